@@ -1,0 +1,17 @@
+# olvix_add_test(NAME <name> SOURCES <files...> LIBS <targets...>
+#                [RESOURCE_LOCK <names...>] [TIMEOUT <seconds>])
+# One GoogleTest program, run by CTest under wine64 with a time limit, so that a hung Wine process
+# fails its test instead of the whole run.
+function(olvix_add_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 180)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} olvix_test_support GTest::gmock GTest::gtest)
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no)
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  if(T_RESOURCE_LOCK)
+    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+  endif()
+endfunction()

@@ -1,0 +1,2 @@
+/* Some libraries include this header with capitals; mingw-w64 spells it in lower case. */
+#include <winsock2.h>

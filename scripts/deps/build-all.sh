@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Cross-builds the third-party libraries from Debian's source packages, as static libraries, into
+# $OLVIX_DEPS/<arch>. Each finished library leaves a stamp, so a rerun only builds what is missing.
+set -euo pipefail
+source "$(dirname "$0")/../lib.sh"
+DEPS_DIR=$OLVIX_ROOT/scripts/deps
+LIBS=(googletest sqlite3 jsoncpp libevent curl qrencode poco)
+
+# Downloads the source package once. Some packages are served without their Debian part, which makes
+# apt-get fail after the upstream tarball arrived: the tarball alone is enough then.
+fetch() {
+  local pkg=$1
+  local dir=$OLVIX_CACHE/src/$pkg
+  [ -f "$dir/.fetched" ] && return 0
+  mkdir -p "$dir"
+  (cd "$dir" && apt-get source --download-only -qq "$pkg" >/dev/null 2>&1) || true
+  compgen -G "$dir/${pkg}_*.orig.tar.*" >/dev/null || olvix_die "no source package for $pkg"
+  touch "$dir/.fetched"
+}
+
+# Unpacks the source package into $2, with Debian's patches when its Debian part is there.
+unpack() {
+  local pkg=$1 into=$2 dir=$OLVIX_CACHE/src/$1
+  rm -rf "$into" "$into.tmp"
+  mkdir -p "$(dirname "$into")"
+  if compgen -G "$dir/${pkg}_*.debian.tar.*" >/dev/null; then
+    dpkg-source --no-check -x "$dir"/${pkg}_*.dsc "$into.tmp" >/dev/null
+  else
+    mkdir -p "$into.tmp"
+    tar -xf "$dir"/${pkg}_*.orig.tar.* -C "$into.tmp" --strip-components=1
+  fi
+  mv "$into.tmp" "$into"
+}
+
+# Runs one recipe function in a subshell with its variables set; its output goes to a log.
+run_recipe() {
+  local lib=$1 arch=$2 step=$3 log=$4
+  (
+    set -euo pipefail
+    ARCH=$arch PREFIX=$OLVIX_DEPS/$arch SHARED=$OLVIX_DEPS/shared/$lib
+    WORK=$OLVIX_DEPS/work/$arch/$lib SRC=$OLVIX_DEPS/work/src/$lib
+    [ "$step" = prepare ] && WORK=$SHARED
+    source "$DEPS_DIR/common.sh"
+    source "$DEPS_DIR/$lib.sh"
+    mkdir -p "$WORK"
+    [ "$step" = build ] && mkdir -p "$PREFIX"
+    "$step"
+  ) >"$log" 2>&1 || { tail -n 40 "$log" >&2; olvix_die "$step of $lib ($arch) failed; log: $log"; }
+}
+
+build_arch() {
+  local arch=$1 lib
+  for lib in "${LIBS[@]}"; do
+    [ -f "$OLVIX_DEPS/$arch/.stamp-$lib" ] && continue
+    olvix_log "building $lib for $arch"
+    run_recipe "$lib" "$arch" build "$OLVIX_DEPS/logs/$arch-$lib.log"
+    rm -rf "$OLVIX_DEPS/work/$arch/$lib"
+    touch "$OLVIX_DEPS/$arch/.stamp-$lib"
+  done
+}
+
+mkdir -p "$OLVIX_DEPS/logs"
+if [ -f "$OLVIX_DEPS/.complete" ]; then exit 0; fi
+for lib in "${LIBS[@]}"; do
+  PKG=; source "$DEPS_DIR/$lib.sh"
+  fetch "$PKG"
+  src=$OLVIX_DEPS/work/src/$lib
+  [ -d "$src" ] || unpack "$PKG" "$src"
+  if declare -F prepare >/dev/null && [ ! -f "$OLVIX_DEPS/shared/$lib/.stamp" ]; then
+    run_recipe "$lib" none prepare "$OLVIX_DEPS/logs/prepare-$lib.log"
+    touch "$OLVIX_DEPS/shared/$lib/.stamp"
+  fi
+  unset -f prepare build
+done
+
+# The two targets build side by side: much of each recipe is serial (configure steps).
+pids=()
+for arch in "${OLVIX_ARCHES[@]}"; do
+  build_arch "$arch" & pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid"; done
+rm -rf "$OLVIX_DEPS/work"
+touch "$OLVIX_DEPS/.complete"
+olvix_log "dependencies ready in $OLVIX_DEPS"

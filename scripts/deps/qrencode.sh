@@ -1,0 +1,4 @@
+PKG=qrencode
+build() {
+  cmake_recipe -DWITH_TOOLS=NO -DWITH_TESTS=NO
+}

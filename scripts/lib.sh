@@ -1,0 +1,18 @@
+# Shared settings of the setup, build and test scripts (sourced, not run).
+
+OLVIX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+OLVIX_CACHE=${OLVIX_CACHE:-/var/cache/olvix-deps}
+OLVIX_JOBS=${OLVIX_JOBS:-$(nproc)}
+OLVIX_BUILD=${OLVIX_BUILD:-$OLVIX_ROOT/build}
+OLVIX_ARCHES=(x86_64 i686)
+
+# The dependency prefix is keyed by the recipes and the toolchain file, so a changed recipe builds anew
+# beside the old prefix instead of mixing with it.
+olvix_deps_key() {
+  cat "$OLVIX_ROOT"/scripts/deps/*.sh "$OLVIX_ROOT"/cmake/toolchain-mingw.cmake \
+    "$OLVIX_ROOT"/cmake/win-case-aliases/* | sha256sum | cut -c1-16
+}
+OLVIX_DEPS=${OLVIX_DEPS:-$OLVIX_CACHE/$(olvix_deps_key)}
+
+olvix_log() { printf '[olvix %s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
+olvix_die() { olvix_log "error: $*"; exit 1; }
