@@ -28,6 +28,9 @@ olvix_import(Olvix::poco libPocoFoundation.a DEFINES POCO_STATIC POCO_NO_AUTOMAT
 set_property(TARGET Olvix::poco APPEND PROPERTY
   INTERFACE_INCLUDE_DIRECTORIES "${CMAKE_CURRENT_LIST_DIR}/win-case-aliases")
 olvix_import(Olvix::qrencode libqrencode.a)
+olvix_import(Olvix::libxml2 libxml2.a DEFINES LIBXML_STATIC LINKS ws2_32)
+set_property(TARGET Olvix::libxml2 APPEND PROPERTY
+  INTERFACE_INCLUDE_DIRECTORIES "${OLVIX_DEPS_PREFIX}/include/libxml2")
 
 set(GTest_DIR "${OLVIX_DEPS_PREFIX}/lib/cmake/GTest")
 find_package(GTest CONFIG REQUIRED)

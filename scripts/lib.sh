@@ -6,11 +6,12 @@ OLVIX_JOBS=${OLVIX_JOBS:-$(nproc)}
 OLVIX_BUILD=${OLVIX_BUILD:-$OLVIX_ROOT/build}
 OLVIX_ARCHES=(x86_64 i686)
 
-# The dependency prefix is keyed by the recipes and the toolchain file, so a changed recipe builds anew
-# beside the old prefix instead of mixing with it.
+# The dependency prefix is keyed by the build driver, the toolchain file and the header aliases; each
+# library in it carries a stamp with the hash of its own recipe, so a new or changed recipe builds just that
+# library again.
 olvix_deps_key() {
-  cat "$OLVIX_ROOT"/scripts/deps/*.sh "$OLVIX_ROOT"/cmake/toolchain-mingw.cmake \
-    "$OLVIX_ROOT"/cmake/win-case-aliases/* | sha256sum | cut -c1-16
+  cat "$OLVIX_ROOT"/scripts/deps/build-all.sh "$OLVIX_ROOT"/scripts/deps/common.sh \
+    "$OLVIX_ROOT"/cmake/toolchain-mingw.cmake "$OLVIX_ROOT"/cmake/win-case-aliases/* | sha256sum | cut -c1-16
 }
 OLVIX_DEPS=${OLVIX_DEPS:-$OLVIX_CACHE/$(olvix_deps_key)}
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Cross-builds the third-party libraries from Debian's source packages, as static libraries, into
-# $OLVIX_DEPS/<arch>. Each finished library leaves a stamp, so a rerun only builds what is missing.
+# $OLVIX_DEPS/<arch>. Each finished library leaves a stamp holding its recipe's hash, so a rerun only builds
+# what is missing or whose recipe changed.
 set -euo pipefail
 source "$(dirname "$0")/../lib.sh"
 DEPS_DIR=$OLVIX_ROOT/scripts/deps
-LIBS=(googletest sqlite3 jsoncpp libevent curl qrencode poco)
+LIBS=(googletest sqlite3 jsoncpp libevent curl qrencode poco libxml2)
 
 # Downloads the source package once. Some packages are served without their Debian part, which makes
 # apt-get fail after the upstream tarball arrived: the tarball alone is enough then.
@@ -48,27 +49,36 @@ run_recipe() {
   ) >"$log" 2>&1 || { tail -n 40 "$log" >&2; olvix_die "$step of $lib ($arch) failed; log: $log"; }
 }
 
+recipe_hash() { sha256sum "$DEPS_DIR/$1.sh" | cut -c1-16; }
+is_current() { [ "$(cat "$OLVIX_DEPS/$2/.stamp-$1" 2>/dev/null)" = "$(recipe_hash "$1")" ]; }
+
 build_arch() {
   local arch=$1 lib
-  for lib in "${LIBS[@]}"; do
-    [ -f "$OLVIX_DEPS/$arch/.stamp-$lib" ] && continue
+  for lib in "${todo[@]}"; do
+    is_current "$lib" "$arch" && continue
     olvix_log "building $lib for $arch"
     run_recipe "$lib" "$arch" build "$OLVIX_DEPS/logs/$arch-$lib.log"
     rm -rf "$OLVIX_DEPS/work/$arch/$lib"
-    touch "$OLVIX_DEPS/$arch/.stamp-$lib"
+    recipe_hash "$lib" >"$OLVIX_DEPS/$arch/.stamp-$lib"
   done
 }
 
-mkdir -p "$OLVIX_DEPS/logs"
-if [ -f "$OLVIX_DEPS/.complete" ]; then exit 0; fi
+todo=()
 for lib in "${LIBS[@]}"; do
+  for arch in "${OLVIX_ARCHES[@]}"; do
+    is_current "$lib" "$arch" || { todo+=("$lib"); break; }
+  done
+done
+[ ${#todo[@]} -gt 0 ] || exit 0
+
+mkdir -p "$OLVIX_DEPS/logs"
+for lib in "${todo[@]}"; do
   PKG=; source "$DEPS_DIR/$lib.sh"
   fetch "$PKG"
   src=$OLVIX_DEPS/work/src/$lib
   [ -d "$src" ] || unpack "$PKG" "$src"
-  if declare -F prepare >/dev/null && [ ! -f "$OLVIX_DEPS/shared/$lib/.stamp" ]; then
+  if declare -F prepare >/dev/null; then
     run_recipe "$lib" none prepare "$OLVIX_DEPS/logs/prepare-$lib.log"
-    touch "$OLVIX_DEPS/shared/$lib/.stamp"
   fi
   unset -f prepare build
 done
@@ -79,6 +89,5 @@ for arch in "${OLVIX_ARCHES[@]}"; do
   build_arch "$arch" & pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid"; done
-rm -rf "$OLVIX_DEPS/work"
-touch "$OLVIX_DEPS/.complete"
-olvix_log "dependencies ready in $OLVIX_DEPS"
+rm -rf "$OLVIX_DEPS/work" "$OLVIX_DEPS/shared"
+olvix_log "libraries ready in $OLVIX_DEPS"
