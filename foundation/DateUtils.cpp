@@ -1,0 +1,98 @@
+#include "foundation/DateUtils.h"
+
+#include "foundation/StringUtils.h"
+
+#include <Poco/StringTokenizer.h>
+#include <Poco/Timespan.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdint>
+
+namespace Utils {
+
+namespace {
+
+// atoi's reading (leading blanks, a sign, digits up to the first other character) without its
+// undefined behaviour on overflow: the value saturates instead.
+int ReadNumber(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    long long value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > INT_MAX) {
+            value = static_cast<long long>(INT_MAX) + 1;
+            break;
+        }
+    }
+    if (negative)
+        return value > INT_MAX ? INT_MIN : static_cast<int>(-value);
+    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
+constexpr std::int64_t kMicrosecondsPerDay = 86400LL * 1000 * 1000;
+// More days than the calendar's 10,000 years hold; beyond it the product below could overflow.
+constexpr int kMaxDayShift = 3700000;
+
+} // namespace
+
+bool ParseDateTime(const std::string& text, Poco::DateTime& value)
+{
+    const Poco::StringTokenizer tokens(text, "- :");
+    int fields[6] = {};
+    for (size_t i = 0; i < 6 && i < tokens.count(); ++i)
+        fields[i] = ReadNumber(tokens[i]);
+    // The date type takes a leap second (60); the program's texts never hold one.
+    if (fields[5] > 59 ||
+        !Poco::DateTime::isValid(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]))
+        return false;
+    value.assign(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], 0, 0);
+    return true;
+}
+
+std::string FormatDate(const Poco::DateTime& value)
+{
+    return FormatString("%d-%02d-%02d", value.year(), value.month(), value.day());
+}
+
+std::string FormatDateTime(const Poco::DateTime& value)
+{
+    return FormatString("%d-%02d-%02d %02d:%02d:%02d", value.year(), value.month(), value.day(),
+                        value.hour(), value.minute(), value.second());
+}
+
+bool AddDays(Poco::DateTime& value, int days)
+{
+    static const Poco::DateTime first(0, 1, 1);
+    static const Poco::DateTime last(9999, 12, 31, 23, 59, 59, 999, 999);
+    if (days > kMaxDayShift || days < -kMaxDayShift)
+        return false;
+    const std::int64_t moved = (value - first).totalMicroseconds() + days * kMicrosecondsPerDay;
+    if (moved < 0 || moved > (last - first).totalMicroseconds())
+        return false;
+    value += Poco::Timespan(static_cast<Poco::Timespan::TimeDiff>(days) * kMicrosecondsPerDay);
+    return true;
+}
+
+std::string ToEpochSecondsString(const Poco::DateTime& value)
+{
+    const std::int64_t seconds = value.timestamp().epochMicroseconds() / 1000000;
+    if (seconds < 0 || seconds > UINT_MAX)
+        return "0";
+    return FormatString("%u", static_cast<unsigned>(seconds));
+}
+
+std::string ToDayStartEpochString(const Poco::DateTime& value)
+{
+    return ToEpochSecondsString(Poco::DateTime(value.year(), value.month(), value.day()));
+}
+
+} // namespace Utils

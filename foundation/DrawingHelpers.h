@@ -1,0 +1,38 @@
+#pragma once
+
+// Text measuring with GDI+, the bisection that fits a font height to a width, a height or a box, and
+// image files as GDI+ bitmaps. GDI+ must have been started in the process. Measuring makes a screen DC
+// and a graphics per call: measure once per layout, not per paint.
+
+#include <windows.h>
+
+#include <gdiplus.h>
+
+namespace Utils {
+
+// Width of `text` laid out in a box of unlimited width and the given height, rounded up.
+int MeasureTextWidth(Gdiplus::Graphics* graphics, Gdiplus::Font* font, const wchar_t* text, int height);
+// Height of `text` laid out in a box of the given width and unlimited height, rounded up.
+int MeasureTextHeight(Gdiplus::Graphics* graphics, Gdiplus::Font* font, const wchar_t* text, int width);
+
+// The two above on a screen DC, in the font `logFont` describes, or the DC's current font when it is null.
+int MeasureFontTextWidth(const LOGFONTW* logFont, const wchar_t* text, int height);
+int MeasureFontTextHeight(const LOGFONTW* logFont, const wchar_t* text, int width);
+
+// The bounding box of `text` laid out without limits, rounded up.
+SIZE MeasureTextSize(const wchar_t* text, Gdiplus::Font* font);
+
+// The largest lfHeight from 8 up to `largest` at which `text` is as wide as `targetWidth` (or the
+// nearest height the bisection reaches); `logFont` is not changed.
+int FitFontSizeToWidth(const LOGFONTW& logFont, const wchar_t* text, int targetWidth, int largest);
+// Fits lfHeight (8 up to `targetHeight`) so that `text` is `targetHeight` high; written into `logFont`.
+void FitFontSizeToHeight(const wchar_t* text, LOGFONTW& logFont, int targetHeight);
+// Fits lfHeight (8 up to `largest`) so that `text` wrapped at box.right is box.bottom high; written
+// into `logFont`.
+void FitFontSizeToRect(const wchar_t* text, LOGFONTW& logFont, const RECT& box, int largest);
+
+// A new bitmap of the image file (no embedded colour management), owned by the caller; null when GDI+
+// reports any error.
+Gdiplus::Bitmap* LoadBitmapFile(const wchar_t* path);
+
+} // namespace Utils

@@ -1,0 +1,89 @@
+#pragma once
+
+// Synchronous HTTP transfers over the libcurl easy interface. Each call makes its own handle, runs the
+// whole transfer on the calling thread and cleans up, so nothing (connection, cookie) outlives a call.
+// Every function returns the libcurl result code: 0 is success, and an HTTP error status is not a
+// failure here (the body of a 404 reply lands in the response with result 0).
+// A non-empty debug text turns libcurl's verbose trace on, printed through CurlDebugTrace.
+
+#include "foundation/HttpProgress.h"
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct curl_slist;
+
+namespace Utils {
+
+// Extra request headers, sent one line each, in map order, as "name:value".
+using HeaderMap = std::map<std::string, std::string>;
+
+// The libcurl header list of one transfer, built from the caller's map and freed with the object.
+class CurlList {
+public:
+    explicit CurlList(const HeaderMap* headers);
+    virtual ~CurlList();
+
+    CurlList(const CurlList&) = delete;
+    CurlList& operator=(const CurlList&) = delete;
+
+    // The list for the map; null when there is no map or it is empty.
+    curl_slist* Build();
+
+private:
+    const HeaderMap* m_headers;
+    curl_slist* m_list = nullptr;
+};
+
+// One part of a multipart request. The caller keeps the part and what it points to alive until the
+// transfer returns.
+struct PostData {
+    enum Kind : int {
+        KindData = 0,
+        KindBuffer = 1, // treated as KindData
+        KindFile = 2,
+    };
+
+    std::string name;
+    std::string contentType;
+    int kind = KindData;
+    // The contents for KindData and KindBuffer; for KindFile a NUL-terminated path in the ANSI code page.
+    const void* data = nullptr;
+    // Byte count of in-memory contents (not used for files).
+    int length = 0;
+};
+
+// Seconds a download may go without receiving a byte once connected before it fails with
+// CURLE_OPERATION_TIMEDOUT.
+constexpr long kDownloadStallSeconds = 60;
+
+int HttpPost(const std::string& debug, const std::string& url, const std::string& body,
+             std::string& response, const HeaderMap* headers = nullptr);
+int HttpPut(const std::string& debug, const std::string& url, const std::string& body,
+            std::string& response, const HeaderMap* headers = nullptr);
+int HttpGet(const std::string& debug, const std::string& url, std::string& response,
+            const HeaderMap* headers = nullptr);
+
+// Multipart upload. The response begins with the reply's status line and headers, then the body.
+// A file part whose file cannot be opened fails the call with CURLE_READ_ERROR before anything is sent.
+int HttpPostForm(const std::string& debug, const std::string& url,
+                 const std::vector<std::shared_ptr<PostData>>& parts, std::string& response,
+                 const HeaderMap* headers = nullptr);
+
+// Downloads into `path` (ANSI code page), following redirects, with no overall time limit. Spaces in
+// the URL are sent as "%20". With a progress object: reports 0 at the start, the percentage as data
+// arrives, then 100 or -1; honours its pause, resume and cancel requests (a cancel gives
+// CURLE_ABORTED_BY_CALLBACK); clears its item name at the end. A failed download leaves the partly
+// written file for the caller to delete.
+int HttpDownloadFile(const std::string& debug, const std::string& url, const std::string& path,
+                     CProgressCallback* progress, long stallSeconds = kDownloadStallSeconds);
+
+// libcurl callbacks, public so that other transfers can reuse them.
+std::size_t CurlWriteToString(char* data, std::size_t size, std::size_t count, void* response);
+std::size_t CurlWriteToFile(char* data, std::size_t size, std::size_t count, void* file);
+int CurlDebugTrace(void* handle, int type, char* data, std::size_t size, void* user);
+
+} // namespace Utils

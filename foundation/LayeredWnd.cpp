@@ -1,0 +1,234 @@
+#include "foundation/LayeredWnd.h"
+
+#include "foundation/SystemFonts.h"
+
+#include <windowsx.h>
+
+namespace Utils {
+
+CLayeredWnd::CLayeredWnd()
+    : m_wndRect{0, 0, 500, 400}, m_alpha(255), m_captionFont(SystemFonts::Instance()->Caption()), m_wholeWindow(0),
+      m_className(L"QmLayeredWnd"), m_colorKey(0), m_mode(0), m_useColorKey(0), m_tracking(0),
+      m_blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}
+{
+}
+
+CLayeredWnd::~CLayeredWnd()
+{
+    // The buffer goes with the window.
+    Destroy();
+    m_backBuffer.reset();
+}
+
+HWND CLayeredWnd::Create(HWND parent)
+{
+    return CWnd::Create(parent);
+}
+
+void CLayeredWnd::OnInitialUpdate()
+{
+    const DWORD style = GetStyle();
+    if (style & (WS_CAPTION | WS_THICKFRAME)) {
+        SetStyle(style & ~(WS_CAPTION | WS_THICKFRAME));
+        // Without this the old frame stays in the window's metrics and the client area would be smaller
+        // than the window that UpdateLayeredWindow sizes.
+        SetWindowPos(nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void CLayeredWnd::PreCreate(CREATESTRUCT& cs)
+{
+    cs.dwExStyle |= WS_EX_LAYERED;
+    cs.x = m_wndRect.left;
+    cs.y = m_wndRect.top;
+    cs.cx = m_wndRect.right - m_wndRect.left;
+    cs.cy = m_wndRect.bottom - m_wndRect.top;
+}
+
+void CLayeredWnd::PreRegisterClass(WNDCLASS& wc)
+{
+    wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+    wc.lpszClassName = m_className.c_str();
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
+}
+
+LRESULT CLayeredWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const int x = GET_X_LPARAM(lParam);
+    const int y = GET_Y_LPARAM(lParam);
+    const UINT flags = static_cast<UINT>(wParam);
+    switch (message) {
+    case WM_TIMER:
+        if (OnTimer(static_cast<UINT_PTR>(wParam)))
+            return 0;
+        break;
+    case WM_LBUTTONDOWN:
+        if (OnLButtonDown(flags, x, y))
+            return 0;
+        break;
+    case WM_LBUTTONUP:
+        if (OnLButtonUp(flags, POINT{x, y}))
+            return 0;
+        break;
+    case WM_LBUTTONDBLCLK:
+        if (OnLButtonDblClk(flags, x, y))
+            return 0;
+        break;
+    case WM_RBUTTONUP:
+        if (OnRButtonUp(flags, POINT{x, y}))
+            return 0;
+        break;
+    case WM_MOUSEWHEEL:
+        if (OnMouseWheel(flags, x, y))
+            return 0;
+        break;
+    // Moves, hovers and leaves always go on to the default processing as well.
+    case WM_MOUSEMOVE:
+        OnMouseMove(flags, x, y);
+        break;
+    case WM_MOUSEHOVER:
+        OnMouseHover(flags, x, y);
+        break;
+    case WM_MOUSELEAVE:
+        OnMouseLeave();
+        break;
+    default:
+        break;
+    }
+    return WndProcDefault(message, wParam, lParam);
+}
+
+void CLayeredWnd::SetAlpha(BYTE alpha)
+{
+    m_alpha = alpha;
+}
+
+void CLayeredWnd::SetColorKey(COLORREF colorKey, int useColorKey)
+{
+    m_colorKey = colorKey;
+    m_useColorKey = useColorKey;
+}
+
+BOOL CLayeredWnd::Redraw()
+{
+    if (!IsWindow() || !IsWindowVisible())
+        return 0;
+    if (m_mode == 1) {
+        if (m_useColorKey)
+            return ::SetLayeredWindowAttributes(m_wnd, m_colorKey, 255, LWA_COLORKEY);
+        return ::SetLayeredWindowAttributes(m_wnd, 0, m_alpha, LWA_ALPHA);
+    }
+
+    RECT area;
+    std::unique_ptr<Win32xx::CDC> windowDc;
+    if (m_wholeWindow) {
+        area = GetWindowRect();
+        ::OffsetRect(&area, -area.left, -area.top);
+        windowDc.reset(new Win32xx::CWindowDC(m_wnd));
+    } else {
+        area = GetClientRect();
+        windowDc.reset(new Win32xx::CClientDC(m_wnd));
+    }
+    std::shared_ptr<MemDC> buffer = std::make_shared<MemDC>();
+    buffer->Attach(area, windowDc.get(), FALSE);
+    m_backBuffer = buffer;
+    Draw(buffer.get());
+    return UpdateFromBackBuffer();
+}
+
+BOOL CLayeredWnd::RedrawRect(const RECT& area, HDC source)
+{
+    if (!IsWindow() || !IsWindowVisible() || m_mode != 0)
+        return 0;
+    if (!m_backBuffer)
+        Redraw();
+    if (!m_backBuffer)
+        return 0;
+    ::BitBlt(m_backBuffer->GetHDC(), area.left, area.top, area.right - area.left, area.bottom - area.top, source,
+             area.left, area.top, SRCCOPY);
+    return UpdateFromBackBuffer();
+}
+
+BOOL CLayeredWnd::UpdateFromBackBuffer()
+{
+    Win32xx::CClientDC screen(nullptr);
+    const RECT wndRect = GetWindowRect();
+    POINT position = {wndRect.left, wndRect.top};
+    SIZE size = {wndRect.right - wndRect.left, wndRect.bottom - wndRect.top};
+    POINT source = m_backBuffer->GetWindowOrgEx();
+    m_blend.SourceConstantAlpha = m_alpha;
+    return ::UpdateLayeredWindow(m_wnd, screen, &position, &size, m_backBuffer->GetHDC(), &source,
+                                 m_useColorKey ? m_colorKey : 0, &m_blend, m_useColorKey ? ULW_COLORKEY : ULW_ALPHA);
+}
+
+BOOL CLayeredWnd::MoveTo(const RECT& rect, BOOL redraw)
+{
+    m_wndRect = rect;
+    const BOOL moved = MoveWindow(rect, TRUE);
+    if (redraw)
+        return Redraw();
+    return moved;
+}
+
+void CLayeredWnd::Draw(Win32xx::CDC* dc)
+{
+    Win32xx::CBrush white(RGB(255, 255, 255));
+    dc->FillRect(m_wndRect, white);
+}
+
+BOOL CLayeredWnd::OnLButtonDown(UINT flags, int x, int y)
+{
+    return 0;
+}
+
+BOOL CLayeredWnd::OnLButtonUp(UINT flags, POINT point)
+{
+    return 0;
+}
+
+BOOL CLayeredWnd::OnRButtonUp(UINT flags, POINT point)
+{
+    return 0;
+}
+
+BOOL CLayeredWnd::OnLButtonDblClk(UINT flags, int x, int y)
+{
+    return 0;
+}
+
+BOOL CLayeredWnd::OnMouseMove(UINT flags, int x, int y)
+{
+    if (!m_tracking) {
+        TRACKMOUSEEVENT track = {};
+        track.cbSize = sizeof(track);
+        track.dwFlags = TME_HOVER | TME_LEAVE;
+        track.hwndTrack = m_wnd;
+        track.dwHoverTime = 50;
+        m_tracking = ::TrackMouseEvent(&track);
+    }
+    return 0;
+}
+
+BOOL CLayeredWnd::OnMouseHover(UINT flags, int x, int y)
+{
+    return 0;
+}
+
+BOOL CLayeredWnd::OnMouseLeave()
+{
+    m_tracking = 0;
+    return 0;
+}
+
+BOOL CLayeredWnd::OnMouseWheel(UINT flags, int x, int y)
+{
+    return 0;
+}
+
+BOOL CLayeredWnd::OnTimer(UINT_PTR id)
+{
+    return 0;
+}
+
+} // namespace Utils

@@ -1,0 +1,80 @@
+#pragma once
+
+// CLayeredWnd: the base of the program's per-pixel-alpha top-level windows. A full redraw draws the
+// content (Draw) into a new back buffer the size of the client area (or of the whole window) and hands it
+// to UpdateLayeredWindow; mode 1 only sets a constant alpha or a colour key and never draws. Mouse and
+// timer messages go to the virtual handlers below; derived windows override Draw and the handlers they
+// need and call this WndProc last.
+
+#include "foundation/MemDC.h"
+#include "framework/CString.h"
+#include "framework/Wnd.h"
+
+#include <windows.h>
+
+#include <memory>
+
+namespace Utils {
+
+class CLayeredWnd : public Win32xx::CWnd {
+public:
+    CLayeredWnd();
+    ~CLayeredWnd() override;
+
+    HWND Create(HWND parent = nullptr) override;
+    // Removes WS_CAPTION and WS_THICKFRAME, so that the window is all client area.
+    void OnInitialUpdate() override;
+    // WS_EX_LAYERED, placed at the stored window rectangle.
+    void PreCreate(CREATESTRUCT& cs) override;
+    // "QmLayeredWnd": CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, arrow cursor.
+    void PreRegisterClass(WNDCLASS& wc) override;
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    virtual void SetAlpha(BYTE alpha);
+    // Full redraw; returns the system call's result, 0 while the window is hidden.
+    virtual BOOL Redraw();
+    // Copies `area` of `source` into the back buffer at the same place and updates the window (mode 0
+    // only; a full redraw first when there is no back buffer yet).
+    virtual BOOL RedrawRect(const RECT& area, HDC source);
+    // Stores `rect` (screen coordinates), moves the window there and redraws when asked.
+    virtual BOOL MoveTo(const RECT& rect, BOOL redraw);
+    // Draws the content into the back buffer; the base fills the stored window rectangle white.
+    virtual void Draw(Win32xx::CDC* dc);
+    // Handlers: non-zero marks the message handled.
+    virtual BOOL OnLButtonDown(UINT flags, int x, int y);
+    virtual BOOL OnLButtonUp(UINT flags, POINT point);
+    virtual BOOL OnRButtonUp(UINT flags, POINT point);
+    virtual BOOL OnLButtonDblClk(UINT flags, int x, int y);
+    // Starts hover and leave tracking (50 ms) when it is not running.
+    virtual BOOL OnMouseMove(UINT flags, int x, int y);
+    virtual BOOL OnMouseHover(UINT flags, int x, int y);
+    virtual BOOL OnMouseLeave();
+    // `flags` is the message's whole wParam: the wheel delta is its signed high word.
+    virtual BOOL OnMouseWheel(UINT flags, int x, int y);
+    virtual BOOL OnTimer(UINT_PTR id);
+
+    // The buffer the last full redraw drew and handed to UpdateLayeredWindow; null before the first.
+    std::shared_ptr<MemDC> GetBackBuffer() const { return m_backBuffer; }
+    const RECT& GetWndRect() const { return m_wndRect; }
+    void SetWholeWindow(int wholeWindow) { m_wholeWindow = wholeWindow; }
+    void SetMode(int mode) { m_mode = mode; }
+    void SetColorKey(COLORREF colorKey, int useColorKey);
+
+protected:
+    // UpdateLayeredWindow with the whole back buffer at the window's place.
+    BOOL UpdateFromBackBuffer();
+
+    RECT m_wndRect;
+    BYTE m_alpha;
+    LOGFONTW m_captionFont;
+    int m_wholeWindow;
+    Win32xx::CString m_className;
+    COLORREF m_colorKey;
+    int m_mode;
+    int m_useColorKey;
+    int m_tracking;
+    std::shared_ptr<MemDC> m_backBuffer;
+    BLENDFUNCTION m_blend;
+};
+
+} // namespace Utils

@@ -1,0 +1,30 @@
+#pragma once
+
+// The local IPv4 address shown to the phones of the classroom.
+
+#include <cstdint>
+#include <string>
+
+struct _IP_ADAPTER_INFO;
+
+namespace Utils {
+
+struct LocalAdapterInfo {
+    std::string address;
+    std::string mask;
+    std::string gateway;
+};
+
+// The first adapter in the system's order that is wired (type 6) or wireless (type 71), whose
+// description holds neither "Virtual" nor "VPN", and whose first address is not "0.0.0.0".
+bool GetLocalAdapterInfo(LocalAdapterInfo& info);
+
+// The same choice over an adapter list as GetAdaptersInfo returns it.
+bool ChooseLocalAdapter(const _IP_ADAPTER_INFO* adapters, LocalAdapterInfo& info);
+
+// A dotted quad of `length` characters as an address with the first field in its lowest byte (network
+// order in memory). Fields are read as atoi does and cut to their low byte. 0xFFFFFFFF when the
+// length is 6 or less or above 15, or the text does not hold exactly three dots.
+std::uint32_t ParseIPv4(const char* text, int length);
+
+} // namespace Utils

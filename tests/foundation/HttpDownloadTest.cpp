@@ -1,0 +1,327 @@
+#include "foundation/HttpTransfer.h"
+#include "foundation/StringUtils.h"
+#include "tests/support/HttpBodyParsers.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/TempFolder.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
+using TestSupport::HttpReply;
+using TestSupport::HttpRequest;
+using TestSupport::HttpTestServer;
+using TestSupport::TempFolder;
+
+namespace {
+
+struct Report {
+    std::string name;
+    int percent;
+    double total;
+};
+
+// Records every report; the test thread plays the owner window that asks for pause, resume, cancel.
+class ProgressRecorder : public Utils::CProgressCallback {
+public:
+    void OnProgress(const std::string& name, int percent, double total) override
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_reports.push_back({name, percent, total});
+        }
+        m_changed.notify_all();
+    }
+
+    std::vector<Report> Reports() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_reports;
+    }
+
+    // Waits until a report between 1 and 99 percent arrived.
+    bool WaitForMidway(int timeoutMs)
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
+            for (const Report& report : m_reports) {
+                if (report.percent > 0 && report.percent < 100)
+                    return true;
+            }
+            return false;
+        });
+    }
+
+    size_t ReportCount() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_reports.size();
+    }
+
+    int LastPercent() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_reports.empty() ? -2 : m_reports.back().percent;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<Report> m_reports;
+};
+
+std::string Pattern(size_t size)
+{
+    std::string data(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        data[i] = static_cast<char>((i * 31 + 7) & 0xFF);
+    return data;
+}
+
+// A body that takes about `seconds` to arrive.
+HttpReply SlowReply(const std::string& body, double seconds)
+{
+    HttpReply reply = HttpReply::Text(200, body);
+    reply.contentType = "application/octet-stream";
+    reply.chunkSize = 4096;
+    reply.chunkDelayMs = static_cast<int>(seconds * 1000 * 4096 / body.size());
+    return reply;
+}
+
+std::future<int> StartDownload(const std::string& url, const std::string& path, Utils::CProgressCallback* progress,
+                               long stallSeconds = Utils::kDownloadStallSeconds)
+{
+    return std::async(std::launch::async,
+                      [=] { return Utils::HttpDownloadFile("", url, path, progress, stallSeconds); });
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+void ExpectEnded(const ProgressRecorder& progress, int lastPercent)
+{
+    EXPECT_EQ(lastPercent, progress.LastPercent());
+    EXPECT_EQ("", progress.m_transferName);
+    EXPECT_EQ(1, progress.m_transferFinished.load());
+    EXPECT_EQ(Utils::CProgressCallback::ControlCancel, progress.m_transferControl.load());
+    EXPECT_EQ(0, progress.m_transferPaused.load());
+    EXPECT_EQ(nullptr, progress.m_transferHandle);
+}
+
+} // namespace
+
+TEST(HttpDownloadTest, SpacesInTheUrlAreSentAsPercent20)
+{
+    TempFolder folder;
+    HttpTestServer server;
+    server.SetHandler([](const HttpRequest& request) { return HttpReply::Text(200, "contents of " + request.target); });
+    const std::wstring target = folder.File(L"下载 文件.txt");
+    ProgressRecorder progress;
+    progress.m_transferName = "res-42";
+
+    const int result = Utils::HttpDownloadFile("", server.Url("/res dir/a b+c&d=%41.txt?x=1 2"),
+                                               Utils::WideToAnsi(target), &progress);
+    ASSERT_EQ(CURLE_OK, result);
+    const std::string sent = "/res%20dir/a%20b+c&d=%41.txt?x=1%202";
+    EXPECT_EQ(sent, server.LastRequest().target);
+    EXPECT_EQ("contents of " + sent, TempFolder::Read(target));
+
+    const auto reports = progress.Reports();
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ("res-42", reports.front().name);
+    EXPECT_EQ(0, reports.front().percent);
+    EXPECT_EQ("res-42", reports.back().name);
+    EXPECT_EQ(100, reports.back().percent);
+    EXPECT_EQ(target, progress.m_transferPath);
+    EXPECT_EQ(1, progress.m_transferIsDownload);
+    ExpectEnded(progress, 100);
+}
+
+TEST(HttpDownloadTest, ChineseUrlsReachTheServer)
+{
+    // The UTF-8 bytes are handed to libcurl unchanged; on the wire it percent-codes them itself.
+    TempFolder folder;
+    HttpTestServer server;
+    ASSERT_EQ(CURLE_OK, Utils::HttpDownloadFile("", server.Url("/资料 目录/课件.pptx"),
+                                                Utils::WideToAnsi(folder.File(L"课件.pptx")), nullptr));
+    EXPECT_EQ("/资料 目录/课件.pptx", TestSupport::DecodeFormComponent(server.LastRequest().target));
+}
+
+TEST(HttpDownloadTest, ErrorPagesAndRedirectsLandInTheFile)
+{
+    TempFolder folder;
+    HttpTestServer server;
+    server.SetHandler([](const HttpRequest& request) {
+        if (request.Path() == "/moved") {
+            HttpReply reply = HttpReply::Text(302, "");
+            reply.headers.emplace_back("Location", "/final");
+            return reply;
+        }
+        if (request.Path() == "/final")
+            return HttpReply::Text(200, "final body");
+        return HttpReply::Text(404, "not here");
+    });
+    const std::string missing = Utils::WideToAnsi(folder.File(L"404.html"));
+    EXPECT_EQ(CURLE_OK, Utils::HttpDownloadFile("", server.Url("/gone"), missing, nullptr));
+    EXPECT_EQ("not here", TempFolder::Read(folder.File(L"404.html")));
+
+    const std::string moved = Utils::WideToAnsi(folder.File(L"moved.txt"));
+    EXPECT_EQ(CURLE_OK, Utils::HttpDownloadFile("", server.Url("/moved"), moved, nullptr));
+    EXPECT_EQ("final body", TempFolder::Read(folder.File(L"moved.txt")));
+}
+
+TEST(HttpDownloadTest, TargetThatCannotBeOpenedFailsBeforeConnecting)
+{
+    TempFolder folder;
+    HttpTestServer server;
+    ProgressRecorder progress;
+    progress.m_transferName = "res";
+    const std::string path = Utils::WideToAnsi(folder.File(L"no-such-folder\\file.bin"));
+
+    EXPECT_EQ(CURLE_WRITE_ERROR, Utils::HttpDownloadFile("", server.Url("/f"), path, &progress));
+    EXPECT_EQ(0u, server.ConnectionCount());
+    const auto reports = progress.Reports();
+    ASSERT_EQ(1u, reports.size()); // no start report, only the final failure
+    EXPECT_EQ("res", reports[0].name);
+    ExpectEnded(progress, -1);
+}
+
+TEST(HttpDownloadTest, CancelAbortsWithCode42)
+{
+    TempFolder folder;
+    HttpTestServer server;
+    const std::string body = Pattern(512 * 1024);
+    server.SetHandler([&](const HttpRequest&) { return SlowReply(body, 3.0); });
+    ProgressRecorder progress;
+    progress.m_transferName = "res-7";
+    const std::wstring target = folder.File(L"cancelled.bin");
+
+    auto download = StartDownload(server.Url("/big"), Utils::WideToAnsi(target), &progress);
+    ASSERT_TRUE(progress.WaitForMidway(10000));
+    progress.RequestCancel();
+    ASSERT_EQ(std::future_status::ready, download.wait_for(std::chrono::seconds(5)));
+    EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, download.get());
+    ExpectEnded(progress, -1);
+    EXPECT_EQ("res-7", progress.Reports().back().name);
+    // The partly written file stays for the caller to delete.
+    const std::string partial = TempFolder::Read(target);
+    EXPECT_LT(partial.size(), body.size());
+    EXPECT_EQ(body.substr(0, partial.size()), partial);
+}
+
+TEST(HttpDownloadTest, PauseHoldsTheConnectionAndResumeFinishesIt)
+{
+    TempFolder folder;
+    HttpTestServer server;
+    const std::string body = Pattern(768 * 1024);
+    server.SetHandler([&](const HttpRequest&) { return SlowReply(body, 2.0); });
+    ProgressRecorder progress;
+    progress.m_transferName = "res-9";
+    const std::wstring target = folder.File(L"paused.bin");
+
+    // A stall limit shorter than the pause: a paused transfer is not a stalled one.
+    auto download = StartDownload(server.Url("/big"), Utils::WideToAnsi(target), &progress, 1);
+    ASSERT_TRUE(progress.WaitForMidway(10000));
+    progress.RequestPause();
+    ASSERT_TRUE(WaitUntil([&] { return progress.m_transferPaused.load() == 1; }, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int pausedPercent = progress.LastPercent();
+    const size_t pausedReports = progress.ReportCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    EXPECT_EQ(pausedPercent, progress.LastPercent());
+    EXPECT_LT(pausedPercent, 100);
+    EXPECT_GT(progress.ReportCount(), pausedReports); // still reported while paused
+    EXPECT_EQ(Utils::CProgressCallback::ControlPause, progress.m_transferControl.load());
+    EXPECT_EQ(std::future_status::timeout, download.wait_for(std::chrono::milliseconds(0)));
+
+    progress.RequestResume();
+    ASSERT_EQ(std::future_status::ready, download.wait_for(std::chrono::seconds(20)));
+    EXPECT_EQ(CURLE_OK, download.get());
+    EXPECT_TRUE(body == TempFolder::Read(target));
+    EXPECT_EQ(1u, server.ConnectionCount());
+    ExpectEnded(progress, 100);
+}
+
+TEST(HttpDownloadTest, ResumeWithoutPauseOnlyClearsTheRequest)
+{
+    TempFolder folder;
+    HttpTestServer server;
+    const std::string body = Pattern(256 * 1024);
+    server.SetHandler([&](const HttpRequest&) { return SlowReply(body, 1.5); });
+    ProgressRecorder progress;
+    const std::wstring target = folder.File(L"resumed.bin");
+
+    auto download = StartDownload(server.Url("/big"), Utils::WideToAnsi(target), &progress);
+    ASSERT_TRUE(progress.WaitForMidway(10000));
+    progress.RequestResume();
+    EXPECT_TRUE(WaitUntil([&] { return progress.m_transferControl.load() != Utils::CProgressCallback::ControlResume; },
+                          5000));
+    EXPECT_EQ(0, progress.m_transferPaused.load());
+    ASSERT_EQ(std::future_status::ready, download.wait_for(std::chrono::seconds(20)));
+    EXPECT_EQ(CURLE_OK, download.get());
+    EXPECT_TRUE(body == TempFolder::Read(target));
+}
+
+TEST(HttpDownloadTest, StalledDownloadTimesOut)
+{
+    TempFolder folder;
+    HttpTestServer server;
+    server.SetHandler([](const HttpRequest&) {
+        HttpReply reply = HttpReply::Text(200, Pattern(100 * 1024));
+        reply.stallAfterBytes = 10 * 1024;
+        return reply;
+    });
+    ProgressRecorder progress;
+    const auto start = std::chrono::steady_clock::now();
+    auto download = StartDownload(server.Url("/stall"), Utils::WideToAnsi(folder.File(L"stalled.bin")), &progress, 1);
+    ASSERT_EQ(std::future_status::ready, download.wait_for(std::chrono::seconds(15)));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(CURLE_OPERATION_TIMEDOUT, download.get());
+    // libcurl judges the speed over its last five seconds, so a stall is seen that much later.
+    EXPECT_GE(seconds, 1.0);
+    EXPECT_LT(seconds, 11.0);
+    ExpectEnded(progress, -1);
+}
+
+TEST(HttpDownloadTest, CancelEndsAStalledDownload)
+{
+    TempFolder folder;
+    HttpTestServer server;
+    server.SetHandler([](const HttpRequest&) {
+        HttpReply reply = HttpReply::Text(200, Pattern(100 * 1024));
+        reply.stallAfterBytes = 10 * 1024;
+        return reply;
+    });
+    ProgressRecorder progress;
+    auto download = StartDownload(server.Url("/stall"), Utils::WideToAnsi(folder.File(L"stalled.bin")), &progress);
+    ASSERT_TRUE(progress.WaitForMidway(10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    progress.RequestCancel();
+    ASSERT_EQ(std::future_status::ready, download.wait_for(std::chrono::seconds(5)));
+    EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, download.get());
+    ExpectEnded(progress, -1);
+}
+
+TEST(HttpDownloadTest, DroppedConnectionFails)
+{
+    TempFolder folder;
+    HttpTestServer server;
+    server.SetHandler([](const HttpRequest&) { return HttpReply::Drop(); });
+    ProgressRecorder progress;
+    EXPECT_EQ(CURLE_GOT_NOTHING,
+              Utils::HttpDownloadFile("", server.Url("/x"), Utils::WideToAnsi(folder.File(L"x.bin")), &progress));
+    ExpectEnded(progress, -1);
+}

@@ -1,0 +1,191 @@
+#include "DrawingTestSupport.h"
+
+#include "foundation/LayeredWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <windowsx.h>
+
+#include <string>
+#include <vector>
+
+using DrawingTest::Alpha;
+using DrawingTest::Rgb;
+
+namespace {
+
+// Left half half-transparent red, right half opaque blue, drawn with GDI+ as the overlay does.
+class TwoToneWnd : public Utils::CLayeredWnd {
+public:
+        // Large enough that the default overlapped style's minimum tracking size does not change it.
+    explicit TwoToneWnd(bool visible = true) : m_visible(visible) { m_wndRect = RECT{100, 100, 300, 250}; }
+
+    void PreCreate(CREATESTRUCT& cs) override
+    {
+        CLayeredWnd::PreCreate(cs);
+        // A tool window: no taskbar button, and quick to take down under a bare X server.
+        cs.dwExStyle |= WS_EX_TOOLWINDOW;
+        if (!m_visible)
+            cs.style &= ~WS_VISIBLE;
+    }
+    void Draw(Win32xx::CDC* dc) override
+    {
+        ++draws;
+        Gdiplus::Graphics graphics(dc->GetHDC());
+        graphics.Clear(Gdiplus::Color(0, 0, 0, 0));
+        Gdiplus::SolidBrush red(Gdiplus::Color(128, 255, 0, 0));
+        Gdiplus::SolidBrush blue(Gdiplus::Color(255, 0, 0, 255));
+        graphics.FillRectangle(&red, 0, 0, 100, 150);
+        graphics.FillRectangle(&blue, 100, 0, 100, 150);
+    }
+    BOOL OnLButtonDown(UINT flags, int x, int y) override { return Record("down", flags, x, y, 1); }
+    BOOL OnLButtonUp(UINT flags, POINT point) override { return Record("up", flags, point.x, point.y, 0); }
+    BOOL OnMouseWheel(UINT flags, int x, int y) override
+    {
+        return Record("wheel" + std::to_string(GET_WHEEL_DELTA_WPARAM(flags)), flags, x, y, 1);
+    }
+    BOOL OnMouseMove(UINT flags, int x, int y) override
+    {
+        Record("move", flags, x, y, 1);
+        return CLayeredWnd::OnMouseMove(flags, x, y);
+    }
+    BOOL OnTimer(UINT_PTR id) override { return Record("timer" + std::to_string(id), 0, 0, 0, 1); }
+
+    BOOL Record(const std::string& what, UINT flags, int x, int y, BOOL handled)
+    {
+        log += what + "(" + std::to_string(x) + "," + std::to_string(y) + ");";
+        return handled;
+    }
+
+    int draws = 0;
+    std::string log;
+
+private:
+    bool m_visible;
+};
+
+class LayeredWndTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { DrawingTest::EnsureGdiplus(); }
+};
+
+TEST_F(LayeredWndTest, PerPixelAlphaReachesTheBufferHandedToUpdateLayeredWindow)
+{
+    TwoToneWnd wnd;
+    ASSERT_NE(wnd.Create(), nullptr);
+    EXPECT_TRUE(wnd.GetExStyle() & WS_EX_LAYERED);
+    EXPECT_FALSE(wnd.GetStyle() & (WS_CAPTION | WS_THICKFRAME));
+    const RECT client = wnd.GetClientRect();
+    EXPECT_EQ(client.right, 200);  // all client area once the frame is gone
+    EXPECT_EQ(client.bottom, 150);
+
+    EXPECT_TRUE(wnd.Redraw());
+    EXPECT_EQ(wnd.draws, 1);
+    ASSERT_NE(wnd.GetBackBuffer(), nullptr);
+    ::GdiFlush();
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels = DrawingTest::ReadPixels(wnd.GetBackBuffer()->GetBitmap(), width, height);
+    ASSERT_EQ(width, 200);
+    ASSERT_EQ(height, 150);
+    const uint32_t left = pixels[10 * 200 + 10];
+    const uint32_t right = pixels[10 * 200 + 170];
+    EXPECT_NEAR(static_cast<int>(Alpha(left)), 128, 1);
+    EXPECT_NEAR(static_cast<int>((left >> 16) & 0xFF), 128, 1);  // premultiplied red
+    EXPECT_EQ(Alpha(right), 255u);
+    EXPECT_EQ(Rgb(right), 0x0000FFu);
+
+    // Each full redraw draws into a new buffer.
+    std::shared_ptr<Utils::MemDC> first = wnd.GetBackBuffer();
+    wnd.Redraw();
+    EXPECT_NE(wnd.GetBackBuffer(), first);
+}
+
+TEST_F(LayeredWndTest, Mode1NeverDrawsAndTakesTheAlphaAtTheNextRedraw)
+{
+    TwoToneWnd wnd;
+    wnd.SetMode(1);
+    ASSERT_NE(wnd.Create(), nullptr);
+    wnd.SetAlpha(100);
+    EXPECT_TRUE(wnd.Redraw());
+    COLORREF key = 0;
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(::GetLayeredWindowAttributes(wnd, &key, &alpha, &flags));
+    EXPECT_EQ(alpha, 100);
+    EXPECT_EQ(flags, static_cast<DWORD>(LWA_ALPHA));
+
+    wnd.SetColorKey(RGB(1, 2, 3), 1);
+    EXPECT_TRUE(wnd.Redraw());
+    ASSERT_TRUE(::GetLayeredWindowAttributes(wnd, &key, &alpha, &flags));
+    EXPECT_EQ(key, RGB(1, 2, 3));
+    EXPECT_EQ(flags, static_cast<DWORD>(LWA_COLORKEY));
+    EXPECT_EQ(wnd.draws, 0);
+    EXPECT_EQ(wnd.GetBackBuffer(), nullptr);
+}
+
+TEST_F(LayeredWndTest, AHiddenWindowIgnoresRedrawsAndPartialUpdates)
+{
+    TwoToneWnd wnd(false);
+    ASSERT_NE(wnd.Create(), nullptr);
+    EXPECT_EQ(wnd.Redraw(), 0);
+    DrawingTest::Surface source(200, 150, 0xFF00FF00);
+    EXPECT_EQ(wnd.RedrawRect(RECT{0, 0, 10, 10}, source.Dc()), 0);
+    EXPECT_EQ(wnd.draws, 0);
+    EXPECT_EQ(wnd.GetBackBuffer(), nullptr);
+}
+
+TEST_F(LayeredWndTest, APartialUpdateCopiesOnlyItsAreaIntoTheBackBuffer)
+{
+    TwoToneWnd wnd;
+    ASSERT_NE(wnd.Create(), nullptr);
+    DrawingTest::Surface source(200, 150, 0xFF00FF00);
+    // Without a back buffer the first partial update draws everything first.
+    EXPECT_TRUE(wnd.RedrawRect(RECT{160, 10, 170, 20}, source.Dc()));
+    EXPECT_EQ(wnd.draws, 1);
+    ::GdiFlush();
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels = DrawingTest::ReadPixels(wnd.GetBackBuffer()->GetBitmap(), width, height);
+    EXPECT_EQ(pixels[15 * 200 + 165], 0xFF00FF00u);
+    EXPECT_EQ(Rgb(pixels[15 * 200 + 175]), 0x0000FFu);
+    EXPECT_EQ(Rgb(pixels[25 * 200 + 165]), 0x0000FFu);
+}
+
+TEST_F(LayeredWndTest, MouseAndTimerMessagesReachTheHandlersWithSignedCoordinates)
+{
+    TwoToneWnd wnd;
+    ASSERT_NE(wnd.Create(), nullptr);
+    struct Case {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        const char* logged;
+    } cases[] = {
+        {WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(-5, 7), "down(-5,7);"},
+        {WM_LBUTTONUP, 0, MAKELPARAM(3, -2), "up(3,-2);"},
+        {WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(40, 50), "wheel-120(40,50);"},
+        {WM_TIMER, 9, 0, "timer9(0,0);"},
+        {WM_MOUSEMOVE, 0, MAKELPARAM(12, 13), "move(12,13);"},
+    };
+    for (const Case& c : cases) {
+        wnd.log.clear();
+        const LRESULT result = wnd.SendMessage(c.message, c.wParam, c.lParam);
+        EXPECT_EQ(wnd.log, c.logged);
+        EXPECT_EQ(result, 0);
+    }
+}
+
+TEST_F(LayeredWndTest, MoveToStoresTheRectangleAndRedrawsWhenAsked)
+{
+    TwoToneWnd wnd;
+    ASSERT_NE(wnd.Create(), nullptr);
+    const RECT target = {30, 40, 280, 240};
+    EXPECT_TRUE(wnd.MoveTo(target, FALSE));
+    EXPECT_EQ(wnd.draws, 0);
+    EXPECT_TRUE(::EqualRect(&wnd.GetWndRect(), &target));
+    const RECT placed = wnd.GetWindowRect();
+    EXPECT_TRUE(::EqualRect(&placed, &target));
+    EXPECT_TRUE(wnd.MoveTo(RECT{0, 0, 200, 150}, TRUE));
+    EXPECT_EQ(wnd.draws, 1);
+}
+
+} // namespace
