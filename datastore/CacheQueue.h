@@ -1,0 +1,48 @@
+#pragma once
+
+// The ids waiting for one cache thread, shared between the lesson window (which queues and removes ids
+// and asks their state) and the thread (which takes them one at a time). An id is queued at most once
+// and never again while it is being cached or once it is finished, until Requeue forgets it: so each
+// material is fetched once, however often and from however many threads it is queued.
+
+#include "foundation/CriticalSection.h"
+
+#include <cstddef>
+#include <list>
+#include <memory>
+#include <set>
+#include <string>
+
+class CCacheQueue {
+public:
+    CCacheQueue() = default;
+    CCacheQueue(const CCacheQueue&) = delete;
+    CCacheQueue& operator=(const CCacheQueue&) = delete;
+
+    // Ignore an empty, finished or active id; otherwise move it (or add it) to the back / the front.
+    void PushBack(const std::string& id);
+    void PushFront(const std::string& id);
+    // Takes the front id, which is active until MarkDone; the empty text when nothing waits.
+    std::string Pop();
+    // Forgets the id's completion and queues it at the front (also while it is still active: it is
+    // then cached once more after the current run).
+    void Requeue(const std::string& id);
+    // Drops waiting copies of the id; finished and active ids are left as they are.
+    void Remove(const std::string& id);
+    // The id has been handled (successfully or not).
+    void MarkDone(const std::string& id);
+
+    bool IsDone(const std::string& id);
+    bool IsPending(const std::string& id);
+    bool IsActive(const std::string& id);
+    std::size_t PendingCount();
+
+private:
+    void Insert(const std::string& id, bool front);
+
+    Utils::CriticalSection m_lock;
+    std::list<std::string> m_pending;
+    std::set<std::string> m_completed;
+    std::set<std::string> m_active;
+};
+using CacheQueuePtr = std::shared_ptr<CCacheQueue>;

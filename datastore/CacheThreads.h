@@ -1,0 +1,85 @@
+#pragma once
+
+// The two background workers of the lesson window: CScCacheThread downloads teaching materials and
+// reports their progress to the window, CXtCacheThread caches the images that exercises show. Each
+// drains its own CCacheQueue. Both stop cooperatively: Stop also cancels the download in progress, which
+// the transfer's progress callback notices within about a second, and the partial file is removed.
+
+#include "datastore/CacheQueue.h"
+#include "datastore/DbRecords.h"
+#include "foundation/CriticalSection.h"
+#include "foundation/HttpProgress.h"
+#include "foundation/ThreadBase.h"
+
+#include <string>
+
+// The progress object of one cache thread's downloads. The thread's Stop, Pause and Continue write its
+// control value, so one thread's requests never reach another's transfer; its reports are passed on to
+// the owner's progress interface, when there is one.
+class CCacheTransfer : public Utils::CProgressCallback {
+public:
+    void SetOwner(Utils::CProgressCallback* owner) { m_owner = owner; }
+    void OnProgress(const std::string& name, int percent, double total) override;
+
+private:
+    Utils::CProgressCallback* m_owner = nullptr;
+};
+
+// States reported by CScCacheThread::GetItemState.
+enum CacheItemState {
+    kCacheItemUnknown = 0,
+    kCacheItemWaiting = 1,
+    kCacheItemFinished = 2,
+    kCacheItemCaching = 4,
+};
+
+class CScCacheThread : public Utils::CThreadBase {
+public:
+    // Not started; deletes itself when its run ends unless a registry takes it over.
+    static CScCacheThread* Create();
+
+    // Set by the owner before Start.
+    void SetQueue(const CacheQueuePtr& queue) { m_queue = queue; }
+    void SetProgress(Utils::CProgressCallback* progress);
+    const CacheQueuePtr& GetQueue() const { return m_queue; }
+
+    // 4 while the id is being cached, 1 while it waits, 2 once finished, 0 otherwise.
+    int GetItemState(const std::string& id);
+
+    unsigned Run() override;
+    void Stop() override;
+    void Pause() override;
+    void Continue() override;
+
+private:
+    CScCacheThread();
+    void SetCurrentId(const std::string& id);
+
+    CCacheTransfer m_transfer;
+    CacheQueuePtr m_queue;
+    Utils::CriticalSection m_currentLock;
+    std::string m_currentId;
+};
+
+class CXtCacheThread : public Utils::CThreadBase {
+public:
+    static CXtCacheThread* Create();
+
+    void SetQueue(const CacheQueuePtr& queue) { m_queue = queue; }
+    const CacheQueuePtr& GetQueue() const { return m_queue; }
+
+    unsigned Run() override;
+    void Stop() override;
+    void Pause() override;
+    void Continue() override;
+
+private:
+    CXtCacheThread();
+
+    CCacheTransfer m_transfer;
+    CacheQueuePtr m_queue;
+};
+
+// Caches every image of the exercise's stem and, for an open question, of its answer and explanation.
+// Stops between images once `transfer` asks to cancel.
+void CacheExerciseImages(const XTInfo& xt, Utils::CProgressCallback* transfer = nullptr);

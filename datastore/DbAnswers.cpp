@@ -1,0 +1,436 @@
+// Students' answers, one row per student and answer set, and the upload state of each answer set.
+// An answer row is keyed by (uid, xtid, bjid, kcid, sksylx); an answer set by the last four.
+
+#include "datastore/DbManager.h"
+
+#include "datastore/CourseResInfo.h"
+#include "datastore/DbRowReaders.h"
+#include "foundation/StringUtils.h"
+
+#include <set>
+
+namespace {
+
+const char* const kAnswerKeyCondition =
+    "[uid]=(%Q) AND [xtid]=(%Q) AND [bjid]=(%Q) AND [kcid]=(%Q) AND [sksylx]=(%Q)";
+
+// The condition naming one student's row of an answer set.
+std::string AnswerKeySql(const AnswerInfo& a)
+{
+    CppSQLite3Buffer sql;
+    return std::string(sql.format(kAnswerKeyCondition, a.uid.c_str(), a.xtid.c_str(), a.bjid.c_str(),
+                                  a.kcid.c_str(), a.sksylx.c_str()));
+}
+
+AnswerInfo AnswerSetKey(const std::string& xtid, const std::string& bjid, const std::string& kcid,
+                        const std::string& sksylx)
+{
+    AnswerInfo key;
+    key.xtid = xtid;
+    key.bjid = bjid;
+    key.kcid = kcid;
+    key.sksylx = sksylx;
+    return key;
+}
+
+} // namespace
+
+bool CDbManager::LoadStudentAnswer(AnswerInfo& answer)
+{
+    Utils::ScopedLock guard(m_lock);
+    if (!CheckOpened())
+        return false;
+    try {
+        CppSQLite3Query query = m_db->execQuery(
+            ("SELECT [sxda],[xtlx],[jieid],[is_true],[date],[realname] FROM exercise_answer WHERE "
+             + AnswerKeySql(answer) + " LIMIT 1;")
+                .c_str());
+        if (query.eof())
+            return false;
+        static std::string AnswerInfo::*const fields[] = {
+            &AnswerInfo::sxda, &AnswerInfo::xtlx, &AnswerInfo::jieid, &AnswerInfo::is_true,
+            &AnswerInfo::date, &AnswerInfo::realname,
+        };
+        ReadTextColumns(query, answer, fields);
+        FoldOpenQuestionIsTrue(answer);
+    } catch (const CppSQLite3Exception& error) {
+        SetError(error);
+        return false;
+    }
+    return true;
+}
+
+bool CDbManager::DeleteAnswers(const AnswerInfo& key)
+{
+    return DeleteAnswersByIds(key.xtid, key.bjid, key.kcid, key.sksylx);
+}
+
+bool CDbManager::DeleteAnswersByIds(const std::string& xtid, const std::string& bjid, const std::string& kcid,
+                                    const std::string& sksylx)
+{
+    Utils::ScopedLock guard(m_lock);
+    if (!CheckOpened())
+        return false;
+    try {
+        CppSQLite3Buffer sql;
+        m_db->execDML(sql.format(
+            "DELETE FROM exercise_answer WHERE [xtid]=(%Q) AND [bjid]=(%Q) AND [kcid]=(%Q) AND [sksylx]=(%Q);",
+            xtid.c_str(), bjid.c_str(), kcid.c_str(), sksylx.c_str()));
+    } catch (const CppSQLite3Exception& error) {
+        SetError(error);
+        return false;
+    }
+    return true;
+}
+
+bool CDbManager::DeleteAnswersOfExercises(const std::string& xtids, const std::string& bjid,
+                                          const std::string& kcid, const std::string& sksylx)
+{
+    Utils::ScopedLock guard(m_lock);
+    std::vector<std::string> ids;
+    Utils::Split(xtids, ',', ids);
+    for (const std::string& xtid : ids) {
+        if (!DeleteAnswersByIds(xtid, bjid, kcid, sksylx))
+            return false;
+    }
+    return true;
+}
+
+// Replacing rewrites only the row of the same usage type: a student's answer to the exercise under
+// another usage type in the same lesson is another answer and stays.
+bool CDbManager::SaveAnswer(const AnswerInfo& a, bool replace)
+{
+    Utils::ScopedLock guard(m_lock);
+    if (!CheckOpened())
+        return false;
+    try {
+        const std::string key = AnswerKeySql(a);
+        const int count = m_db->execScalar(("SELECT COUNT(*) FROM exercise_answer WHERE " + key + ";").c_str());
+        CppSQLite3Buffer sql;
+        if (count == 0) {
+            m_db->execDML(sql.format(
+                "INSERT INTO exercise_answer ([uid],[xtid],[bjid],[sxda],[xtlx],[sksylx],[jieid],[kcid],[is_true],"
+                "[date],[flag],[realname],[start_time]) VALUES ((%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),"
+                "(%Q),(%Q),(%Q));",
+                a.uid.c_str(), a.xtid.c_str(), a.bjid.c_str(), a.sxda.c_str(), a.xtlx.c_str(), a.sksylx.c_str(),
+                a.jieid.c_str(), a.kcid.c_str(), a.is_true.c_str(), a.date.c_str(), a.flag.c_str(),
+                a.realname.c_str(), a.start_time.c_str()));
+            return true;
+        }
+        if (!replace)
+            return false;
+        m_db->execDML((std::string(sql.format("UPDATE exercise_answer SET [sxda]=(%Q),[xtlx]=(%Q),[jieid]=(%Q),"
+                                              "[date]=(%Q),[is_true]=(%Q),[flag]=(%Q),[realname]=(%Q),"
+                                              "[start_time]=(%Q) WHERE ",
+                                              a.sxda.c_str(), a.xtlx.c_str(), a.jieid.c_str(), a.date.c_str(),
+                                              a.is_true.c_str(), a.flag.c_str(), a.realname.c_str(),
+                                              a.start_time.c_str()))
+                       + key + ";")
+                          .c_str());
+        return true;
+    } catch (const CppSQLite3Exception& error) {
+        SetError(error);
+        throw;
+    }
+}
+
+bool CDbManager::LoadAnswersByIds(const std::string& xtid, const std::string& bjid, const std::string& kcid,
+                                  const std::string& sksylx, AnswerList& answers)
+{
+    return LoadAnswers(AnswerSetKey(xtid, bjid, kcid, sksylx), answers);
+}
+
+bool CDbManager::LoadAnswers(const AnswerInfo& key, AnswerList& answers)
+{
+    Utils::ScopedLock guard(m_lock);
+    answers.clear();
+    if (!CheckOpened())
+        return false;
+    try {
+        CppSQLite3Buffer sql;
+        CppSQLite3Query query = m_db->execQuery(sql.format(
+            "SELECT [uid],[sxda],[xtlx],[jieid],[is_true],[date],[flag],[realname],[start_time] FROM exercise_answer "
+            "WHERE [xtid]=(%Q) AND [bjid]=(%Q) AND [kcid]=(%Q) AND [sksylx]=(%Q);",
+            key.xtid.c_str(), key.bjid.c_str(), key.kcid.c_str(), key.sksylx.c_str()));
+        for (; !query.eof(); query.nextRow()) {
+            auto answer = std::make_shared<AnswerInfo>(key);
+            static std::string AnswerInfo::*const fields[] = {
+                &AnswerInfo::uid, &AnswerInfo::sxda, &AnswerInfo::xtlx, &AnswerInfo::jieid, &AnswerInfo::is_true,
+                &AnswerInfo::date, &AnswerInfo::flag, &AnswerInfo::realname, &AnswerInfo::start_time,
+            };
+            ReadTextColumns(query, *answer, fields);
+            answers.push_back(answer);
+        }
+    } catch (const CppSQLite3Exception& error) {
+        SetError(error);
+        return false;
+    }
+    return true;
+}
+
+bool CDbManager::LoadAnswersForState(const XtAnswerState& state, AnswerList& answers)
+{
+    return LoadAnswers(AnswerSetKey(state.xtid, state.bjid, state.kcid, state.sksylx), answers);
+}
+
+bool CDbManager::LoadStudentAnswersForResources(const StudentInfo& student,
+                                                const std::vector<std::weak_ptr<XtGroupInfo>>& entries,
+                                                AnswerList& answers)
+{
+    Utils::ScopedLock guard(m_lock);
+    answers.clear();
+    if (entries.empty())
+        return false;
+    for (const auto& weakEntry : entries) {
+        std::shared_ptr<XtGroupInfo> entry = weakEntry.lock();
+        if (!entry || !entry->res)
+            continue;
+        const CourseResPtr res = entry->res;
+        if (res->zyid == GetXtGroupResId())
+            continue;
+        auto answer = std::make_shared<AnswerInfo>();
+        answer->uid = student.uid;
+        answer->bjid = student.classid;
+        answer->xtid = res->zyid;
+        answer->kcid = IsExerciseGroup(*res) ? res->savedKcid : res->kcid;
+        answer->sksylx = res->ytlx;
+        LoadStudentAnswer(*answer);
+        answers.push_back(answer);
+    }
+    return true;
+}
+
+// Total rows of an answer set and, in `matching`, those whose column holds "1" (-1 for an empty set).
+int CDbManager::CountAnswerSet(const std::string& xtid, const std::string& bjid, const std::string& kcid,
+                               const std::string& sksylx, const char* column, int& matching)
+{
+    CppSQLite3Buffer sql;
+    const char* const setCondition = "[xtid]=(%Q) AND [bjid]=(%Q) AND [kcid]=(%Q) AND [sksylx]=(%Q)";
+    const std::string condition = sql.format(setCondition, xtid.c_str(), bjid.c_str(), kcid.c_str(), sksylx.c_str());
+    const int total = m_db->execScalar(("SELECT COUNT(*) FROM exercise_answer WHERE " + condition + ";").c_str());
+    if (total == 0) {
+        matching = -1;
+        return total;
+    }
+    matching = m_db->execScalar(
+        (std::string("SELECT COUNT(*) FROM exercise_answer WHERE ") + condition + sql.format(" AND [%w]=(%Q) ;", column, "1"))
+            .c_str());
+    return total;
+}
+
+int CDbManager::CountAnswers(const std::string& xtid, const std::string& bjid, const std::string& kcid,
+                             const std::string& sksylx)
+{
+    Utils::ScopedLock guard(m_lock);
+    if (!CheckOpened())
+        return 0;
+    try {
+        CppSQLite3Buffer sql;
+        return m_db->execScalar(sql.format(
+            "SELECT COUNT(*) FROM exercise_answer WHERE [xtid]=(%Q) AND [bjid]=(%Q) AND [kcid]=(%Q) AND [sksylx]=(%Q);",
+            xtid.c_str(), bjid.c_str(), kcid.c_str(), sksylx.c_str()));
+    } catch (const CppSQLite3Exception& error) {
+        SetError(error);
+        return 0;
+    }
+}
+
+bool CDbManager::CountCorrectAnswers(const std::string& xtid, const std::string& bjid, const std::string& kcid,
+                                     const std::string& sksylx, int& correct, int& total)
+{
+    Utils::ScopedLock guard(m_lock);
+    if (!CheckOpened())
+        return false;
+    try {
+        total = CountAnswerSet(xtid, bjid, kcid, sksylx, "is_true", correct);
+    } catch (const CppSQLite3Exception& error) {
+        SetError(error);
+        return false;
+    }
+    return true;
+}
+
+bool CDbManager::CountFlaggedAnswers(const std::string& xtid, const std::string& bjid, const std::string& kcid,
+                                     const std::string& sksylx, int& flagged, int& total)
+{
+    Utils::ScopedLock guard(m_lock);
+    if (!CheckOpened())
+        return false;
+    try {
+        total = CountAnswerSet(xtid, bjid, kcid, sksylx, "flag", flagged);
+    } catch (const CppSQLite3Exception& error) {
+        SetError(error);
+        return false;
+    }
+    return true;
+}
+
+bool CDbManager::SetAnswerFlag(const AnswerInfo& answer)
+{
+    Utils::ScopedLock guard(m_lock);
+    if (!CheckOpened())
+        return false;
+    try {
+        const std::string key = AnswerKeySql(answer);
+        if (m_db->execScalar(("SELECT COUNT(*) FROM exercise_answer WHERE " + key + ";").c_str()) < 1)
+            return false;
+        CppSQLite3Buffer sql;
+        m_db->execDML(
+            (std::string(sql.format("UPDATE exercise_answer SET [flag]=(%Q) WHERE ", answer.flag.c_str())) + key + ";")
+                .c_str());
+        return true;
+    } catch (const CppSQLite3Exception& error) {
+        SetError(error);
+        throw;
+    }
+}
+
+bool CDbManager::SetAnswerMarked(const AnswerInfo& answer)
+{
+    Utils::ScopedLock guard(m_lock);
+    if (!CheckOpened())
+        return false;
+    try {
+        const std::string key = AnswerKeySql(answer);
+        {
+            CppSQLite3Query query = m_db->execQuery(("SELECT is_true FROM exercise_answer WHERE " + key + ";").c_str());
+            if (query.eof())
+                return false;
+        }
+        CppSQLite3Buffer sql;
+        const std::string marked = UploadedIsTrueValue(answer.is_true);
+        const int changed = m_db->execDML(
+            (std::string(sql.format("UPDATE exercise_answer SET [is_true]=(%Q) WHERE ", marked.c_str())) + key + ";")
+                .c_str());
+        return changed >= 1;
+    } catch (const CppSQLite3Exception& error) {
+        SetError(error);
+        throw;
+    }
+}
+
+bool CDbManager::LoadUnmarkedOpenAnswers(AnswerList& answers)
+{
+    Utils::ScopedLock guard(m_lock);
+    answers.clear();
+    if (!CheckOpened())
+        return false;
+    try {
+        CppSQLite3Query query = m_db->execQuery(
+            "SELECT * FROM exercise_answer WHERE [xtlx]=('wendt') AND CAST([is_true] AS INT) < 2 "
+            "ORDER BY CAST([kcid] AS INT64);");
+        for (; !query.eof(); query.nextRow()) {
+            auto answer = std::make_shared<AnswerInfo>();
+            static std::string AnswerInfo::*const fields[] = {
+                &AnswerInfo::uid, &AnswerInfo::xtid, &AnswerInfo::bjid, &AnswerInfo::sxda,
+                &AnswerInfo::xtlx, &AnswerInfo::sksylx, &AnswerInfo::jieid, &AnswerInfo::kcid,
+                &AnswerInfo::is_true, &AnswerInfo::date,
+            };
+            ReadTextColumns(query, *answer, fields);
+            answer->flag = query.getStringField(10);
+            answer->realname = query.getStringField(11);
+            answer->submitted = "1";
+            answers.push_back(answer);
+        }
+    } catch (const CppSQLite3Exception& error) {
+        SetError(error);
+        throw;
+    }
+    return true;
+}
+
+bool CDbManager::LoadAnswerUploadStates(XtAnswerStateList& states)
+{
+    Utils::ScopedLock guard(m_lock);
+    if (!CheckOpened())
+        return false;
+    try {
+        CppSQLite3Buffer sql;
+        CppSQLite3Query query = m_db->execQuery(sql.format("SELECT * FROM upd_answer WHERE [status]=(%Q);", "1"));
+        for (; !query.eof(); query.nextRow()) {
+            auto state = std::make_shared<XtAnswerState>();
+            static std::string XtAnswerState::*const fields[] = {
+                &XtAnswerState::xtid, &XtAnswerState::bjid, &XtAnswerState::kcid,
+                &XtAnswerState::sksylx, &XtAnswerState::date, &XtAnswerState::status,
+            };
+            ReadTextColumns(query, *state, fields);
+            states.push_back(state);
+        }
+    } catch (const CppSQLite3Exception& error) {
+        SetError(error);
+        return false;
+    }
+    return true;
+}
+
+bool CDbManager::GetOptionTextsInAnswer(std::string& letters, const std::string& xtid, const std::string& optionIds)
+{
+    Utils::ScopedLock guard(m_lock);
+    letters.clear();
+    if (!CheckOpened())
+        return false;
+    std::set<std::string> ids;
+    Utils::SplitToSet(optionIds, ids);
+    try {
+        CppSQLite3Buffer sql;
+        CppSQLite3Query query =
+            m_db->execQuery(sql.format("SELECT [id],[xx] FROM exercise_option WHERE [xtid]=(%Q);", xtid.c_str()));
+        for (; !query.eof(); query.nextRow()) {
+            if (ids.count(query.getStringField(0)) != 0)
+                letters += query.getStringField(1);
+        }
+    } catch (const CppSQLite3Exception& error) {
+        SetError(error);
+        return false;
+    }
+    return true;
+}
+
+bool CDbManager::HasStudentAnswer(const std::string& uid, const std::string& xtid, const std::string& bjid,
+                                  const std::string& kcid, const std::string& sksylx)
+{
+    Utils::ScopedLock guard(m_lock);
+    if (!CheckOpened())
+        return false;
+    try {
+        CppSQLite3Buffer sql;
+        return m_db->execScalar(
+                   (std::string("SELECT COUNT(*) FROM exercise_answer WHERE ")
+                    + sql.format(kAnswerKeyCondition, uid.c_str(), xtid.c_str(), bjid.c_str(), kcid.c_str(),
+                                 sksylx.c_str())
+                    + ";")
+                       .c_str())
+            >= 1;
+    } catch (const CppSQLite3Exception& error) {
+        SetError(error);
+        return false;
+    }
+}
+
+bool CDbManager::SaveAnswerUploadState(const XtAnswerState& s, bool replace)
+{
+    Utils::ScopedLock guard(m_lock);
+    if (!CheckOpened())
+        return false;
+    try {
+        CppSQLite3Buffer sql;
+        const int count = m_db->execScalar(sql.format(
+            "SELECT COUNT(*) FROM upd_answer WHERE [xtid]=(%Q) AND [bjid]=(%Q) AND [kcid]=(%Q) AND [sksylx]=(%Q);",
+            s.xtid.c_str(), s.bjid.c_str(), s.kcid.c_str(), s.sksylx.c_str()));
+        if (count == 0) {
+            m_db->execDML(sql.format("INSERT INTO upd_answer ([xtid],[bjid],[kcid],[sksylx],[date],[status]) VALUES "
+                                     "((%Q),(%Q),(%Q),(%Q),(%Q),(%Q));",
+                                     s.xtid.c_str(), s.bjid.c_str(), s.kcid.c_str(), s.sksylx.c_str(),
+                                     s.date.c_str(), s.status.c_str()));
+        } else if (replace) {
+            m_db->execDML(sql.format("UPDATE upd_answer SET [date]=(%Q),[status]=(%Q) WHERE [xtid]=(%Q) AND "
+                                     "[bjid]=(%Q) AND [kcid]=(%Q) AND [sksylx]=(%Q);",
+                                     s.date.c_str(), s.status.c_str(), s.xtid.c_str(), s.bjid.c_str(),
+                                     s.kcid.c_str(), s.sksylx.c_str()));
+        }
+    } catch (const CppSQLite3Exception& error) {
+        SetError(error);
+        return false;
+    }
+    return true;
+}

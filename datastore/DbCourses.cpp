@@ -1,0 +1,287 @@
+// The lessons of a class on a day, each lesson's resource list, and the homework submission counts.
+
+#include "datastore/DbManager.h"
+
+#include "datastore/DbRowReaders.h"
+#include "datastore/DbSavepoint.h"
+
+bool CDbManager::SaveCourses(const CourseList& courses)
+{
+    Utils::ScopedLock guard(m_lock);
+    if (!CheckOpened())
+        return false;
+    if (courses.empty())
+        return false;
+    try {
+        for (const auto& course : courses)
+            InsertCourse(*course);
+    } catch (const CppSQLite3Exception& error) {
+        SetError(error);
+        return false;
+    }
+    return true;
+}
+
+void CDbManager::InsertCourse(const CourseInfo& c)
+{
+    CppSQLite3Buffer sql;
+    m_db->execDML(sql.format(
+        "INSERT INTO class ([lx],[id],[title],[ksname],[xkid],[xkname],[njid],[njname],[bbid],[bbname],[sxcid],"
+        "[sxcname],[dyid],[dyname],[jieid],[jiename],[fbrxm],[uid],[schoolid],[create_time],[update_time],"
+        "[status],[areaid],[sys_code],[bjid],[skrq],[date],[finish_time],[teacher_id],[order])VALUES ((%Q),(%Q),"
+        "(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),"
+        "(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%d)); ",
+        c.lx.c_str(), c.id.c_str(), c.title.c_str(), c.ksname.c_str(), c.xkid.c_str(), c.xkname.c_str(),
+        c.njid.c_str(), c.njname.c_str(), c.bbid.c_str(), c.bbname.c_str(), c.sxcid.c_str(), c.sxcname.c_str(),
+        c.dyid.c_str(), c.dyname.c_str(), c.jieid.c_str(), c.jiename.c_str(), c.fbrxm.c_str(), c.uid.c_str(),
+        c.schoolid.c_str(), c.create_time.c_str(), c.update_time.c_str(), c.status.c_str(), c.areaid.c_str(),
+        c.sys_code.c_str(), c.bjid.c_str(), c.skrq.c_str(), c.date.c_str(), c.finish_time.c_str(),
+        c.teacher_id.c_str(), c.order));
+}
+
+bool CDbManager::DeleteCourses(const std::string& classId, const std::string& teacherId, const std::string& date)
+{
+    Utils::ScopedLock guard(m_lock);
+    if (!CheckOpened())
+        return false;
+    try {
+        CppSQLite3Buffer sql;
+        m_db->execDML(sql.format("DELETE FROM class WHERE [bjid]=(%Q) AND [teacher_id]=(%Q) AND [date]=(%Q);",
+                                 classId.c_str(), teacherId.c_str(), date.c_str()));
+    } catch (const CppSQLite3Exception& error) {
+        SetError(error);
+        return false;
+    }
+    return true;
+}
+
+bool CDbManager::LoadCourses(const std::string& classId, const std::string& teacherId, const std::string& date,
+                             CourseList& courses)
+{
+    Utils::ScopedLock guard(m_lock);
+    courses.clear();
+    if (!CheckOpened())
+        return false;
+    try {
+        CppSQLite3Buffer sql;
+        CppSQLite3Query query = m_db->execQuery(
+            sql.format("SELECT * FROM class WHERE [bjid]=(%Q) AND [teacher_id]=(%Q) AND [date]=(%Q) "
+                       "ORDER BY CAST([create_time] AS INT) DESC;",
+                       classId.c_str(), teacherId.c_str(), date.c_str()));
+        for (; !query.eof(); query.nextRow()) {
+            auto course = std::make_shared<CourseInfo>();
+            ReadCourseRow(query, *course);
+            course->order = query.getIntField("order", 0);
+            courses.push_back(course);
+        }
+    } catch (const CppSQLite3Exception& error) {
+        SetError(error);
+        return false;
+    }
+    return true;
+}
+
+bool CDbManager::SaveClassRes(const ClassResInfo& record)
+{
+    Utils::ScopedLock guard(m_lock);
+    if (!CheckOpened())
+        return false;
+    try {
+        WriteClassRes(record);
+    } catch (const CppSQLite3Exception& error) {
+        SetError(error);
+        return false;
+    }
+    return true;
+}
+
+void CDbManager::WriteClassRes(const ClassResInfo& r)
+{
+    CppSQLite3Buffer sql;
+    m_db->execDML(sql.format(
+        "INSERT INTO class_attach ([id],[xkid],[njid],[jieid],[title],[content],[fbrxm],[uid],[schoolid],"
+        "[create_time],[update_time],[status],[areaid],[sys_code])VALUES ((%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),"
+        "(%Q),(%Q),(%Q),(%Q),(%Q),(%Q));",
+        r.id.c_str(), r.xkid.c_str(), r.njid.c_str(), r.jieid.c_str(), r.title.c_str(), r.content.c_str(),
+        r.fbrxm.c_str(), r.uid.c_str(), r.schoolid.c_str(), r.create_time.c_str(), r.update_time.c_str(),
+        r.status.c_str(), r.areaid.c_str(), r.sys_code.c_str()));
+    for (const auto& group : r.groups) {
+        for (const auto& entry : group.second)
+            InsertClassResource(*entry, group.first);
+    }
+}
+
+void CDbManager::InsertClassResource(const MaterialInfo& e, const std::string& groupKey)
+{
+    CppSQLite3Buffer sql;
+    m_db->execDML(sql.format(
+        "INSERT INTO class_resourse ([id],[kcid],[zyid],[ytlx],[zyqf],[xsmc],[tx],[sort],[mkey],[title])VALUES("
+        "(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q));",
+        e.id.c_str(), e.kcid.c_str(), e.zyid.c_str(), e.ytlx.c_str(), e.zyqf.c_str(), e.xsmc.c_str(), e.tx.c_str(),
+        e.sort.c_str(), groupKey.c_str(), e.title.c_str()));
+}
+
+// A lesson's list is written again as one unit, so that a fetch that fails part-way, or a list that
+// cannot be written, leaves the stored list as it was. The header row is updated in place and the old
+// entries are deleted only after the new ones are in: the delete triggers then remove just the
+// exercises and materials that left the lesson, and the answers to the others stay.
+bool CDbManager::ReplaceClassRes(const ClassResInfo& r, const SCInfoList& materials, const XTInfoList& exercises)
+{
+    Utils::ScopedLock guard(m_lock);
+    if (!CheckOpened())
+        return false;
+    try {
+        DbSavepoint savepoint(*m_db, "replace_class_res");
+        SaveMaterials(materials);
+        SaveExercises(exercises);
+        CppSQLite3Buffer sql;
+        const int lastOldEntry = m_db->execScalar("SELECT IFNULL(MAX(rowid),0) FROM class_resourse;");
+        const int headers = m_db->execScalar(sql.format(
+            "SELECT COUNT(*) FROM class_attach WHERE [id]=(%Q) AND [uid]=(%Q);", r.id.c_str(), r.uid.c_str()));
+        if (headers > 0) {
+            m_db->execDML(sql.format(
+                "UPDATE class_attach SET [xkid]=(%Q),[njid]=(%Q),[jieid]=(%Q),[title]=(%Q),[content]=(%Q),"
+                "[fbrxm]=(%Q),[schoolid]=(%Q),[create_time]=(%Q),[update_time]=(%Q),[status]=(%Q),[areaid]=(%Q),"
+                "[sys_code]=(%Q) WHERE [id]=(%Q) AND [uid]=(%Q);",
+                r.xkid.c_str(), r.njid.c_str(), r.jieid.c_str(), r.title.c_str(), r.content.c_str(),
+                r.fbrxm.c_str(), r.schoolid.c_str(), r.create_time.c_str(), r.update_time.c_str(),
+                r.status.c_str(), r.areaid.c_str(), r.sys_code.c_str(), r.id.c_str(), r.uid.c_str()));
+            for (const auto& group : r.groups) {
+                for (const auto& entry : group.second)
+                    InsertClassResource(*entry, group.first);
+            }
+        } else {
+            WriteClassRes(r);
+        }
+        m_db->execDML(sql.format("DELETE FROM class_resourse WHERE [kcid]=(%Q) AND rowid<=%d;", r.id.c_str(),
+                                 lastOldEntry));
+        savepoint.Commit();
+    } catch (const CppSQLite3Exception& error) {
+        SetError(error);
+        return false;
+    }
+    return true;
+}
+
+bool CDbManager::LoadClassRes(const std::string& lessonId, const std::string& lessonUid, ClassResInfo& record)
+{
+    Utils::ScopedLock guard(m_lock);
+    record.groups.clear();
+    static std::string ClassResInfo::*const headerFields[] = {
+        &ClassResInfo::id, &ClassResInfo::xkid, &ClassResInfo::njid, &ClassResInfo::jieid,
+        &ClassResInfo::title, &ClassResInfo::content, &ClassResInfo::fbrxm, &ClassResInfo::uid,
+        &ClassResInfo::schoolid, &ClassResInfo::create_time, &ClassResInfo::update_time,
+        &ClassResInfo::status, &ClassResInfo::areaid, &ClassResInfo::sys_code,
+    };
+    for (auto field : headerFields)
+        (record.*field).clear();
+    if (!CheckOpened())
+        return false;
+    try {
+        CppSQLite3Buffer sql;
+        {
+            CppSQLite3Query header = m_db->execQuery(sql.format(
+                "SELECT * FROM class_attach WHERE [id]=(%Q) AND [uid]=(%Q);", lessonId.c_str(), lessonUid.c_str()));
+            if (header.eof())
+                return true;
+            ReadClassAttachRow(header, record);
+        }
+        record.tjrs = GetSubmitCount(lessonId, lessonUid);
+        CppSQLite3Query query = m_db->execQuery(sql.format(
+            "SELECT * FROM class_resourse WHERE [kcid]=(%Q) ORDER BY CAST([sort] AS INT);", lessonId.c_str()));
+        for (; !query.eof(); query.nextRow()) {
+            auto entry = std::make_shared<MaterialInfo>();
+            ReadClassResourceRow(query, *entry);
+            entry->title = query.getStringField("title");
+            if (entry->zyqf == "1") {
+                GetMaterialFile(entry->zyid, entry->serverpath, entry->savepath, entry->savename, entry->filetype,
+                                entry->filesize);
+            }
+            record.groups[query.getStringField("mkey")].push_back(entry);
+        }
+    } catch (const CppSQLite3Exception& error) {
+        SetError(error);
+        return false;
+    }
+    return true;
+}
+
+bool CDbManager::GetMaterialFile(const std::string& materialId, std::string& serverpath, std::string& savepath,
+                                 std::string& savename, std::string& filetype, std::string& filesize)
+{
+    Utils::ScopedLock guard(m_lock);
+    if (!CheckOpened())
+        return false;
+    CppSQLite3Buffer sql;
+    CppSQLite3Query query = m_db->execQuery(
+        sql.format("SELECT [serverpath],[savepath],[savename],[filetype],[filesize] FROM material WHERE [id] =(%Q)"
+                   "  LIMIT 1;",
+                   materialId.c_str()));
+    if (query.eof())
+        return false;
+    serverpath = query.getStringField(0);
+    savepath = query.getStringField(1);
+    savename = query.getStringField(2);
+    filetype = query.getStringField(3);
+    filesize = query.getStringField(4);
+    return true;
+}
+
+std::string CDbManager::GetSubmitCount(const std::string& lessonId, const std::string& lessonUid)
+{
+    Utils::ScopedLock guard(m_lock);
+    if (!CheckOpened())
+        return std::string();
+    CppSQLite3Buffer sql;
+    CppSQLite3Query query = m_db->execQuery(sql.format("SELECT [tjrs] FROM class  WHERE [id]=(%Q) AND [uid]=(%Q);",
+                                                       lessonId.c_str(), lessonUid.c_str()));
+    return query.eof() ? std::string() : std::string(query.getStringField(0));
+}
+
+bool CDbManager::SetSubmitCount(const std::string& lessonId, const std::string& lessonUid, const std::string& count)
+{
+    Utils::ScopedLock guard(m_lock);
+    if (!CheckOpened())
+        return false;
+    CppSQLite3Buffer sql;
+    if (m_db->execScalar(sql.format("SELECT COUNT(*) FROM class WHERE [id]=(%Q) AND [uid]=(%Q);", lessonId.c_str(),
+                                    lessonUid.c_str())) < 1)
+        return false;
+    const int changed = m_db->execDML(sql.format("UPDATE class SET [tjrs]=(%Q) WHERE [id]=(%Q) AND [uid]=(%Q);",
+                                                 count.c_str(), lessonId.c_str(), lessonUid.c_str()));
+    return changed == 1;
+}
+
+bool CDbManager::SaveSubmitCounts(const std::string& lessonUid, const std::map<std::string, std::string>& counts)
+{
+    Utils::ScopedLock guard(m_lock);
+    if (!CheckOpened())
+        return false;
+    try {
+        for (const auto& count : counts)
+            SetSubmitCount(count.first, lessonUid, count.second);
+    } catch (const CppSQLite3Exception& error) {
+        SetError(error);
+        return false;
+    }
+    return true;
+}
+
+bool CDbManager::LoadSubmitCounts(const std::string& lessonUid, const std::vector<std::string>& lessonIds,
+                                  std::map<std::string, std::string>& counts)
+{
+    Utils::ScopedLock guard(m_lock);
+    if (!CheckOpened())
+        return false;
+    try {
+        for (const std::string& lessonId : lessonIds) {
+            std::string count = GetSubmitCount(lessonId, lessonUid);
+            if (!count.empty())
+                counts[lessonId] = count;
+        }
+    } catch (const CppSQLite3Exception& error) {
+        SetError(error);
+        return false;
+    }
+    return true;
+}

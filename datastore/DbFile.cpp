@@ -1,0 +1,177 @@
+// Creating a database from the embedded script, checking its schema version, copying it whole, and
+// migrating the rows of an older file into the current schema.
+
+#include "datastore/DbManager.h"
+
+#include "datastore/DbSavepoint.h"
+#include "foundation/StringUtils.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+void ReportToDebugger(const char* what)
+{
+    OutputDebugStringA(Utils::FormatString("Olvix local store: %s\n", what).c_str());
+}
+
+bool LoadScript(std::string& script)
+{
+    HMODULE module = GetModuleHandleW(nullptr);
+    HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(CDbManager::kScriptResourceId),
+                               CDbManager::kScriptResourceType);
+    if (info == nullptr)
+        return false;
+    HGLOBAL data = LoadResource(module, info);
+    const DWORD size = SizeofResource(module, info);
+    const void* bytes = data != nullptr ? LockResource(data) : nullptr;
+    if (bytes == nullptr || size == 0)
+        return false;
+    script.assign(static_cast<const char*>(bytes), size);
+    return true;
+}
+
+} // namespace
+
+bool CDbManager::CreateFromScript(CppSQLite3DB& db, const std::string& fileName, std::wstring* error)
+{
+    try {
+        db.open(fileName.c_str());
+        std::string script;
+        if (!LoadScript(script)) {
+            if (error != nullptr)
+                *error = L"the SQL script resource cannot be loaded";
+            return false;
+        }
+        // One transaction: a new file is written once instead of once per statement, and a script
+        // that fails half-way leaves no half-built schema behind.
+        DbSavepoint savepoint(db, "create_schema");
+        db.execDML(script.c_str());
+        SetSchemaVersion(db);
+        savepoint.Commit();
+        return true;
+    } catch (const CppSQLite3Exception& failure) {
+        ReportToDebugger(failure.errorMessage());
+        if (error != nullptr)
+            *error = Utils::AnsiToWide(failure.errorMessage());
+    } catch (const std::exception& failure) {
+        ReportToDebugger(failure.what());
+        if (error != nullptr)
+            *error = Utils::AnsiToWide(failure.what());
+    }
+    return false;
+}
+
+void CDbManager::SetSchemaVersion(CppSQLite3DB& db)
+{
+    CppSQLite3Buffer sql;
+    db.execDML(sql.format("PRAGMA user_version=%s", kSchemaVersion));
+}
+
+bool CDbManager::IsCurrentSchema(CppSQLite3DB& db)
+{
+    CppSQLite3Query query = db.execQuery("PRAGMA user_version");
+    if (query.eof())
+        return false;
+    return std::string(query.getStringField(0, "")) == kSchemaVersion;
+}
+
+bool CDbManager::CopyDatabase(CppSQLite3DB* source, CppSQLite3DB* target)
+{
+    if (source == nullptr || target == nullptr || !source->isOpen() || !target->isOpen())
+        return false;
+    sqlite3_backup* backup = sqlite3_backup_init(target->getHandle(), "main", source->getHandle(), "main");
+    if (backup == nullptr)
+        return false;
+    sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    return sqlite3_errcode(target->getHandle()) == SQLITE_OK;
+}
+
+bool CDbManager::MigrateDatabase(CppSQLite3DB& target, CppSQLite3DB& source)
+{
+    try {
+        // One transaction for the whole copy: the rows go in together or not at all.
+        DbSavepoint savepoint(target, "migrate");
+        for (const std::string& table : ListTables(source))
+            CopyTable(target, source, table);
+        savepoint.Commit();
+        return true;
+    } catch (const CppSQLite3Exception& failure) {
+        ReportToDebugger(failure.errorMessage());
+    } catch (const std::exception& failure) {
+        ReportToDebugger(failure.what());
+    }
+    return false;
+}
+
+std::vector<std::string> CDbManager::ListTables(CppSQLite3DB& db)
+{
+    std::vector<std::string> names;
+    CppSQLite3Query query =
+        db.execQuery("select [name] from sqlite_master where [type]=('table') order by [name];");
+    for (; !query.eof(); query.nextRow())
+        names.push_back(query.getStringField(0));
+    return names;
+}
+
+std::vector<std::string> CDbManager::GetColumnNames(CppSQLite3DB& db, const std::string& table)
+{
+    std::vector<std::string> names;
+    CppSQLite3Buffer sql;
+    CppSQLite3Query query = db.execQuery(sql.format("PRAGMA table_info(\"%w\");", table.c_str()));
+    for (; !query.eof(); query.nextRow())
+        names.push_back(query.getStringField(1));
+    return names;
+}
+
+// Copies the rows of one table by column name: columns the new schema dropped are left behind and
+// new columns get the empty text.
+bool CDbManager::CopyTable(CppSQLite3DB& target, CppSQLite3DB& source, const std::string& table)
+{
+    CppSQLite3Buffer sql;
+    if (target.execScalar(sql.format("select count(*) from sqlite_master where type='table' and name=%Q",
+                                     table.c_str())) < 1)
+        return false;
+
+    CppSQLite3Table rows = source.getTable(sql.format("SELECT * FROM \"%w\";", table.c_str()));
+    if (rows.numRows() == 0)
+        return false;
+
+    std::vector<std::string> targetColumns = GetColumnNames(target, table);
+    std::sort(targetColumns.begin(), targetColumns.end());
+
+    // For each target column, the first source column of the same name, or -1.
+    std::vector<int> sourceOf(targetColumns.size(), -1);
+    for (int field = 0; field < rows.numFields(); ++field) {
+        const std::string name = rows.fieldName(field);
+        auto found = std::lower_bound(targetColumns.begin(), targetColumns.end(), name);
+        if (found == targetColumns.end() || *found != name)
+            continue;
+        int& mapped = sourceOf[found - targetColumns.begin()];
+        if (mapped < 0)
+            mapped = field;
+    }
+
+    std::string head = sql.format("INSERT INTO \"%w\" (", table.c_str());
+    for (std::size_t k = 0; k < targetColumns.size(); ++k) {
+        if (k > 0)
+            head += ",";
+        head += sql.format("\"%w\"", targetColumns[k].c_str());
+    }
+    head += ") VALUES (";
+
+    for (int row = 0; row < rows.numRows(); ++row) {
+        rows.setRow(row);
+        std::string statement = head;
+        for (std::size_t k = 0; k < targetColumns.size(); ++k) {
+            const char* value = sourceOf[k] >= 0 ? rows.fieldValue(sourceOf[k]) : nullptr;
+            statement += sql.format("(%Q),", value != nullptr ? value : "");
+        }
+        statement.back() = ')';
+        statement += ";";
+        target.execDML(statement.c_str());
+    }
+    return true;
+}

@@ -1,0 +1,234 @@
+#pragma once
+
+// The local store: "Olvix.db" in the data root, copied into an in-memory database at start-up and
+// written back by a thread timer and at exit. Operations report failures as false (or an empty result)
+// with the reason in GetLastErrorText(); four answer operations pass wrapper failures on to the caller.
+//
+// The store is called from the UI thread, the classroom server thread and worker threads on one
+// connection, so every public operation and every save holds the store's one lock for its whole run.
+
+#include "datastore/CppSQLite3.h"
+#include "datastore/DbRecords.h"
+#include "foundation/CriticalSection.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct XtGroupInfo;
+
+namespace Utils {
+class CThreadRunCtrol;
+}
+
+// Full path of "Olvix.db" in the data root, creating the root (and remembering it) when needed;
+// empty when there is no data root.
+std::wstring GetDbFilePath();
+// The same path, looked up without creating or writing anything.
+std::wstring GetDbFilePathNoCreate();
+
+class CDbManager {
+public:
+    // The schema version that the embedded script builds.
+    static const char* const kSchemaVersion;
+    // Where the script is embedded: resource type "SQL_SCRIPT", id 172.
+    static const wchar_t* const kScriptResourceType;
+    static const int kScriptResourceId = 172;
+
+    // The process's store, created on first use on the data root's "Olvix.db" and destroyed at exit.
+    static CDbManager* GetInstance();
+    static CDbManager* GetInstanceLocked();
+
+    // The process uses GetInstance; a store on a given file serves the installer switches and tools.
+    // An empty or relative path leaves the store not opened.
+    CDbManager();
+    explicit CDbManager(const std::wstring& dbPath);
+    ~CDbManager();
+
+    CDbManager(const CDbManager&) = delete;
+    CDbManager& operator=(const CDbManager&) = delete;
+
+    bool IsOpened() const;
+    bool IsInMemory() const;
+    std::wstring GetLastErrorText() const;
+    const std::wstring& GetDbPath() const { return m_dbPath; }
+
+    // Purges old lessons, then writes the in-memory copy into the file. False (with the reason) when
+    // the store does not work in memory or the file cannot be written.
+    bool Save();
+    static void CALLBACK OnSaveTimer(HWND window, UINT message, UINT_PTR id, DWORD time);
+    // Writes the option row, saves, closes the connection. Later calls fail with "Not opened.".
+    bool Close();
+
+    // Database-file operations; they keep no state and report wrapper failures as false.
+    static bool CreateFromScript(CppSQLite3DB& db, const std::string& fileName, std::wstring* error = nullptr);
+    static void SetSchemaVersion(CppSQLite3DB& db);
+    static bool IsCurrentSchema(CppSQLite3DB& db);
+    static bool CopyDatabase(CppSQLite3DB* source, CppSQLite3DB* target);
+    static bool MigrateDatabase(CppSQLite3DB& target, CppSQLite3DB& source);
+    static std::vector<std::string> ListTables(CppSQLite3DB& db);
+    static std::vector<std::string> GetColumnNames(CppSQLite3DB& db, const std::string& table);
+    static bool CopyTable(CppSQLite3DB& target, CppSQLite3DB& source, const std::string& table);
+
+    // Option row and purge.
+    bool LoadOptions(int& dayLower, int& dayUpper, int& intervalMs);
+    bool SaveOptions(int dayLower, int dayUpper, int intervalMs);
+    bool PurgeOldCourses(int dayLower, int dayUpper);
+
+    bool DeleteClassStudents(const std::string& classId);
+    bool DeleteClassRes(const std::string& lessonId, const std::string& userId);
+
+    // Users, schools, classes and saved accounts.
+    bool FindUser(UserInfo& user, const std::string& account);
+    bool LoadUser(UserInfo& user, const std::string& account);
+    bool LoadCurrentUser(UserInfo& user);
+    bool LoadSchools(const std::string& userId, SchoolList& schools);
+    bool LoadSchoolClasses(const std::string& schoolId, const std::string& userId, ClassList& classes);
+    bool SaveUser(const UserInfo& user);
+    bool SaveSchools(const SchoolList& schools);
+    bool SaveSchoolClasses(const ClassList& classes);
+    bool LoadLoginLogs(LoginLogList& logs);
+    bool SaveLoginLogs(const LoginLogList& logs);
+
+    // Students.
+    bool LoadStudents(const std::string& classId, StudentList& students, bool withPictures);
+    std::string FindStudentByCardNumber(const std::string& classId, std::uint32_t cardNumber);
+    std::string FindStudentByCard(const std::string& classId, const std::string& card);
+    bool ReplaceStudents(const StudentList& students, const std::string& classId,
+                         Utils::CThreadRunCtrol* runCtrl);
+    bool SetStudentLocalUrl(const std::string& classId, const std::string& uid, const std::string& path);
+    // The picture given to students whose own picture cannot be loaded (the overlay's default avatar).
+    using DefaultFaceProvider = std::function<std::shared_ptr<Gdiplus::Image>()>;
+    static void SetDefaultFaceProvider(DefaultFaceProvider provider);
+
+    // Courses and class resources.
+    bool SaveCourses(const CourseList& courses);
+    bool DeleteCourses(const std::string& classId, const std::string& teacherId, const std::string& date);
+    bool LoadCourses(const std::string& classId, const std::string& teacherId, const std::string& date,
+                     CourseList& courses);
+    bool SaveClassRes(const ClassResInfo& record);
+    bool LoadClassRes(const std::string& lessonId, const std::string& lessonUid, ClassResInfo& record);
+    // Replaces a lesson's resource list with a fetched one, its materials and exercises first, as one
+    // unit: when the list cannot be written the stored list stays as it was. Exercises that stay in the
+    // lesson keep their stored answers.
+    bool ReplaceClassRes(const ClassResInfo& record, const SCInfoList& materials, const XTInfoList& exercises);
+    // These three pass wrapper failures on to their caller.
+    bool GetMaterialFile(const std::string& materialId, std::string& serverpath, std::string& savepath,
+                         std::string& savename, std::string& filetype, std::string& filesize);
+    std::string GetSubmitCount(const std::string& lessonId, const std::string& lessonUid);
+    bool SetSubmitCount(const std::string& lessonId, const std::string& lessonUid, const std::string& count);
+    bool SaveSubmitCounts(const std::string& lessonUid, const std::map<std::string, std::string>& counts);
+    bool LoadSubmitCounts(const std::string& lessonUid, const std::vector<std::string>& lessonIds,
+                          std::map<std::string, std::string>& counts);
+
+    // Materials and exercises.
+    bool SaveMaterials(const SCInfoList& materials);
+    bool SaveMaterial(const SCInfo& material);
+    bool LoadMaterial(const std::string& materialId, SCInfo& material);
+    bool SaveExercises(const XTInfoList& exercises);
+    bool SaveExercise(const XTInfo& exercise);
+    bool LoadExercise(const std::string& exerciseId, XTInfo& exercise);
+    // Passes wrapper failures on to its caller.
+    std::string GetOptionTextsByIds(const std::string& optionIds, const std::string& exerciseId);
+
+    // Answers and answer upload states. SaveAnswer, SetAnswerFlag, SetAnswerMarked and
+    // LoadUnmarkedOpenAnswers record a wrapper failure and then throw it on to their caller.
+    bool LoadStudentAnswer(AnswerInfo& answer);
+    bool DeleteAnswers(const AnswerInfo& key);
+    bool DeleteAnswersByIds(const std::string& xtid, const std::string& bjid, const std::string& kcid,
+                            const std::string& sksylx);
+    bool DeleteAnswersOfExercises(const std::string& xtids, const std::string& bjid, const std::string& kcid,
+                                  const std::string& sksylx);
+    bool SaveAnswer(const AnswerInfo& answer, bool replace);
+    bool LoadAnswersByIds(const std::string& xtid, const std::string& bjid, const std::string& kcid,
+                          const std::string& sksylx, AnswerList& answers);
+    bool LoadAnswers(const AnswerInfo& key, AnswerList& answers);
+    bool LoadAnswersForState(const XtAnswerState& state, AnswerList& answers);
+    bool LoadStudentAnswersForResources(const StudentInfo& student,
+                                        const std::vector<std::weak_ptr<XtGroupInfo>>& entries,
+                                        AnswerList& answers);
+    int CountAnswers(const std::string& xtid, const std::string& bjid, const std::string& kcid,
+                     const std::string& sksylx);
+    bool CountCorrectAnswers(const std::string& xtid, const std::string& bjid, const std::string& kcid,
+                             const std::string& sksylx, int& correct, int& total);
+    bool CountFlaggedAnswers(const std::string& xtid, const std::string& bjid, const std::string& kcid,
+                             const std::string& sksylx, int& flagged, int& total);
+    bool SetAnswerFlag(const AnswerInfo& answer);
+    bool SetAnswerMarked(const AnswerInfo& answer);
+    bool LoadUnmarkedOpenAnswers(AnswerList& answers);
+    bool LoadAnswerUploadStates(XtAnswerStateList& states);
+    bool GetOptionTextsInAnswer(std::string& letters, const std::string& xtid, const std::string& optionIds);
+    bool HasStudentAnswer(const std::string& uid, const std::string& xtid, const std::string& bjid,
+                          const std::string& kcid, const std::string& sksylx);
+    bool SaveAnswerUploadState(const XtAnswerState& state, bool replace);
+
+    // Class settings and pending uploads.
+    bool LoadClassSettings(const std::string& classId, ClassSettings& settings);
+    bool SaveClassSettings(const ClassSettings& settings, const std::string& classId);
+    bool SaveProjectedImage(const ImgUploadInfo& image);
+    bool SetProjectedImageStatus(const std::string& uid, const std::string& classId, const std::string& file,
+                                 int status);
+    bool LoadPendingProjectedImages(const std::string& uid, const std::string& classId, ImgUploadList& images);
+    bool DeleteUploadedProjectedImages();
+    bool AddRaceRandomRecord(const RaceRandomInfo& record);
+    bool LoadRaceRandomRecords(RaceRandomList& records);
+    bool DeleteRaceRandomRecord(const RaceRandomInfo& record);
+
+    // Synchronisation states: -1 query running, 0 to be fetched, 1 fetched during this run.
+    int GetCourseListSyncState(const std::string& uid, const std::string& classId, const std::string& date);
+    bool SetCourseListSyncState(const std::string& uid, const std::string& classId, const std::string& date,
+                                int state);
+    int GetClassResSyncState(const std::string& uid, const std::string& classId, const std::string& kcid,
+                             const std::string& date);
+    bool SetClassResSyncState(const std::string& uid, const std::string& classId, const std::string& kcid,
+                              const std::string& date, int state);
+    bool ResetSyncStates();
+
+private:
+    void Open();
+    bool OpenFileConnection(CppSQLite3DB& file, const std::string& utf8Path);
+    void StartSaveTimer();
+    void StopSaveTimer();
+
+    // Sets "Not opened." and returns false when there is no working connection.
+    bool CheckOpened();
+    void SetError(const CppSQLite3Exception& error);
+
+    void InsertSchool(const SchoolInfo& school, const std::string& userId);
+    void WriteSchools(const std::string& userId, const SchoolList& schools);
+    bool WriteSchoolClasses(const std::string& userId, const std::string& schoolId, const ClassList& classes);
+    void InsertClass(const ClassInfo& cls, const std::string& userId, const std::string& schoolId);
+    void SaveLoginLog(const Login_Log& log);
+    void InsertStudent(const StudentInfo& student);
+    bool WriteStudents(const StudentList& students, const std::string& classId,
+                       Utils::CThreadRunCtrol* runCtrl, bool& paused);
+    void InsertCourse(const CourseInfo& course);
+    void WriteClassRes(const ClassResInfo& record);
+    void InsertClassResource(const MaterialInfo& entry, const std::string& groupKey);
+    void InsertMaterial(const SCInfo& material);
+    void UpdateMaterial(const SCInfo& material);
+    void InsertExercise(const XTInfo& exercise);
+    void UpdateExercise(const XTInfo& exercise);
+    void ReplaceExerciseOptions(const XTInfo& exercise);
+    void InsertExerciseOption(const XTOption& option, const std::string& exerciseId);
+    void LoadExerciseOptions(XTInfo& exercise);
+    int CountAnswerSet(const std::string& xtid, const std::string& bjid, const std::string& kcid,
+                       const std::string& sksylx, const char* column, int& matching);
+
+    // Held by every public operation and by Save; re-entrant, since operations call one another.
+    mutable Utils::CriticalSection m_lock;
+    std::wstring m_dbPath;
+    std::unique_ptr<CppSQLite3DB> m_db;
+    std::wstring m_lastError;
+    bool m_opened = false;
+    bool m_inMemory = false;
+    int m_dayLower = 0;
+    int m_dayUpper = 0;
+    UINT_PTR m_saveTimerId = 0;
+    int m_saveIntervalMs = 0;
+};

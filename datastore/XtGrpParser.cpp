@@ -1,0 +1,145 @@
+#include "datastore/XtGrpParser.h"
+
+#include "datastore/CacheFolders.h"
+#include "datastore/CacheUrls.h"
+#include "datastore/DbManager.h"
+#include "datastore/HtmlResources.h"
+#include "datastore/XtParser.h"
+#include "datastore/XtTemplates.h"
+#include "foundation/StringUtils.h"
+
+namespace {
+
+const CourseResInfo& EmptyResource()
+{
+    static const CourseResInfo empty;
+    return empty;
+}
+
+const CourseResInfo& ResourceOf(const XtGroupInfoPtr& entry)
+{
+    return entry && entry->res ? *entry->res : EmptyResource();
+}
+
+// An exercise handed to the group keeps its answers under its own lesson.
+const std::string& AnswerLessonKey(const CourseResInfo& res)
+{
+    return IsExerciseGroup(res) && !res.savedKcid.empty() ? res.savedKcid : res.kcid;
+}
+
+std::string ResultRow(const XtPagePieces& pieces, int number, const XTInfo& xt, CourseResInfo* res,
+                      const std::string& classId)
+{
+    const std::string title = FormatXtNumberAndLabel(number, xt.tx) + FirstHtmlLine(xt.title);
+    const std::string lessonKey = res ? AnswerLessonKey(*res) : std::string();
+    const std::string usageType = res ? res->ytlx : std::string();
+    int matching = -1;
+    int total = 0;
+    if (xt.tx == "wendt") {
+        if (!CDbManager::GetInstance()->CountFlaggedAnswers(xt.id, classId, lessonKey, usageType, matching, total)) {
+            matching = -1;
+            total = 0;
+        }
+        if (res) {
+            res->correct = 0;
+            res->submitted = total;
+            res->marked = matching;
+        }
+        return Utils::FormatString(pieces.openRow.c_str(), number, title.c_str(), number, total,
+                                   matching < 0 ? 0 : matching);
+    }
+    if (!CDbManager::GetInstance()->CountCorrectAnswers(xt.id, classId, lessonKey, usageType, matching, total)) {
+        matching = -1;
+        total = 0;
+    }
+    if (res) {
+        res->correct = matching;
+        res->submitted = total;
+        res->marked = 0;
+    }
+    const int rate = total > 0 && matching > 0 ? static_cast<int>(matching * 100.0 / total) : 0;
+    return Utils::FormatString(pieces.rateRow.c_str(), number, title.c_str(), number, rate);
+}
+
+} // namespace
+
+CXtGrpParser::CXtGrpParser(const std::vector<XtGroupInfoPtr>& entries)
+    : m_entries(entries)
+{
+    LoadXtHtmlTemplates();
+    for (const XtGroupInfoPtr& entry : m_entries) {
+        auto xt = std::make_shared<XTInfo>();
+        const CourseResInfo& res = ResourceOf(entry);
+        if (!res.zyid.empty())
+            CDbManager::GetInstance()->LoadExercise(res.zyid, *xt);
+        m_exercises.push_back(xt);
+    }
+}
+
+std::wstring CXtGrpParser::MakeGroupPage()
+{
+    const std::wstring folder = GetXtGroupFolder();
+    if (folder.empty())
+        return folder;
+    const std::wstring path = folder + L"\\习题组.html";
+    return WriteGroupPage(*this, path) ? path : std::wstring();
+}
+
+std::wstring CXtGrpParser::MakeGroupResultPage(const std::string& classId)
+{
+    const std::wstring folder = GetXtGroupFolder();
+    if (folder.empty())
+        return folder;
+    const std::wstring path = folder + L"\\习题组答题结果.html";
+    return WriteGroupResultPage(*this, path, classId) ? path : std::wstring();
+}
+
+std::string CXtGrpParser::BuildGroupHtml(bool keepHighBytes, bool forHttpClients) const
+{
+    const XtPagePieces pieces = GetXtPagePieces();
+    std::string html = FormatXtPageHead(pieces.head) + pieces.bodyStart;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const CXtParser parser(ResourceOf(m_entries[i]), m_exercises[i].get());
+        const XTInfo& xt = parser.GetXt();
+        std::string stem;
+        parser.LocalizeImageUrls(keepHighBytes, xt.tg, stem, forHttpClients);
+        html += "\r\n<div>" + FormatXtNumberAndLabel(static_cast<int>(i + 1), xt.tx) + stem;
+        if (xt.tx == "pdt")
+            html += GetTrueFalseLine();
+        html += "<br/><br/>\r\n</div>";
+    }
+    return html + pieces.tail;
+}
+
+std::string CXtGrpParser::GetStemHtml(size_t index)
+{
+    if (m_entries.empty())
+        return std::string();
+    if (m_stems.empty()) {
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            const CXtParser parser(ResourceOf(m_entries[i]), m_exercises[i].get());
+            std::string stem;
+            parser.LocalizeImageUrls(false, parser.GetXt().tg, stem, true);
+            m_stems.push_back(stem);
+        }
+    }
+    return m_stems[index % m_stems.size()];
+}
+
+bool WriteGroupPage(const CXtGrpParser& parser, const std::wstring& path)
+{
+    return WritePageFile(path, parser.BuildGroupHtml(true, false));
+}
+
+bool WriteGroupResultPage(const CXtGrpParser& parser, const std::wstring& path, const std::string& classId)
+{
+    const XtPagePieces pieces = GetXtPagePieces();
+    std::string page = FormatXtPageHead(pieces.resultHead);
+    const std::vector<XtGroupInfoPtr>& entries = parser.GetEntries();
+    const XTInfoList& exercises = parser.GetExercises();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        CourseResInfo* res = entries[i] ? entries[i]->res.get() : nullptr;
+        page += ResultRow(pieces, static_cast<int>(i + 1), *exercises[i], res, classId);
+    }
+    return WritePageFile(path, page + pieces.tail);
+}

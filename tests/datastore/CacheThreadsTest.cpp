@@ -1,0 +1,290 @@
+#include "tests/datastore/CacheFixture.h"
+
+#include "datastore/CacheThreads.h"
+#include "datastore/CachedFiles.h"
+#include "foundation/FileUtils.h"
+#include "foundation/ThreadRegistry.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using CacheTesting::CacheTest;
+using CacheTesting::ListFiles;
+using CacheTesting::RecordingProgress;
+
+std::vector<std::string> Drain(CCacheQueue& queue)
+{
+    std::vector<std::string> ids;
+    for (std::string id = queue.Pop(); !id.empty(); id = queue.Pop())
+        ids.push_back(id);
+    return ids;
+}
+
+template <typename Condition>
+bool WaitUntil(Condition condition, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+TEST(CacheQueueTest, IdsAreQueuedOnceInTheirLatestPlace)
+{
+    CCacheQueue queue;
+    queue.PushBack("a");
+    queue.PushBack("b");
+    queue.PushBack("c");
+    queue.PushBack("a");  // moves to the back
+    queue.PushFront("c"); // moves to the front
+    queue.PushBack("");
+    EXPECT_EQ((std::vector<std::string>{"c", "b", "a"}), Drain(queue));
+    EXPECT_EQ("", queue.Pop());
+}
+
+TEST(CacheQueueTest, FinishedAndActiveIdsAreNotQueuedAgain)
+{
+    CCacheQueue queue;
+    queue.PushBack("a");
+    queue.PushBack("b");
+    ASSERT_EQ("a", queue.Pop());
+    EXPECT_TRUE(queue.IsActive("a"));
+    queue.PushBack("a"); // being cached right now
+    queue.PushFront("a");
+    EXPECT_FALSE(queue.IsPending("a"));
+    queue.MarkDone("a");
+    EXPECT_TRUE(queue.IsDone("a"));
+    queue.PushFront("a");
+    EXPECT_EQ((std::vector<std::string>{"b"}), Drain(queue));
+
+    queue.Requeue("a");
+    EXPECT_FALSE(queue.IsDone("a"));
+    EXPECT_EQ("a", queue.Pop());
+}
+
+TEST(CacheQueueTest, RequeueDuringARunAsksForOneMoreRun)
+{
+    CCacheQueue queue;
+    queue.PushBack("a");
+    ASSERT_EQ("a", queue.Pop());
+    queue.Requeue("a");
+    queue.MarkDone("a");
+    EXPECT_FALSE(queue.IsDone("a"));
+    EXPECT_EQ("a", queue.Pop());
+    queue.MarkDone("a");
+    EXPECT_TRUE(queue.IsDone("a"));
+}
+
+TEST(CacheQueueTest, RemoveDropsWaitingIdsOnly)
+{
+    CCacheQueue queue;
+    queue.PushBack("a");
+    queue.PushBack("b");
+    ASSERT_EQ("a", queue.Pop());
+    queue.MarkDone("a");
+    queue.Remove("b");
+    queue.Remove("a");
+    EXPECT_EQ(0u, queue.PendingCount());
+    EXPECT_TRUE(queue.IsDone("a"));
+}
+
+TEST(CacheThreadTest, RunWithoutQueueEndsAtOnce)
+{
+    CScCacheThread* thread = CScCacheThread::Create();
+    EXPECT_EQ(static_cast<unsigned>(-1), thread->Run());
+    delete thread;
+}
+
+// Producers on several threads queue overlapping materials for two cache threads sharing one queue:
+// every material is fetched exactly once and each reaches 100.
+TEST_F(CacheTest, SharedQueueFetchesEachMaterialOnce)
+{
+    const int kMaterials = 6;
+    std::vector<std::string> ids;
+    for (int i = 0; i < kMaterials; ++i) {
+        const std::string id = "m-q" + std::to_string(i);
+        StoreMaterial(id, "资料" + std::to_string(i), ".docx", 20000);
+        TestSupport::HttpReply reply = TestSupport::HttpReply::Text(200, std::string(20000, 'd'));
+        reply.chunkSize = 5000;
+        reply.chunkDelayMs = 10;
+        Serve("/sc/" + id, reply);
+        ids.push_back(id);
+    }
+    auto queue = std::make_shared<CCacheQueue>();
+    RecordingProgress progress;
+    std::vector<CScCacheThread*> workers;
+    for (int i = 0; i < 2; ++i) {
+        CScCacheThread* worker = CScCacheThread::Create();
+        worker->SetQueue(queue);
+        worker->SetProgress(&progress);
+        ASSERT_TRUE(Utils::RegisterAndStart(worker));
+        workers.push_back(worker);
+    }
+    std::vector<std::thread> producers;
+    for (int p = 0; p < 4; ++p) {
+        producers.emplace_back([&queue, &ids, p] {
+            for (int round = 0; round < 3; ++round) {
+                for (size_t i = 0; i < ids.size(); ++i) {
+                    if ((i + p) % 2 == 0)
+                        queue->PushBack(ids[i]);
+                    else
+                        queue->PushFront(ids[i]);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            }
+        });
+    }
+    for (std::thread& producer : producers)
+        producer.join();
+
+    const bool finished = WaitUntil(
+        [&] {
+            for (const std::string& id : ids) {
+                if (!queue->IsDone(id))
+                    return false;
+            }
+            return true;
+        },
+        20000);
+    for (CScCacheThread* worker : workers)
+        EXPECT_TRUE(Utils::StopThread(worker, 3000));
+    ASSERT_TRUE(finished);
+
+    for (const std::string& id : ids) {
+        EXPECT_EQ(1u, RequestsFor("/sc/" + id)) << id;
+        EXPECT_TRUE(progress.Reached(id, 100)) << id;
+        EXPECT_EQ(kCachedFileUsable, GetMaterialCacheState(id)) << id;
+    }
+}
+
+// Stopping a thread in the middle of a download ends it within about a second and leaves no file.
+TEST_F(CacheTest, StopDuringADownloadEndsPromptlyWithoutPartialFile)
+{
+    const SCInfo material = StoreMaterial("m-stop", "大文件", ".pdf", 1000000);
+    TestSupport::HttpReply reply = TestSupport::HttpReply::Text(200, std::string(1000000, 'p'));
+    reply.contentType = "application/pdf";
+    reply.stallAfterBytes = 100000;
+    Serve("/sc/m-stop", reply);
+
+    auto queue = std::make_shared<CCacheQueue>();
+    queue->PushBack("m-stop");
+    RecordingProgress progress;
+    CScCacheThread* worker = CScCacheThread::Create();
+    worker->SetQueue(queue);
+    worker->SetProgress(&progress);
+    ASSERT_TRUE(Utils::RegisterAndStart(worker));
+    ASSERT_TRUE(WaitUntil([&] { return worker->GetItemState("m-stop") == kCacheItemCaching; }, 5000));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto percents = progress.PercentsOf("m-stop");
+            return !percents.empty() && percents.back() > 0;
+        },
+        5000));
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Utils::StopThread(worker, 5000));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_LT(took.count(), 2500);
+
+    const std::wstring path = GetMaterialCachePath(material);
+    EXPECT_FALSE(Utils::FileExists(path));
+    EXPECT_TRUE(ListFiles(m_root.Path() + L"\\SC\\m-stop").empty());
+    EXPECT_EQ(-1, progress.PercentsOf("m-stop").back());
+}
+
+int LastPercent(const RecordingProgress& progress, const std::string& name)
+{
+    const std::vector<int> percents = progress.PercentsOf(name);
+    return percents.empty() ? -2 : percents.back();
+}
+
+// Pausing the thread pauses the transfer it is running; continuing lets it finish.
+TEST_F(CacheTest, PauseHoldsTheDownloadInProgress)
+{
+    const size_t size = 4000000;
+    StoreMaterial("m-pause", "视频讲解", ".ppt", size);
+    TestSupport::HttpReply reply = TestSupport::HttpReply::Text(200, std::string(size, 'v'));
+    reply.contentType = "application/octet-stream";
+    reply.chunkSize = 100000;
+    reply.chunkDelayMs = 50;
+    Serve("/sc/m-pause", reply);
+
+    auto queue = std::make_shared<CCacheQueue>();
+    queue->PushBack("m-pause");
+    RecordingProgress progress;
+    CScCacheThread* worker = CScCacheThread::Create();
+    worker->SetQueue(queue);
+    worker->SetProgress(&progress);
+    ASSERT_TRUE(Utils::RegisterAndStart(worker));
+    ASSERT_TRUE(WaitUntil([&] { return LastPercent(progress, "m-pause") > 0; }, 5000));
+
+    worker->Pause();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the pause takes hold at a progress call
+    const int held = LastPercent(progress, "m-pause");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(held, LastPercent(progress, "m-pause"));
+    EXPECT_LT(held, 100);
+    EXPECT_EQ(kCacheItemCaching, worker->GetItemState("m-pause"));
+
+    worker->Continue();
+    EXPECT_TRUE(WaitUntil([&] { return queue->IsDone("m-pause"); }, 20000));
+    EXPECT_EQ(100, LastPercent(progress, "m-pause"));
+    EXPECT_EQ(kCachedFileUsable, GetMaterialCacheState("m-pause"));
+    EXPECT_TRUE(Utils::StopThread(worker, 3000));
+}
+
+TEST_F(CacheTest, ItemStatesFollowTheQueue)
+{
+    StoreMaterial("m-state", "讲义", ".pdf", 1000);
+    TestSupport::HttpReply reply = TestSupport::HttpReply::Text(200, std::string(1000, 's'));
+    reply.stallBeforeReply = true;
+    Serve("/sc/m-state", reply);
+
+    auto queue = std::make_shared<CCacheQueue>();
+    CScCacheThread* worker = CScCacheThread::Create();
+    worker->SetQueue(queue);
+    queue->PushBack("m-state");
+    queue->PushBack("m-later");
+    EXPECT_EQ(kCacheItemWaiting, worker->GetItemState("m-state"));
+    EXPECT_EQ(kCacheItemUnknown, worker->GetItemState("m-other"));
+    ASSERT_TRUE(Utils::RegisterAndStart(worker));
+    ASSERT_TRUE(WaitUntil([&] { return worker->GetItemState("m-state") == kCacheItemCaching; }, 5000));
+    EXPECT_EQ(kCacheItemWaiting, worker->GetItemState("m-later"));
+    EXPECT_TRUE(Utils::StopThread(worker, 5000));
+}
+
+TEST_F(CacheTest, ExerciseThreadCachesTheImagesOfQueuedExercises)
+{
+    Serve("/img/a.png", CacheTesting::MakeImageBytes(L"image/png"));
+    Serve("/img/b.jpg", CacheTesting::MakeImageBytes(L"image/jpeg"));
+    Serve("/img/c.png", CacheTesting::MakeImageBytes(L"image/png"));
+    XTInfo xt;
+    xt.id = "x-thread";
+    xt.tx = "wendt";
+    xt.tg = "<p>看图<img src=\"" + m_server.Url("/img/a.png") + "\"></p>";
+    xt.dastr = "<img src=\"" + m_server.Url("/img/b.jpg") + "\">";
+    xt.dajx = "<img src='" + m_server.Url("/img/c.png") + "'>";
+    StoreExercise(xt);
+
+    auto queue = std::make_shared<CCacheQueue>();
+    queue->PushBack("x-thread");
+    CXtCacheThread* worker = CXtCacheThread::Create();
+    worker->SetQueue(queue);
+    ASSERT_TRUE(Utils::RegisterAndStart(worker));
+    const bool done = WaitUntil([&] { return queue->IsDone("x-thread"); }, 10000);
+    EXPECT_TRUE(Utils::StopThread(worker, 3000));
+    ASSERT_TRUE(done);
+
+    const std::wstring images = m_root.Path() + L"\\XT\\x-thread\\images\\";
+    EXPECT_TRUE(Utils::FileExists(images + L"a.png"));
+    EXPECT_TRUE(Utils::FileExists(images + L"b.png"));
+    EXPECT_FALSE(Utils::FileExists(images + L"b.jpg"));
+    EXPECT_TRUE(Utils::FileExists(images + L"c.png"));
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+// A day's lessons, a lesson's resource list and the homework submission counts.
+
+#include "tests/datastore/StoreFixture.h"
+
+using namespace StoreTesting;
+
+namespace {
+
+class DbCoursesTest : public StoreTest {
+protected:
+    CourseList Load(const std::string& date)
+    {
+        CourseList courses;
+        EXPECT_TRUE(m_store->LoadCourses("c1", "t1", date, courses));
+        return courses;
+    }
+
+    static ClassResInfo Lesson(const std::string& lessonId)
+    {
+        ClassResInfo lesson;
+        lesson.id = lessonId;
+        lesson.uid = "author";
+        lesson.title = "第二课";
+        lesson.content = "预习 'chapter 2'";
+        return lesson;
+    }
+};
+
+TEST_F(DbCoursesTest, LessonsLoadBackFieldByFieldNewestFirst)
+{
+    auto a = MakeCourse("k1", "c1", DayKey(0), "t1");
+    a->create_time = "9";
+    a->finish_time = "2024-03-15 11:40:00";
+    a->order = 3;
+    auto b = MakeCourse("k2", "c1", DayKey(0), "t1");
+    b->create_time = "100";
+    b->title = "";
+    auto c = MakeCourse("k3", "c1", DayKey(0), "t1");
+    c->create_time = "10";
+    auto otherTeacher = MakeCourse("k4", "c1", DayKey(0), "t2");
+    ASSERT_TRUE(m_store->SaveCourses({a, b, c, otherTeacher}));
+
+    CourseList loaded = Load(DayKey(0));
+    ASSERT_EQ(3u, loaded.size());
+    EXPECT_EQ("k2", loaded[0]->id);
+    EXPECT_EQ("k3", loaded[1]->id);
+    EXPECT_EQ("k1", loaded[2]->id);
+    const CourseInfo& k1 = *loaded[2];
+    EXPECT_EQ("2024-03-15 11:40:00", k1.finish_time);
+    EXPECT_EQ(DayKey(0), k1.date);
+    EXPECT_EQ("t1", k1.teacher_id);
+    EXPECT_EQ("第一课 'quoted'", k1.title);
+    EXPECT_EQ("有理数", k1.jiename);
+    EXPECT_EQ(3, k1.order);
+    EXPECT_EQ("", loaded[0]->title);
+}
+
+TEST_F(DbCoursesTest, NullOrderLoadsAsZero)
+{
+    ASSERT_TRUE(m_store->SaveCourses({MakeCourse("k1", "c1", DayKey(0), "t1")}));
+    m_store->Save();
+    ChangeFileAndReopen("UPDATE class SET [order]=NULL;");
+    CourseList loaded = Load(DayKey(0));
+    ASSERT_EQ(1u, loaded.size());
+    EXPECT_EQ(0, loaded[0]->order);
+}
+
+TEST_F(DbCoursesTest, EmptyListWritesNothing)
+{
+    ASSERT_TRUE(m_store->SaveCourses({MakeCourse("k1", "c1", DayKey(0), "t1")}));
+    EXPECT_FALSE(m_store->SaveCourses({}));
+    EXPECT_EQ(1u, Load(DayKey(0)).size());
+}
+
+TEST_F(DbCoursesTest, ResourceListComesBackGroupedAndSorted)
+{
+    auto course = MakeCourse("k1", "c1", DayKey(0), "t1");
+    course->uid = "author";
+    ASSERT_TRUE(m_store->SaveCourses({course}));
+    ASSERT_TRUE(m_store->SaveMaterials({MakeMaterial("m1", "1")}));
+    ClassResInfo lesson = Lesson("k1");
+    lesson.groups["b"] = {MakeEntry("e10", "k1", "m1", "1", "10"), MakeEntry("e9", "k1", "x9", "2", "9"),
+                          MakeEntry("e2", "k1", "m-missing", "1", "2")};
+    lesson.groups["a"] = {MakeEntry("e1", "k1", "m1", "3", "1")};
+    ASSERT_TRUE(m_store->SaveClassRes(lesson));
+    ASSERT_TRUE(m_store->SetSubmitCount("k1", "author", "12"));
+
+    ClassResInfo loaded;
+    loaded.tjrs = "stale";
+    ASSERT_TRUE(m_store->LoadClassRes("k1", "author", loaded));
+    EXPECT_EQ("k1", loaded.id);
+    EXPECT_EQ("预习 'chapter 2'", loaded.content);
+    EXPECT_EQ("12", loaded.tjrs);
+    ASSERT_EQ(2u, loaded.groups.size());
+    EXPECT_EQ("a", loaded.groups.begin()->first);
+    const MaterialList& b = loaded.groups["b"];
+    ASSERT_EQ(3u, b.size());
+    EXPECT_EQ("e2", b[0]->id);
+    EXPECT_EQ("e9", b[1]->id);
+    EXPECT_EQ("e10", b[2]->id);
+    EXPECT_EQ("", b[0]->serverpath) << "a material that is not stored has no file fields";
+    EXPECT_EQ("", b[1]->savename) << "an exercise has no file fields";
+    EXPECT_EQ("m1.ppt", b[2]->savename);
+    EXPECT_EQ("1024", b[2]->filesize);
+    EXPECT_EQ("资源 e10", b[2]->title);
+    EXPECT_EQ("", loaded.groups["a"][0]->savename) << "only zyqf 1 names a material";
+}
+
+TEST_F(DbCoursesTest, MissingResourceListIsEmptyAndKeepsTheCount)
+{
+    ClassResInfo loaded = Lesson("old");
+    loaded.groups["x"] = {MakeEntry("e", "old", "z", "2", "1")};
+    loaded.tjrs = "5";
+    ASSERT_TRUE(m_store->LoadClassRes("none", "author", loaded));
+    EXPECT_EQ("", loaded.id);
+    EXPECT_EQ("", loaded.content);
+    EXPECT_TRUE(loaded.groups.empty());
+    EXPECT_EQ("5", loaded.tjrs);
+}
+
+TEST_F(DbCoursesTest, SubmitCounts)
+{
+    ASSERT_TRUE(m_store->SaveCourses({MakeCourse("k1", "c1", DayKey(0), "t1"), MakeCourse("k2", "c1", DayKey(0), "t1"),
+                                      MakeCourse("k2", "c1", DayKey(1), "t1")}));
+    // MakeCourse gives lesson kN the author "author-kN".
+    EXPECT_TRUE(m_store->SetSubmitCount("k1", "author-k1", "3"));
+    EXPECT_FALSE(m_store->SetSubmitCount("k2", "author-k2", "4")) << "two day lists hold the lesson";
+    EXPECT_FALSE(m_store->SetSubmitCount("k9", "author-k9", "1")) << "no lesson, nothing written";
+    EXPECT_EQ("3", m_store->GetSubmitCount("k1", "author-k1"));
+    EXPECT_EQ("", m_store->GetSubmitCount("k9", "author-k9"));
+
+    std::map<std::string, std::string> counts = {{"k0", "kept"}};
+    ASSERT_TRUE(m_store->LoadSubmitCounts("author-k1", {"k1", "k9"}, counts));
+    EXPECT_EQ((std::map<std::string, std::string>{{"k0", "kept"}, {"k1", "3"}}), counts);
+
+    ASSERT_TRUE(m_store->SaveSubmitCounts("author-k1", {{"k1", "0"}, {"k9", "2"}}));
+    counts.clear();
+    ASSERT_TRUE(m_store->LoadSubmitCounts("author-k1", {"k1"}, counts));
+    EXPECT_EQ("0", counts["k1"]) << "the text 0 is a count";
+}
+
+TEST_F(DbCoursesTest, ReplacedResourceListKeepsAnswersOfExercisesThatStay)
+{
+    ASSERT_TRUE(m_store->SaveCourses({MakeCourse("k1", "c1", DayKey(0), "t1")}));
+    ClassResInfo lesson = Lesson("k1");
+    lesson.groups["jksc"] = {MakeEntry("e1", "k1", "x1", "2", "1"), MakeEntry("e2", "k1", "x2", "2", "2"),
+                             MakeEntry("e3", "k1", "m1", "1", "3")};
+    ASSERT_TRUE(m_store->ReplaceClassRes(lesson, {MakeMaterial("m1", "1")},
+                                         {MakeExercise("x1", "1", 2), MakeExercise("x2", "1", 2)}));
+    ASSERT_TRUE(m_store->SaveAnswer(MakeAnswer("s1", "x1", "k1", "1", "A"), false));
+    ASSERT_TRUE(m_store->SaveAnswer(MakeAnswer("s1", "x2", "k1", "1", "B"), false));
+
+    lesson.title = "第二课（修订）";
+    lesson.groups["jksc"] = {MakeEntry("e1", "k1", "x1", "2", "1"), MakeEntry("e4", "k1", "x3", "2", "2")};
+    ASSERT_TRUE(m_store->ReplaceClassRes(lesson, {}, {MakeExercise("x1", "1", 2), MakeExercise("x3", "1", 1)}));
+
+    ClassResInfo loaded;
+    ASSERT_TRUE(m_store->LoadClassRes("k1", "author", loaded));
+    EXPECT_EQ("第二课（修订）", loaded.title);
+    ASSERT_EQ(2u, loaded.groups["jksc"].size());
+    EXPECT_EQ("e4", loaded.groups["jksc"][1]->id);
+    EXPECT_EQ(1, m_store->CountAnswers("x1", "c1", "k1", "1"));
+    EXPECT_EQ(0, m_store->CountAnswers("x2", "c1", "k1", "1")) << "the exercise left the lesson";
+    XTInfo gone;
+    EXPECT_FALSE(m_store->LoadExercise("x2", gone));
+    SCInfo material;
+    EXPECT_FALSE(m_store->LoadMaterial("m1", material));
+    XTInfo added;
+    EXPECT_TRUE(m_store->LoadExercise("x3", added));
+}
+
+// A resource list that cannot be written leaves the stored list, its exercises and answers as they were.
+TEST_F(DbCoursesTest, FailedReplacementKeepsTheStoredList)
+{
+    ChangeFileAndReopen("CREATE TRIGGER refuse_entry BEFORE INSERT ON class_resourse WHEN new.id='bad'"
+                        " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    ClassResInfo lesson = Lesson("k1");
+    lesson.groups["jksc"] = {MakeEntry("e1", "k1", "x1", "2", "1")};
+    ASSERT_TRUE(m_store->ReplaceClassRes(lesson, {}, {MakeExercise("x1", "1", 2)}));
+    ASSERT_TRUE(m_store->SaveAnswer(MakeAnswer("s1", "x1", "k1", "1", "A"), false));
+
+    ClassResInfo broken = Lesson("k1");
+    broken.title = "changed";
+    broken.groups["jksc"] = {MakeEntry("e5", "k1", "x5", "2", "1"), MakeEntry("bad", "k1", "x6", "2", "2")};
+    EXPECT_FALSE(m_store->ReplaceClassRes(broken, {}, {MakeExercise("x5", "1", 1)}));
+    EXPECT_NE(std::wstring::npos, m_store->GetLastErrorText().find(L"refused"));
+
+    ClassResInfo loaded;
+    ASSERT_TRUE(m_store->LoadClassRes("k1", "author", loaded));
+    EXPECT_EQ("第二课", loaded.title);
+    ASSERT_EQ(1u, loaded.groups["jksc"].size());
+    EXPECT_EQ("e1", loaded.groups["jksc"][0]->id);
+    EXPECT_EQ(1, m_store->CountAnswers("x1", "c1", "k1", "1"));
+    XTInfo notKept;
+    EXPECT_FALSE(m_store->LoadExercise("x5", notKept));
+}
+
+} // namespace

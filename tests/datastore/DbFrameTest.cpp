@@ -1,0 +1,378 @@
+// The store frame: creating and migrating the data file, the in-memory copy and its saves, the option
+// row, the purge of old lessons, and what happens when the data file or folder is unusable.
+
+#include "tests/datastore/StoreFixture.h"
+
+#include "datastore/DataRoot.h"
+#include "foundation/FileUtils.h"
+#include "foundation/StringUtils.h"
+
+#include <functional>
+#include <thread>
+#include <vector>
+
+using namespace StoreTesting;
+using TestSupport::TempFolder;
+
+namespace {
+
+std::string Narrow(const std::wstring& text)
+{
+    return Utils::WideToUtf8(text);
+}
+
+int CountAnswersInFile(const std::wstring& path)
+{
+    return OpenRaw(path)->execScalar("SELECT COUNT(*) FROM exercise_answer;");
+}
+
+TEST(DbFileTest, FreshDataFolderGetsADatabaseBuiltFromTheScript)
+{
+    Utils::FixedNowScope now(FixedNow());
+    TempFolder folder;
+    const std::wstring path = folder.File(L"Olvix.db");
+    {
+        CDbManager store(path);
+        ASSERT_TRUE(store.IsOpened()) << Narrow(store.GetLastErrorText());
+        EXPECT_TRUE(store.IsInMemory());
+        ASSERT_TRUE(Utils::FileExists(path));
+
+        auto file = OpenRaw(path);
+        EXPECT_EQ(1028, file->execScalar("PRAGMA user_version;"));
+        EXPECT_EQ(21, file->execScalar("SELECT COUNT(*) FROM sqlite_master WHERE type='table';"));
+        EXPECT_EQ(6, file->execScalar("SELECT COUNT(*) FROM sqlite_master WHERE type='trigger';"));
+        EXPECT_EQ(0, file->execScalar("SELECT COUNT(*) FROM option;"));
+
+        int dayLower = 0, dayUpper = 0, interval = 0;
+        EXPECT_FALSE(store.LoadOptions(dayLower, dayUpper, interval));
+        EXPECT_EQ(30, dayLower);
+        EXPECT_EQ(30, dayUpper);
+        EXPECT_EQ(300000, interval);
+    }
+    // Leaving writes the option row for the first time.
+    CppSQLite3Query row = OpenRaw(path)->execQuery("SELECT * FROM option;");
+    ASSERT_FALSE(row.eof());
+    EXPECT_EQ(30, row.getIntField(0));
+    EXPECT_EQ(30, row.getIntField(1));
+    EXPECT_EQ(300000, row.getIntField(2));
+}
+
+TEST(DbFileTest, ScriptAloneLeavesTheVersionAtZero)
+{
+    CppSQLite3DB db;
+    ASSERT_TRUE(CDbManager::CreateFromScript(db, ":memory:"));
+    EXPECT_TRUE(CDbManager::IsCurrentSchema(db));
+    db.execDML("PRAGMA user_version=0;");
+    EXPECT_FALSE(CDbManager::IsCurrentSchema(db));
+    const std::vector<std::string> tables = CDbManager::ListTables(db);
+    ASSERT_EQ(21u, tables.size());
+    EXPECT_EQ("class", tables.front());
+    EXPECT_EQ("user_school", tables.back());
+}
+
+class DbSaveTest : public StoreTest {};
+
+TEST_F(DbSaveTest, SavedCopySurvivesAReopen)
+{
+    ASSERT_TRUE(m_store->SaveAnswer(MakeAnswer("s1", "x1", "k1", "1", "A"), false));
+    EXPECT_EQ(0, CountAnswersInFile(m_dbPath)) << "rows live in memory until a save";
+    ASSERT_TRUE(m_store->Save()) << Narrow(m_store->GetLastErrorText());
+    EXPECT_EQ(1, CountAnswersInFile(m_dbPath));
+
+    ReopenStore();
+    EXPECT_EQ(1, m_store->CountAnswers("x1", "c1", "k1", "1"));
+}
+
+TEST_F(DbSaveTest, WhatWasWrittenJustBeforeLeavingIsInTheFile)
+{
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(m_store->SaveAnswer(MakeAnswer("s" + std::to_string(i), "x1", "k1", "1", "B"), false));
+    CloseStore();
+    EXPECT_EQ(5, CountAnswersInFile(m_dbPath));
+}
+
+TEST_F(DbSaveTest, OptionRowIsReadOnceAndWrittenBackWithDefaultsForZeros)
+{
+    struct Case {
+        const char* row;
+        int dayLower, dayUpper, interval;
+    } cases[] = {
+        {"INSERT INTO option VALUES (0, 0, 0);", 30, 30, 300000},
+        {"INSERT INTO option VALUES (5, 7, 1000);", 5, 7, 1000},
+        {"INSERT INTO option VALUES (NULL, 12, NULL);", 30, 12, 300000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        CloseStore();
+        OpenRaw(m_dbPath)->execDML((std::string("DELETE FROM option;") + c.row).c_str());
+        OpenStore();
+        int dayLower = 0, dayUpper = 0, interval = 0;
+        EXPECT_TRUE(m_store->LoadOptions(dayLower, dayUpper, interval));
+        EXPECT_EQ(c.dayLower, dayLower);
+        EXPECT_EQ(c.dayUpper, dayUpper);
+        EXPECT_EQ(c.interval, interval);
+        CloseStore();
+        CppSQLite3Query row = OpenRaw(m_dbPath)->execQuery("SELECT * FROM option;");
+        ASSERT_FALSE(row.eof());
+        EXPECT_EQ(c.dayLower, row.getIntField(0));
+        EXPECT_EQ(c.dayUpper, row.getIntField(1));
+        EXPECT_EQ(c.interval, row.getIntField(2));
+        OpenStore();
+    }
+}
+
+TEST_F(DbSaveTest, PurgeKeepsLessonsInsideTheWindowOfDays)
+{
+    const long long lower = std::stoll(DayKey(-30));
+    const long long upper = std::stoll(DayKey(30));
+    struct Case {
+        std::string date;
+        bool stays;
+    } cases[] = {
+        {DayKey(-30), true},
+        {std::to_string(lower - 1), false},
+        {DayKey(0), true},
+        {DayKey(30), true},
+        {std::to_string(upper + 1), false},
+        {"not a date", false},
+        {"", false},
+        {"2024-03-15", false},
+    };
+    CourseList courses;
+    for (const Case& c : cases)
+        courses.push_back(MakeCourse("lesson-" + c.date, "c1", c.date, "t1"));
+    ASSERT_TRUE(m_store->SaveCourses(courses));
+    ASSERT_TRUE(m_store->PurgeOldCourses(30, 30));
+    for (const Case& c : cases) {
+        CourseList loaded;
+        ASSERT_TRUE(m_store->LoadCourses("c1", "t1", c.date, loaded));
+        EXPECT_EQ(c.stays ? 1u : 0u, loaded.size()) << "date '" << c.date << "'";
+    }
+}
+
+TEST_F(DbSaveTest, SaveRunsThePurgeFirst)
+{
+    ASSERT_TRUE(m_store->SaveCourses({MakeCourse("old", "c1", DayKey(-40), "t1"),
+                                      MakeCourse("new", "c1", DayKey(1), "t1")}));
+    ASSERT_TRUE(m_store->Save());
+    EXPECT_EQ(1, FileScalar("SELECT COUNT(*) FROM class;"));
+    EXPECT_EQ(1, FileScalar("SELECT COUNT(*) FROM class WHERE [id]='new';"));
+}
+
+// An older file is read into a database built from the current script, by column name.
+TEST(DbMigrationTest, OlderFilesAreMigratedAndKeepTheirRows)
+{
+    const char* const versions[] = {"PRAGMA user_version=1027;", "", "PRAGMA user_version=2000;"};
+    for (const char* version : versions) {
+        SCOPED_TRACE(version);
+        Utils::FixedNowScope now(FixedNow());
+        TempFolder folder;
+        const std::wstring path = folder.File(L"Olvix.db");
+        {
+            auto old = OpenRaw(path);
+            old->execDML(
+                // Columns in another order, one column the new schema dropped, two it added (`localurl`,
+                // and `xd`, which is NOT NULL without a default).
+                "CREATE TABLE student ([card] CHAR(30), [nickname] CHAR(10), [uid] CHAR(30) NOT NULL,"
+                " [classid] CHAR(30), [realname] CHAR(255), [username] CHAR(255), [gradeid] CHAR(10),"
+                " [face] CHAR(255), [face_md5] CHAR(255), [verification] CHAR(10));"
+                "INSERT INTO student VALUES ('123', 'nick', 's1', 'c1', '李雷', 'lilei', '7', NULL, '', '1');"
+                "INSERT INTO student VALUES ('456', 'x', 's2', 'c1', 'O''Neil', 'oneil', '7', 'f', 'm', '1');"
+                "CREATE TABLE legacy_notes ([text] CHAR(20));"
+                "INSERT INTO legacy_notes VALUES ('gone');"
+                "CREATE TABLE login_log ([email] CHAR(255), [username] CHAR(255), [realname] CHAR(255),"
+                " [password] CHAR(255), [is_record] TINYINT(1), [is_autologin] TINYINT(1));"
+                "INSERT INTO login_log VALUES ('a@b.c', 'teacher', '老师', 'pw', 1, 0);"
+                "CREATE TABLE option ([daylower] CHAR, [dayupper] CHAR, [save_interval] CHAR);");
+            if (*version != '\0')
+                old->execDML(version);
+        }
+
+        CDbManager store(path);
+        ASSERT_TRUE(store.IsOpened()) << Narrow(store.GetLastErrorText());
+        EXPECT_TRUE(store.IsInMemory());
+
+        StudentList students;
+        ASSERT_TRUE(store.LoadStudents("c1", students, false));
+        ASSERT_EQ(2u, students.size());
+        EXPECT_EQ("s1", students[0]->uid);
+        EXPECT_EQ("李雷", students[0]->realname);
+        EXPECT_EQ("lilei", students[0]->username);
+        EXPECT_EQ("123", students[0]->card);
+        EXPECT_EQ("", students[0]->xd);
+        EXPECT_EQ("", students[0]->face) << "a NULL is copied as the empty text";
+        EXPECT_EQ("O'Neil", students[1]->realname);
+        EXPECT_EQ("s2", store.FindStudentByCard("c1", "456"));
+
+        LoginLogList logs;
+        ASSERT_TRUE(store.LoadLoginLogs(logs));
+        ASSERT_EQ(1u, logs.size());
+        EXPECT_EQ("pw", logs[0]->password);
+        EXPECT_TRUE(logs[0]->is_record);
+        EXPECT_FALSE(logs[0]->is_curuser) << "a column the old file lacks holds the empty text";
+
+        // Tables the old file lacked are there and empty.
+        ImgUploadList images;
+        EXPECT_TRUE(store.LoadPendingProjectedImages("u", "c", images));
+        EXPECT_TRUE(images.empty());
+
+        // The file itself is untouched until the first save.
+        EXPECT_EQ(1, OpenRaw(path)->execScalar("SELECT COUNT(*) FROM legacy_notes;"));
+        ASSERT_TRUE(store.Save());
+        auto saved = OpenRaw(path);
+        EXPECT_EQ(1028, saved->execScalar("PRAGMA user_version;"));
+        EXPECT_EQ(0, saved->execScalar("SELECT COUNT(*) FROM sqlite_master WHERE name='legacy_notes';"));
+        EXPECT_EQ(2, saved->execScalar("SELECT COUNT(*) FROM student;"));
+    }
+}
+
+TEST(DbMigrationTest, CopyTableSkipsTablesTheNewSchemaLacksAndEmptyTables)
+{
+    CppSQLite3DB target;
+    ASSERT_TRUE(CDbManager::CreateFromScript(target, ":memory:"));
+    CppSQLite3DB source;
+    source.open(":memory:");
+    source.execDML("CREATE TABLE gone ([a] INT); INSERT INTO gone VALUES (1);"
+                   "CREATE TABLE upd_stulist ([uid] CHAR(30));");
+    EXPECT_FALSE(CDbManager::CopyTable(target, source, "gone"));
+    EXPECT_FALSE(CDbManager::CopyTable(target, source, "upd_stulist"));
+    EXPECT_TRUE(CDbManager::MigrateDatabase(target, source));
+}
+
+// A data file that cannot be read as a sound database is reported and left exactly as it was.
+TEST(DbUnusableFileTest, DamagedFilesAreReportedAndNotOverwritten)
+{
+    std::string validDatabase;
+    {
+        TempFolder folder;
+        const std::wstring path = folder.File(L"full.db");
+        auto db = OpenRaw(path);
+        db->execDML("CREATE TABLE t ([text] CHAR(200)); CREATE INDEX ti ON t ([text]);");
+        db->execDML("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+                    " INSERT INTO t SELECT printf('%0200d', i) FROM n;");
+        db->close();
+        validDatabase = TempFolder::Read(path);
+        ASSERT_GT(validDatabase.size(), 100000u);
+    }
+    struct Case {
+        const char* name;
+        std::string contents;
+    } cases[] = {
+        {"text file", std::string(5000, 'x')},
+        {"truncated database", validDatabase.substr(0, validDatabase.size() / 2)},
+        {"header only", validDatabase.substr(0, 100)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        ASSERT_TRUE(folder.Write(L"Olvix.db", c.contents));
+        const std::wstring path = folder.File(L"Olvix.db");
+        {
+            CDbManager store(path);
+            EXPECT_FALSE(store.IsOpened());
+            const std::wstring error = store.GetLastErrorText();
+            EXPECT_NE(std::wstring::npos, error.find(L"left unchanged")) << Narrow(error);
+            EXPECT_NE(std::wstring::npos, error.find(path)) << Narrow(error);
+            AnswerInfo answer = MakeAnswer("s", "x", "k", "1", "A");
+            EXPECT_FALSE(store.SaveAnswer(answer, true));
+            EXPECT_EQ(L"Not opened.", store.GetLastErrorText());
+            EXPECT_FALSE(store.Save());
+        }
+        EXPECT_EQ(c.contents, TempFolder::Read(path));
+    }
+}
+
+TEST(DbUnusableFileTest, NoUsableDataFolderMeansNoDatabaseAnywhere)
+{
+    TempFolder folder;
+    ASSERT_TRUE(folder.Write(L"plainfile", "not a folder"));
+    wchar_t current[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, current);
+    const std::wstring inCurrentFolder = std::wstring(current) + L"\\Olvix.db";
+    ASSERT_FALSE(Utils::FileExists(inCurrentFolder));
+
+    const std::wstring paths[] = {L"", L"Olvix.db", folder.File(L"plainfile\\Olvix.db")};
+    for (const std::wstring& path : paths) {
+        SCOPED_TRACE(Narrow(path));
+        CDbManager store(path);
+        EXPECT_FALSE(store.IsOpened());
+        EXPECT_FALSE(store.GetLastErrorText().empty());
+        UserInfo user;
+        EXPECT_FALSE(store.FindUser(user, "anyone"));
+        EXPECT_EQ(L"Not opened.", store.GetLastErrorText());
+    }
+    EXPECT_FALSE(Utils::FileExists(inCurrentFolder));
+}
+
+TEST(DbUnusableFileTest, EveryOperationOfAClosedStoreFailsWithNotOpened)
+{
+    CDbManager store(L"");
+    AnswerInfo answer = MakeAnswer("s", "x", "k", "1", "A");
+    StudentList students;
+    CourseList courses;
+    ClassResInfo res;
+    res.tjrs = "7";
+    XTInfo exercise;
+    ClassSettings settings;
+    int a = 5, b = 5;
+    const std::vector<std::pair<const char*, std::function<bool()>>> failures = {
+        {"SaveAnswer", [&] { return store.SaveAnswer(answer, true); }},
+        {"LoadStudents", [&] { return store.LoadStudents("c1", students, true); }},
+        {"ReplaceStudents", [&] { return store.ReplaceStudents({MakeStudent("s", "c", "1")}, "c", nullptr); }},
+        {"LoadCourses", [&] { return store.LoadCourses("c", "t", "d", courses); }},
+        {"LoadClassRes", [&] { return store.LoadClassRes("k", "u", res); }},
+        {"SaveExercise", [&] { return store.SaveExercise(exercise); }},
+        {"CountCorrectAnswers", [&] { return store.CountCorrectAnswers("x", "c", "k", "1", a, b); }},
+        {"SaveClassSettings", [&] { return store.SaveClassSettings(settings, "c"); }},
+        {"SetCourseListSyncState", [&] { return store.SetCourseListSyncState("u", "c", "d", 1); }},
+        {"PurgeOldCourses", [&] { return store.PurgeOldCourses(30, 30); }},
+        {"Save", [&] { return store.Save(); }},
+    };
+    for (const auto& failure : failures) {
+        EXPECT_FALSE(failure.second()) << failure.first;
+        EXPECT_EQ(L"Not opened.", store.GetLastErrorText()) << failure.first;
+    }
+    EXPECT_EQ(0, store.CountAnswers("x", "c", "k", "1"));
+    EXPECT_EQ("", store.FindStudentByCardNumber("c", 1));
+    EXPECT_EQ(0, store.GetCourseListSyncState("u", "c", "d"));
+    EXPECT_EQ("7", res.tjrs) << "LoadClassRes leaves tjrs as it was";
+    EXPECT_EQ(5, a) << "outputs stay untouched";
+}
+
+// The process's store: one instance however many threads ask first, on the data root's "Olvix.db".
+TEST(DbSingletonTest, OneInstanceOnTheDataRootFile)
+{
+    const wchar_t key[] = L"software\\Olvix\\";
+    wchar_t saved[1024] = {};
+    DWORD savedSize = sizeof(saved) - sizeof(wchar_t);
+    const bool hadValue = RegGetValueW(HKEY_CURRENT_USER, key, L"CacheRoot", RRF_RT_REG_SZ, nullptr, saved,
+                                       &savedSize) == ERROR_SUCCESS;
+
+    TempFolder folder;
+    // A root without a final backslash still gives one separator before the file name.
+    ASSERT_TRUE(WriteCacheRootValue(folder.Path()));
+    const std::wstring expected = folder.Path() + L"\\Olvix.db";
+    EXPECT_EQ(expected, GetDbFilePathNoCreate());
+    EXPECT_EQ(expected, GetDbFilePath());
+
+    std::vector<CDbManager*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&seen, i] { seen[i] = CDbManager::GetInstance(); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (CDbManager* instance : seen)
+        EXPECT_EQ(seen[0], instance);
+    ASSERT_NE(nullptr, seen[0]);
+    EXPECT_EQ(seen[0], CDbManager::GetInstanceLocked());
+    EXPECT_EQ(expected, seen[0]->GetDbPath());
+    EXPECT_TRUE(seen[0]->IsOpened());
+    EXPECT_TRUE(Utils::FileExists(expected));
+
+    if (hadValue)
+        WriteCacheRootValue(saved);
+    else
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, key, L"CacheRoot");
+}
+
+} // namespace

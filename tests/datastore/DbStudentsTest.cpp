@@ -1,0 +1,197 @@
+// Students of a class: loading with pictures, card lookups, replacing a class's list, picture paths.
+
+#include "tests/datastore/StoreFixture.h"
+
+#include "foundation/Event.h"
+#include "foundation/StringUtils.h"
+
+#include <gdiplus.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace StoreTesting;
+
+namespace {
+
+// A 1x1 24-bit bitmap file.
+std::string OnePixelBmp()
+{
+    const unsigned char bytes[] = {
+        'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0,
+        0, 0, 0, 0, 4, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0,
+    };
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof(bytes));
+}
+
+class DbStudentsTest : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        Gdiplus::GdiplusStartupInput input;
+        ASSERT_EQ(Gdiplus::Ok, Gdiplus::GdiplusStartup(&m_gdiplus, &input, nullptr));
+        StoreTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        CDbManager::SetDefaultFaceProvider(nullptr);
+        m_store.reset();
+        Gdiplus::GdiplusShutdown(m_gdiplus);
+    }
+
+    StudentList Students(const std::string& classId)
+    {
+        StudentList students;
+        EXPECT_TRUE(m_store->LoadStudents(classId, students, false));
+        return students;
+    }
+
+    static StudentList Numbered(const std::string& classId, int count, const std::string& prefix)
+    {
+        StudentList students;
+        for (int i = 0; i < count; ++i)
+            students.push_back(MakeStudent(prefix + std::to_string(i), classId, std::to_string(1000 + i)));
+        return students;
+    }
+
+    ULONG_PTR m_gdiplus = 0;
+};
+
+TEST_F(DbStudentsTest, ReplacedClassLoadsBackInOrder)
+{
+    StudentList students = Numbered("c1", 3, "s");
+    students[1]->realname = "O'Brien 欧";
+    students[2]->card = "";
+    ASSERT_TRUE(m_store->ReplaceStudents(students, "c1", nullptr));
+    ASSERT_TRUE(m_store->ReplaceStudents(Numbered("c2", 2, "t"), "c2", nullptr));
+
+    StudentList loaded = Students("c1");
+    ASSERT_EQ(3u, loaded.size());
+    EXPECT_EQ("s0", loaded[0]->uid);
+    EXPECT_EQ("O'Brien 欧", loaded[1]->realname);
+    EXPECT_EQ("", loaded[2]->card);
+    EXPECT_EQ("c1", loaded[0]->classid);
+    EXPECT_EQ("abc", loaded[0]->face_md5);
+    EXPECT_EQ("", loaded[0]->verification) << "not read back";
+    EXPECT_FALSE(loaded[0]->face_image);
+    EXPECT_TRUE(Students("nobody").empty());
+    EXPECT_TRUE(Students("C1").empty()) << "class ids match exactly";
+
+    ASSERT_TRUE(m_store->ReplaceStudents(Numbered("c1", 1, "n"), "c1", nullptr));
+    ASSERT_EQ(1u, Students("c1").size());
+    EXPECT_EQ(2u, Students("c2").size());
+}
+
+TEST_F(DbStudentsTest, CardLookups)
+{
+    StudentList students = {MakeStudent("a", "c1", "123"), MakeStudent("b", "c1", "0456"),
+                            MakeStudent("c", "c1", "123"), MakeStudent("d", "c2", "789")};
+    ASSERT_TRUE(m_store->ReplaceStudents(students, "c1", nullptr));
+    struct Case {
+        std::uint32_t number;
+        const char* text;
+        const char* byNumber;
+        const char* byText;
+    } cases[] = {
+        {123, "123", "a", "a"},
+        {456, "0456", "", "b"},
+        {789, "789", "", ""},
+        {0, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.byNumber, m_store->FindStudentByCardNumber("c1", c.number)) << c.number;
+        EXPECT_EQ(c.byText, m_store->FindStudentByCard("c1", c.text)) << c.text;
+    }
+}
+
+TEST_F(DbStudentsTest, PicturesFallBackToTheSharedDefault)
+{
+    auto fallback = std::make_shared<Gdiplus::Bitmap>(2, 2);
+    CDbManager::SetDefaultFaceProvider([fallback] { return fallback; });
+    ASSERT_TRUE(m_folder.Write(L"face.bmp", OnePixelBmp()));
+    ASSERT_TRUE(m_folder.Write(L"broken.png", "not an image"));
+
+    StudentList students = Numbered("c1", 4, "s");
+    ASSERT_TRUE(m_store->ReplaceStudents(students, "c1", nullptr));
+    ASSERT_TRUE(m_store->SetStudentLocalUrl("c1", "s0", Utils::WideToUtf8(m_folder.File(L"face.bmp"))));
+    ASSERT_TRUE(m_store->SetStudentLocalUrl("c1", "s1", Utils::WideToUtf8(m_folder.File(L"deleted.bmp"))));
+    ASSERT_TRUE(m_store->SetStudentLocalUrl("c1", "s2", Utils::WideToUtf8(m_folder.File(L"broken.png"))));
+
+    StudentList loaded;
+    ASSERT_TRUE(m_store->LoadStudents("c1", loaded, true));
+    ASSERT_EQ(4u, loaded.size());
+    ASSERT_TRUE(loaded[0]->face_image);
+    EXPECT_NE(fallback, loaded[0]->face_image);
+    EXPECT_EQ(1u, loaded[0]->face_image->GetWidth());
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(fallback, loaded[i]->face_image) << i;
+}
+
+TEST_F(DbStudentsTest, LocalUrlIsWrittenOnlyWhenItChanges)
+{
+    ASSERT_TRUE(m_store->ReplaceStudents(Numbered("c1", 1, "s"), "c1", nullptr));
+    EXPECT_TRUE(m_store->SetStudentLocalUrl("c1", "s0", "C:\\cache\\学生\\s0.png"));
+    EXPECT_FALSE(m_store->SetStudentLocalUrl("c1", "s0", "C:\\cache\\学生\\s0.png"));
+    EXPECT_TRUE(m_store->SetStudentLocalUrl("c1", "s0", "C:\\cache\\s0-new.png"));
+    EXPECT_EQ("C:\\cache\\s0-new.png", Students("c1")[0]->localurl);
+    EXPECT_TRUE(m_store->SetStudentLocalUrl("c1", "nobody", "x")) << "no row: nothing to compare with";
+    EXPECT_EQ(1u, Students("c1").size());
+}
+
+// A replacement that fails part-way leaves the class as it was.
+TEST_F(DbStudentsTest, FailedReplacementKeepsTheOldList)
+{
+    ChangeFileAndReopen("CREATE TRIGGER refuse_student BEFORE INSERT ON student WHEN new.uid='bad'"
+                        " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    ASSERT_TRUE(m_store->ReplaceStudents(Numbered("c1", 5, "old"), "c1", nullptr));
+    StudentList fresh = Numbered("c1", 40, "new");
+    fresh[10]->uid = "bad";
+    EXPECT_FALSE(m_store->ReplaceStudents(fresh, "c1", nullptr));
+    EXPECT_NE(std::wstring::npos, m_store->GetLastErrorText().find(L"refused"));
+    StudentList loaded = Students("c1");
+    ASSERT_EQ(5u, loaded.size());
+    EXPECT_EQ("old0", loaded[0]->uid);
+}
+
+TEST_F(DbStudentsTest, StoppedWorkerWritesNothing)
+{
+    ASSERT_TRUE(m_store->ReplaceStudents(Numbered("c1", 5, "old"), "c1", nullptr));
+    Utils::CThreadRunCtrol control;
+    control.SetState(Utils::kRunStateStop);
+    EXPECT_FALSE(m_store->ReplaceStudents(Numbered("c1", 40, "new"), "c1", &control));
+    EXPECT_EQ(5u, Students("c1").size());
+
+    control.SetState(Utils::kRunStateRun);
+    EXPECT_TRUE(m_store->ReplaceStudents(Numbered("c1", 40, "new"), "c1", &control));
+    EXPECT_EQ(40u, Students("c1").size());
+}
+
+// A paused worker waits without holding the store: other threads go on using it meanwhile.
+TEST_F(DbStudentsTest, PausedWorkerWaitsOutsideTheStore)
+{
+    ASSERT_TRUE(m_store->ReplaceStudents(Numbered("c1", 5, "old"), "c1", nullptr));
+    for (int outcome = 0; outcome < 2; ++outcome) {
+        const bool continued = outcome == 1;
+        Utils::CThreadRunCtrol control;
+        control.SetState(Utils::kRunStatePause);
+        std::atomic<int> result{-1};
+        std::thread worker([&] {
+            result = m_store->ReplaceStudents(Numbered("c1", 40, "new"), "c1", &control) ? 1 : 0;
+        });
+        Sleep(100);
+        EXPECT_EQ(-1, result.load());
+        StudentList meanwhile;
+        ASSERT_TRUE(m_store->LoadStudents("c1", meanwhile, false));
+        EXPECT_EQ(5u, meanwhile.size());
+        control.SetState(continued ? Utils::kRunStateRun : Utils::kRunStateStop);
+        worker.join();
+        EXPECT_EQ(continued ? 1 : 0, result.load());
+        EXPECT_EQ(continued ? 40u : 5u, Students("c1").size());
+        if (continued) {
+            ASSERT_TRUE(m_store->ReplaceStudents(Numbered("c1", 5, "old"), "c1", nullptr));
+        }
+    }
+}
+
+} // namespace
