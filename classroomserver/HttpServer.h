@@ -1,0 +1,106 @@
+#pragma once
+
+// The classroom HTTP server: phones and tablets of the classroom call it on port 8888. It runs libevent's
+// HTTP layer on its own thread, splits GET requests into a path and a query, reads multipart POST bodies
+// into parts, serves cached files on the path "file", stops on the path "Quit_S", and hands every other
+// request to the two callbacks of the request router.
+
+#include "classroomserver/MultipartParser.h"
+#include "classroomserver/PostDataItem.h"
+#include "classroomserver/RequestUri.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct event_base;
+struct evhttp;
+struct evhttp_bound_socket;
+struct evhttp_request;
+struct evbuffer;
+
+// Answers a routed GET: true when `reply` holds the reply (an empty reply counts), false to have the
+// request refused with 406.
+using HttpGetHandler = bool (*)(const std::string& path, QueryMap& query, std::string& reply, void* user);
+// Answers a POST selected by `key`; whatever it returns, the request gets 200 with `reply`.
+using HttpPostHandler = bool (*)(const std::string& key, PostPartList& parts, std::string& reply, void* user);
+
+class CHttpServer {
+public:
+    static constexpr uint16_t kDefaultPort = 8888;
+    // Large enough for a phone photo; a larger body is refused with 413 before it is stored.
+    static constexpr size_t kMaxBodySize = 16u << 20;
+
+    static CHttpServer& Instance();
+
+    CHttpServer(const CHttpServer&) = delete;
+    CHttpServer& operator=(const CHttpServer&) = delete;
+
+    // Set before the loop starts; ignored while a loop runs.
+    void Configure(uint16_t port, HttpGetHandler onGet, HttpPostHandler onPost);
+
+    // Serves until a stop request ends the loop: true after a normal stop, false when the server could
+    // not start (LastError says why). `user` is passed to both callbacks.
+    bool Run(void* user);
+
+    // Asks a running server to stop `milliseconds` from when the request reaches it, by sending it
+    // "/Quit_S" from this machine. A server still starting stops as soon as it listens; a stopped
+    // server is left alone. Waits at most `milliseconds` plus a short delivery allowance. Any thread.
+    int RequestQuit(int milliseconds);
+
+    // Text of the last start failure.
+    std::string LastError() const;
+    uint16_t Port() const { return port_; }
+    bool IsListening() const;
+
+    // The folder whose served cache folders the "file" route reads from. Empty (the default) means the
+    // data root, looked up at each request.
+    void SetFileRoot(const std::wstring& root);
+
+protected:
+    CHttpServer();
+
+    virtual void ServeFile(evhttp_request* request, QueryMap& query, evbuffer* output);
+    virtual void RouteGet(const std::string& path, evhttp_request* request, QueryMap& query, evbuffer* output,
+                          void* user);
+    virtual void SendBadRequest(evhttp_request* request);
+    virtual void SendNotImplemented(evhttp_request* request);
+
+private:
+    enum class State { Stopped, Starting, Listening };
+
+    static void OnRequest(evhttp_request* request, void* self);
+    static void OnQuitReplyDone(evhttp_request* request, void* base);
+
+    void HandleGet(evhttp_request* request);
+    void HandlePost(evhttp_request* request);
+    void HandleQuit(evhttp_request* request, QueryMap& query);
+    bool ReadBody(evhttp_request* request);
+    void ScheduleLoopExit(int milliseconds);
+    void KeepLastError(const std::string& text);
+    std::wstring FileRoot() const;
+
+    HttpGetHandler onGet_ = nullptr;
+    HttpPostHandler onPost_ = nullptr;
+    event_base* base_ = nullptr;
+    evhttp* http_ = nullptr;
+    evhttp_bound_socket* socket_ = nullptr;
+    std::string lastError_;
+    std::atomic<uint16_t> port_{kDefaultPort};
+    bool quitRequested_ = false;
+    void* user_ = nullptr;
+    std::string reply_;
+    std::vector<char> body_;
+    PostPartList parts_;
+    FilePartList fileParts_;
+
+    // Guards the run state, the quit request, the last error and the file root, which other threads
+    // read or set while the loop runs.
+    mutable std::mutex stateLock_;
+    State state_ = State::Stopped;
+    int pendingQuitDelay_ = 0;
+    std::wstring fileRoot_;
+};

@@ -1,0 +1,257 @@
+// POST requests over real sockets: multipart bodies as phones send them (libcurl's form API), and
+// malformed or hostile bodies, each of which must get a reply.
+
+#include "tests/classroomserver/ServerTestSupport.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using namespace ServerTest;
+
+size_t CollectBody(char* data, size_t size, size_t count, void* target)
+{
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+struct FormField {
+    std::string name;
+    std::string data;
+    std::string fileName; // empty for a text field
+};
+
+struct CurlReply {
+    CURLcode code = CURLE_OK;
+    long status = 0;
+    std::string body;
+};
+
+CurlReply PostForm(uint16_t port, const std::vector<FormField>& fields)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
+    CurlReply reply;
+    CURL* curl = curl_easy_init();
+    curl_mime* form = curl_mime_init(curl);
+    for (const FormField& field : fields) {
+        curl_mimepart* part = curl_mime_addpart(form);
+        curl_mime_name(part, field.name.c_str());
+        curl_mime_data(part, field.data.data(), field.data.size());
+        if (!field.fileName.empty())
+            curl_mime_filename(part, field.fileName.c_str());
+    }
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/upload";
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CollectBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    reply.code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    curl_mime_free(form);
+    curl_easy_cleanup(curl);
+    return reply;
+}
+
+std::vector<SeenPart> LastParts(std::string* key = nullptr)
+{
+    Recorder& recorder = Recorded();
+    std::lock_guard<std::mutex> hold(recorder.lock);
+    if (key != nullptr)
+        *key = recorder.postKey;
+    return recorder.postParts;
+}
+
+int PostCount()
+{
+    Recorder& recorder = Recorded();
+    std::lock_guard<std::mutex> hold(recorder.lock);
+    return recorder.posts;
+}
+
+std::string BinaryPhoto(size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string data(size, '\0');
+    for (char& c : data)
+        c = static_cast<char>(random() & 0xFF);
+    // Line breaks and dashes as a boundary would start: the part must still end only at the real one.
+    const std::string traps = "\r\n--\r\n--------------------------\r\n\r\n--";
+    for (size_t at = 0; at + traps.size() < size; at += size / 7 + 1)
+        data.replace(at, traps.size(), traps);
+    return data;
+}
+
+class PostRequests : public testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(StartRecordingServer(param_)); }
+    static void TearDownTestSuite() { EXPECT_TRUE(StopHttpServerThread(&param_, 200)); }
+    static uint16_t Port() { return static_cast<uint16_t>(param_.port); }
+    static HttpServerThreadParam param_;
+};
+
+HttpServerThreadParam PostRequests::param_;
+
+TEST_F(PostRequests, PhoneFormsArriveWithTextPartsFirstThenFilesByFieldName)
+{
+    const std::string photo = BinaryPhoto(300 * 1024, 1);
+    const std::string small = BinaryPhoto(4096, 2);
+    const std::vector<FormField> fields = {
+        {"img2", small, "\xE7\xAC\xAC\xE4\xBA\x8C\xE9\xA1\xB5.png"},         // 第二页.png
+        {"xsbjid", "\xE4\xB8\x89\xE7\x8F\xAD", ""},                         // 三班
+        {"img10", photo, "\xE7\xAD\x94\xE6\xA1\x88 \xE7\x85\xA7\xE7\x89\x87.jpg"}, // 答案 照片.jpg
+        {"uid", "s-42", ""},
+        {"note", "", ""},
+    };
+    const CurlReply reply = PostForm(Port(), fields);
+    ASSERT_EQ(CURLE_OK, reply.code);
+    EXPECT_EQ(200, reply.status);
+    EXPECT_EQ("posted:wdtda", reply.body); // no "cmd" part
+
+    std::string key;
+    const std::vector<SeenPart> parts = LastParts(&key);
+    EXPECT_EQ("wdtda", key);
+    ASSERT_EQ(5u, parts.size());
+    EXPECT_EQ("xsbjid", parts[0].name);
+    EXPECT_EQ("\xE4\xB8\x89\xE7\x8F\xAD", parts[0].data);
+    EXPECT_TRUE(parts[0].isText);
+    EXPECT_EQ("uid", parts[1].name);
+    EXPECT_EQ("s-42", parts[1].data);
+    EXPECT_EQ("note", parts[2].name);
+    EXPECT_EQ("", parts[2].data);
+    // "img10" sorts before "img2", bytewise.
+    EXPECT_EQ("\xE7\xAD\x94\xE6\xA1\x88 \xE7\x85\xA7\xE7\x89\x87.jpg", parts[3].name);
+    EXPECT_FALSE(parts[3].isText);
+    EXPECT_TRUE(parts[3].data == photo) << "photo bytes differ, size " << parts[3].data.size();
+    EXPECT_EQ("\xE7\xAC\xAC\xE4\xBA\x8C\xE9\xA1\xB5.png", parts[4].name);
+    EXPECT_TRUE(parts[4].data == small);
+}
+
+TEST_F(PostRequests, TheCmdPartSelectsTheRoute)
+{
+    CurlReply reply = PostForm(Port(), {{"uid", "1", ""}, {"cmd", "project", ""}});
+    EXPECT_EQ(200, reply.status);
+    EXPECT_EQ("posted:project", reply.body);
+
+    reply = PostForm(Port(), {{"cmd", "", ""}, {"uid", "1", ""}});
+    EXPECT_EQ(200, reply.status);
+    EXPECT_EQ("posted:wdtda", reply.body);
+}
+
+TEST_F(PostRequests, BodiesWithoutUsableMultipartFormGetAnAnswer)
+{
+    const std::string form = "multipart/form-data; boundary=B";
+    const std::string valid = "--B\r\nContent-Disposition: form-data; name=\"uid\"\r\n\r\n9\r\n--B--\r\n";
+    struct Case {
+        const char* what;
+        std::string contentType;
+        std::string body;
+        int status;
+        int parts; // parts the callback saw; -1 when it must not run
+    };
+    const Case cases[] = {
+        {"valid", form, valid, 200, 1},
+        {"empty body", form, "", 400, -1},
+        {"no Content-Type", "", valid, 400, -1},
+        {"no boundary", "multipart/form-data", valid, 400, -1},
+        {"empty boundary", "multipart/form-data; boundary=", valid, 400, -1},
+        {"urlencoded form", "application/x-www-form-urlencoded", "uid=9", 400, -1},
+        {"no delimiter in the body", form, "uid=9", 200, 0},
+        {"quoted boundary", "multipart/form-data; boundary=\"B\"", valid, 200, 0},
+        {"boundary longer than the body", "multipart/form-data; boundary=" + std::string(300, 'b'), valid, 200, 0},
+        {"cut inside the last part", form, valid.substr(0, 40), 200, 0},
+        {"headers without their empty line", form, "--B\r\nContent-Disposition: form-data; name=\"a\"\r\n--B--", 200, 1},
+        {"no line break after the delimiter", form, "--BX--B--", 200, 1},
+        {"only delimiters", form, "--B--B--B--B--B--B", 200, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = PostCount();
+        const RawReply reply = PostMultipart(Port(), c.contentType, c.body);
+        ASSERT_TRUE(reply.replied);
+        EXPECT_EQ(c.status, reply.status);
+        if (c.parts < 0) {
+            EXPECT_EQ(before, PostCount());
+        } else {
+            EXPECT_EQ(before + 1, PostCount());
+            EXPECT_EQ(static_cast<size_t>(c.parts), LastParts().size());
+        }
+    }
+}
+
+TEST_F(PostRequests, BodiesOverTheLimitAreRefusedBeforeTheyAreRead)
+{
+    // Announced only: the reply must not wait for 17 MB that never come.
+    const RawReply announced = SendRaw(Port(),
+                                       "POST /upload HTTP/1.1\r\nHost: a\r\nConnection: close\r\n"
+                                       "Content-Type: multipart/form-data; boundary=B\r\n"
+                                       "Content-Length: " + std::to_string(CHttpServer::kMaxBodySize + 1) + "\r\n\r\n--B\r\n",
+                                       5000);
+    ASSERT_TRUE(announced.replied);
+    EXPECT_EQ(413, announced.status);
+
+    // Sent in chunks, so that no length is announced up front.
+    std::string chunked = "POST /upload HTTP/1.1\r\nHost: a\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n"
+                          "Content-Type: multipart/form-data; boundary=B\r\n\r\n";
+    const std::string chunk(1 << 20, 'x');
+    for (size_t sent = 0; sent <= CHttpServer::kMaxBodySize; sent += chunk.size())
+        chunked += "100000\r\n" + chunk + "\r\n";
+    chunked += "0\r\n\r\n";
+    const RawReply streamed = SendRaw(Port(), chunked, 20000);
+    ASSERT_TRUE(streamed.replied);
+    EXPECT_EQ(413, streamed.status);
+
+    // A phone's client announces its size and waits for "100 Continue", which never comes.
+    const CurlReply photo = PostForm(Port(), {{"img1", std::string(CHttpServer::kMaxBodySize, 'p'), "big.jpg"}});
+    EXPECT_EQ(CURLE_OK, photo.code);
+    EXPECT_EQ(413, photo.status);
+
+    // The server goes on serving.
+    const CurlReply after = PostForm(Port(), {{"uid", "1", ""}});
+    EXPECT_EQ(200, after.status);
+}
+
+// Random cuts, flips and splices of a valid phone body, sent over the socket: every one gets a reply
+// (200, or 400 when nothing of the body is left) and the server keeps serving.
+TEST_F(PostRequests, MangledBodiesAlwaysGetAReply)
+{
+    const std::string head = "--B\r\nContent-Disposition: form-data; name=\"";
+    const std::string valid = head + "uid\"\r\n\r\n7\r\n" + head + "cmd\"\r\n\r\nwdtda\r\n" + head +
+                              "img1\"; filename=\"a.jpg\"\r\nContent-Type: image/jpeg\r\n\r\n" +
+                              BinaryPhoto(600, 3) + "\r\n--B--\r\n";
+    const std::string splices[] = {"\r\n", "\r\n\r\n", "--B", "--", ":", "\"", "name=\""};
+    std::mt19937 random(99u);
+    for (int round = 0; round < 150; ++round) {
+        std::string body = valid;
+        const int edits = 1 + static_cast<int>(random() % 3);
+        for (int e = 0; e < edits && !body.empty(); ++e) {
+            const size_t at = random() % body.size();
+            switch (random() % 4) {
+            case 0:
+                body.resize(at);
+                break;
+            case 1:
+                body[at] = static_cast<char>(random() & 0xFF);
+                break;
+            case 2:
+                body.insert(at, splices[random() % (sizeof(splices) / sizeof(splices[0]))]);
+                break;
+            default:
+                body.erase(at, random() % 32);
+                break;
+            }
+        }
+        const RawReply reply = PostMultipart(Port(), "multipart/form-data; boundary=B", body);
+        ASSERT_TRUE(reply.replied) << "round " << round;
+        ASSERT_TRUE(reply.status == 200 || (body.empty() && reply.status == 400))
+            << "round " << round << " status " << reply.status;
+    }
+    EXPECT_EQ(200, PostForm(Port(), {{"uid", "1", ""}}).status);
+}
+
+} // namespace

@@ -1,0 +1,202 @@
+// Starting and stopping the server thread: restarts, a busy port, the stop protocol and its bounds.
+
+#include "tests/classroomserver/ServerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#include <iphlpapi.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace ServerTest;
+
+ULONGLONG Elapsed(ULONGLONG since)
+{
+    return GetTickCount64() - since;
+}
+
+bool Answers(const HttpServerThreadParam& param)
+{
+    const RawReply reply = Get(static_cast<uint16_t>(param.port), "/pulse?x=1", 3000);
+    return reply.replied && reply.status == 200;
+}
+
+TEST(ServerLifecycle, StartsStopsAndStartsAgain)
+{
+    HttpServerThreadParam param;
+    ASSERT_TRUE(StartRecordingServer(param));
+    EXPECT_TRUE(Answers(param));
+    EXPECT_FALSE(StartHttpServerThread(param)); // its thread still runs
+
+    ASSERT_TRUE(StopHttpServerThread(&param, 200));
+    EXPECT_EQ(nullptr, param.threadHandle);
+    EXPECT_FALSE(Answers(param));
+    EXPECT_TRUE(StopHttpServerThread(&param, 200)); // nothing left to stop
+
+    ASSERT_TRUE(StartHttpServerThread(param));
+    ASSERT_TRUE(WaitUntilListening(param, 10000));
+    EXPECT_TRUE(Answers(param));
+    EXPECT_TRUE(StopHttpServerThread(&param, 200));
+}
+
+TEST(ServerLifecycle, ABusyPortIsReportedAsTheLastError)
+{
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    const uint16_t port = FreePort();
+    SOCKET blocker = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in any = {};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(port);
+    ASSERT_EQ(0, bind(blocker, reinterpret_cast<const sockaddr*>(&any), sizeof(any)));
+    ASSERT_EQ(0, listen(blocker, 4));
+
+    HttpServerThreadParam param;
+    param.onGet = &RecordingGet;
+    param.onPost = &RecordingPost;
+    param.port = port;
+    ASSERT_TRUE(StartHttpServerThread(param));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(param.threadHandle, 10000));
+    DWORD exitCode = 99;
+    GetExitCodeThread(param.threadHandle, &exitCode);
+    EXPECT_EQ(0u, exitCode);
+    EXPECT_EQ("couldn't bind to port " + std::to_string(port) + ".", CHttpServer::Instance().LastError());
+    EXPECT_TRUE(StopHttpServerThread(&param, 2000));
+    closesocket(blocker);
+    WSACleanup();
+}
+
+TEST(ServerLifecycle, ASecondLoopIsRefusedWhileOneRuns)
+{
+    HttpServerThreadParam param;
+    ASSERT_TRUE(StartRecordingServer(param));
+    EXPECT_FALSE(CHttpServer::Instance().Run(nullptr));
+    EXPECT_EQ("Http server is already running.", CHttpServer::Instance().LastError());
+    EXPECT_TRUE(Answers(param));
+    EXPECT_TRUE(StopHttpServerThread(&param, 200));
+}
+
+TEST(ServerLifecycle, AStopOfTwoSecondsLeavesAfterOneAndServesMeanwhile)
+{
+    HttpServerThreadParam param;
+    ASSERT_TRUE(StartRecordingServer(param));
+    const ULONGLONG start = GetTickCount64();
+    bool stopped = false;
+    std::thread stopper([&] { stopped = StopHttpServerThread(&param, 2000); });
+    Sleep(300);
+    const bool answeredWhileStopping = Answers(param);
+    stopper.join();
+    const ULONGLONG took = Elapsed(start);
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(answeredWhileStopping);
+    EXPECT_GE(took, 950u);
+    EXPECT_LT(took, 2500u);
+}
+
+TEST(ServerLifecycle, AStopOfZeroLeavesAtOnce)
+{
+    HttpServerThreadParam param;
+    ASSERT_TRUE(StartRecordingServer(param));
+    const HANDLE thread = param.threadHandle;
+    const ULONGLONG start = GetTickCount64();
+    if (!StopHttpServerThread(&param, 0)) {
+        // The thread may need a moment to unwind; the handle is kept for that.
+        EXPECT_EQ(thread, param.threadHandle);
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(param.threadHandle, 2000));
+        EXPECT_TRUE(StopHttpServerThread(&param, 0));
+    }
+    EXPECT_LT(Elapsed(start), 1500u);
+    EXPECT_EQ(nullptr, param.threadHandle);
+}
+
+// A stop that comes while the thread is still starting must not be lost.
+TEST(ServerLifecycle, AStopRightAfterTheStartIsHonoured)
+{
+    for (int round = 0; round < 5; ++round) {
+        HttpServerThreadParam param;
+        param.onGet = &RecordingGet;
+        param.onPost = &RecordingPost;
+        param.port = FreePort();
+        ASSERT_TRUE(StartHttpServerThread(param));
+        EXPECT_TRUE(StopHttpServerThread(&param, 400)) << "round " << round;
+        EXPECT_FALSE(CHttpServer::Instance().IsListening());
+    }
+}
+
+TEST(ServerLifecycle, AStopIsBoundedWhileAHandlerHoldsTheServer)
+{
+    HttpServerThreadParam param;
+    ASSERT_TRUE(StartRecordingServer(param));
+    ResetBlockedGet();
+    RawReply blockedReply;
+    std::thread client([&] { blockedReply = Get(static_cast<uint16_t>(param.port), "/block?x=1", 15000); });
+    Sleep(200);
+
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_FALSE(StopHttpServerThread(&param, 300));
+    EXPECT_LT(Elapsed(start), 3000u);
+    ASSERT_NE(nullptr, param.threadHandle);
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(param.threadHandle, 0)); // not killed
+
+    ReleaseBlockedGet();
+    client.join();
+    EXPECT_TRUE(blockedReply.replied);
+    EXPECT_TRUE(StopHttpServerThread(&param, 2000));
+    EXPECT_EQ(nullptr, param.threadHandle);
+}
+
+// The machine's own network address, when it has one besides the loopback.
+std::string OtherLocalAddress()
+{
+    ULONG size = 16 * 1024;
+    std::vector<unsigned char> buffer(size);
+    auto* adapters = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data());
+    const ULONG flags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
+    if (GetAdaptersAddresses(AF_INET, flags, nullptr, adapters, &size) != NO_ERROR)
+        return std::string();
+    for (IP_ADAPTER_ADDRESSES* adapter = adapters; adapter != nullptr; adapter = adapter->Next) {
+        if (adapter->OperStatus != IfOperStatusUp)
+            continue;
+        for (IP_ADAPTER_UNICAST_ADDRESS* unicast = adapter->FirstUnicastAddress; unicast != nullptr;
+             unicast = unicast->Next) {
+            char text[INET_ADDRSTRLEN] = {};
+            const auto* ip = reinterpret_cast<const sockaddr_in*>(unicast->Address.lpSockaddr);
+            inet_ntop(AF_INET, &ip->sin_addr, text, sizeof(text));
+            if (std::string(text).rfind("127.", 0) != 0)
+                return text;
+        }
+    }
+    return std::string();
+}
+
+TEST(ServerLifecycle, OnlyThisMachineMayEndAPendingStop)
+{
+    HttpServerThreadParam param;
+    ASSERT_TRUE(StartRecordingServer(param));
+    const std::string address = OtherLocalAddress();
+    if (address.empty()) {
+        EXPECT_TRUE(StopHttpServerThread(&param, 200));
+        GTEST_SKIP() << "no network address besides the loopback";
+    }
+    bool stopped = false;
+    std::thread stopper([&] { stopped = StopHttpServerThread(&param, 4000); });
+    Sleep(300);
+    const RawReply remote = SendRaw(static_cast<uint16_t>(param.port),
+                                    "GET /Quit_S?timeout=0 HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", 3000,
+                                    address.c_str());
+    Sleep(200);
+    const bool stillServing = Answers(param);
+    stopper.join();
+    EXPECT_TRUE(remote.replied);
+    EXPECT_EQ(403, remote.status);
+    EXPECT_TRUE(stillServing);
+    EXPECT_TRUE(stopped);
+}
+
+} // namespace

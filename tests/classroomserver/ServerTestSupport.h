@@ -1,0 +1,72 @@
+#pragma once
+
+// What the classroom server's tests share: a raw HTTP client for request lines and bodies that no
+// well-behaved client would send, a free loopback port, and a server thread run with the tests'
+// own callbacks.
+
+#include "classroomserver/HttpServerThread.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ServerTest {
+
+struct RawReply {
+    bool replied = false; // a status line arrived before the time limit
+    int status = 0;
+    std::string headers;  // the header block, without the status line
+    std::string body;
+
+    std::string Header(const std::string& name) const;
+};
+
+// Sends `request` as it stands to 127.0.0.1:`port` and reads until the server closes the connection
+// or `timeoutMs` passes. `address` picks another local address to connect to.
+RawReply SendRaw(uint16_t port, const std::string& request, int timeoutMs = 5000,
+                 const char* address = "127.0.0.1");
+
+// "GET <target> HTTP/1.1" with Host and "Connection: close".
+RawReply Get(uint16_t port, const std::string& target, int timeoutMs = 5000);
+
+// A multipart POST with the given Content-Type value and body.
+RawReply PostMultipart(uint16_t port, const std::string& contentType, const std::string& body,
+                       int timeoutMs = 5000);
+
+// A port on 127.0.0.1 that nothing listens on at the moment of the call.
+uint16_t FreePort();
+
+// One part as a handler saw it, copied out of the server's body buffer.
+struct SeenPart {
+    std::string name;
+    std::string data;
+    bool isText = true;
+};
+
+// What the test callbacks recorded on the server thread.
+struct Recorder {
+    std::mutex lock;
+    std::string getPath;
+    QueryMap getQuery;
+    std::string postKey;
+    std::vector<SeenPart> postParts;
+    int posts = 0;
+};
+
+Recorder& Recorded();
+
+// GET: the path "refuse" is refused; "block" waits until ReleaseBlockedGet (at most 20 s); every other
+// path is answered with "path?k=v&k=v" of what arrived (keys in map order).
+bool RecordingGet(const std::string& path, QueryMap& query, std::string& reply, void* user);
+// POST: records key and parts and answers "posted:" + key.
+bool RecordingPost(const std::string& key, PostPartList& parts, std::string& reply, void* user);
+void ReleaseBlockedGet();
+void ResetBlockedGet();
+
+// Starts the server thread with the recording callbacks on a free port and waits until it listens.
+bool StartRecordingServer(HttpServerThreadParam& param);
+// Waits up to `timeoutMs` until the server listens (true) or its thread has ended (false).
+bool WaitUntilListening(const HttpServerThreadParam& param, int timeoutMs);
+
+} // namespace ServerTest
