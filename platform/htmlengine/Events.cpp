@@ -1,0 +1,264 @@
+// Mouse, key and timer input turned into element events: hit testing, hover and pressed states,
+// button clicks (one per press and release on the same button), the cursor and wheel scrolling.
+#include "platform/htmlengine/View.h"
+
+#include <algorithm>
+
+namespace hl {
+
+namespace {
+
+bool isButton(const Node* n)
+{
+    return n->isElement() && n->style.behavior == "button";
+}
+
+Node* buttonOf(Node* n)
+{
+    for (; n; n = n->parent)
+        if (isButton(n))
+            return n;
+    return nullptr;
+}
+
+Node* deepestAt(Node* n, float x, float y)
+{
+    if (!n->isElement() || n->style.display == Display::None)
+        return nullptr;
+    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+        if (Node* hit = deepestAt(*it, x, y))
+            return hit;
+    return n->contains(x, y) ? n : nullptr;
+}
+
+void setStateOnChain(Node* n, unsigned flag, bool on)
+{
+    for (; n; n = n->parent)
+        n->state = on ? (n->state | flag) : (n->state & ~flag);
+}
+
+// Keeps the nodes of an event's path alive while handlers run, since a handler may load another
+// page into the view.
+struct PathHold {
+    std::vector<Node*> nodes;
+    explicit PathHold(Node* n)
+    {
+        for (; n; n = n->parent) {
+            addRef(n);
+            nodes.push_back(n);
+        }
+    }
+    ~PathHold()
+    {
+        for (Node* n : nodes)
+            release(n);
+    }
+};
+
+} // namespace
+
+Node* View::hitTest(float x, float y)
+{
+    ensureLayout();
+    Node* r = root();
+    if (!r)
+        return nullptr;
+    Node* hit = deepestAt(r, x, y);
+    return hit ? hit : r;
+}
+
+bool View::dispatch(Node* target, UINT group, void* params)
+{
+    if (!target)
+        return false;
+    PathHold hold(target);
+    Document* doc = target->doc;
+    for (Node* n : hold.nodes) {
+        if (n->doc != doc || !doc)
+            return false; // the page was replaced by a handler
+        std::vector<HandlerEntry> handlers = n->handlers;
+        for (const HandlerEntry& h : handlers)
+            if ((h.subscription & group) && h.proc(h.tag, n, group, params))
+                return true;
+    }
+    std::vector<HandlerEntry> handlers = windowHandlers;
+    for (const HandlerEntry& h : handlers)
+        if ((h.subscription & group) && h.proc(h.tag, target, group, params))
+            return true;
+    return false;
+}
+
+void View::setHover(Node* node)
+{
+    if (node == hover_)
+        return;
+    Node* old = hover_;
+    hover_ = node;
+    if (node)
+        addRef(node);
+    if (old) {
+        setStateOnChain(old, StateHover, false);
+        if (old->doc) {
+            HL_MOUSE_PARAMS p = {};
+            p.cmd = HL_MOUSE_LEAVE;
+            p.target = old;
+            dispatch(old, HL_GROUP_MOUSE, &p);
+        }
+    }
+    if (node) {
+        setStateOnChain(node, StateHover, true);
+        HL_MOUSE_PARAMS p = {};
+        p.cmd = HL_MOUSE_ENTER;
+        p.target = node;
+        dispatch(node, HL_GROUP_MOUSE, &p);
+    }
+    if (old)
+        release(old);
+    if (doc_ && doc_->statePseudo)
+        restyle();
+}
+
+void View::setPressed(Node* node)
+{
+    if (node == pressed_)
+        return;
+    if (pressed_) {
+        setStateOnChain(pressed_, StateActive, false);
+        release(pressed_);
+    }
+    pressed_ = node;
+    if (node) {
+        addRef(node);
+        setStateOnChain(node, StateActive, true);
+    }
+    if (doc_ && doc_->statePseudo)
+        restyle();
+}
+
+void View::mouseLeave()
+{
+    setHover(nullptr);
+    updateCursor(nullptr);
+}
+
+void View::updateCursor(Node* node)
+{
+    int type = HL_CURSOR_ARROW;
+    for (Node* n = node; n; n = n->parent)
+        if (n->isElement() && n->style.cursor >= 0) {
+            type = n->style.cursor;
+            break;
+        }
+    if (type == cursor_)
+        return;
+    cursor_ = type;
+    if (!hwnd) {
+        HL_NM_SET_CURSOR nm = {};
+        nm.hdr.code = HL_NOTIFY_SET_CURSOR;
+        nm.cursorType = static_cast<UINT>(type);
+        notify(&nm.hdr);
+    }
+}
+
+bool View::mouse(UINT cmd, int x, int y, UINT buttons)
+{
+    if (!root())
+        return false;
+    float docX = static_cast<float>(x), docY = static_cast<float>(y) + scrollY_;
+    Node* target = hitTest(docX, docY);
+    PathHold hold(target);
+    Document* doc = target->doc;
+    setHover(target);
+    updateCursor(target);
+
+    HL_MOUSE_PARAMS p = {};
+    p.cmd = cmd;
+    p.target = target;
+    p.pos = {static_cast<LONG>(docX - target->x), static_cast<LONG>(docY - target->y)};
+    p.pos_document = {x, y};
+    p.button_state = buttons;
+    p.cursor_type = static_cast<UINT>(cursor_);
+    bool handled = dispatch(target, HL_GROUP_MOUSE, &p);
+    if (!root() || target->doc != doc)
+        return handled;
+
+    if (cmd == HL_MOUSE_DOWN && (buttons & HL_MAIN_BUTTON)) {
+        setPressed(buttonOf(target));
+    } else if (cmd == HL_MOUSE_UP && (buttons & HL_MAIN_BUTTON)) {
+        Node* button = pressed_;
+        if (button)
+            addRef(button);
+        setPressed(nullptr);
+        if (button && buttonOf(target) == button && button->doc == doc) {
+            HL_BEHAVIOR_EVENT_PARAMS e = {};
+            e.cmd = HL_BUTTON_CLICK;
+            e.heTarget = button;
+            e.he = button;
+            e.reason = HL_BY_MOUSE_CLICK;
+            handled = dispatch(button, HL_GROUP_BEHAVIOR_EVENT, &e) || handled;
+        }
+        if (button)
+            release(button);
+    }
+    return handled;
+}
+
+bool View::wheel(int x, int y, int delta)
+{
+    if (!root())
+        return false;
+    Node* target = hitTest(static_cast<float>(x), static_cast<float>(y) + scrollY_);
+    HL_MOUSE_PARAMS p = {};
+    p.cmd = HL_MOUSE_WHEEL;
+    p.target = target;
+    p.pos_document = {x, y};
+    p.button_state = static_cast<UINT>(delta);
+    if (dispatch(target, HL_GROUP_MOUSE, &p))
+        return true;
+    if (!scrollable || !root())
+        return false;
+    // Three lines of the page's text per notch, as the system scrolls.
+    float line = root()->style.fontSize * 1.2f;
+    float before = scrollY_;
+    scrollTo(scrollY_ - static_cast<float>(delta) / WHEEL_DELTA * 3 * line);
+    return scrollY_ != before;
+}
+
+bool View::key(UINT cmd, UINT keyCode)
+{
+    Node* r = root();
+    if (!r)
+        return false;
+    HL_KEY_PARAMS p = {};
+    p.cmd = cmd;
+    p.target = hover_ ? hover_ : r;
+    p.key_code = keyCode;
+    if (dispatch(static_cast<Node*>(p.target), HL_GROUP_KEY, &p))
+        return true;
+    if (cmd != HL_KEY_DOWN || !scrollable || !root())
+        return false;
+    float line = root()->style.fontSize * 1.2f, page = std::max(line, height() - line);
+    float before = scrollY_;
+    switch (keyCode) {
+    case VK_UP: scrollTo(scrollY_ - line); break;
+    case VK_DOWN: scrollTo(scrollY_ + line); break;
+    case VK_PRIOR: scrollTo(scrollY_ - page); break;
+    case VK_NEXT:
+    case VK_SPACE: scrollTo(scrollY_ + page); break;
+    case VK_HOME: scrollTo(0); break;
+    case VK_END: scrollTo(documentHeight()); break;
+    default: return false;
+    }
+    return scrollY_ != before;
+}
+
+bool View::timer(UINT_PTR timerId)
+{
+    Node* r = root();
+    if (!r)
+        return false;
+    HL_TIMER_PARAMS p = {timerId};
+    return dispatch(r, HL_GROUP_TIMER, &p);
+}
+
+} // namespace hl

@@ -1,0 +1,156 @@
+#include "platform/htmlengine/Fonts.h"
+
+#include "platform/htmlengine/Css.h"
+
+#include <cmath>
+#include <mutex>
+
+namespace hl {
+
+void ensureGdiplus()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Gdiplus::GdiplusStartupInput input;
+        ULONG_PTR token = 0;
+        Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    });
+}
+
+Font::~Font()
+{
+    drawing.reset();
+    if (hfont)
+        DeleteObject(hfont);
+}
+
+FontCache::FontCache() : dc_(CreateCompatibleDC(nullptr))
+{
+    ensureGdiplus();
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof(metrics);
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))
+        defaultFamily_ = metrics.lfMessageFont.lfFaceName;
+    if (defaultFamily_.empty())
+        defaultFamily_ = L"SimSun";
+}
+
+FontCache::~FontCache()
+{
+    fonts_.clear();
+    DeleteDC(dc_);
+}
+
+namespace {
+
+int CALLBACK onFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
+{
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+} // namespace
+
+bool FontCache::familyExists(const std::wstring& family)
+{
+    auto it = exists_.find(family);
+    if (it != exists_.end())
+        return it->second;
+    LOGFONTW lf = {};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    wcsncpy_s(lf.lfFaceName, family.c_str(), _TRUNCATE);
+    bool found = false;
+    if (family.size() < LF_FACESIZE)
+        EnumFontFamiliesExW(dc_, &lf, onFamily, reinterpret_cast<LPARAM>(&found), 0);
+    exists_[family] = found;
+    return found;
+}
+
+std::wstring FontCache::resolveFamily(const std::wstring& list)
+{
+    auto it = resolved_.find(list);
+    if (it != resolved_.end())
+        return it->second;
+    std::wstring result;
+    size_t start = 0;
+    while (result.empty() && start < list.size()) {
+        size_t comma = list.find(L',', start);
+        if (comma == std::wstring::npos)
+            comma = list.size();
+        std::wstring name = list.substr(start, comma - start);
+        start = comma + 1;
+        while (!name.empty() && (name.front() == L' ' || name.front() == L'"' || name.front() == L'\''))
+            name.erase(0, 1);
+        while (!name.empty() && (name.back() == L' ' || name.back() == L'"' || name.back() == L'\''))
+            name.pop_back();
+        std::vector<std::wstring> candidates;
+        std::wstring lower = toLower(name);
+        if (lower == L"serif")
+            candidates = {L"SimSun", L"Times New Roman"};
+        else if (lower == L"sans-serif")
+            candidates = {L"Microsoft YaHei", L"Arial"};
+        else if (lower == L"monospace")
+            candidates = {L"Courier New", L"NSimSun"};
+        else if (!name.empty())
+            candidates = {name};
+        for (const std::wstring& c : candidates)
+            if (result.empty() && familyExists(c))
+                result = c;
+    }
+    if (result.empty())
+        result = defaultFamily_;
+    resolved_[list] = result;
+    return result;
+}
+
+const Font& FontCache::get(const ComputedStyle& style)
+{
+    std::wstring family = resolveFamily(style.fontFamilyList);
+    int px = std::max(1, static_cast<int>(std::lround(style.fontSize)));
+    auto key = std::make_tuple(family, px, style.fontWeight, style.italic);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end())
+        return *it->second;
+    std::unique_ptr<Font> font(new Font);
+    LOGFONTW lf = {};
+    lf.lfHeight = -px;
+    lf.lfWeight = style.fontWeight;
+    lf.lfItalic = style.italic ? TRUE : FALSE;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfQuality = ANTIALIASED_QUALITY;
+    wcsncpy_s(lf.lfFaceName, family.c_str(), _TRUNCATE);
+    font->hfont = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(dc_, font->hfont);
+    TEXTMETRICW tm = {};
+    GetTextMetricsW(dc_, &tm);
+    font->ascent = static_cast<float>(tm.tmAscent);
+    font->descent = static_cast<float>(tm.tmDescent);
+    SIZE space = {};
+    GetTextExtentPoint32W(dc_, L" ", 1, &space);
+    font->spaceWidth = static_cast<float>(space.cx);
+    font->drawing.reset(new Gdiplus::Font(dc_, font->hfont));
+    SelectObject(dc_, old);
+    const Font& ref = *font;
+    fonts_[key] = std::move(font);
+    return ref;
+}
+
+void FontCache::measure(const Font& font, const wchar_t* text, int length, std::vector<int>& advances)
+{
+    advances.assign(length, 0);
+    if (length <= 0)
+        return;
+    HGDIOBJ old = SelectObject(dc_, font.hfont);
+    SIZE size = {};
+    GetTextExtentExPointW(dc_, text, length, 0, nullptr, advances.data(), &size);
+    SelectObject(dc_, old);
+}
+
+float FontCache::width(const Font& font, const std::wstring& text)
+{
+    std::vector<int> advances;
+    measure(font, text.c_str(), static_cast<int>(text.size()), advances);
+    return advances.empty() ? 0.0f : static_cast<float>(advances.back());
+}
+
+} // namespace hl
