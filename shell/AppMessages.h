@@ -1,0 +1,166 @@
+#pragma once
+
+// The program's custom window messages, and the one way a heap block travels with a posted message.
+// Every value is WM_APP (0x8000) plus a fixed offset: two of them are posted by other processes, so the
+// numbers never change. Posted means PostMessageW, sent means SendMessageW. A heap block passed in
+// lParam belongs to the receiver, which frees it whatever the outcome (PostOwned and TakeOwned below);
+// the address of a static or of the sender's own member is only read.
+
+#include <windows.h>
+
+#include <memory>
+#include <utility>
+
+// Class card-receiver page saved; the settings dialog ends itself.
+constexpr UINT UWM_CLASSCONFIG_SAVED = 0x8064;
+// Sent to a skinned button that has just got an image strip: it takes the size of one frame.
+constexpr UINT UWM_SKINBUTTON_AUTOSIZE = 0x80C9;
+// Skinned tab control to its parent: close button of item lParam released (wParam the tab control).
+constexpr UINT UWM_SKINTAB_CLOSE_ITEM = 0x80CB;
+// Skinned tab control to its parent: strip button released (wParam the tab control).
+constexpr UINT UWM_SKINTAB_BUTTON = 0x80CD;
+// Sent to a skinned tab control: fill the RECT at lParam with tab wParam; FALSE beyond the last tab.
+constexpr UINT UWM_SKINTAB_GETITEMRECT = 0x80CE;
+// School changed: rebuild the class buttons (relayed by the views panel to the class view).
+constexpr UINT UWM_REBUILD_CLASS_LIST = 0x81F7;
+// A document needs administrator rights to open.
+constexpr UINT UWM_OPEN_DENIED = 0x825E;
+// Callback message of the lesson window's tray icon (wParam icon id, lParam mouse message).
+constexpr UINT UWM_TRAYICON_NOTIFY = 0x825F;
+// Posted by a second start of the program to the running instance's controller window.
+constexpr UINT UWM_ACTIVATE_INSTANCE = 0x8262;
+// Posted by the "-exit" switch to the running instance's controller window.
+constexpr UINT UWM_EXIT_REQUEST = 0x826F;
+// Update download progress (wParam progress, lParam second progress value).
+constexpr UINT UWM_DOWNLOAD_PROGRESS = 0x8270;
+// Sent by the unsent-lessons worker, which waits for it to be handled.
+constexpr UINT UWM_UNSENT_LESSONS_READY = 0x8271;
+// Sign-in result (wParam 1 signed in, 0 failed; lParam the heap LoginThreadParam with the error text).
+constexpr UINT UWM_LOGIN_RESULT = 0x828A;
+// Sent by the sign-in dialog to itself: sign in with the saved account at lParam.
+constexpr UINT UWM_AUTO_LOGIN = 0x828C;
+// A class button was chosen (wParam index of the class in the school's class list).
+constexpr UINT UWM_CLASS_SELECTED = 0x828E;
+// A child dialog of the controller ended (wParam end code, lParam the dialog).
+constexpr UINT UWM_CHILDDLG_CLOSED = 0x828F;
+// The client dialog's application panel was shown (wParam 1) or hidden (0).
+constexpr UINT UWM_APPS_PANEL_TOGGLED = 0x8290;
+// Course-list result (wParam 1 success, 0 failure; lParam the heap CourseListQueryParam).
+constexpr UINT UWM_COURSE_LIST_RESULT = 0x8291;
+// Start-lesson result (wParam 1 success, 0 failure; lParam the heap StartLessonParam).
+constexpr UINT UWM_START_LESSON_RESULT = 0x8292;
+// Sent by the lesson window: a day was chosen (wParam 0) or a refresh asked (1); lParam the week panel.
+constexpr UINT UWM_COURSE_DATE_CHANGED = 0x8293;
+// A lesson was chosen (wParam 1 reload from the service, 0 local first; lParam the sender's shared
+// CourseInfo pointer, or null).
+constexpr UINT UWM_COURSE_SELECTED = 0x8294;
+// Fifth report slot of the data listener; the controller leaves it to default processing.
+constexpr UINT UWM_WEBDATA_EVENT5 = 0x8295;
+// Class-resource result (wParam 1 success, 0 failure; lParam the heap ClassResQueryParam).
+constexpr UINT UWM_CLASS_RES_RESULT = 0x8296;
+// Sent by the lesson window before it closes (wParam end code, lParam the dialog).
+constexpr UINT UWM_COURSEDLG_CLOSING = 0x8299;
+// The student query of a class ended (lParam a heap copy of the class id).
+constexpr UINT UWM_CLASS_STUDENTS_UPDATED = 0x829A;
+// The lesson window's window was destroyed.
+constexpr UINT UWM_COURSEDLG_DESTROYED = 0x829B;
+// Card base-station event (wParam the service's status, lParam its event record).
+constexpr UINT UWM_CARD_TCP_EVENT = 0x82A1;
+// A resource row was clicked (lParam the row's shared CourseResInfo pointer).
+constexpr UINT UWM_RES_INFO_CLICK = 0x82A2;
+// Repaint the resource pane's progress area (wParam erase flag).
+constexpr UINT UWM_RES_PROGRESS_REDRAW = 0x82A3;
+// A resource download made progress (lParam the resource id text).
+constexpr UINT UWM_RES_PROGRESS_UPDATE = 0x82A6;
+// An open-question answer was recorded (lParam the answer record).
+constexpr UINT UWM_WDT_ANSWER_RECORD = 0x82A7;
+// Show one student's open-question answer (wParam the popup, lParam a static student id text).
+constexpr UINT UWM_SHOW_CONTAINER_POPUP = 0x82A8;
+// Download progress for the overlay (lParam a heap ResProgressInfo).
+constexpr UINT UWM_RES_DOWNLOAD_PROGRESS = 0x82AA;
+// USB card receiver key press (wParam card number, lParam key code).
+constexpr UINT UWM_CARD_USBHID_KEY = 0x82AB;
+// Answer-device middleware data (wParam event type, lParam a heap JSON text or null).
+constexpr UINT UWM_CARD_QXUSB_DATA = 0x82AC;
+// Add an exercise to the exercise group (wParam 0 from the pane, 1 from the classroom server).
+constexpr UINT UWM_XTGROUP_ADD = 0x82AD;
+// Toggle exercise-group mode.
+constexpr UINT UWM_XTGROUP_PANEL_TOGGLE = 0x82AE;
+// Remove an exercise from the exercise group (wParam 0 from the pane, 1 from the classroom server).
+constexpr UINT UWM_XTGROUP_REMOVE = 0x82AF;
+// Empty the exercise group.
+constexpr UINT UWM_XTGROUP_RESET = 0x82B0;
+// Open the exercise group (lParam 0, or the current resource from the lesson window's relay).
+constexpr UINT UWM_XTGROUP_OPEN = 0x82B1;
+// Refresh the exercise-group check marks.
+constexpr UINT UWM_XTGROUP_CHECKS_UPDATE = 0x82B3;
+// Zoom the exercise-group window (wParam 1 in, else out).
+constexpr UINT UWM_XTGROUP_ZOOM = 0x82B4;
+// Classroom server: show a date (lParam a function-local static text).
+constexpr UINT UWM_SELECT_DATE = 0x82D1;
+// Classroom server: show a course (lParam a function-local static text).
+constexpr UINT UWM_SELECT_COURSE = 0x82D2;
+// Classroom server "open" (lParam a heap copy of the request's QueryMap).
+constexpr UINT UWM_HTTP_OPEN_RESOURCE = 0x82D3;
+// Classroom server "tabctrl" (lParam a heap copy of the request's QueryMap).
+constexpr UINT UWM_HTTP_TAB_CTRL = 0x82D4;
+// Classroom server "navigate" (wParam nonzero previous, 0 next resource).
+constexpr UINT UWM_HTTP_NAVIGATE = 0x82D5;
+// Classroom server "project": photos were posted.
+constexpr UINT UWM_HTTP_PROJECT = 0x82D6;
+// Show photo n (lParam) in the photo projection popup.
+constexpr UINT UWM_SHOW_IMAGE_N = 0x82D7;
+// Photo projection popup operation (lParam operation code).
+constexpr UINT UWM_IMAGE_POPUP_OP = 0x82D8;
+// Photo projection (wParam 0 switch, 1 open, -1 close).
+constexpr UINT UWM_PHOTO_PROJECTION = 0x82D9;
+// A resource group header was toggled.
+constexpr UINT UWM_RES_GROUP_TOGGLED = 0x8321;
+// Open a resource (lParam the sender's shared or weak CourseResInfo pointer).
+constexpr UINT UWM_OPEN_RESOURCE = 0x8322;
+// Sent when a course tab was added (lParam the COpenCourseTab).
+constexpr UINT UWM_COURSE_TAB_ADDED = 0x8323;
+// Sent when a course tab was closed (lParam the COpenCourseTab).
+constexpr UINT UWM_COURSE_TAB_REMOVED = 0x8324;
+// Repaint an overlay widget (wParam widget id, lParam 0 or the widget).
+constexpr UINT UWM_INVALIDATE_WIDGET = 0x8325;
+// A push option's check box changed (wParam check state).
+constexpr UINT UWM_PUSH_OPTION_CHECKED = 0x8326;
+// Homework counts stored (lParam a heap date text).
+constexpr UINT UWM_HOMEWORK_COUNTS_READY = 0x8327;
+// Exercise answers loaded (lParam a static result).
+constexpr UINT UWM_XT_ANSWERS_LOADED = 0x8328;
+// An answer was stored by the answer-state popup.
+constexpr UINT UWM_ANSWERS_SAVED = 0x8329;
+// Hide the current resource window.
+constexpr UINT UWM_HIDE_CURRENT_RESWND = 0x832A;
+// Answering countdown reached 0:00.
+constexpr UINT UWM_ANSWER_TIME_UP = 0x8385;
+// Ten seconds of answering left.
+constexpr UINT UWM_ANSWER_TIME_WARNING = 0x8387;
+// Classroom server "startset": start or stop answering.
+constexpr UINT UWM_TOGGLE_ANSWERING = 0x838C;
+// A student tile was clicked (lParam the tile).
+constexpr UINT UWM_STUDENT_TILE_CLICKED = 0x838D;
+// Classroom server "showhide": hide or show all tool bars.
+constexpr UINT UWM_TOGGLE_TOOLBARS = 0x838E;
+// Close a popup of the overlay (wParam popup id).
+constexpr UINT UWM_HIDE_POPUP = 0x838F;
+
+// Posts `message` with a heap block that the receiver takes with TakeOwned. When the post fails (the
+// window is gone, its queue is full) the block is freed here, so it is never lost.
+template <typename T>
+bool PostOwned(HWND window, UINT message, WPARAM wParam, std::unique_ptr<T> block)
+{
+    if (!PostMessageW(window, message, wParam, reinterpret_cast<LPARAM>(block.get())))
+        return false;
+    block.release();
+    return true;
+}
+
+// The receiving side of PostOwned: the block posted in lParam, owned by the caller from now on.
+template <typename T>
+std::unique_ptr<T> TakeOwned(LPARAM lParam)
+{
+    return std::unique_ptr<T>(reinterpret_cast<T*>(lParam));
+}

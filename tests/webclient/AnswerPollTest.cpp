@@ -1,0 +1,352 @@
+#include "tests/webclient/AnswerFixture.h"
+
+#include "webclient/AnswerPolls.h"
+#include "webclient/AnswerUpload.h"
+#include "webclient/PollTicks.h"
+
+#include <mutex>
+
+using namespace ServiceTesting;
+
+namespace {
+
+// Whatever a poll's callback saw, copied on the poll thread.
+template <typename Item>
+class Recorder {
+public:
+    void Add(const Item& item)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_items.push_back(item);
+    }
+    std::vector<Item> Items()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_items;
+    }
+    size_t Count() { return Items().size(); }
+
+private:
+    std::mutex m_lock;
+    std::vector<Item> m_items;
+};
+
+void OnPhoneAnswer(Query4GAnswerParam* block, void* owner)
+{
+    static_cast<Recorder<AnswerInfo>*>(owner)->Add(*block->results->back());
+}
+
+void OnRaceWinner(Query4GRaceParam* block, void* owner)
+{
+    static_cast<Recorder<std::string>*>(owner)->Add(block->winner);
+}
+
+void OnCardPoll(CardQueryParam* block, void* owner)
+{
+    static_cast<Recorder<CardList>*>(owner)->Add(*block->cards);
+}
+
+class AnswerPollTest : public AnswerServiceTest {
+protected:
+    void InjectPhoneAnswer(const std::string& uid, const std::string& optionIds, const std::string& name,
+                           const std::string& time, bool malformed = false)
+    {
+        Fields fields = {{"kind", "answer4g"}, {"classid", kClass60}, {"xtid", kMultipleChoice},
+                         {"kcid", kFridayLesson}, {"ytlx", kUsage}, {"uid", uid}, {"sxda", optionIds},
+                         {"realname", name}, {"create_time", time}};
+        if (malformed)
+            fields.emplace_back("malformed", "1");
+        Control("inject", fields);
+    }
+
+    void InjectCard(const std::string& uid, const std::string& key, const std::string& value = "1",
+                    bool malformed = false)
+    {
+        Fields fields = {{"kind", "card"}, {"classid", kClass60}, {"uid", uid}, {"key_name", key},
+                         {"key_value", value}};
+        if (malformed)
+            fields.emplace_back("malformed", "1");
+        Control("inject", fields);
+    }
+
+    void PrepareAnswerPoll(Query4GAnswerParam& block, Recorder<AnswerInfo>& recorder)
+    {
+        block.owner = &recorder;
+        block.callback = &OnPhoneAnswer;
+        block.classid = kClass60;
+        block.xtid = kMultipleChoice;
+        block.kcid = kFridayLesson;
+        block.ytlx = kUsage;
+        block.questionType = "duoxt";
+        block.interval = 100;
+    }
+
+    // Ends a poll as its owner does: the stop flag, then the wait for its thread.
+    template <typename Block>
+    bool StopPoll(Block& block, DWORD milliseconds = 5000)
+    {
+        block.stop = 1;
+        return WaitForSingleObject(block.thread.Get(), milliseconds) == WAIT_OBJECT_0;
+    }
+
+    std::map<std::string, AnswerInfo> Stored(const std::string& xtid)
+    {
+        AnswerList answers;
+        EXPECT_TRUE(m_store->LoadAnswersByIds(xtid, kClass60, kFridayLesson, kUsage, answers));
+        std::map<std::string, AnswerInfo> byUid;
+        for (const auto& answer : answers)
+            byUid[answer->uid] = *answer;
+        return byUid;
+    }
+
+    Json::Value Commands() { return Control("uploads", {{"kind", "commands"}})["data"]; }
+};
+
+} // namespace
+
+TEST(PollPaceTest, StepsBetweenPolls)
+{
+    EXPECT_EQ(20, PollSteps(1000));
+    EXPECT_EQ(2, PollSteps(120));
+    EXPECT_EQ(1, PollSteps(40));
+    EXPECT_EQ(1, PollSteps(0));
+}
+
+TEST_F(AnswerPollTest, PhoneAnswersArriveOneByOneOnceEachInOrder)
+{
+    const std::string x = kMultipleChoice;
+    // A student who answered here already keeps the stored answer.
+    auto earlier = Answer(kMultipleChoice, "7001009", "C");
+    ASSERT_TRUE(m_store->SaveAnswer(*earlier, true));
+    InjectPhoneAnswer("7001001", OptionId(x, 'A') + "," + OptionId(x, 'B') + "," + OptionId(x, 'D'), "沈天佑",
+                      "1710469901");
+    InjectPhoneAnswer("7001009", OptionId(x, 'A'), "孙思雨", "1710469902");
+
+    Recorder<AnswerInfo> recorder;
+    Query4GAnswerParam block;
+    PrepareAnswerPoll(block, recorder);
+    ASSERT_TRUE(Poll4GAnswersAsync(m_client.get(), &block));
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Count() >= 2; }, 10000));
+
+    // One malformed answer among good ones is left out; the others still arrive.
+    InjectPhoneAnswer("7001002", OptionId(x, 'B'), "王小明", "1710469903", true);
+    InjectPhoneAnswer("7001003", OptionId(x, 'D') + "," + OptionId(x, 'A'), "李华", "1710469904");
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Count() >= 3; }, 10000));
+    Sleep(500);
+    ASSERT_TRUE(StopPoll(block));
+    EXPECT_EQ(nullptr, block.results);
+
+    const auto answers = recorder.Items();
+    ASSERT_EQ(3u, answers.size());
+    EXPECT_EQ("7001001", answers[0].uid);
+    EXPECT_EQ("ABD", answers[0].sxda);
+    EXPECT_EQ("沈天佑", answers[0].realname);
+    EXPECT_EQ("1710469901", answers[0].date);
+    EXPECT_EQ("1", answers[0].submitted);
+    EXPECT_EQ(kClass60, answers[0].bjid);
+    EXPECT_EQ("7001009", answers[1].uid);
+    EXPECT_EQ("A", answers[1].sxda);
+    EXPECT_EQ("7001003", answers[2].uid);
+    EXPECT_EQ("AD", answers[2].sxda);
+    EXPECT_EQ("李华", answers[2].realname);
+
+    const auto stored = Stored(kMultipleChoice);
+    EXPECT_EQ(3u, stored.size());
+    EXPECT_EQ("ABD", stored.at("7001001").sxda);
+    EXPECT_EQ("C", stored.at("7001009").sxda);
+    EXPECT_EQ(0u, stored.count("7001002"));
+
+    // The start command first, the clear command last.
+    const Json::Value commands = Commands();
+    ASSERT_EQ(2u, commands.size());
+    EXPECT_EQ(kMultipleChoice, commands[0]["xtid"].asString());
+    EXPECT_EQ("", commands[0]["clear"].asString());
+    EXPECT_EQ("1", commands[1]["clear"].asString());
+}
+
+TEST_F(AnswerPollTest, StoppingGivesUpTheRequestInFlight)
+{
+    Fault("/Exercises/answer", "slow", -1, {{"delay", "5"}, {"method", "GET"}});
+    Recorder<AnswerInfo> recorder;
+    Query4GAnswerParam block;
+    PrepareAnswerPoll(block, recorder);
+    ASSERT_TRUE(Poll4GAnswersAsync(m_client.get(), &block));
+    auto polling = [&] {
+        for (const auto& request : Requests("/Exercises/answer"))
+            if (request["method"].asString() == "GET")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil(polling, 10000));
+    Sleep(200);
+    const ULONGLONG started = GetTickCount64();
+    ASSERT_TRUE(StopPoll(block));
+    // The slow reply is not waited for: what remains is the clear command.
+    EXPECT_LT(GetTickCount64() - started, 1500u);
+    EXPECT_EQ(0u, recorder.Count());
+    EXPECT_EQ("1", Commands()[1]["clear"].asString());
+}
+
+TEST_F(AnswerPollTest, RaceNamesTheEarliestBuzzInAndStopsItself)
+{
+    Recorder<std::string> recorder;
+    Query4GRaceParam block;
+    block.owner = &recorder;
+    block.callback = &OnRaceWinner;
+    block.classid = kClass60;
+    block.interval = 100;
+    ASSERT_TRUE(Poll4GRaceAsync(m_client.get(), &block));
+    // No buzz-in yet: the race keeps running.
+    Sleep(600);
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(block.thread.Get(), 0));
+    EXPECT_EQ(0u, recorder.Count());
+
+    Fault("/Class/answering", "slow", 1, {{"delay", "0.3"}, {"method", "GET"}});
+    for (const auto& buzz : {std::make_pair("7001001", "1710469911"), std::make_pair("7001002", "1710469910"),
+                             std::make_pair("7001003", "1710469910")})
+        Control("inject", {{"kind", "race"}, {"classid", kClass60}, {"uid", buzz.first}, {"create_time", buzz.second}});
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(block.thread.Get(), 10000));
+    EXPECT_EQ((std::vector<std::string>{"7001002"}), recorder.Items());
+    EXPECT_EQ("7001002", block.winner);
+    EXPECT_EQ(1, block.stop.load());
+    const Json::Value commands = Commands();
+    ASSERT_EQ(2u, commands.size());
+    EXPECT_EQ("1", commands[0]["race"].asString());
+    EXPECT_EQ("1", commands[1]["clear"].asString());
+}
+
+TEST_F(AnswerPollTest, CardKeysBecomeScoredAnswers)
+{
+    XTInfo exercise = Exercise(kMultipleChoice);
+    CourseResInfo resource;
+    resource.zyid = kMultipleChoice;
+    resource.kcid = kFridayLesson;
+    resource.ytlx = kUsage;
+    Recorder<CardList> recorder;
+    CardQueryParam block;
+    block.owner = &recorder;
+    block.callback = &OnCardPoll;
+    block.resource = &resource;
+    block.exercise = &exercise;
+    block.jieid = "330";
+    block.classid = kClass60;
+    block.interval = 100;
+
+    // First and third option in one poll, a key that is no option, an empty key.
+    InjectCard("7001001", "A");
+    InjectCard("7001001", "D");
+    InjectCard("7001002", "X");
+    InjectCard("7001002", "");
+    ASSERT_TRUE(PollCardAnswersAsync(m_client.get(), &block));
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Count() >= 1; }, 10000));
+    auto stored = Stored(kMultipleChoice);
+    ASSERT_EQ(1u, stored.size());
+    EXPECT_EQ("AD", stored.at("7001001").sxda);
+    EXPECT_EQ("0", stored.at("7001001").is_true);
+    EXPECT_EQ(2u, recorder.Items()[0].size());
+
+    // The second option in a later poll completes the set, scored as a set.
+    InjectCard("7001001", "B");
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Count() >= 2; }, 10000));
+    stored = Stored(kMultipleChoice);
+    EXPECT_EQ("ABD", stored.at("7001001").sxda);
+    EXPECT_EQ("1", stored.at("7001001").is_true);
+
+    // A poll whose events are all dropped reports nothing; a malformed event is left out alone.
+    InjectCard("7001003", "Z");
+    Sleep(500);
+    EXPECT_EQ(2u, recorder.Count());
+    InjectCard("7001004", "C", "1", true);
+    InjectCard("7001005", "B");
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Count() >= 3; }, 10000));
+    ASSERT_TRUE(StopPoll(block));
+    stored = Stored(kMultipleChoice);
+    EXPECT_EQ(2u, stored.size());
+    EXPECT_EQ("B", stored.at("7001005").sxda);
+
+    const Json::Value commands = Commands();
+    ASSERT_EQ(2u, commands.size());
+    EXPECT_EQ("start", commands[0]["card"].asString());
+    EXPECT_EQ("end", commands[1]["card"].asString());
+}
+
+TEST_F(AnswerPollTest, CardRaceEndsAtTheFirstBuzzIn)
+{
+    XTInfo exercise = Exercise(kSingleChoice);
+    CourseResInfo resource;
+    resource.kcid = kFridayLesson;
+    resource.ytlx = kUsage;
+    Recorder<CardList> recorder;
+    CardQueryParam block;
+    block.owner = &recorder;
+    block.callback = &OnCardPoll;
+    block.resource = &resource;
+    block.exercise = &exercise;
+    block.classid = kClass60;
+    block.mode = CardQueryParam::kFirstBuzzIn;
+    block.interval = 100;
+    InjectCard("7001001", "A", "1");
+    InjectCard("7001002", "0", "0");
+    InjectCard("7001003", "0", "0");
+    ASSERT_TRUE(PollCardAnswersAsync(m_client.get(), &block));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(block.thread.Get(), 10000));
+    const auto polls = recorder.Items();
+    ASSERT_EQ(1u, polls.size());
+    ASSERT_EQ(1u, polls[0].size());
+    EXPECT_EQ("7001002", polls[0][0]->uid);
+    EXPECT_EQ(1, block.stop.load());
+    EXPECT_EQ("end", Commands()[1]["card"].asString());
+    EXPECT_TRUE(Stored(kSingleChoice).empty());
+}
+
+TEST_F(AnswerPollTest, FetchedAnswersReplaceSentSetsAndKeepUnsentOnes)
+{
+    // The service holds a single-choice set and a multiple-choice set sent earlier.
+    AnswerUploadParam upload;
+    upload.answers = std::make_shared<AnswerList>(
+        AnswerList{Answer(kSingleChoice, "7001001", "A"), Answer(kSingleChoice, "7001002", "B")});
+    ASSERT_TRUE(m_client->UploadAnswers(upload));
+    upload.answers = std::make_shared<AnswerList>(AnswerList{Answer(kMultipleChoice, "7001003", "AB")});
+    ASSERT_TRUE(m_client->UploadAnswers(upload));
+    // Here a single-choice answer the service does not know, and a multiple-choice run not sent yet.
+    ASSERT_TRUE(m_store->SaveAnswer(*Answer(kSingleChoice, "7001009", "C"), true));
+    RecordPendingSet({Answer(kMultipleChoice, "7001003", "ABD"), Answer(kMultipleChoice, "7001004", "D")});
+    ASSERT_TRUE(m_store->SaveAnswer(*Answer(kTrueFalse, "7001005", "B"), true));
+
+    struct Seen {
+        int calls = 0;
+    } seen;
+    std::unique_ptr<XtAnswersQueryParam> block(new XtAnswersQueryParam);
+    block->owner = &seen;
+    block->callback = [](XtAnswersQueryParam*, void* owner) { ++static_cast<Seen*>(owner)->calls; };
+    block->classid = kClass60;
+    block->kcid = kFridayLesson;
+    block->exercisesByType[kUsage] = {kSingleChoice, kMultipleChoice, kTrueFalse};
+    block->questionTypes = {{kSingleChoice, "danxt"}, {kMultipleChoice, "duoxt"}, {kTrueFalse, "pdt"}};
+    ASSERT_TRUE(QueryExerciseAnswersAsync(m_client.get(), std::move(block)));
+    ASSERT_TRUE(m_client->WaitForWorkers(20000));
+    EXPECT_EQ(1, seen.calls);
+
+    const auto single = Stored(kSingleChoice);
+    ASSERT_EQ(2u, single.size());
+    EXPECT_EQ("A", single.at("7001001").sxda);
+    EXPECT_EQ("1", single.at("7001001").is_true);
+    EXPECT_EQ("B", single.at("7001002").sxda);
+    EXPECT_EQ("0", single.at("7001002").is_true);
+    const auto multiple = Stored(kMultipleChoice);
+    ASSERT_EQ(2u, multiple.size());
+    EXPECT_EQ("ABD", multiple.at("7001003").sxda);
+    EXPECT_EQ(1u, PendingSets().size());
+    EXPECT_EQ(1u, Stored(kTrueFalse).size());
+
+    // A reply that cannot be read leaves every stored set as it was.
+    ASSERT_TRUE(m_store->SaveAnswer(*Answer(kSingleChoice, "7001009", "C"), true));
+    Fault("/Exercises/answers", "bad_shape", 1);
+    XtAnswersQueryParam again;
+    again.classid = kClass60;
+    again.kcid = kFridayLesson;
+    again.exercisesByType[kUsage] = {kSingleChoice};
+    again.questionTypes = {{kSingleChoice, "danxt"}};
+    m_client->QueryExerciseAnswers(again);
+    EXPECT_EQ(3u, Stored(kSingleChoice).size());
+}

@@ -1,0 +1,96 @@
+#include "tests/webclient/ServiceFixture.h"
+
+#include "foundation/DateUtils.h"
+#include "webclient/Starters.h"
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+using namespace ServiceTesting;
+
+namespace {
+
+class ClientLifetimeTest : public ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        SignInTeacher();
+    }
+};
+
+} // namespace
+
+TEST_F(ClientLifetimeTest, DestroyingTheClientWaitsForItsRequestThreads)
+{
+    Fault("/Course/lists", "slow", 1, {{"delay", "2"}});
+    ASSERT_TRUE(QueryCourseListAsync(*m_client, kClass60, std::string(kFriday) + " 00:00:00", ""));
+    // Destroy the client only once its request is in flight.
+    for (int i = 0; i < 100 && Requests("/Course/lists").size() == 0; ++i)
+        Sleep(50);
+    ASSERT_EQ(1u, Requests("/Course/lists").size());
+    const ULONGLONG started = GetTickCount64();
+    m_client.reset();
+    // The reply came after its two seconds and was stored and reported before the client went.
+    EXPECT_GE(GetTickCount64() - started, 1000u);
+    const auto reports = m_listener->Reports();
+    ASSERT_EQ(1u, reports.size());
+    EXPECT_EQ(1, reports[0].result);
+    CourseList courses;
+    ASSERT_TRUE(m_store->LoadCourses(kClass60, kTeacherUid,
+                                     Utils::ToDayStartEpochString(Poco::DateTime(2024, 3, 15)), courses));
+    EXPECT_EQ(4u, courses.size());
+}
+
+TEST_F(ClientLifetimeTest, StoppingClientStartsAndSendsNothing)
+{
+    m_client->RunControl().SetState(Utils::kRunStateStop);
+    EXPECT_FALSE(QueryCourseListAsync(*m_client, kClass60, std::string(kFriday) + " 00:00:00", ""));
+    EXPECT_FALSE(LoginAsync(*m_client, kTeacherAccount, kTeacherPassword));
+    EXPECT_FALSE(m_client->QueryCourseList(kClass60, std::string(kFriday) + " 00:00:00", ""));
+    EXPECT_EQ(0u, Requests("/Course/lists").size());
+    EXPECT_TRUE(m_client->WaitForWorkers(0));
+    EXPECT_TRUE(m_listener->Reports().empty());
+}
+
+TEST_F(ClientLifetimeTest, ConcurrentReportsEachCarryTheirOwnError)
+{
+    Fault("/Course/lists", "error", 1, {{"msg", "课程列表出错"}});
+    Fault("/Course/lecturesList", "error", 1, {{"msg", "资源列表出错"}});
+    ASSERT_TRUE(QueryCourseListAsync(*m_client, kClass60, std::string(kFriday) + " 00:00:00", ""));
+    ASSERT_TRUE(QueryClassResAsync(*m_client, "0", kFridayLesson));
+    ASSERT_TRUE(m_listener->WaitFor(2, 20000));
+    for (const auto& report : m_listener->Reports()) {
+        EXPECT_EQ(0, report.result);
+        EXPECT_EQ(Ansi(report.kind == "courseList" ? "课程列表出错" : "资源列表出错"), report.error);
+    }
+}
+
+TEST(ClientLastErrorTest, WritersAndReadersOnManyThreadsSeeWholeTexts)
+{
+    UserInfo user;
+    WebApiClient client(&user);
+    // Short texts live inside the string object, long ones on the heap: switching between them
+    // reallocates while other threads read.
+    const std::set<std::string> written = {"短", std::string(300, 'x'), std::string(5000, 'y'),
+                                           "一个相当长的错误说明，用来让字符串重新分配内存"};
+    std::atomic<bool> torn{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            auto it = written.begin();
+            for (int i = 0; i < 20000; ++i) {
+                client.SetLastErrorText(*it);
+                if (++it == written.end())
+                    it = written.begin();
+                const std::string read = client.GetLastErrorText();
+                if (!written.count(read))
+                    torn = true;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_FALSE(torn);
+}

@@ -1,0 +1,149 @@
+#include "tests/webclient/ServiceFixture.h"
+
+#include "webclient/LessonSending.h"
+
+#include <atomic>
+
+using namespace ServiceTesting;
+
+namespace {
+
+class LessonSendingTest : public ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        SignInTeacher();
+    }
+
+    std::shared_ptr<RaceRandomInfo> RaceRecord(const std::string& uid, const std::string& time)
+    {
+        auto record = std::make_shared<RaceRandomInfo>();
+        record->uid = uid;
+        record->zyid = "x70012024031500";
+        record->zytype = "2";
+        record->classid = kClass60;
+        record->schoolid = "501";
+        record->kcid = kFridayLesson;
+        record->type = "1";
+        record->create_time = time;
+        return record;
+    }
+};
+
+struct Calls {
+    std::atomic<int> count{0};
+};
+
+template <typename Block>
+void CountCall(Block*, void* owner)
+{
+    ++static_cast<Calls*>(owner)->count;
+}
+
+} // namespace
+
+TEST_F(LessonSendingTest, UnsentLessonsAreListedAndTheChosenOnesSent)
+{
+    Control("today", {{"date", kFriday}});
+    LessonList lessons;
+    Calls calls;
+    LessonInfoCheckParam query;
+    query.owner = &calls;
+    query.callback = &CountCall<LessonInfoCheckParam>;
+    query.classid = kClass60;
+    query.lessons = &lessons;
+    ASSERT_EQ(0, m_client->QueryUnsentLessons(query)) << m_client->GetLastErrorText();
+    EXPECT_EQ(1, calls.count.load());
+    ASSERT_EQ(4u, lessons.size());
+    EXPECT_EQ(kFridayLesson, lessons[0]->kcid);
+    EXPECT_EQ(kClass60, lessons[0]->bjid);
+    EXPECT_FALSE(lessons[0]->title.empty());
+
+    // Nothing chosen: nothing is sent.
+    LessonInfoCheckParam none;
+    none.classid = kClass60;
+    none.lessons = &lessons;
+    EXPECT_EQ(1, m_client->SendLessons(none));
+    EXPECT_EQ(0u, Requests("/Course/send").size());
+
+    lessons[0]->is_push = "1";
+    lessons[2]->is_push = "1";
+    std::unique_ptr<LessonInfoCheckParam> send(new LessonInfoCheckParam);
+    send->classid = kClass60;
+    send->lessons = &lessons;
+    ASSERT_TRUE(SendLessonsAsync(m_client.get(), std::move(send)));
+    ASSERT_TRUE(m_client->WaitForWorkers(20000));
+    const Json::Value sent = Control("uploads", {{"kind", "sent_lessons"}})["data"];
+    ASSERT_EQ(2u, sent.size());
+    EXPECT_EQ(lessons[0]->kcid, sent[0]["kcid"].asString());
+    EXPECT_EQ(lessons[2]->kcid, sent[1]["kcid"].asString());
+
+    LessonList left;
+    query.lessons = &left;
+    ASSERT_EQ(0, m_client->QueryUnsentLessons(query));
+    EXPECT_EQ(2u, left.size());
+
+    // A day without lessons gives no callback and leaves the list alone.
+    Control("today", {{"date", kSunday}});
+    LessonList empty;
+    query.lessons = &empty;
+    EXPECT_EQ(1, m_client->QueryUnsentLessons(query));
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(2, calls.count.load());
+}
+
+TEST_F(LessonSendingTest, HomeworkCountsGoIntoTheStore)
+{
+    ASSERT_TRUE(m_client->QueryCourseList(kClass60, std::string(kFriday) + " 00:00:00", ""))
+        << m_client->GetLastErrorText();
+    Control("submitted", {{"hwid", kFridayHomework}, {"count", "30"}});
+    Calls calls;
+    std::unique_ptr<HomeworkFinCntQuery> block(new HomeworkFinCntQuery);
+    block->owner = &calls;
+    block->callback = &CountCall<HomeworkFinCntQuery>;
+    block->homeworkIds = std::make_shared<std::vector<std::string>>(std::vector<std::string>{kFridayHomework});
+    ASSERT_TRUE(QueryHomeworkFinishCountAsync(m_client.get(), std::move(block)));
+    ASSERT_TRUE(m_client->WaitForWorkers(20000));
+    EXPECT_EQ(1, calls.count.load());
+    EXPECT_EQ("30", m_store->GetSubmitCount(kFridayHomework, kTeacherUid));
+    EXPECT_EQ("hwid%5B%5D=" + std::string(kFridayHomework), Requests("/Homework/finishCount")[0]["query"].asString());
+
+    // No homework asked for: the service lists none and nothing is reported.
+    HomeworkFinCntQuery none;
+    none.owner = &calls;
+    none.callback = &CountCall<HomeworkFinCntQuery>;
+    EXPECT_FALSE(m_client->QueryHomeworkFinishCount(none));
+    EXPECT_EQ(1, calls.count.load());
+}
+
+TEST_F(LessonSendingTest, RaceResultsLeaveTheStoreOnlyOnceSent)
+{
+    auto records = std::make_shared<RaceRandomList>(
+        RaceRandomList{RaceRecord("7001001", "1710469900"), RaceRecord("7001002", "1710469960")});
+    for (const auto& record : *records)
+        ASSERT_TRUE(m_store->AddRaceRandomRecord(*record));
+
+    RaceRandomInfoThParam block;
+    block.records = records;
+    Fault("/Class/answering", "drop", 1, {{"method", "POST"}});
+    EXPECT_EQ(1, m_client->UploadRaceRandom(block));
+    RaceRandomList stored;
+    ASSERT_TRUE(m_store->LoadRaceRandomRecords(stored));
+    EXPECT_EQ(2u, stored.size());
+
+    EXPECT_FALSE(UploadRaceRandomAsync(m_client.get(), std::make_shared<RaceRandomList>()));
+    ASSERT_TRUE(UploadRaceRandomAsync(m_client.get(), records));
+    ASSERT_TRUE(m_client->WaitForWorkers(20000));
+    const Json::Value sent = Control("uploads", {{"kind", "race_results"}})["data"];
+    ASSERT_EQ(2u, sent.size());
+    EXPECT_EQ("7001001", sent[0]["uid"].asString());
+    EXPECT_EQ("501", sent[0]["schoolid"].asString());
+    EXPECT_EQ("x70012024031500", sent[0]["zyid"].asString());
+    EXPECT_EQ("1710469960", sent[1]["create_time"].asString());
+    const Json::Value posts = Requests("/Class/answering");
+    const std::string body = posts[posts.size() - 1]["body"].asString();
+    EXPECT_NE('&', body.back());
+    ASSERT_TRUE(m_store->LoadRaceRandomRecords(stored));
+    EXPECT_TRUE(stored.empty());
+}

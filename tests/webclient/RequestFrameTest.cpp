@@ -1,0 +1,129 @@
+#include "webclient/WebApiClient.h"
+
+#include "foundation/AppInfo.h"
+#include "foundation/StringUtils.h"
+#include "tests/support/HttpTestServer.h"
+
+#include <gtest/gtest.h>
+
+using TestSupport::HttpReply;
+using TestSupport::HttpRequest;
+using TestSupport::HttpTestServer;
+
+namespace {
+
+class RequestFrameTest : public ::testing::Test {
+protected:
+    RequestFrameTest()
+        : m_client(&m_user)
+    {
+    }
+
+    // Sends a GET whose reply is `body`; the frame's result.
+    bool Exchange(const std::string& body, const char* prefix = "前缀")
+    {
+        m_server.SetHandler([body](const HttpRequest&) { return HttpReply::Text(200, body); });
+        Json::Value reply;
+        return m_client.SendRequest(m_server.Url("/route"), nullptr, reply, prefix, false, kMethodGet);
+    }
+
+    HttpTestServer m_server;
+    UserInfo m_user;
+    WebApiClient m_client;
+};
+
+} // namespace
+
+TEST_F(RequestFrameTest, RetDecidesSuccess)
+{
+    struct Case {
+        const char* reply;
+        bool succeeds;
+    };
+    const Case cases[] = {
+        {R"({"ret":0,"data":[]})", true},
+        {R"({"data":1})", true},
+        {R"({"ret":null})", true},
+        {R"({"ret":false})", true},
+        {R"({"ret":1,"msg":"x"})", false},
+        {R"({"ret":true,"msg":"x"})", false},
+        {R"({"ret":-3,"msg":"x"})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        EXPECT_EQ(c.succeeds, Exchange(c.reply));
+    }
+}
+
+TEST_F(RequestFrameTest, RefusalKeepsTheServiceMessageInTheAnsiCodePage)
+{
+    EXPECT_FALSE(Exchange(R"({"ret":1,"msg":"班级不存在"})"));
+    EXPECT_EQ(Utils::Utf8ToAnsi("班级不存在"), m_client.GetLastErrorText());
+    EXPECT_EQ(m_client.GetLastErrorText(), m_client.GetThreadErrorText());
+}
+
+TEST_F(RequestFrameTest, RetOfAnotherTypeFailsWithTheLibrarysText)
+{
+    for (const char* reply : {R"({"ret":"0"})", R"({"ret":[0]})", R"({"ret":{}})", R"([1,2])"}) {
+        SCOPED_TRACE(reply);
+        m_client.SetLastErrorText("earlier");
+        EXPECT_FALSE(Exchange(reply));
+        EXPECT_NE("earlier", m_client.GetLastErrorText());
+        EXPECT_FALSE(m_client.GetLastErrorText().empty());
+    }
+}
+
+TEST_F(RequestFrameTest, ReplyThatIsNotJsonKeepsTheEarlierError)
+{
+    m_client.SetLastErrorText("earlier");
+    EXPECT_FALSE(Exchange("<html><body>502 Bad Gateway</body></html>"));
+    EXPECT_FALSE(Exchange(R"({"ret":0,"data":[)"));
+    EXPECT_FALSE(Exchange(""));
+    EXPECT_EQ("earlier", m_client.GetLastErrorText());
+}
+
+TEST_F(RequestFrameTest, TransportFailureSetsThePrefixOnlyWhenOneIsGiven)
+{
+    m_server.SetHandler([](const HttpRequest&) { return HttpReply::Drop(); });
+    Json::Value reply;
+    m_client.SetLastErrorText("earlier");
+    EXPECT_FALSE(m_client.SendRequest(m_server.Url("/route"), nullptr, reply, nullptr, false, kMethodGet));
+    EXPECT_EQ("earlier", m_client.GetLastErrorText());
+    EXPECT_FALSE(m_client.SendRequest(m_server.Url("/route"), nullptr, reply, "获取课程列表失败", false, kMethodGet));
+    EXPECT_EQ(Utils::Utf8ToAnsi("获取课程列表失败，请检查网络连接！"), m_client.GetLastErrorText());
+}
+
+TEST_F(RequestFrameTest, MethodAndBodyGoOutAsGiven)
+{
+    m_server.SetHandler([](const HttpRequest&) { return HttpReply::Text(200, "{}"); });
+    const std::string body = "a=%E4%B8%AD&b=1";
+    Json::Value reply;
+    struct Case {
+        int method;
+        const char* expected;
+    };
+    for (const Case c : {Case{kMethodGet, "GET"}, Case{kMethodPost, "POST"}, Case{kMethodPut, "PUT"}, Case{5, "GET"}}) {
+        SCOPED_TRACE(c.method);
+        ASSERT_TRUE(m_client.SendRequest(m_server.Url("/route?x=1"), &body, reply, nullptr, false, c.method));
+        const HttpRequest request = m_server.LastRequest();
+        EXPECT_EQ(c.expected, request.method);
+        EXPECT_EQ("/route?x=1", request.target);
+        EXPECT_EQ(std::string(c.expected) == "GET" ? "" : body, request.body);
+    }
+}
+
+TEST_F(RequestFrameTest, SessionHeadersGoOnlyWhereAsked)
+{
+    m_server.SetHandler([](const HttpRequest&) { return HttpReply::Text(200, "{}"); });
+    m_user.access_token = "tok+en/=";
+    m_client.SetSessionHeaders();
+    Json::Value reply;
+    ASSERT_TRUE(m_client.SendRequest(m_server.Url("/a"), nullptr, reply, nullptr, true, kMethodGet));
+    const HttpRequest withHeaders = m_server.LastRequest();
+    EXPECT_EQ("teacher_pc", withHeaders.Header("Source"));
+    EXPECT_EQ("tok+en/=", withHeaders.Header("Token"));
+    EXPECT_EQ(Utils::GetAppVersion(), withHeaders.Header("Version"));
+    ASSERT_TRUE(m_client.SendRequest(m_server.Url("/b"), nullptr, reply, nullptr, false, kMethodGet));
+    EXPECT_FALSE(m_server.LastRequest().HasHeader("Token"));
+    EXPECT_FALSE(m_server.LastRequest().HasHeader("Source"));
+}

@@ -1,0 +1,146 @@
+#include "tests/webclient/ServiceFixture.h"
+
+#include "datastore/DataRoot.h"
+#include "foundation/FileUtils.h"
+#include "foundation/StringUtils.h"
+#include "shell/AppMessages.h"
+
+#include <set>
+
+using namespace ServiceTesting;
+
+namespace {
+
+const char kClass40[] = "7004";
+
+// The student threads cache pictures under the data root and record them in the process's store: the
+// registry's CacheRoot points at the test's folder while the test runs.
+class StudentThreadsTest : public ServiceTest {
+protected:
+    StudentThreadsTest() { m_hadRoot = ReadCacheRootValue(m_savedRoot); }
+
+    ~StudentThreadsTest() override
+    {
+        m_client.reset();
+        if (m_window)
+            DestroyWindow(m_window);
+        if (m_hadRoot)
+            WriteCacheRootValue(m_savedRoot);
+    }
+
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        ASSERT_TRUE(WriteCacheRootValue(m_root.Path()));
+        // The workers use the process's store, as the program's do.
+        m_client = std::make_unique<WebApiClient>(&m_user);
+        m_client->SetRunModeFile(m_runModePath);
+        SignInTeacher();
+        m_window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, m_window);
+    }
+
+    // Runs the student query for the class and waits for the window to hear of it; the class id it
+    // heard, or "" when nothing came.
+    std::string Refresh(const std::string& classid)
+    {
+        EXPECT_TRUE(m_client->StartStudentQuery(classid, m_window));
+        const ULONGLONG deadline = GetTickCount64() + 60000;
+        while (GetTickCount64() < deadline) {
+            MSG msg;
+            while (PeekMessageW(&msg, m_window, 0, 0, PM_REMOVE)) {
+                if (msg.message == UWM_CLASS_STUDENTS_UPDATED)
+                    return *TakeOwned<std::string>(msg.lParam);
+                DispatchMessageW(&msg);
+            }
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLPOSTMESSAGE);
+        }
+        return std::string();
+    }
+
+    // Picture requests of the class's students, by path.
+    std::map<std::string, int> PictureRequests()
+    {
+        const std::string folder = "/files/faces/" + std::string(kClass40);
+        std::map<std::string, int> counts;
+        const Json::Value requests = Requests("");
+        for (const auto& request : requests) {
+            const std::string path = request["path"].asString();
+            if (path.compare(0, folder.size(), folder) == 0)
+                ++counts[path];
+        }
+        return counts;
+    }
+
+    std::map<std::string, StudentInfo> Stored()
+    {
+        StudentList students;
+        EXPECT_TRUE(CDbManager::GetInstance()->LoadStudents(kClass40, students, false));
+        std::map<std::string, StudentInfo> byUid;
+        for (const auto& s : students)
+            byUid[s->uid] = *s;
+        return byUid;
+    }
+
+    static std::string Read(const std::string& utf8Path)
+    {
+        return TestSupport::TempFolder::Read(Utils::Utf8ToWide(utf8Path));
+    }
+
+    TestSupport::TempFolder m_root;
+    std::wstring m_savedRoot;
+    bool m_hadRoot = false;
+    HWND m_window = nullptr;
+};
+
+} // namespace
+
+TEST_F(StudentThreadsTest, PicturesAreFetchedOncePerDigest)
+{
+    ASSERT_EQ(kClass40, Refresh(kClass40));
+    auto requests = PictureRequests();
+    ASSERT_EQ(40u, requests.size());
+    for (const auto& entry : requests)
+        EXPECT_EQ(1, entry.second) << entry.first;
+    auto stored = Stored();
+    ASSERT_EQ(40u, stored.size());
+    for (const auto& entry : stored) {
+        ASSERT_FALSE(entry.second.localurl.empty()) << entry.first;
+        EXPECT_TRUE(Utils::FileExists(Utils::Utf8ToWide(entry.second.localurl))) << entry.first;
+    }
+
+    // The same digests again: nothing is fetched.
+    ASSERT_EQ(kClass40, Refresh(kClass40));
+    EXPECT_EQ(requests, PictureRequests());
+
+    // One student's picture changes: that one is fetched, and only once.
+    const std::string uid = "7004003";
+    const std::string path = stored.at(uid).localurl;
+    const std::string before = Read(path);
+    Control("face", {{"uid", uid}});
+    ASSERT_EQ(kClass40, Refresh(kClass40));
+    requests = PictureRequests();
+    EXPECT_EQ(41u, requests.size());
+    EXPECT_EQ(1, requests["/files/faces/7004003_r1.png"]);
+    const std::string changed = Read(path);
+    EXPECT_NE(before, changed);
+
+    // A changed picture that cannot be fetched leaves the student the picture cached before.
+    Control("face", {{"uid", uid}});
+    Fault("/files/faces/7004003_r2.png", "error");
+    ASSERT_EQ(kClass40, Refresh(kClass40));
+    EXPECT_EQ(1, PictureRequests()["/files/faces/7004003_r2.png"]);
+    EXPECT_EQ(changed, Read(path));
+    EXPECT_EQ(path, Stored().at(uid).localurl);
+}
+
+TEST_F(StudentThreadsTest, FailedQueryTellsTheWindowAndKeepsTheStoredStudents)
+{
+    ASSERT_EQ(kClass40, Refresh(kClass40));
+    const auto before = Stored();
+    const size_t pictures = PictureRequests().size();
+    Fault("/Class/students", "error", 1);
+    EXPECT_EQ(kClass40, Refresh(kClass40));
+    EXPECT_EQ(before.size(), Stored().size());
+    EXPECT_EQ(pictures, PictureRequests().size());
+}

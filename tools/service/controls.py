@@ -1,0 +1,156 @@
+"""The /_control/ commands through which tests steer the stand-in. Arguments come as query or form
+fields; every reply is JSON with "ret" 0 on success."""
+
+import fixtures
+from state import Fault
+
+
+def _arg(args, name, default=None):
+    values = args.get(name)
+    return values[-1] if values else default
+
+
+def _number(text, default, kind=int):
+    if text is None or text == "":
+        return default
+    return kind(text)
+
+
+def handle(path, query, form, state):
+    args = dict(query)
+    args.update(form)
+    command = path[len("/_control/"):]
+    try:
+        return COMMANDS[command](args, state)
+    except KeyError as error:
+        return {"ret": 1, "msg": "unknown command or missing argument: %s" % error}
+    except ValueError as error:
+        return {"ret": 1, "msg": "bad argument: %s" % error}
+
+
+def ping(args, state):
+    return {"ret": 0, "msg": "pong"}
+
+
+def reset(args, state):
+    state.reset()
+    return {"ret": 0}
+
+
+def fault(args, state):
+    mode = _arg(args, "mode")
+    if mode not in Fault.MODES:
+        raise ValueError("mode must be one of " + ", ".join(Fault.MODES))
+    route = _arg(args, "route")
+    if not route:
+        raise KeyError("route")
+    state.add_fault(Fault(route, mode, _number(_arg(args, "times"), -1), _number(_arg(args, "delay"), None, float),
+                          _number(_arg(args, "ret"), None), _arg(args, "msg"), _arg(args, "method") or None,
+                          _number(_arg(args, "after"), 0)))
+    return {"ret": 0}
+
+
+def requests(args, state):
+    return {"ret": 0, "data": state.logged(_arg(args, "route", ""))}
+
+
+def uploads(args, state):
+    return {"ret": 0, "data": state.uploaded(_arg(args, "kind", "answers"))}
+
+
+def hold(args, state):
+    classid = _arg(args, "classid")
+    school, cls = fixtures.class_by_id(classid)
+    if cls is None:
+        raise ValueError("unknown class %s" % classid)
+    holder = {"ip": _arg(args, "ip", "192.168.10.77"), "uid": _arg(args, "uid", "10099"),
+              "time": _arg(args, "time", "2024-03-15 08:05:00"), "realname": _arg(args, "realname", "李老师"),
+              "bjmc": cls["classname"], "isOnline": _arg(args, "isOnline", "1")}
+    with state.lock:
+        state.held[classid] = holder
+    return {"ret": 0, "data": holder}
+
+
+def revise(args, state):
+    kcid = _arg(args, "kcid")
+    with state.lock:
+        if kcid:
+            key = ("lesson", kcid)
+        else:
+            key = ("day", _arg(args, "classid"), _arg(args, "date"))
+            if key[1] is None or key[2] is None:
+                raise KeyError("kcid, or classid and date")
+        state.revisions[key] = state.revisions.get(key, 0) + 1
+        return {"ret": 0, "data": state.revisions[key]}
+
+
+def expire_tokens(args, state):
+    state.expire_tokens()
+    return {"ret": 0}
+
+
+def submitted(args, state):
+    with state.lock:
+        state.submitted[_arg(args, "hwid")] = int(_arg(args, "count"))
+    return {"ret": 0}
+
+
+def inject(args, state):
+    """A phone answer (kind answer4g), a race buzz-in (race) or a card key press (card)."""
+    kind = _arg(args, "kind")
+    if kind == "answer4g":
+        keys = ("classid", "xtid", "kcid", "ytlx", "uid", "sxda")
+        record = {key: _arg(args, key) for key in keys}
+        record.update({"is_true": _arg(args, "is_true", "0"), "flag": _arg(args, "flag", "0"),
+                       "realname": _arg(args, "realname", ""), "create_time": _arg(args, "create_time", "")})
+    elif kind == "race":
+        record = {"classid": _arg(args, "classid"), "uid": _arg(args, "uid"),
+                  "create_time": _arg(args, "create_time")}
+    elif kind == "card":
+        record = {key: _arg(args, key) for key in ("classid", "uid", "key_name")}
+        record["key_value"] = _arg(args, "key_value", "1")
+    else:
+        raise ValueError("kind must be answer4g, race or card")
+    missing = [key for key, value in record.items() if value is None]
+    if missing:
+        raise KeyError(", ".join(missing))
+    if _arg(args, "malformed") == "1":
+        record["malformed"] = True
+    return {"ret": 0, "data": state.add_event(kind, record)}
+
+
+def today(args, state):
+    """The day the unsent-lesson list takes for today ("" for the real day)."""
+    day = _arg(args, "date", "")
+    if day and fixtures.parse_day(day) is None:
+        raise ValueError("date must be YYYY-MM-DD")
+    with state.lock:
+        state.today = day or None
+    return {"ret": 0}
+
+
+def face(args, state):
+    """A student's picture changes: a new file with a new digest."""
+    uid = _arg(args, "uid")
+    if not uid:
+        raise KeyError("uid")
+    with state.lock:
+        key = ("face", uid)
+        state.revisions[key] = state.revisions.get(key, 0) + 1
+        return {"ret": 0, "data": state.revisions[key]}
+
+
+COMMANDS = {
+    "ping": ping,
+    "reset": reset,
+    "fault": fault,
+    "requests": requests,
+    "uploads": uploads,
+    "hold": hold,
+    "revise": revise,
+    "expire_tokens": expire_tokens,
+    "submitted": submitted,
+    "inject": inject,
+    "today": today,
+    "face": face,
+}

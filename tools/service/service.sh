@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Starts or stops the stand-in web service in the background, keeping its port, process id and log in
+# a state folder of the caller's:
+#   service.sh start STATE_DIR [MAX_LIFETIME_SECONDS]   prints the port once the service answers
+#   service.sh stop STATE_DIR
+# Every wait is bounded; a service left behind by an interrupted run stops itself after its lifetime.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+command=${1:?usage: service.sh start|stop STATE_DIR [MAX_LIFETIME_SECONDS]}
+state=${2:?usage: service.sh start|stop STATE_DIR [MAX_LIFETIME_SECONDS]}
+lifetime=${3:-0}
+# Nothing is written into the source folder.
+export PYTHONDONTWRITEBYTECODE=1
+
+# The pid file names our service only while that process still runs our script.
+service_pid() {
+  local pid
+  [ -f "$state/pid" ] || return 1
+  pid=$(cat "$state/pid")
+  [ -n "$pid" ] && [ -r "/proc/$pid/cmdline" ] && tr '\0' ' ' < "/proc/$pid/cmdline" | grep -q olvix_service.py \
+    && echo "$pid"
+}
+
+stop() {
+  local pid
+  pid=$(service_pid) || { rm -f "$state/pid" "$state/port"; return 0; }
+  kill "$pid" 2>/dev/null || true
+  for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "service.sh: the stand-in (pid $pid) did not stop within 5 s; killing it" >&2
+    kill -9 "$pid" 2>/dev/null || true
+  fi
+  rm -f "$state/pid" "$state/port"
+}
+
+case $command in
+  start)
+    mkdir -p "$state"
+    stop
+    python3 "$here/olvix_service.py" --port 0 --port-file "$state/port" --pid-file "$state/pid" \
+      --max-lifetime "$lifetime" > "$state/log" 2>&1 < /dev/null &
+    for _ in $(seq 100); do
+      if [ -s "$state/port" ]; then
+        port=$(cat "$state/port")
+        if python3 - "$port" <<'PY' 2>/dev/null
+import sys, urllib.request
+urllib.request.urlopen("http://127.0.0.1:%s/_control/ping" % sys.argv[1], timeout=2).read()
+PY
+        then
+          echo "$port"
+          exit 0
+        fi
+      fi
+      sleep 0.1
+    done
+    echo "service.sh: the stand-in did not answer within 10 s; its log:" >&2
+    cat "$state/log" >&2 || true
+    stop
+    exit 1
+    ;;
+  stop)
+    stop
+    ;;
+  *)
+    echo "usage: service.sh start|stop STATE_DIR [MAX_LIFETIME_SECONDS]" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,133 @@
+"""What the stand-in remembers between requests: sign-in tokens, requests seen, uploads, held classes,
+revised lessons, events waiting to be polled and the failures it has been told to produce.
+
+One lock guards everything; handlers run on one thread per connection.
+"""
+
+import secrets
+import threading
+import time
+
+MAX_LOGGED_REQUESTS = 2000
+
+
+class Fault:
+    """A failure the stand-in produces for requests to one route (or to every file under a folder)."""
+
+    MODES = ("error", "slow", "drop", "malformed", "html", "bad_shape", "truncate", "token_expired",
+             "slow_file", "cut_file")
+
+    def __init__(self, route, mode, times, delay, ret, msg, method=None, after=0):
+        self.route = route
+        self.method = method  # None: every method
+        self.after = after  # matching requests let through before the fault starts
+        self.mode = mode
+        self.times = times  # negative: until reset
+        self.delay = delay
+        self.ret = ret
+        self.msg = msg
+
+    def matches(self, path, method=None):
+        if self.method and method and self.method != method:
+            return False
+        if self.route.endswith("/"):
+            return path.startswith(self.route)
+        return path == self.route
+
+
+class ServiceState:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.tokens = {}  # token -> {"uid": ..., "expired": bool}
+        self.reset()
+
+    def reset(self):
+        """Back to the fixture data set; sign-in tokens stay valid."""
+        with self.lock:
+            self.faults = []
+            self.requests = []
+            self.uploads = {"answers": [], "wendt": [], "flags": [], "race_results": [], "sent_lessons": [],
+                            "commands": []}
+            self.held = {}  # classid -> holder record
+            self.revisions = {}  # ("lesson", kcid) or ("day", bjid, date) -> revision number
+            self.events = {"answer4g": [], "race": [], "card": []}
+            self.next_event_id = 1
+            self.submitted = {}  # homework id -> count handed in
+            self.today = None  # "YYYY-MM-DD" the unsent-lesson list takes for today; None: the real day
+
+    # --- tokens -------------------------------------------------------------------------------------
+
+    def issue_token(self, uid):
+        token = secrets.token_hex(20)
+        with self.lock:
+            self.tokens[token] = {"uid": uid, "expired": False}
+        return token
+
+    def token_owner(self, token):
+        """(uid, expired) of a token, or (None, False) for an unknown one."""
+        with self.lock:
+            entry = self.tokens.get(token)
+            if entry is None:
+                return None, False
+            return entry["uid"], entry["expired"]
+
+    def expire_tokens(self):
+        with self.lock:
+            for entry in self.tokens.values():
+                entry["expired"] = True
+
+    # --- faults -------------------------------------------------------------------------------------
+
+    def add_fault(self, fault):
+        with self.lock:
+            self.faults.append(fault)
+
+    def take_fault(self, path, method=None):
+        """The first fault for the path (and method), counting one use of it; None when there is none."""
+        with self.lock:
+            for fault in self.faults:
+                if fault.matches(path, method) and fault.times != 0:
+                    if fault.after > 0:
+                        fault.after -= 1
+                        return None
+                    if fault.times > 0:
+                        fault.times -= 1
+                    return fault
+        return None
+
+    # --- requests and uploads -----------------------------------------------------------------------
+
+    def log_request(self, entry):
+        with self.lock:
+            self.requests.append(entry)
+            del self.requests[:-MAX_LOGGED_REQUESTS]
+
+    def logged(self, route):
+        with self.lock:
+            return [r for r in self.requests if not route or r["path"] == route]
+
+    def add_upload(self, kind, record):
+        with self.lock:
+            record["received"] = int(time.time())
+            self.uploads[kind].append(record)
+
+    def uploaded(self, kind):
+        with self.lock:
+            return list(self.uploads.get(kind, []))
+
+    # --- polled events ------------------------------------------------------------------------------
+
+    def add_event(self, kind, record):
+        with self.lock:
+            record["id"] = str(self.next_event_id)
+            self.next_event_id += 1
+            self.events[kind].append(record)
+            return record["id"]
+
+    def events_after(self, kind, classid, after_id):
+        with self.lock:
+            return [dict(e) for e in self.events[kind] if e["classid"] == classid and int(e["id"]) > after_id]
+
+    def clear_events(self, kind, classid):
+        with self.lock:
+            self.events[kind] = [e for e in self.events[kind] if e["classid"] != classid]

@@ -1,0 +1,242 @@
+// Answer sets, open-question pictures and marks to the web service, and the resend of what is still
+// pending after an online sign-in.
+
+// Poco's headers bring in winsock2.h, which must come before windows.h.
+#include "foundation/Clock.h"
+
+#include "webclient/AnswerUpload.h"
+
+#include "datastore/CacheDownload.h"
+#include "datastore/DbManager.h"
+#include "foundation/DateUtils.h"
+#include "foundation/FileUtils.h"
+#include "foundation/FormEncoding.h"
+#include "foundation/StringUtils.h"
+#include "webclient/AnswerKeys.h"
+#include "webclient/MultipartParts.h"
+
+#include <cstdlib>
+
+namespace {
+
+const char kOpenQuestion[] = "wendt";
+
+// The body of a multipart reply: the transfer hands back the status line and headers first (an
+// interim "100 Continue" block among them). False unless the final status is 2xx.
+bool SplitFormReply(const std::string& response, std::string& body)
+{
+    std::string::size_type start = 0;
+    int status = 0;
+    while (response.compare(start, 5, "HTTP/") == 0) {
+        const std::string::size_type end = response.find("\r\n\r\n", start);
+        if (end == std::string::npos)
+            return false;
+        const std::string::size_type space = response.find(' ', start);
+        status = space < end ? std::atoi(response.c_str() + space + 1) : 0;
+        start = end + 4;
+        if (status >= 200)
+            break;
+    }
+    if (status < 200 || status >= 300)
+        return false;
+    body = response.substr(start);
+    return true;
+}
+
+template <typename Work>
+bool StartOwned(WebApiClient* client, std::unique_ptr<AnswerUploadParam> block, Work work)
+{
+    block->client = client;
+    return static_cast<bool>(client->StartWorker([block = std::move(block), work]() mutable { work(*block); }));
+}
+
+} // namespace
+
+bool WebApiClient::UploadAnswers(AnswerUploadParam& block)
+{
+    if (!block.answers || block.answers->empty())
+        return false;
+    const AnswerInfo& first = *block.answers->front();
+    XTInfo exercise;
+    if (!Store().LoadExercise(first.xtid, exercise))
+        exercise = XTInfo();
+
+    Utils::FormFields fields = {
+        {"classid", first.bjid},
+        {"kcid", first.kcid},
+        {"jieid", first.jieid},
+        {"ytlx", first.sksylx},
+        {"xtid", first.xtid},
+        {"start_time", first.start_time},
+        {"zqda", GetOptionIdsForLetters(exercise, exercise.dastr)},
+    };
+    int n = 0;
+    for (const auto& answer : *block.answers) {
+        if (answer->sxda.empty())
+            continue;
+        const std::string prefix = Utils::FormatString("answer[%d]", n++);
+        fields.emplace_back(prefix + "[uid]", answer->uid);
+        fields.emplace_back(prefix + "[sxda]", GetOptionIdsForLetters(exercise, answer->sxda));
+        fields.emplace_back(prefix + "[answer_time]", answer->date);
+    }
+    const std::string body = Utils::EncodeFormFields(fields);
+    Json::Value reply;
+    if (!SendRequest(GetApiBase() + "/Class/answer", &body, reply, "上传学生答题信息失败", true, kMethodPost))
+        return false;
+
+    XtAnswerState state;
+    state.xtid = first.xtid;
+    state.bjid = first.bjid;
+    state.kcid = first.kcid;
+    state.sksylx = first.sksylx;
+    state.date = Utils::ToDayStartEpochString(Utils::Now());
+    state.status = "2";
+    CDbManager& store = Store();
+    if (!store.SaveAnswerUploadState(state, true)) {
+        SetError(Utils::WideToAnsi(store.GetLastErrorText()));
+        return false;
+    }
+    return true;
+}
+
+bool WebApiClient::UploadWendtImages(AnswerUploadParam& block)
+{
+    if (!block.answers)
+        return false;
+    const std::string url = GetApiBase() + "/Exercises/wendt";
+    const Utils::HeaderMap headers = GetHeaders();
+    bool allSent = true;
+    for (const auto& answer : *block.answers) {
+        if (block.stop.load() != 0 || IsStopping())
+            return false;
+        if (answer->is_true.compare("2") >= 0)
+            continue;
+        std::vector<std::string> pieces;
+        Utils::Split(answer->sxda, ';', pieces);
+        const int count = static_cast<int>(pieces.size());
+        bool answerSent = true;
+        for (int i = 1; i <= count && answerSent; ++i) {
+            const std::string order = Utils::FormatString("%d_%d", count, i);
+            const std::wstring path = Utils::Utf8ToWide(pieces[i - 1]);
+            const std::string ansiPath = !path.empty() && Utils::FileExists(path) ? AnsiPathFor(path) : std::string();
+            PostDataList parts;
+            AddTextPart(answer->xtid, parts, "xtid");
+            AddTextPart(answer->kcid, parts, "kcid");
+            AddTextPart(answer->uid, parts, "uid");
+            AddTextPart(answer->sksylx, parts, "ytlx");
+            AddTextPart(answer->flag, parts, "flag");
+            AddTextPart(answer->bjid, parts, "classid");
+            AddTextPart(answer->start_time, parts, "start_time");
+            AddTextPart(answer->date, parts, "answer_time");
+            AddTextPart(order, parts, "fileorder");
+            if (!ansiPath.empty())
+                AddFilePart(parts, "Filedata", ansiPath);
+            std::string response;
+            std::string replyBody;
+            Json::Value reply;
+            answerSent = Utils::HttpPostForm(std::string(), url, parts, response, &headers) == 0 &&
+                         SplitFormReply(response, replyBody) && ReadReply(replyBody, reply);
+        }
+        if (!answerSent) {
+            allSent = false;
+            continue;
+        }
+        try {
+            Store().SetAnswerMarked(*answer);
+        } catch (const std::exception& error) {
+            SetReadError(error);
+            return false;
+        }
+        answer->is_true = UploadedIsTrueValue(answer->is_true);
+    }
+    return allSent;
+}
+
+bool WebApiClient::UpdateWendtFlag(AnswerUploadParam& block)
+{
+    if (!block.answer)
+        return false;
+    const AnswerInfo& a = *block.answer;
+    const std::string body = Utils::EncodeFormFields({
+        {"xtid", a.xtid},
+        {"uid", a.uid},
+        {"kcid", a.kcid},
+        {"classid", a.bjid},
+        {"ytlx", a.sksylx},
+        {"flag", a.flag},
+    });
+    Json::Value reply;
+    return SendRequest(GetApiBase() + "/Exercises/flag", &body, reply, "向服务器更新问答题标记命令失败", true,
+                       kMethodPut);
+}
+
+bool UploadAnswersAsync(const std::shared_ptr<AnswerList>& answers, WebApiClient* client)
+{
+    if (!client || !answers || answers->empty())
+        return false;
+    std::unique_ptr<AnswerUploadParam> block(new AnswerUploadParam);
+    block->answers = answers;
+    return StartOwned(client, std::move(block), [](AnswerUploadParam& b) { b.client->UploadAnswers(b); });
+}
+
+bool UploadWendtImagesAsync(const std::shared_ptr<AnswerList>& answers, WebApiClient* client)
+{
+    if (!client || !answers || answers->empty())
+        return false;
+    std::unique_ptr<AnswerUploadParam> block(new AnswerUploadParam);
+    block->answers = answers;
+    return StartOwned(client, std::move(block), [](AnswerUploadParam& b) { b.client->UploadWendtImages(b); });
+}
+
+bool UploadWendtImagesCopyAsync(WebApiClient* client, const std::shared_ptr<AnswerInfo>& answer)
+{
+    if (!answer)
+        return false;
+    return UploadWendtImagesAsync(std::make_shared<AnswerList>(1, answer), client);
+}
+
+bool UpdateWendtFlagAsync(WebApiClient* client, const std::shared_ptr<AnswerInfo>& answer, WendtFlagDone done,
+                          void* owner)
+{
+    if (!client || !answer)
+        return false;
+    std::unique_ptr<AnswerUploadParam> block(new AnswerUploadParam);
+    block->answer = answer;
+    return StartOwned(client, std::move(block), [done, owner](AnswerUploadParam& b) {
+        const bool accepted = b.client->UpdateWendtFlag(b);
+        if (done)
+            done(accepted, *b.answer, owner);
+    });
+}
+
+bool ResendPendingUploads(WebApiClient* client)
+{
+    CDbManager& store = client->Store();
+    AnswerUploadParam block;
+    block.client = client;
+    block.answers = std::make_shared<AnswerList>();
+    XtAnswerStateList states;
+    store.LoadAnswerUploadStates(states);
+    for (const auto& state : states) {
+        if (client->IsStopping())
+            return true;
+        if (store.LoadAnswersForState(*state, *block.answers) && !block.answers->empty())
+            client->UploadAnswers(block);
+    }
+    try {
+        store.LoadUnmarkedOpenAnswers(*block.answers);
+    } catch (const std::exception& error) {
+        client->SetLastErrorText(error.what());
+        return false;
+    }
+    if (!block.answers->empty())
+        client->UploadWendtImages(block);
+    return true;
+}
+
+bool ResendPendingUploadsAsync(WebApiClient* client)
+{
+    if (!client)
+        return false;
+    return static_cast<bool>(client->StartWorker([client]() { ResendPendingUploads(client); }));
+}

@@ -1,0 +1,318 @@
+// The resources of a lesson or homework with the details of its materials and exercises, and the
+// students of a class.
+
+#include "webclient/WebApiClient.h"
+
+#include "datastore/DbManager.h"
+#include "foundation/FormEncoding.h"
+#include "foundation/StringUtils.h"
+#include "webclient/ReplyReader.h"
+
+#include <algorithm>
+
+namespace {
+
+const WebReply::KeyField<ClassResInfo> kLessonKeys[] = {
+    {"id", &ClassResInfo::id},
+    {"xkid", &ClassResInfo::xkid},
+    {"njid", &ClassResInfo::njid},
+    {"jieid", &ClassResInfo::jieid},
+    {"title", &ClassResInfo::title},
+    {"fbrxm", &ClassResInfo::fbrxm},
+    {"uid", &ClassResInfo::uid},
+    {"schoolid", &ClassResInfo::schoolid},
+    {"create_time", &ClassResInfo::create_time},
+    {"update_time", &ClassResInfo::update_time},
+    {"status", &ClassResInfo::status},
+    {"areaid", &ClassResInfo::areaid},
+    {"sys_code", &ClassResInfo::sys_code},
+};
+
+const WebReply::KeyField<ClassResInfo> kHomeworkOnlyKeys[] = {
+    {"content", &ClassResInfo::content},
+    {"tjrs", &ClassResInfo::tjrs},
+};
+
+const WebReply::KeyField<MaterialInfo> kLessonEntryKeys[] = {
+    {"id", &MaterialInfo::id},
+    {"kcid", &MaterialInfo::kcid},
+    {"zyid", &MaterialInfo::zyid},
+    {"sksylx", &MaterialInfo::ytlx},
+    {"zyqf", &MaterialInfo::zyqf},
+    {"xsmc", &MaterialInfo::xsmc},
+    {"tx", &MaterialInfo::tx},
+    {"sort", &MaterialInfo::sort},
+    {"title", &MaterialInfo::title},
+};
+
+const WebReply::KeyField<MaterialInfo> kHomeworkEntryKeys[] = {
+    {"id", &MaterialInfo::id},
+    {"hwid", &MaterialInfo::kcid},
+    {"zyid", &MaterialInfo::zyid},
+    {"ytlx", &MaterialInfo::ytlx},
+    {"zyqf", &MaterialInfo::zyqf},
+    {"zymc", &MaterialInfo::xsmc},
+    {"tx", &MaterialInfo::tx},
+    {"sort", &MaterialInfo::sort},
+    {"title", &MaterialInfo::title},
+};
+
+const WebReply::KeyField<SCInfo> kMaterialKeys[] = {
+    {"id", &SCInfo::id},
+    {"fbrxm", &SCInfo::fbrxm},
+    {"title", &SCInfo::title},
+    {"serverpath", &SCInfo::serverpath},
+    {"savepath", &SCInfo::savepath},
+    {"savename", &SCInfo::savename},
+    {"filetype", &SCInfo::filetype},
+    {"filesize", &SCInfo::filesize},
+    {"xkid", &SCInfo::xkid},
+    {"njid", &SCInfo::njid},
+    {"bbid", &SCInfo::bbid},
+    {"sxcid", &SCInfo::sxcid},
+    {"dyid", &SCInfo::dyid},
+    {"jieid", &SCInfo::jieid},
+    {"uid", &SCInfo::uid},
+    {"schoolid", &SCInfo::schoolid},
+    {"status", &SCInfo::status},
+    {"areaid", &SCInfo::areaid},
+    {"sys_code", &SCInfo::sys_code},
+    {"create_time", &SCInfo::create_time},
+    {"update_time", &SCInfo::update_time},
+};
+
+const WebReply::KeyField<XTInfo> kExerciseKeys[] = {
+    {"id", &XTInfo::id},
+    {"tg", &XTInfo::tg},
+    {"tx", &XTInfo::tx},
+    {"njid", &XTInfo::njid},
+    {"da", &XTInfo::da},
+    {"dajx", &XTInfo::dajx},
+    {"bbid", &XTInfo::bbid},
+    {"xkid", &XTInfo::xkid},
+    {"sxcid", &XTInfo::sxcid},
+    {"dyid", &XTInfo::dyid},
+    {"jieid", &XTInfo::jieid},
+    {"uid", &XTInfo::uid},
+    {"fbrxm", &XTInfo::fbrxm},
+    {"fxfw", &XTInfo::fxfw},
+    {"fxd", &XTInfo::fxd},
+    {"answer_num", &XTInfo::answer_num},
+    {"update_time", &XTInfo::update_time},
+    {"dastr", &XTInfo::dastr},
+};
+
+const WebReply::KeyField<XTOption> kOptionKeys[] = {
+    {"id", &XTOption::id},
+    {"xtid", &XTOption::xtid},
+    {"xx", &XTOption::xx},
+    {"xxtpdz", &XTOption::xxtpdz},
+    {"description", &XTOption::description},
+    {"sort", &XTOption::sort},
+};
+
+const WebReply::KeyField<StudentInfo> kStudentKeys[] = {
+    {"uid", &StudentInfo::uid},
+    {"username", &StudentInfo::username},
+    {"realname", &StudentInfo::realname},
+    {"sfzjh", &StudentInfo::sfzjh},
+    {"classid", &StudentInfo::classid},
+    {"gradeid", &StudentInfo::gradeid},
+    {"xd", &StudentInfo::xd},
+    {"card", &StudentInfo::card},
+    {"face", &StudentInfo::face},
+    {"face_md5", &StudentInfo::face_md5},
+    {"is_del", &StudentInfo::is_del},
+    {"verification", &StudentInfo::verification},
+};
+
+// An open question answered in writing: it has no options, whatever the reply lists.
+const char kOpenQuestion[] = "wendt";
+
+std::string WithoutLineBreaks(std::string text)
+{
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }), text.end());
+    return text;
+}
+
+Utils::FormFields IdsQuery(const char* name, const std::vector<std::string>& ids)
+{
+    Utils::FormFields fields;
+    for (const std::string& id : ids)
+        fields.emplace_back(name, id);
+    return fields;
+}
+
+} // namespace
+
+bool WebApiClient::QueryClassRes(const std::string& kclx, const std::string& kcid)
+{
+    const bool homework = kclx == "1";
+    const std::string path = homework ? "/Homework/lecturesList" : "/Course/lecturesList";
+    const char* prefix = homework ? "获取作业资源列表失败" : "获取课程资源列表失败";
+    const std::string url = Utils::AppendQuery(GetApiBase() + path, {{"kcid", kcid}, {"kclx", kclx}});
+    Json::Value reply;
+    if (!SendRequest(url, nullptr, reply, prefix, true, kMethodGet))
+        return false;
+
+    ClassResInfo record;
+    std::vector<std::string> materialIds;
+    std::map<std::string, std::string> exerciseTitles;
+    try {
+        WebReply::FillByKeys(reply, kLessonKeys, record);
+        if (homework)
+            WebReply::FillByKeys(reply, kHomeworkOnlyKeys, record);
+        const Json::Value& groups = reply["materiallist"];
+        for (const std::string& name : WebReply::MemberNames(groups)) {
+            for (const Json::Value* element : WebReply::Elements(groups[name])) {
+                auto entry = std::make_shared<MaterialInfo>();
+                if (homework)
+                    WebReply::FillByKeys(*element, kHomeworkEntryKeys, *entry);
+                else
+                    WebReply::FillByKeys(*element, kLessonEntryKeys, *entry);
+                record.groups[name].push_back(entry);
+                if (entry->zyqf == "1") {
+                    if (std::find(materialIds.begin(), materialIds.end(), entry->zyid) == materialIds.end())
+                        materialIds.push_back(entry->zyid);
+                } else {
+                    // A later group's title wins for an exercise listed twice.
+                    exerciseTitles[entry->zyid] = WithoutLineBreaks(entry->title);
+                }
+            }
+        }
+    } catch (const std::exception& error) {
+        SetReadError(error);
+        return false;
+    }
+
+    // Details first: the list is stored only with everything it refers to.
+    SCInfoList materials;
+    if (!materialIds.empty() && !QueryMaterialInfos(materialIds, materials))
+        return false;
+    XTInfoList exercises;
+    if (!exerciseTitles.empty() && !QueryExerciseInfos(exerciseTitles, exercises))
+        return false;
+    CDbManager& store = Store();
+    if (!store.ReplaceClassRes(record, materials, exercises)) {
+        SetError(Utils::WideToAnsi(store.GetLastErrorText()));
+        return false;
+    }
+    return true;
+}
+
+bool WebApiClient::QueryMaterialInfos(const std::vector<std::string>& ids, SCInfoList& materials)
+{
+    materials.clear();
+    if (ids.empty())
+        return false;
+    const char* prefix = "获取素材详细信息失败";
+    Json::Value reply;
+    if (!SendRequest(Utils::AppendQuery(GetApiBase() + "/Material/infos", IdsQuery("ids[]", ids)), nullptr, reply,
+                     prefix, true, kMethodGet))
+        return false;
+    SCInfoList read;
+    try {
+        const Json::Value& data = reply["data"];
+        if (data.isNull()) {
+            SetError(Utils::Utf8ToAnsi(prefix));
+            return false;
+        }
+        for (const Json::Value* element : WebReply::Elements(data)) {
+            if (WebReply::Text(*element, "serverpath").empty())
+                continue;
+            auto material = std::make_shared<SCInfo>();
+            WebReply::FillByKeys(*element, kMaterialKeys, *material);
+            read.push_back(material);
+        }
+    } catch (const std::exception& error) {
+        SetReadError(error);
+        return false;
+    }
+    materials.swap(read);
+    return true;
+}
+
+bool WebApiClient::QueryExerciseInfos(std::map<std::string, std::string>& titles, XTInfoList& exercises)
+{
+    exercises.clear();
+    if (titles.empty())
+        return false;
+    std::vector<std::string> ids;
+    for (const auto& entry : titles)
+        ids.push_back(entry.first);
+    const char* prefix = "获取习题详细信息失败";
+    Json::Value reply;
+    if (!SendRequest(Utils::AppendQuery(GetApiBase() + "/Exercises/infos", IdsQuery("ids[]", ids)), nullptr, reply,
+                     prefix, true, kMethodGet))
+        return false;
+    XTInfoList read;
+    try {
+        const Json::Value& data = reply["data"];
+        if (data.isNull()) {
+            SetError(Utils::Utf8ToAnsi(prefix));
+            return false;
+        }
+        for (const Json::Value* element : WebReply::Elements(data)) {
+            auto exercise = std::make_shared<XTInfo>();
+            WebReply::FillByKeys(*element, kExerciseKeys, *exercise);
+            exercise->title = titles[exercise->id];
+            if (exercise->tx != kOpenQuestion) {
+                for (const Json::Value* optionElement : WebReply::Elements((*element)["options"])) {
+                    auto option = std::make_shared<XTOption>();
+                    WebReply::FillByKeys(*optionElement, kOptionKeys, *option);
+                    exercise->options.push_back(option);
+                }
+            }
+            read.push_back(exercise);
+        }
+    } catch (const std::exception& error) {
+        SetReadError(error);
+        return false;
+    }
+    exercises.swap(read);
+    return true;
+}
+
+bool WebApiClient::QueryClassStudents(Utils::CThreadRunCtrol* runCtrl, StudentList& students,
+                                      const std::string& classid)
+{
+    students.clear();
+    const char* prefix = "获取学生列表失败！";
+    const std::string url =
+        Utils::AppendQuery(GetApiBase() + "/Class/students", {{"classid", classid}, {"last_time", "0"}});
+    Json::Value reply;
+    if (!SendRequest(url, nullptr, reply, prefix, true, kMethodGet))
+        return false;
+    auto keepGoing = [runCtrl]() { return runCtrl == nullptr || runCtrl->CheckRun(); };
+    if (!keepGoing())
+        return false;
+    StudentList read;
+    try {
+        const std::vector<const Json::Value*> elements = WebReply::Elements(reply["data"]);
+        if (elements.empty()) {
+            // An empty list is never taken for a class without students: the stored ones stay.
+            SetError(Utils::Utf8ToAnsi(prefix));
+            return false;
+        }
+        for (const Json::Value* element : elements) {
+            if (!keepGoing())
+                return false;
+            auto student = std::make_shared<StudentInfo>();
+            WebReply::FillByKeys(*element, kStudentKeys, *student);
+            read.push_back(student);
+        }
+    } catch (const std::exception& error) {
+        SetReadError(error);
+        return false;
+    }
+    if (!keepGoing())
+        return false;
+    students = read;
+    CDbManager& store = Store();
+    if (!store.ReplaceStudents(students, classid, runCtrl)) {
+        if (!runCtrl || runCtrl->GetState() != Utils::kRunStateStop)
+            SetError(Utils::WideToAnsi(store.GetLastErrorText()));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,163 @@
+// The class's lessons not yet sent to its students and their sending, the handed-in counts of the
+// day's homework, and the race and random-pick results recorded in the store.
+
+#include "webclient/LessonSending.h"
+
+#include "datastore/DbManager.h"
+#include "foundation/FormEncoding.h"
+#include "foundation/StringUtils.h"
+#include "webclient/ReplyReader.h"
+
+namespace {
+
+const WebReply::KeyField<LessonInfo> kLessonKeys[] = {
+    {"bjid", &LessonInfo::bjid},
+    {"kcid", &LessonInfo::kcid},
+    {"is_push", &LessonInfo::is_push},
+    {"skrq", &LessonInfo::skrq},
+    {"title", &LessonInfo::title},
+};
+
+template <typename Block, typename Work>
+bool StartOwnedBlock(WebApiClient* client, std::unique_ptr<Block> block, Work work)
+{
+    if (!client || !block)
+        return false;
+    block->client = client;
+    return static_cast<bool>(client->StartWorker([block = std::move(block), work]() mutable { work(*block); }));
+}
+
+} // namespace
+
+int WebApiClient::QueryUnsentLessons(LessonInfoCheckParam& block)
+{
+    if (!block.lessons)
+        return 1;
+    const std::string url = Utils::AppendQuery(GetApiBase() + "/Course/noSend", {{"classid", block.classid}});
+    Json::Value reply;
+    if (!SendRequest(url, nullptr, reply, "查询未发送课程信息失败", true, kMethodGet))
+        return 1;
+    LessonList read;
+    try {
+        const Json::Value& data = reply["data"];
+        if (!data.isArray())
+            return 1;
+        for (const Json::Value* element : WebReply::Elements(data)) {
+            auto lesson = std::make_shared<LessonInfo>();
+            WebReply::FillByKeys(*element, kLessonKeys, *lesson);
+            read.push_back(lesson);
+        }
+    } catch (const std::exception& error) {
+        SetReadError(error);
+        return 1;
+    }
+    if (read.empty())
+        return 1;
+    block.lessons->insert(block.lessons->end(), read.begin(), read.end());
+    if (block.callback)
+        block.callback(&block, block.owner);
+    return 0;
+}
+
+int WebApiClient::SendLessons(LessonInfoCheckParam& block)
+{
+    if (!block.lessons || block.lessons->empty())
+        return 1;
+    Utils::FormFields fields = {{"classid", block.classid}};
+    for (const auto& lesson : *block.lessons) {
+        if (lesson->is_push == "1")
+            fields.emplace_back("kcid[]", lesson->kcid);
+    }
+    // Without a chosen lesson there is nothing to send.
+    if (fields.size() == 1)
+        return 1;
+    const std::string body = Utils::EncodeFormFields(fields);
+    Json::Value reply;
+    return SendRequest(GetApiBase() + "/Course/send", &body, reply, "发送课程信息失败", true, kMethodPost) ? 0 : 1;
+}
+
+bool WebApiClient::QueryHomeworkFinishCount(HomeworkFinCntQuery& block)
+{
+    Utils::FormFields ids;
+    if (block.homeworkIds) {
+        for (const std::string& id : *block.homeworkIds)
+            ids.emplace_back("hwid[]", id);
+    }
+    Json::Value reply;
+    if (!SendRequest(Utils::AppendQuery(GetApiBase() + "/Homework/finishCount", ids), nullptr, reply,
+                     "查询学生作业提交人数失败", true, kMethodGet))
+        return false;
+    std::map<std::string, std::string> counts;
+    try {
+        const Json::Value& data = reply["data"];
+        if (data.isArray()) {
+            for (const Json::Value* element : WebReply::Elements(data))
+                counts[WebReply::Text(*element, "kcid")] = WebReply::Text(*element, "count");
+        }
+    } catch (const std::exception& error) {
+        SetReadError(error);
+        return false;
+    }
+    if (counts.empty())
+        return false;
+    CDbManager& store = Store();
+    if (!store.SaveSubmitCounts(m_user ? m_user->uid : std::string(), counts)) {
+        SetError(Utils::WideToAnsi(store.GetLastErrorText()));
+        return false;
+    }
+    if (block.callback)
+        block.callback(&block, block.owner);
+    return true;
+}
+
+int WebApiClient::UploadRaceRandom(RaceRandomInfoThParam& block)
+{
+    if (!block.records || block.records->empty())
+        return 1;
+    Utils::FormFields fields;
+    int i = 0;
+    for (const auto& record : *block.records) {
+        const std::string prefix = Utils::FormatString("data[%d]", i++);
+        fields.emplace_back(prefix + "[uid]", record->uid);
+        fields.emplace_back(prefix + "[zytype]", record->zytype);
+        fields.emplace_back(prefix + "[classid]", record->classid);
+        fields.emplace_back(prefix + "[schoolid]", record->schoolid);
+        fields.emplace_back(prefix + "[kcid]", record->kcid);
+        fields.emplace_back(prefix + "[type]", record->type);
+        fields.emplace_back(prefix + "[create_time]", record->create_time);
+        fields.emplace_back(prefix + "[zyid]", record->zyid);
+    }
+    const std::string body = Utils::EncodeFormFields(fields);
+    Json::Value reply;
+    if (!SendRequest(GetApiBase() + "/Class/answering", &body, reply, nullptr, true, kMethodPost))
+        return 1;
+    CDbManager& store = Store();
+    for (const auto& record : *block.records)
+        store.DeleteRaceRandomRecord(*record);
+    return 0;
+}
+
+bool QueryUnsentLessonsAsync(WebApiClient* client, std::unique_ptr<LessonInfoCheckParam> block)
+{
+    return StartOwnedBlock(client, std::move(block), [](LessonInfoCheckParam& b) { b.client->QueryUnsentLessons(b); });
+}
+
+bool SendLessonsAsync(WebApiClient* client, std::unique_ptr<LessonInfoCheckParam> block)
+{
+    return StartOwnedBlock(client, std::move(block), [](LessonInfoCheckParam& b) { b.client->SendLessons(b); });
+}
+
+bool QueryHomeworkFinishCountAsync(WebApiClient* client, std::unique_ptr<HomeworkFinCntQuery> block)
+{
+    return StartOwnedBlock(client, std::move(block),
+                           [](HomeworkFinCntQuery& b) { b.client->QueryHomeworkFinishCount(b); });
+}
+
+bool UploadRaceRandomAsync(WebApiClient* client, const std::shared_ptr<RaceRandomList>& records)
+{
+    if (!records || records->empty())
+        return false;
+    std::unique_ptr<RaceRandomInfoThParam> block(new RaceRandomInfoThParam);
+    block->records = records;
+    return StartOwnedBlock(client, std::move(block), [](RaceRandomInfoThParam& b) { b.client->UploadRaceRandom(b); });
+}

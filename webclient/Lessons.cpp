@@ -1,0 +1,146 @@
+// Starting and releasing a lesson, who holds a class, and the lessons of a class on a day.
+
+// Poco's headers bring in winsock2.h, which must come before windows.h.
+#include "foundation/DateUtils.h"
+
+#include "webclient/WebApiClient.h"
+
+#include "datastore/DbManager.h"
+#include "foundation/FormEncoding.h"
+#include "foundation/StringUtils.h"
+#include "webclient/HtmlEntities.h"
+#include "webclient/ReplyReader.h"
+
+namespace {
+
+const WebReply::KeyField<StartLessonParam> kHolderKeys[] = {
+    {"ip", &StartLessonParam::ip},
+    {"uid", &StartLessonParam::uid},
+    {"time", &StartLessonParam::time},
+    {"realname", &StartLessonParam::realname},
+    {"bjmc", &StartLessonParam::bjmc},
+    {"isOnline", &StartLessonParam::isOnline},
+};
+
+const WebReply::KeyField<CourseInfo> kCourseKeys[] = {
+    {"lx", &CourseInfo::lx},
+    {"id", &CourseInfo::id},
+    {"title", &CourseInfo::title},
+    {"ksname", &CourseInfo::ksname},
+    {"xkid", &CourseInfo::xkid},
+    {"xkname", &CourseInfo::xkname},
+    {"njid", &CourseInfo::njid},
+    {"njname", &CourseInfo::njname},
+    {"bbid", &CourseInfo::bbid},
+    {"bbname", &CourseInfo::bbname},
+    {"sxcid", &CourseInfo::sxcid},
+    {"sxcname", &CourseInfo::sxcname},
+    {"dyid", &CourseInfo::dyid},
+    {"dyname", &CourseInfo::dyname},
+    {"jieid", &CourseInfo::jieid},
+    {"jiename", &CourseInfo::jiename},
+    {"fbrxm", &CourseInfo::fbrxm},
+    {"uid", &CourseInfo::uid},
+    {"schoolid", &CourseInfo::schoolid},
+    {"create_time", &CourseInfo::create_time},
+    {"update_time", &CourseInfo::update_time},
+    {"status", &CourseInfo::status},
+    {"areaid", &CourseInfo::areaid},
+    {"sys_code", &CourseInfo::sys_code},
+    {"bjid", &CourseInfo::bjid},
+    {"skrq", &CourseInfo::skrq},
+    {"finish_time", &CourseInfo::finish_time},
+};
+
+// Who holds the class, copied into the block only once the whole reply has been read.
+void ReadHolder(const Json::Value& reply, StartLessonParam& block)
+{
+    StartLessonParam holder;
+    WebReply::FillByKeys(reply, kHolderKeys, holder);
+    for (const auto& key : kHolderKeys)
+        block.*(key.second) = holder.*(key.second);
+}
+
+} // namespace
+
+bool WebApiClient::PutStartLesson(StartLessonParam& block)
+{
+    const std::string body = Utils::EncodeFormFields({
+        {"classid", block.classid},
+        {"ip", block.ip},
+        {"minute", std::to_string(block.minute)},
+    });
+    Json::Value reply;
+    if (!SendRequest(GetApiBase() + "/Teacher/startLesson", &body, reply, "开课失败", true, kMethodPut))
+        return false;
+    try {
+        ReadHolder(reply, block);
+    } catch (const std::exception& error) {
+        SetReadError(error);
+        return false;
+    }
+    return true;
+}
+
+bool WebApiClient::QueryLessonInfo(StartLessonParam& block)
+{
+    const std::string url = Utils::AppendQuery(GetApiBase() + "/Teacher/startLesson", {{"classid", block.classid}});
+    Json::Value reply;
+    if (!SendRequest(url, nullptr, reply, "获取当前班级的ip失败", true, kMethodGet))
+        return false;
+    try {
+        ReadHolder(reply, block);
+    } catch (const std::exception& error) {
+        SetReadError(error);
+        return false;
+    }
+    return true;
+}
+
+bool WebApiClient::QueryCourseList(const std::string& classid, const std::string& startTime,
+                                   const std::string& endTime)
+{
+    // The lessons are stored under the day they were asked for, so a start that is not a date is
+    // refused before anything is sent.
+    Poco::DateTime day;
+    if (!Utils::ParseDateTime(startTime, day)) {
+        SetError(Utils::Utf8ToAnsi("获取课程列表失败：日期无效"));
+        return false;
+    }
+    const std::string dayKey = Utils::ToDayStartEpochString(day);
+    const std::string teacherId = m_user ? m_user->uid : std::string();
+
+    Utils::FormFields query = {{"classid", classid}};
+    query.emplace_back("startTime", startTime);
+    if (!endTime.empty())
+        query.emplace_back("endTime", endTime);
+    if (!teacherId.empty())
+        query.emplace_back("uid", teacherId);
+    Json::Value reply;
+    if (!SendRequest(Utils::AppendQuery(GetApiBase() + "/Course/lists", query), nullptr, reply, "获取课程列表失败",
+                     true, kMethodGet))
+        return false;
+
+    CourseList courses;
+    try {
+        int order = 0;
+        for (const Json::Value* element : WebReply::Elements(reply["data"])) {
+            auto course = std::make_shared<CourseInfo>();
+            WebReply::FillByKeys(*element, kCourseKeys, *course);
+            course->title = DecodeHtmlEntities(course->title);
+            course->date = dayKey;
+            course->teacher_id = teacherId;
+            course->order = order++;
+            courses.push_back(course);
+        }
+    } catch (const std::exception& error) {
+        SetReadError(error);
+        return false;
+    }
+    CDbManager& store = Store();
+    if (!store.DeleteCourses(classid, teacherId, dayKey) || (!courses.empty() && !store.SaveCourses(courses))) {
+        SetError(Utils::WideToAnsi(store.GetLastErrorText()));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// Parameter blocks of the requests that report through the data listener. Each travels with its result
+// to the listener and, posted with the result message, to the window that handles it, which frees it.
+
+#include <string>
+
+class WebApiClient;
+
+// Sign-in: the account and password as typed (UTF-8) and, after a failure, the text to show.
+struct LoginThreadParam {
+    WebApiClient* client = nullptr;
+    std::string account;
+    std::string password;
+    std::string error;
+};
+
+// Start or release of a lesson for a class, with who holds the class as the service replied.
+struct StartLessonParam {
+    WebApiClient* client = nullptr;
+    std::string classid;
+    std::string ip;
+    std::string uid;
+    std::string realname;
+    std::string time;
+    std::string bjmc;
+    std::string isOnline;
+    int minute = 0;
+};
+
+// The lessons of a class between two times ("YYYY-MM-DD hh:mm:ss").
+struct CourseListQueryParam {
+    WebApiClient* client = nullptr;
+    std::string classid;
+    std::string startTime;
+    std::string endTime;
+};
+
+// The resources of one lesson (kclx "0") or homework (kclx "1").
+struct ClassResQueryParam {
+    WebApiClient* client = nullptr;
+    std::string kcid;
+    std::string kclx;
+};

@@ -1,0 +1,214 @@
+// Sign-in, the user's base data and reminder count, and the version check.
+
+#include "webclient/WebApiClient.h"
+
+#include "datastore/DbManager.h"
+#include "foundation/Base64.h"
+#include "foundation/FormEncoding.h"
+#include "webclient/ReplyReader.h"
+#include "webclient/RunModeConfig.h"
+
+#include <cstdlib>
+
+namespace {
+
+// The application identity sent with every sign-in.
+const char kClientId[] = "olvix_pc";
+const char kClientSecret[] = "8c41f0a27be95d36c0e4a18f7d2b5903";
+
+const WebReply::KeyField<UserInfo> kSignInKeys[] = {
+    {"uid", &UserInfo::uid},
+    {"username", &UserInfo::username},
+    {"realname", &UserInfo::realname},
+    {"identitytype", &UserInfo::identitytype},
+    {"sex", &UserInfo::sex},
+    {"email", &UserInfo::email},
+    {"telephone", &UserInfo::telephone},
+    {"create_time", &UserInfo::create_time},
+    {"update_time", &UserInfo::update_time},
+    {"access_token", &UserInfo::access_token},
+    {"expires_in", &UserInfo::expires_in},
+    {"refresh_token", &UserInfo::refresh_token},
+    {"face", &UserInfo::face},
+    {"face_md5", &UserInfo::face_md5},
+    {"verification", &UserInfo::verification},
+};
+
+const WebReply::KeyField<SchoolInfo> kSchoolKeys[] = {
+    {"id", &SchoolInfo::id},
+    {"xxmc", &SchoolInfo::xxmc},
+    {"xxxz", &SchoolInfo::xxxz},
+    {"gzxz", &SchoolInfo::gzxz},
+    {"czxz", &SchoolInfo::czxz},
+    {"area", &SchoolInfo::area},
+};
+
+const WebReply::KeyField<ClassInfo> kClassKeys[] = {
+    {"classname", &ClassInfo::classname},
+    {"njmc", &ClassInfo::njmc},
+    {"bjid", &ClassInfo::bjid},
+    {"uid", &ClassInfo::uid},
+    {"type", &ClassInfo::type},
+    {"bjbm", &ClassInfo::bjbm},
+    {"identitytype", &ClassInfo::identitytype},
+    {"schoolid", &ClassInfo::schoolid},
+    {"gradeid", &ClassInfo::gradeid},
+    {"xd", &ClassInfo::xd},
+    {"duty", &ClassInfo::duty},
+    {"xdtitle", &ClassInfo::xdtitle},
+};
+
+const WebReply::KeyField<UpdateAttachment> kAttachmentKeys[] = {
+    {"url", &UpdateAttachment::url},
+    {"package", &UpdateAttachment::package},
+    {"id", &UpdateAttachment::id},
+    {"download", &UpdateAttachment::download},
+    {"hash", &UpdateAttachment::hash},
+    {"ext", &UpdateAttachment::ext},
+    {"name", &UpdateAttachment::name},
+    {"mime", &UpdateAttachment::mime},
+    {"upload_time", &UpdateAttachment::upload_time},
+};
+
+SchoolList ReadSchools(const Json::Value& reply, const std::string& userId)
+{
+    SchoolList schools;
+    for (const Json::Value* element : WebReply::Elements(reply["school"])) {
+        auto school = std::make_shared<SchoolInfo>();
+        WebReply::FillByKeys(*element, kSchoolKeys, *school);
+        school->uid = userId;
+        for (const Json::Value* classElement : WebReply::Elements((*element)["class"])) {
+            auto cls = std::make_shared<ClassInfo>();
+            WebReply::FillByKeys(*classElement, kClassKeys, *cls);
+            school->classes.push_back(cls);
+        }
+        schools.push_back(school);
+    }
+    return schools;
+}
+
+} // namespace
+
+bool WebApiClient::Login(const std::string& loginUrl, const std::string& account, const std::string& password)
+{
+    if (!m_user)
+        return false;
+    const std::string encoded = Base64().Encode(password.data(), static_cast<int>(password.size()));
+    const std::string body = Utils::EncodeFormFields({
+        {"account", account},
+        {"password", encoded},
+        {"client_id", kClientId},
+        {"client_secret", kClientSecret},
+        {"decrypt", "b64"},
+        {"force", "0"},
+    });
+    Json::Value reply;
+    if (!SendRequest(loginUrl, &body, reply, "登录失败", false, kMethodPost))
+        return false;
+    UserInfo signedIn;
+    try {
+        WebReply::FillByKeys(reply, kSignInKeys, signedIn);
+    } catch (const std::exception& error) {
+        SetReadError(error);
+        return false;
+    }
+    for (const auto& key : kSignInKeys)
+        (*m_user).*(key.second) = signedIn.*(key.second);
+    return true;
+}
+
+bool WebApiClient::QueryUserBaseInfo()
+{
+    if (!m_user)
+        return false;
+    const std::string url = Utils::AppendQuery(GetApiBase() + "/User/baseinfo", {
+        {"uid", m_user->uid},
+        {"identitytype", m_user->identitytype},
+    });
+    Json::Value reply;
+    if (!SendRequest(url, nullptr, reply, "获取用户详细信息失败", true, kMethodGet))
+        return false;
+    std::string face, faceMd5, verification;
+    SchoolList schools;
+    try {
+        face = WebReply::Text(reply, "face");
+        faceMd5 = WebReply::Text(reply, "face_md5");
+        verification = WebReply::Text(reply, "verification");
+        schools = ReadSchools(reply, m_user->uid);
+    } catch (const std::exception& error) {
+        SetReadError(error);
+        return false;
+    }
+    m_user->face = face;
+    m_user->face_md5 = faceMd5;
+    m_user->verification = verification;
+    m_user->schools = schools;
+    Store().SaveUser(*m_user);
+    m_user->num = QueryRemindCount();
+    return true;
+}
+
+std::string WebApiClient::QueryRemindCount()
+{
+    if (!m_user)
+        return std::string();
+    const std::string url = Utils::AppendQuery(GetApiBase() + "/Message/remind", {{"uid", m_user->uid}});
+    Json::Value reply;
+    if (!SendRequest(url, nullptr, reply, nullptr, true, kMethodGet))
+        return std::string();
+    try {
+        return WebReply::Text(reply, "num");
+    } catch (const std::exception& error) {
+        SetReadError(error);
+        return std::string();
+    }
+}
+
+bool WebApiClient::CheckVersion(UpdateInfo& info)
+{
+    info = UpdateInfo();
+    Json::Value reply;
+    if (!SendRequest(GetApiBase() + "/Version/check", nullptr, reply, "获取更新信息失败", true, kMethodGet))
+        return false;
+    UpdateInfo checked;
+    try {
+        checked.force = WebReply::Text(reply, "force") == "1";
+        checked.create_time = WebReply::Text(reply, "create_time");
+        checked.remark = WebReply::Text(reply, "remark");
+        checked.version = WebReply::Text(reply, "version");
+        checked.attach_id = WebReply::Text(reply, "attach_id");
+        for (const Json::Value* element : WebReply::Elements(reply["data"])) {
+            UpdateAttachment attachment;
+            WebReply::FillByKeys(*element, kAttachmentKeys, attachment);
+            attachment.size = static_cast<int>(std::atol(WebReply::Text(*element, "size").c_str()));
+            checked.attachments.push_back(attachment);
+        }
+    } catch (const std::exception& error) {
+        SetReadError(error);
+        return false;
+    }
+    info = checked;
+    return !info.attachments.empty();
+}
+
+bool WebApiClient::RunSignIn(LoginThreadParam& block)
+{
+    ForgetThreadError();
+    RunModeConfig config;
+    {
+        Utils::ScopedLock guard(m_lock);
+        config.Load(m_runModeFile);
+        m_apiBase = config.GetApiBase();
+        m_linkBase = config.GetLinkBase();
+    }
+    bool signedIn = Login(config.GetLoginUrl(), block.account, block.password);
+    if (signedIn) {
+        SetSessionHeaders();
+        signedIn = QueryUserBaseInfo();
+    }
+    // Only this attempt's own failure: a reply that was not JSON leaves none, and the dialog then
+    // shows its general text rather than a message left by some other request.
+    if (!signedIn)
+        block.error = GetThreadErrorText();
+    return signedIn;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// Parameter blocks of the upload requests: answer sets, open-question pictures and marks, the
+// unsent-lesson list and its sending, homework counts, race and random-pick results. Each block is
+// owned by the thread that runs it, which frees it when its request has returned; the owner keeps
+// only what it shares through shared pointers (or, for the unsent-lesson list, its own list, which
+// it leaves alone until the callback has reported).
+
+#include "datastore/DbRecords.h"
+#include "foundation/SharedHandle.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+class WebApiClient;
+
+// One answer set to post, the answers whose pictures are to be posted, or the answer whose mark is
+// to be sent.
+struct AnswerUploadParam {
+    std::shared_ptr<AnswerList> answers;
+    std::shared_ptr<AnswerInfo> answer;
+    // Read before each answer by the picture posts: non-zero ends them.
+    std::atomic<int> stop{0};
+    WebApiClient* client = nullptr;
+    SharedHandle thread;
+};
+
+// The class's lessons not yet sent to its students; the list is the owner's.
+struct LessonInfoCheckParam {
+    typedef void (*Callback)(LessonInfoCheckParam* block, void* owner);
+
+    SharedHandle thread;
+    WebApiClient* client = nullptr;
+    void* owner = nullptr;
+    Callback callback = nullptr;
+    std::atomic<int> stop{0};
+    std::string classid;
+    LessonList* lessons = nullptr;
+};
+
+// The number of students who handed in each homework of the list.
+struct HomeworkFinCntQuery {
+    typedef void (*Callback)(HomeworkFinCntQuery* block, void* owner);
+
+    SharedHandle thread;
+    WebApiClient* client = nullptr;
+    void* owner = nullptr;
+    Callback callback = nullptr;
+    std::atomic<int> stop{0};
+    std::shared_ptr<std::vector<std::string>> homeworkIds;
+    std::string date;
+};
+
+// Race and random-pick results recorded in the store, to be sent and then removed from it.
+struct RaceRandomInfoThParam {
+    typedef void (*Callback)(RaceRandomInfoThParam* block, void* owner);
+
+    SharedHandle thread;
+    WebApiClient* client = nullptr;
+    void* owner = nullptr;
+    Callback callback = nullptr;
+    std::atomic<int> stop{0};
+    std::shared_ptr<RaceRandomList> records;
+};

@@ -1,0 +1,261 @@
+#include "webclient/WebApiClient.h"
+
+#include "datastore/DbManager.h"
+#include "foundation/AppInfo.h"
+#include "foundation/StringUtils.h"
+#include "webclient/RunModeConfig.h"
+
+#include <json/reader.h>
+
+#include <process.h>
+
+#include <memory>
+
+namespace {
+
+const char kNetworkHint[] = "，请检查网络连接！";
+
+bool ParseJson(const std::string& text, Json::Value& value)
+{
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    return reader->parse(text.data(), text.data() + text.size(), &value, &errors);
+}
+
+} // namespace
+
+struct WebApiClient::TaskStart {
+    WebApiClient* client;
+    std::unique_ptr<RequestTask> task;
+};
+
+WebApiClient::WebApiClient(UserInfo* user, CDbManager* store)
+    : m_user(user)
+    , m_store(store)
+    , m_runModeFile(RunModeIniPath())
+{
+}
+
+WebApiClient::~WebApiClient()
+{
+    m_runCtrl.SetState(Utils::kRunStateStop);
+    StopStudentThreads();
+    if (!WaitForWorkers(kWorkerJoinMs)) {
+        // A request thread uses this object until it returns; going on would leave it reading freed
+        // memory. Each thread is within one transfer of its end, so say so and let it finish.
+        OutputDebugStringA("WebApiClient: request threads still running after 15 s; waiting for them to end\n");
+        WaitForWorkers(INFINITE);
+    }
+}
+
+bool WebApiClient::IsStopping() const
+{
+    return m_runCtrl.GetState() == Utils::kRunStateStop;
+}
+
+void WebApiClient::SetListener(std::shared_ptr<DataListener> listener)
+{
+    Utils::ScopedLock guard(m_lock);
+    m_listener = std::move(listener);
+}
+
+std::shared_ptr<DataListener> WebApiClient::Listener() const
+{
+    Utils::ScopedLock guard(m_lock);
+    return m_listener;
+}
+
+void WebApiClient::SetRunModeFile(const std::wstring& path)
+{
+    Utils::ScopedLock guard(m_lock);
+    m_runModeFile = path;
+}
+
+std::string WebApiClient::GetApiBase() const
+{
+    Utils::ScopedLock guard(m_lock);
+    return m_apiBase;
+}
+
+std::string WebApiClient::GetLinkBase() const
+{
+    Utils::ScopedLock guard(m_lock);
+    return m_linkBase;
+}
+
+Utils::HeaderMap WebApiClient::GetHeaders() const
+{
+    Utils::ScopedLock guard(m_lock);
+    return m_headers;
+}
+
+std::string WebApiClient::GetLastErrorText() const
+{
+    Utils::ScopedLock guard(m_lock);
+    return m_lastError;
+}
+
+std::string WebApiClient::GetThreadErrorText() const
+{
+    Utils::ScopedLock guard(m_lock);
+    auto found = m_threadErrors.find(GetCurrentThreadId());
+    return found == m_threadErrors.end() ? std::string() : found->second;
+}
+
+void WebApiClient::SetLastErrorText(const std::string& text)
+{
+    SetError(text);
+}
+
+void WebApiClient::SetError(const std::string& text)
+{
+    Utils::ScopedLock guard(m_lock);
+    m_lastError = text;
+    m_threadErrors[GetCurrentThreadId()] = text;
+}
+
+void WebApiClient::ForgetThreadError()
+{
+    Utils::ScopedLock guard(m_lock);
+    m_threadErrors.erase(GetCurrentThreadId());
+}
+
+void WebApiClient::SetReadError(const std::exception& error)
+{
+    SetError(error.what());
+}
+
+CDbManager& WebApiClient::Store() const
+{
+    return m_store ? *m_store : *CDbManager::GetInstance();
+}
+
+bool WebApiClient::SendRequest(const std::string& url, const std::string* body, Json::Value& reply,
+                               const char* errorPrefix, bool sendHeaders, int method)
+{
+    if (IsStopping())
+        return false;
+    const Utils::HeaderMap headers = GetHeaders();
+    const Utils::HeaderMap* sent = sendHeaders ? &headers : nullptr;
+    const std::string empty;
+    const std::string& content = body ? *body : empty;
+    std::string response;
+    int code;
+    switch (method) {
+    case kMethodPost:
+        code = Utils::HttpPost(std::string(), url, content, response, sent);
+        break;
+    case kMethodPut:
+        code = Utils::HttpPut(std::string(), url, content, response, sent);
+        break;
+    default:
+        code = Utils::HttpGet(std::string(), url, response, sent);
+        break;
+    }
+    if (code != 0) {
+        SetTransportError(errorPrefix);
+        return false;
+    }
+    return ReadReply(response, reply);
+}
+
+void WebApiClient::SetTransportError(const char* errorPrefix)
+{
+    if (errorPrefix)
+        SetError(Utils::Utf8ToAnsi(std::string(errorPrefix) + kNetworkHint));
+}
+
+bool WebApiClient::ReadReply(const std::string& response, Json::Value& reply)
+{
+    reply = Json::Value();
+    if (!ParseJson(response, reply))
+        return false;
+    int ret;
+    try {
+        ret = reply["ret"].asInt();
+    } catch (const std::exception& error) {
+        SetReadError(error);
+        return false;
+    }
+    if (ret == 0)
+        return true;
+    try {
+        SetError(Utils::Utf8ToAnsi(reply["msg"].asString()));
+    } catch (const std::exception& error) {
+        SetReadError(error);
+    }
+    return false;
+}
+
+void WebApiClient::SetSessionHeaders()
+{
+    const std::string token = m_user ? m_user->access_token : std::string();
+    Utils::HeaderMap headers;
+    headers["Token"] = token;
+    headers["Source"] = "teacher_pc";
+    headers["Version"] = Utils::GetAppVersion();
+    Utils::ScopedLock guard(m_lock);
+    m_headers.swap(headers);
+}
+
+// --- Request threads ------------------------------------------------------------------------------
+
+unsigned __stdcall WebApiClient::TaskThread(void* param)
+{
+    std::unique_ptr<TaskStart> start(static_cast<TaskStart*>(param));
+    start->task->Run();
+    start->task.reset();
+    start->client->ForgetThreadError();
+    return 0;
+}
+
+SharedHandle WebApiClient::StartTask(std::unique_ptr<RequestTask> task)
+{
+    Utils::ScopedLock guard(m_lock);
+    if (IsStopping())
+        return SharedHandle();
+    PruneEndedWorkers();
+    std::unique_ptr<TaskStart> start(new TaskStart{this, std::move(task)});
+    unsigned threadId = 0;
+    const uintptr_t thread = _beginthreadex(nullptr, 0, &WebApiClient::TaskThread, start.get(), 0, &threadId);
+    if (thread == 0)
+        return SharedHandle();
+    start.release();
+    SharedHandle handle(reinterpret_cast<HANDLE>(thread));
+    m_workers.push_back(handle);
+    return handle;
+}
+
+void WebApiClient::PruneEndedWorkers()
+{
+    std::vector<SharedHandle> running;
+    for (const SharedHandle& handle : m_workers) {
+        if (WaitForSingleObject(handle.Get(), 0) == WAIT_TIMEOUT)
+            running.push_back(handle);
+    }
+    m_workers.swap(running);
+}
+
+bool WebApiClient::WaitForWorkers(DWORD milliseconds)
+{
+    std::vector<SharedHandle> workers;
+    {
+        Utils::ScopedLock guard(m_lock);
+        workers = m_workers;
+    }
+    const ULONGLONG deadline = GetTickCount64() + milliseconds;
+    bool allEnded = true;
+    for (const SharedHandle& handle : workers) {
+        DWORD wait = INFINITE;
+        if (milliseconds != INFINITE) {
+            const ULONGLONG now = GetTickCount64();
+            wait = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+        }
+        if (WaitForSingleObject(handle.Get(), wait) != WAIT_OBJECT_0)
+            allEnded = false;
+    }
+    Utils::ScopedLock guard(m_lock);
+    PruneEndedWorkers();
+    return allEnded && m_workers.empty();
+}
