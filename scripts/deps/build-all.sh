@@ -5,7 +5,9 @@
 set -euo pipefail
 source "$(dirname "$0")/../lib.sh"
 DEPS_DIR=$OLVIX_ROOT/scripts/deps
-LIBS=(googletest sqlite3 jsoncpp libevent curl qrencode poco libxml2)
+# The libraries in build order, one a line; adding one builds just that one (the prefix's key leaves the
+# list out).
+mapfile -t LIBS < <(grep -v '^#' "$DEPS_DIR/libraries")
 
 # Downloads the source package once. Some packages are served without their Debian part, which makes
 # apt-get fail after the upstream tarball arrived: the tarball alone is enough then.
