@@ -27,7 +27,7 @@ struct PaintItem {
     std::vector<float> positions; // x of each character from rect.x, as layout measured them
     bool underline = false;
     bool lineThrough = false;
-    // Picture (null image: a placeholder frame for a picture that did not load)
+    // Picture (null image: an empty frame stands where a picture did not load)
     std::shared_ptr<Image> image;
 };
 
