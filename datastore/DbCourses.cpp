@@ -55,6 +55,26 @@ bool CDbManager::DeleteCourses(const std::string& classId, const std::string& te
     return true;
 }
 
+bool CDbManager::ReplaceCourses(const std::string& classId, const std::string& teacherId,
+                                const std::string& date, const CourseList& courses)
+{
+    Utils::ScopedLock guard(m_lock);
+    if (!CheckOpened())
+        return false;
+    try {
+        DbSavepoint savepoint(*m_db, "replace_courses");
+        if (!DeleteCourses(classId, teacherId, date))
+            return false;
+        for (const auto& course : courses)
+            InsertCourse(*course);
+        savepoint.Commit();
+    } catch (const CppSQLite3Exception& error) {
+        SetError(error);
+        return false;
+    }
+    return true;
+}
+
 bool CDbManager::LoadCourses(const std::string& classId, const std::string& teacherId, const std::string& date,
                              CourseList& courses)
 {
@@ -132,8 +152,16 @@ bool CDbManager::ReplaceClassRes(const ClassResInfo& r, const SCInfoList& materi
         return false;
     try {
         DbSavepoint savepoint(*m_db, "replace_class_res");
-        SaveMaterials(materials);
-        SaveExercises(exercises);
+        // The list is stored only with everything it refers to: a material or exercise that cannot be
+        // written undoes the whole replacement (its error text is already set).
+        for (const auto& material : materials) {
+            if (!SaveMaterial(*material))
+                return false;
+        }
+        for (const auto& exercise : exercises) {
+            if (!SaveExercise(*exercise))
+                return false;
+        }
         CppSQLite3Buffer sql;
         const int lastOldEntry = m_db->execScalar("SELECT IFNULL(MAX(rowid),0) FROM class_resourse;");
         const int headers = m_db->execScalar(sql.format(

@@ -109,6 +109,9 @@ public:
     // Courses and class resources.
     bool SaveCourses(const CourseList& courses);
     bool DeleteCourses(const std::string& classId, const std::string& teacherId, const std::string& date);
+    // A day's lessons of a class replaced as one: the old ones stay when the new ones cannot be written.
+    bool ReplaceCourses(const std::string& classId, const std::string& teacherId, const std::string& date,
+                        const CourseList& courses);
     bool LoadCourses(const std::string& classId, const std::string& teacherId, const std::string& date,
                      CourseList& courses);
     bool SaveClassRes(const ClassResInfo& record);

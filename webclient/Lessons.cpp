@@ -123,8 +123,14 @@ bool WebApiClient::QueryCourseList(const std::string& classid, const std::string
 
     CourseList courses;
     try {
+        // "data":[] is an empty day; a reply without the list says nothing about the day.
+        const Json::Value& data = reply["data"];
+        if (data.isNull()) {
+            SetError(Utils::Utf8ToAnsi("获取课程列表失败"));
+            return false;
+        }
         int order = 0;
-        for (const Json::Value* element : WebReply::Elements(reply["data"])) {
+        for (const Json::Value* element : WebReply::Elements(data)) {
             auto course = std::make_shared<CourseInfo>();
             WebReply::FillByKeys(*element, kCourseKeys, *course);
             course->title = DecodeHtmlEntities(course->title);
@@ -138,7 +144,7 @@ bool WebApiClient::QueryCourseList(const std::string& classid, const std::string
         return false;
     }
     CDbManager& store = Store();
-    if (!store.DeleteCourses(classid, teacherId, dayKey) || (!courses.empty() && !store.SaveCourses(courses))) {
+    if (!store.ReplaceCourses(classid, teacherId, dayKey, courses)) {
         SetError(Utils::WideToAnsi(store.GetLastErrorText()));
         return false;
     }

@@ -195,4 +195,31 @@ TEST_F(DbCoursesTest, FailedReplacementKeepsTheStoredList)
     EXPECT_FALSE(m_store->LoadExercise("x5", notKept));
 }
 
+// An exercise of the new list that cannot be written fails the replacement as a whole.
+TEST_F(DbCoursesTest, ExerciseThatCannotBeWrittenKeepsTheStoredList)
+{
+    ChangeFileAndReopen("CREATE TRIGGER refuse_exercise BEFORE INSERT ON exercise WHEN new.id='x9'"
+                        " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    ClassResInfo lesson = Lesson("k1");
+    lesson.groups["jksc"] = {MakeEntry("e1", "k1", "x1", "2", "1")};
+    ASSERT_TRUE(m_store->ReplaceClassRes(lesson, {}, {MakeExercise("x1", "1", 2)}));
+
+    ClassResInfo changed = Lesson("k1");
+    changed.title = "changed";
+    changed.groups["jksc"] = {MakeEntry("e8", "k1", "x8", "2", "1"), MakeEntry("e9", "k1", "x9", "2", "2")};
+    EXPECT_FALSE(m_store->ReplaceClassRes(changed, {MakeMaterial("m8", "1")},
+                                          {MakeExercise("x8", "1", 1), MakeExercise("x9", "1", 1)}));
+    EXPECT_NE(std::wstring::npos, m_store->GetLastErrorText().find(L"refused"));
+
+    ClassResInfo loaded;
+    ASSERT_TRUE(m_store->LoadClassRes("k1", "author", loaded));
+    EXPECT_EQ("第二课", loaded.title);
+    ASSERT_EQ(1u, loaded.groups["jksc"].size());
+    EXPECT_EQ("e1", loaded.groups["jksc"][0]->id);
+    XTInfo notKept;
+    EXPECT_FALSE(m_store->LoadExercise("x8", notKept));
+    SCInfo material;
+    EXPECT_FALSE(m_store->LoadMaterial("m8", material));
+}
+
 } // namespace

@@ -140,6 +140,7 @@ TEST_F(CourseListTest, EveryFailureLeavesTheStoredDay)
         {"malformed", earlier},
         {"html", earlier},
         {"bad_shape", ""},
+        {"no_data", Ansi("获取课程列表失败")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);

@@ -175,6 +175,8 @@ class Handler(BaseHTTPRequestHandler):
         reply.setdefault("msg", "操作成功")
         if fault is not None and fault.mode == "bad_shape":
             reply = shape_breaker(reply)
+        if fault is not None and fault.mode == "no_data":
+            reply.pop("data", None)
         if fault is not None and fault.mode == "truncate":
             body = json.dumps(reply, ensure_ascii=False).encode("utf-8")
             self.send_cut("application/json; charset=utf-8", body, None)

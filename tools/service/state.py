@@ -15,7 +15,7 @@ class Fault:
     """A failure the stand-in produces for requests to one route (or to every file under a folder)."""
 
     MODES = ("error", "slow", "drop", "malformed", "html", "bad_shape", "truncate", "token_expired",
-             "slow_file", "cut_file")
+             "slow_file", "cut_file", "no_data")
 
     def __init__(self, route, mode, times, delay, ret, msg, method=None, after=0):
         self.route = route
