@@ -136,6 +136,7 @@ bool CHttpServer::Run(void* user)
             evhttp_set_gencb(http_, &CHttpServer::OnRequest, this);
             evhttp_set_max_body_size(http_, static_cast<ev_ssize_t>(kMaxBodySize));
             evhttp_set_max_headers_size(http_, static_cast<ev_ssize_t>(kMaxHeadersSize));
+            evhttp_set_timeout(http_, idleTimeoutSeconds_);
             const uint16_t port = port_;
             socket_ = evhttp_bind_socket_with_handle(http_, "0.0.0.0", port);
             if (socket_ == nullptr) {
@@ -226,6 +227,13 @@ bool CHttpServer::IsListening() const
 {
     std::lock_guard<std::mutex> lock(stateLock_);
     return state_ == State::Listening;
+}
+
+void CHttpServer::SetIdleTimeout(int seconds)
+{
+    std::lock_guard<std::mutex> lock(stateLock_);
+    if (state_ == State::Stopped && seconds > 0)
+        idleTimeoutSeconds_ = seconds;
 }
 
 void CHttpServer::SetFileRoot(const std::wstring& root)

@@ -33,6 +33,9 @@ public:
     static constexpr uint16_t kDefaultPort = 8888;
     // Large enough for a phone photo; a larger body is refused with 413 before it is stored.
     static constexpr size_t kMaxBodySize = 16u << 20;
+    // A connection on which nothing moves for this long is closed: a request whose body stops short
+    // never holds its connection for good.
+    static constexpr int kDefaultIdleTimeoutSeconds = 30;
 
     static CHttpServer& Instance();
 
@@ -41,6 +44,7 @@ public:
 
     // Set before the loop starts; ignored while a loop runs.
     void Configure(uint16_t port, HttpGetHandler onGet, HttpPostHandler onPost);
+    void SetIdleTimeout(int seconds);
 
     // Serves until a stop request ends the loop: true after a normal stop, false when the server could
     // not start (LastError says why). `user` is passed to both callbacks.
@@ -90,6 +94,7 @@ private:
     evhttp_bound_socket* socket_ = nullptr;
     std::string lastError_;
     std::atomic<uint16_t> port_{kDefaultPort};
+    int idleTimeoutSeconds_ = kDefaultIdleTimeoutSeconds;
     bool quitRequested_ = false;
     void* user_ = nullptr;
     std::string reply_;

@@ -89,10 +89,15 @@ std::string BinaryPhoto(size_t size, unsigned seed)
 
 class PostRequests : public testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(StartRecordingServer(param_)); }
+    static void SetUpTestSuite()
+    {
+        CHttpServer::Instance().SetIdleTimeout(kIdleSeconds);
+        ASSERT_TRUE(StartRecordingServer(param_));
+    }
     static void TearDownTestSuite() { EXPECT_TRUE(StopHttpServerThread(&param_, 200)); }
     static uint16_t Port() { return static_cast<uint16_t>(param_.port); }
     static HttpServerThreadParam param_;
+    static constexpr int kIdleSeconds = 3;
 };
 
 HttpServerThreadParam PostRequests::param_;
@@ -212,6 +217,26 @@ TEST_F(PostRequests, BodiesOverTheLimitAreRefusedBeforeTheyAreRead)
     EXPECT_EQ(413, photo.status);
 
     // The server goes on serving.
+    const CurlReply after = PostForm(Port(), {{"uid", "1", ""}});
+    EXPECT_EQ(200, after.status);
+}
+
+// A body that stops short of its announced length, from a client that neither sends more nor goes away:
+// the server closes the connection once it has been idle for its time-out, without calling the router.
+TEST_F(PostRequests, BodiesThatStopShortDoNotHoldTheirConnection)
+{
+    const int before = PostCount();
+    const ULONGLONG started = GetTickCount64();
+    const RawReply reply = SendRaw(Port(),
+                                   "POST /upload HTTP/1.1\r\nHost: a\r\n"
+                                   "Content-Type: multipart/form-data; boundary=B\r\n"
+                                   "Content-Length: 1000\r\n\r\n--B\r\nshort",
+                                   20000);
+    const ULONGLONG waited = GetTickCount64() - started;
+    EXPECT_FALSE(reply.replied);
+    EXPECT_LT(waited, 12000u) << "the connection stayed open past the idle time-out";
+    EXPECT_EQ(before, PostCount());
+
     const CurlReply after = PostForm(Port(), {{"uid", "1", ""}});
     EXPECT_EQ(200, after.status);
 }
