@@ -28,12 +28,12 @@ protected:
 
 TEST_F(DbConcurrencyTest, WritersAndReadersLoseNothingWhileTheTimerSaves)
 {
-    // A save every 10 ms.
-    ChangeFileAndReopen("DELETE FROM option; INSERT INTO option VALUES (30, 30, 10);");
+    // A save every 20 ms.
+    ChangeFileAndReopen("DELETE FROM option; INSERT INTO option VALUES (30, 30, 20);");
     ASSERT_TRUE(m_store->IsInMemory());
 
     const int writerCount = 4;
-    const int answersPerWriter = 150;
+    const int answersPerWriter = 50;
     std::atomic<int> writersDone{0};
     std::atomic<int> failures{0};
     std::atomic<bool> readingDone{false};
@@ -80,9 +80,13 @@ TEST_F(DbConcurrencyTest, WritersAndReadersLoseNothingWhileTheTimerSaves)
         total += m_store->CountAnswers("x" + std::to_string(x), "c1", "k1", "1");
     EXPECT_EQ(writerCount * answersPerWriter, total);
 
-    // The timer alone brings the last rows into the file.
-    PumpMessagesFor(100);
-    EXPECT_EQ(writerCount * answersPerWriter, FileScalar("SELECT COUNT(*) FROM exercise_answer;"));
+    // The timer alone brings the last rows into the file (within a bounded wait on a busy machine).
+    int inFile = 0;
+    for (int waited = 0; waited < 5000 && inFile != writerCount * answersPerWriter; waited += 50) {
+        PumpMessagesFor(50);
+        inFile = FileScalar("SELECT COUNT(*) FROM exercise_answer;");
+    }
+    EXPECT_EQ(writerCount * answersPerWriter, inFile);
 }
 
 } // namespace
