@@ -153,6 +153,8 @@ INT_PTR CDialog::DialogProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 INT_PTR CDialog::DialogProcDefault(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // A handler may delete this object: the message result is then set through the copied handle.
+    const HWND wnd = m_wnd;
     switch (message) {
     case WM_INITDIALOG:
         if ((GetStyle() & WS_CHILD) == 0)
@@ -177,8 +179,8 @@ INT_PTR CDialog::DialogProcDefault(UINT message, WPARAM wParam, LPARAM lParam)
         const LRESULT result = OnNotify(wParam, lParam);
         if (result == 0)
             return FALSE;
-        if (IsWindow())
-            ::SetWindowLongPtrW(m_wnd, DWLP_MSGRESULT, result);
+        if (::IsWindow(wnd))
+            ::SetWindowLongPtrW(wnd, DWLP_MSGRESULT, result);
         return TRUE;
     }
     case WM_DESTROY:
@@ -188,7 +190,8 @@ INT_PTR CDialog::DialogProcDefault(UINT message, WPARAM wParam, LPARAM lParam)
         CDC dc(reinterpret_cast<HDC>(wParam));
         if (!OnEraseBkgnd(&dc))
             return FALSE;
-        ::SetWindowLongPtrW(m_wnd, DWLP_MSGRESULT, TRUE);
+        if (::IsWindow(wnd))
+            ::SetWindowLongPtrW(wnd, DWLP_MSGRESULT, TRUE);
         return TRUE;
     }
     case WM_PAINT:

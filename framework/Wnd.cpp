@@ -248,6 +248,11 @@ LRESULT CWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CWnd::WndProcDefault(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // A handler may delete this object (a window that deletes itself in OnDestroy, a button whose
+    // command closes its own window): the default handling then runs from these copies.
+    const std::shared_ptr<bool> alive = m_alive;
+    const HWND wnd = m_wnd;
+    const WNDPROC previous = m_prevWindowProc;
     switch (message) {
     case WM_CREATE: {
         const int result = OnCreate(reinterpret_cast<CREATESTRUCT*>(lParam));
@@ -291,6 +296,11 @@ LRESULT CWnd::WndProcDefault(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     default:
         break;
+    }
+    if (!*alive) {
+        if (previous != nullptr)
+            return ::CallWindowProcW(previous, wnd, message, wParam, lParam);
+        return ::DefWindowProcW(wnd, message, wParam, lParam);
     }
     return FinalWindowProc(message, wParam, lParam);
 }

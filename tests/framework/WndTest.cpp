@@ -239,29 +239,72 @@ TEST_F(ParentWindow, AFrameworkControlIsCreatedAsItsStandardClass)
     EXPECT_EQ(::GetParent(made), m_parent.GetHwnd());
 }
 
-// Deletes itself from its own WM_COMMAND handler, the way a close button that owns its window does.
+// Deletes itself from one of its own handlers, the way a close button that owns its window does, or a
+// window that frees itself when it is destroyed; the handler may or may not say it handled the message.
 class SelfDeletingWnd : public TestWnd, public FrameworkTest::Guarded {
 public:
+    enum class When { CommandHandled, CommandNotHandled, NotifyNotHandled, Destroy };
+    explicit SelfDeletingWnd(When when) : m_when(when) {}
+
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
     {
-        delete this;
-        return TRUE;
+        if (m_when == When::Destroy)
+            return FALSE;
+        const BOOL handled = m_when == When::CommandHandled;
+        DestroyAndDelete();
+        return handled;
     }
+    LRESULT OnNotify(WPARAM wParam, LPARAM lParam) override
+    {
+        DestroyAndDelete();
+        return 0;
+    }
+    void OnDestroy() override
+    {
+        if (m_when == When::Destroy)
+            delete this;
+    }
+
+private:
+    void DestroyAndDelete()
+    {
+        HWND handle = GetHwnd();
+        delete this;
+        ::DestroyWindow(handle);
+    }
+    When m_when;
 };
 
 TEST(WndTest, AnObjectDeletedByItsOwnHandlerIsNeverTouchedAgain)
 {
-    const size_t baseline = Count();
-    SelfDeletingWnd* wnd = new SelfDeletingWnd;
-    HWND handle = wnd->Create();
-    ASSERT_NE(handle, nullptr);
+    struct Case {
+        const char* what;
+        SelfDeletingWnd::When when;
+        UINT message;
+    };
+    NMHDR header = {};
+    const Case cases[] = {
+        {"command, handled", SelfDeletingWnd::When::CommandHandled, WM_COMMAND},
+        {"command, passed on", SelfDeletingWnd::When::CommandNotHandled, WM_COMMAND},
+        {"notification, passed on", SelfDeletingWnd::When::NotifyNotHandled, WM_NOTIFY},
+        {"destroyed", SelfDeletingWnd::When::Destroy, WM_CLOSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t baseline = Count();
+        SelfDeletingWnd* wnd = new SelfDeletingWnd(c.when);
+        HWND handle = wnd->Create();
+        ASSERT_NE(handle, nullptr);
 
-    const LRESULT result = ::SendMessageW(handle, WM_COMMAND, 1, 0);
-    EXPECT_EQ(result, 0);
-    EXPECT_FALSE(::IsWindow(handle));
-    EXPECT_EQ(CWnd::GetCWndPtr(handle), nullptr);
-    EXPECT_TRUE(FrameworkTest::Guarded::LastIsReleased());
-    EXPECT_EQ(Count(), baseline);
+        if (c.message == WM_CLOSE)
+            ::DestroyWindow(handle);
+        else
+            ::SendMessageW(handle, c.message, 1, c.message == WM_NOTIFY ? reinterpret_cast<LPARAM>(&header) : 0);
+        EXPECT_FALSE(::IsWindow(handle));
+        EXPECT_EQ(CWnd::GetCWndPtr(handle), nullptr);
+        EXPECT_TRUE(FrameworkTest::Guarded::LastIsReleased());
+        EXPECT_EQ(Count(), baseline);
+    }
 }
 
 // Destroys its window from OnInitialUpdate, as a window whose content cannot be loaded does.
