@@ -13,6 +13,7 @@
 #include <gdiplus.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -66,6 +67,20 @@ std::wstring SettlePicture(const std::wstring& downloaded, const std::wstring& t
     return downloaded;
 }
 
+// A download that is a picture (PNG, JPEG, GIF or BMP by its first bytes): a server's error text that
+// came with a success code of the transfer is not.
+bool IsPictureDownload(const std::wstring& path)
+{
+    if (!IsPlausibleDownload(path))
+        return false;
+    std::ifstream file(path.c_str(), std::ios::binary);
+    char head[8] = {};
+    file.read(head, sizeof(head));
+    const std::string bytes(head, static_cast<size_t>(file.gcount()));
+    return bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 || bytes.compare(0, 3, "\xFF\xD8\xFF") == 0 ||
+           bytes.compare(0, 4, "GIF8") == 0 || bytes.compare(0, 2, "BM") == 0;
+}
+
 } // namespace
 
 bool CCacheUtil::EnsureUserFace(const std::string& faceDigest, const std::string& faceUrl, bool useIdentityHash)
@@ -108,12 +123,7 @@ bool CCacheUtil::EnsureStudentFace(const StudentInfo& previous, StudentInfo& stu
     }
     // The new picture replaces the old one only once it has arrived whole; until then the student
     // keeps the picture cached before.
-    // With a digest given, only the picture that has it is taken: an error page or a cut-off file is not.
-    const DownloadCheck isThePicture = [&student, identityHash](const std::wstring& downloaded) {
-        return IsPlausibleDownload(downloaded) &&
-               (student.face_md5.empty() || SameDigest(FileDigest(downloaded, identityHash), student.face_md5));
-    };
-    if (!DownloadToFile(nullptr, Utils::Utf8ToWide(student.face), path, isThePicture)) {
+    if (!DownloadToFile(nullptr, Utils::Utf8ToWide(student.face), path, IsPictureDownload)) {
         if (cached)
             SaveStudentLocalUrl(student.classid, student, path);
         else

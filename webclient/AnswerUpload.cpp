@@ -111,13 +111,13 @@ bool WebApiClient::UploadWendtImages(AnswerUploadParam& block)
             return false;
         if (answer->is_true.compare("2") >= 0)
             continue;
-        std::vector<std::string> pieces;
-        Utils::Split(answer->sxda, ';', pieces);
-        const int count = static_cast<int>(pieces.size());
+        std::vector<std::string> pictures;
+        Utils::Split(answer->sxda, ';', pictures);
+        const int count = static_cast<int>(pictures.size());
         bool answerSent = true;
         for (int i = 1; i <= count && answerSent; ++i) {
             const std::string order = Utils::FormatString("%d_%d", count, i);
-            const std::wstring path = Utils::Utf8ToWide(pieces[i - 1]);
+            const std::wstring path = Utils::Utf8ToWide(pictures[i - 1]);
             const std::string ansiPath = !path.empty() && Utils::FileExists(path) ? AnsiPathFor(path) : std::string();
             PostDataList parts;
             AddTextPart(answer->xtid, parts, "xtid");

@@ -78,7 +78,6 @@ struct CardQueryParam {
     const CourseResInfo* resource = nullptr;
     const XTInfo* exercise = nullptr;
     std::string jieid;
-    std::string extra;
     std::string classid;
     int mode = kCollectAnswers;
     int interval = 1000;
@@ -89,11 +88,9 @@ struct CardQueryParam {
 struct XtAnswersQueryParam {
     typedef void (*Callback)(XtAnswersQueryParam* block, void* owner);
 
-    SharedHandle thread;
     WebApiClient* client = nullptr;
     void* owner = nullptr;
     Callback callback = nullptr;
-    std::atomic<int> stop{0};
     std::string classid;
     std::string kcid;
     // Exercise ids by usage type (ytlx).

@@ -7,7 +7,6 @@
 // it leaves alone until the callback has reported).
 
 #include "datastore/DbRecords.h"
-#include "foundation/SharedHandle.h"
 
 #include <atomic>
 #include <memory>
@@ -24,18 +23,15 @@ struct AnswerUploadParam {
     // Read before each answer by the picture posts: non-zero ends them.
     std::atomic<int> stop{0};
     WebApiClient* client = nullptr;
-    SharedHandle thread;
 };
 
 // The class's lessons not yet sent to its students; the list is the owner's.
 struct LessonInfoCheckParam {
     typedef void (*Callback)(LessonInfoCheckParam* block, void* owner);
 
-    SharedHandle thread;
     WebApiClient* client = nullptr;
     void* owner = nullptr;
     Callback callback = nullptr;
-    std::atomic<int> stop{0};
     std::string classid;
     LessonList* lessons = nullptr;
 };
@@ -44,23 +40,14 @@ struct LessonInfoCheckParam {
 struct HomeworkFinCntQuery {
     typedef void (*Callback)(HomeworkFinCntQuery* block, void* owner);
 
-    SharedHandle thread;
     WebApiClient* client = nullptr;
     void* owner = nullptr;
     Callback callback = nullptr;
-    std::atomic<int> stop{0};
     std::shared_ptr<std::vector<std::string>> homeworkIds;
-    std::string date;
 };
 
 // Race and random-pick results recorded in the store, to be sent and then removed from it.
 struct RaceRandomInfoThParam {
-    typedef void (*Callback)(RaceRandomInfoThParam* block, void* owner);
-
-    SharedHandle thread;
     WebApiClient* client = nullptr;
-    void* owner = nullptr;
-    Callback callback = nullptr;
-    std::atomic<int> stop{0};
     std::shared_ptr<RaceRandomList> records;
 };

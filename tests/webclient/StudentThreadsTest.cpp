@@ -5,6 +5,7 @@
 #include "foundation/StringUtils.h"
 #include "shell/AppMessages.h"
 
+#include <functional>
 #include <set>
 
 using namespace ServiceTesting;
@@ -45,7 +46,13 @@ protected:
     std::string Refresh(const std::string& classid)
     {
         EXPECT_TRUE(m_client->StartStudentQuery(classid, m_window));
-        const ULONGLONG deadline = GetTickCount64() + 60000;
+        return Heard(60000);
+    }
+
+    // The class id of the next UWM_CLASS_STUDENTS_UPDATED within the time, or "".
+    std::string Heard(DWORD milliseconds)
+    {
+        const ULONGLONG deadline = GetTickCount64() + milliseconds;
         while (GetTickCount64() < deadline) {
             MSG msg;
             while (PeekMessageW(&msg, m_window, 0, 0, PM_REMOVE)) {
@@ -59,9 +66,9 @@ protected:
     }
 
     // Picture requests of the class's students, by path.
-    std::map<std::string, int> PictureRequests()
+    std::map<std::string, int> PictureRequests(const std::string& classid = kClass40)
     {
-        const std::string folder = "/files/faces/" + std::string(kClass40);
+        const std::string folder = "/files/faces/" + classid;
         std::map<std::string, int> counts;
         const Json::Value requests = Requests("");
         for (const auto& request : requests) {
@@ -80,6 +87,13 @@ protected:
         for (const auto& s : students)
             byUid[s->uid] = *s;
         return byUid;
+    }
+
+    static bool WaitUntilTrue(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 500 && !done(); ++i)
+            Sleep(20);
+        return done();
     }
 
     static std::string Read(const std::string& utf8Path)
@@ -143,4 +157,17 @@ TEST_F(StudentThreadsTest, FailedQueryTellsTheWindowAndKeepsTheStoredStudents)
     EXPECT_EQ(kClass40, Refresh(kClass40));
     EXPECT_EQ(before.size(), Stored().size());
     EXPECT_EQ(pictures, PictureRequests().size());
+}
+
+TEST_F(StudentThreadsTest, ChoosingAnotherClassStopsThePicturesOfTheFirst)
+{
+    // The first pictures of the first class come slowly, so that the choice falls in their download.
+    Fault("/files/faces/", "slow_file", 2, {{"delay", "1"}});
+    ASSERT_TRUE(m_client->StartStudentQuery(kClass40, m_window));
+    ASSERT_TRUE(WaitUntilTrue([&] { return !PictureRequests().empty(); }));
+    EXPECT_EQ("7003", Refresh("7003"));
+    EXPECT_EQ(52u, PictureRequests("7003").size());
+    // The first class's picture run ends at its next check without telling the window.
+    EXPECT_EQ("", Heard(2500));
+    EXPECT_LT(PictureRequests().size(), 40u);
 }
