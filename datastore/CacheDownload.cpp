@@ -131,20 +131,18 @@ bool DownloadToFile(Utils::CProgressCallback* progress, const std::wstring& url,
         progress->m_transferPath = target;
     }
     const std::wstring folder = FolderOf(target);
-    const std::string ansiFolder = folder.empty() ? std::string() : AnsiPathFor(folder);
-    if (url.empty() || ansiFolder.empty()) {
+    if (url.empty() || folder.empty()) {
         Report(progress, false);
         return false;
     }
-    const std::string name = TemporaryName();
-    const std::wstring temporary = folder + L'\\' + Utils::AnsiToWide(name);
+    const std::wstring temporary = folder + L'\\' + Utils::AnsiToWide(TemporaryName());
 
     int result = -1;
     if (progress) {
         TransferRelay relay(progress);
-        result = Utils::HttpDownloadFile(std::string(), Utils::WideToUtf8(url), ansiFolder + '\\' + name, &relay);
+        result = Utils::HttpDownloadFile(std::string(), Utils::WideToUtf8(url), temporary, &relay);
     } else {
-        result = Utils::HttpDownloadFile(std::string(), Utils::WideToUtf8(url), ansiFolder + '\\' + name, nullptr);
+        result = Utils::HttpDownloadFile(std::string(), Utils::WideToUtf8(url), temporary, nullptr);
     }
     const bool ok = result == 0 && (!check || check(temporary)) &&
                     MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);

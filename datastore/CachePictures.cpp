@@ -32,8 +32,7 @@ std::string FileDigest(const std::wstring& path, bool identityHash)
 {
     if (identityHash)
         return Utils::GetFileEtag(path);
-    const std::string ansiPath = AnsiPathFor(path);
-    return ansiPath.empty() ? std::string() : Utils::GetFileMd5(ansiPath);
+    return Utils::GetFileMd5(path);
 }
 
 // A digest that could not be computed is a mismatch.

@@ -1,6 +1,7 @@
 #include "foundation/FileHash.h"
 
 #include "foundation/Base64.h"
+#include "foundation/StringUtils.h"
 
 #include <Poco/DigestEngine.h>
 #include <Poco/MD5Engine.h>
@@ -118,7 +119,12 @@ std::string GetLargeFileEtag(const std::wstring& path, std::int64_t size)
 
 std::string GetFileMd5(const std::string& path)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    return GetFileMd5(AnsiToWide(path));
+}
+
+std::string GetFileMd5(const std::wstring& path)
+{
+    FILE* file = path.empty() ? nullptr : _wfopen(path.c_str(), L"rb");
     if (!file)
         return std::string();
     std::vector<unsigned char> buffer(kMd5ReadSize);

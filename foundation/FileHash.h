@@ -18,7 +18,9 @@ std::string GetFileEtag(const std::wstring& path);
 std::string GetSmallFileEtag(const std::wstring& path);
 std::string GetLargeFileEtag(const std::wstring& path, std::int64_t size);
 
-// 32 lower-case hexadecimal digits of the file's MD5; the path is in the ANSI code page.
+// 32 lower-case hexadecimal digits of the file's MD5 (empty when it cannot be read); the narrow path is
+// in the ANSI code page.
 std::string GetFileMd5(const std::string& path);
+std::string GetFileMd5(const std::wstring& path);
 
 } // namespace Utils

@@ -24,6 +24,7 @@ public:
 
     // Stores the target file (a path in the ANSI code page) as a wide path.
     void SetFilePath(const std::string& path);
+    void SetFilePath(const std::wstring& path) { m_transferPath = path; }
 
     void RequestPause() { m_transferControl = ControlPause; }
     void RequestResume() { m_transferControl = ControlResume; }

@@ -187,6 +187,12 @@ int HttpPostForm(const std::string& debug, const std::string& url,
 int HttpDownloadFile(const std::string& debug, const std::string& url, const std::string& path,
                      CProgressCallback* progress, long stallSeconds)
 {
+    return HttpDownloadFile(debug, url, AnsiToWide(path), progress, stallSeconds);
+}
+
+int HttpDownloadFile(const std::string& debug, const std::string& url, const std::wstring& path,
+                     CProgressCallback* progress, long stallSeconds)
+{
     int result = CURLE_FAILED_INIT;
     {
         EasyHandle easy(debug);
@@ -215,7 +221,7 @@ int HttpDownloadFile(const std::string& debug, const std::string& url, const std
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CurlWriteToFile);
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
 
-        FILE* file = std::fopen(path.c_str(), "wb");
+        FILE* file = path.empty() ? nullptr : _wfopen(path.c_str(), L"wb");
         if (!file) {
             result = CURLE_WRITE_ERROR;
         } else {

@@ -80,6 +80,9 @@ int HttpPostForm(const std::string& debug, const std::string& url,
 // written file for the caller to delete.
 int HttpDownloadFile(const std::string& debug, const std::string& url, const std::string& path,
                      CProgressCallback* progress, long stallSeconds = kDownloadStallSeconds);
+// The same into a wide path, which reaches any file name (Chinese titles outside the code page too).
+int HttpDownloadFile(const std::string& debug, const std::string& url, const std::wstring& path,
+                     CProgressCallback* progress, long stallSeconds = kDownloadStallSeconds);
 
 // libcurl callbacks, public so that other transfers can reuse them.
 std::size_t CurlWriteToString(char* data, std::size_t size, std::size_t count, void* response);

@@ -70,6 +70,11 @@ TEST(FileHashTest, ChineseFileNames)
     const std::wstring path = folder.File(L"学生头像.jpg");
     EXPECT_EQ("Fi_U4cZ6LSj87YSe4bt25zkbk-sS", Utils::GetFileEtag(path));
     EXPECT_EQ("9e107d9d372bb6826bd81d3542a419d6", Utils::GetFileMd5(Utils::WideToAnsi(path)));
+    EXPECT_EQ("9e107d9d372bb6826bd81d3542a419d6", Utils::GetFileMd5(path));
+
+    // A name that code page 936 cannot spell is reached through the wide path only.
+    ASSERT_TRUE(folder.Write(L"\x00E9l\x00E8ve \xD55C\xAE00.jpg", "The quick brown fox jumps over the lazy dog"));
+    EXPECT_EQ("9e107d9d372bb6826bd81d3542a419d6", Utils::GetFileMd5(folder.File(L"\x00E9l\x00E8ve \xD55C\xAE00.jpg")));
 }
 
 TEST(FileHashTest, MissingFilesGiveEmptyTexts)

@@ -160,6 +160,18 @@ TEST(HttpDownloadTest, ChineseUrlsReachTheServer)
     EXPECT_EQ("/资料 目录/课件.pptx", TestSupport::DecodeFormComponent(server.LastRequest().target));
 }
 
+TEST(HttpDownloadTest, WidePathsReachNamesTheCodePageCannotSpell)
+{
+    TempFolder folder;
+    HttpTestServer server;
+    server.SetHandler([](const HttpRequest&) { return HttpReply::Text(200, "contents"); });
+    const std::wstring name = L"\x00E9l\x00E8ve \xD55C\xAE00 课件.txt";
+    ProgressRecorder progress;
+    ASSERT_EQ(CURLE_OK, Utils::HttpDownloadFile("", server.Url("/f"), folder.File(name), &progress));
+    EXPECT_EQ("contents", TempFolder::Read(folder.File(name)));
+    EXPECT_EQ(folder.File(name), progress.m_transferPath);
+}
+
 TEST(HttpDownloadTest, ErrorPagesAndRedirectsLandInTheFile)
 {
     TempFolder folder;
