@@ -194,6 +194,54 @@ TEST_F(WindowTest, PicturesComeFromTheProgramsResources)
     EXPECT_EQ(0x00FF00u, PixelAt(20, 20));
 }
 
+// A picture the host delivers after the data request has returned: the page is laid out again with it.
+TEST_F(WindowTest, APictureDeliveredLaterIsDrawn)
+{
+    ASSERT_TRUE(Load("<html><body style='margin:0;background:#ffffff'>"
+                     "<img src='later-picture.png' style='width:60px;height:40px'></body></html>"));
+    EXPECT_EQ(0xFFFFFFu, PixelAt(20, 20)) << "nothing answered the request yet";
+
+    const std::vector<unsigned char> png = HtmlTest::MakePng(60, 40, 0xFF0000FF);
+    EXPECT_TRUE(HTMLayoutDataReady(hwnd, L"later-picture.png", png.data(), static_cast<DWORD>(png.size())));
+    EXPECT_EQ(0x0000FFu, PixelAt(20, 20));
+    EXPECT_FALSE(HTMLayoutDataReady(hwnd, L"never-asked-for.png", png.data(), static_cast<DWORD>(png.size())));
+}
+
+// Elements whose style names a behavior get the handler registered under that name, through the
+// notification handler's default answer; other elements do not.
+struct NamedPad : htmlayout::behavior {
+    NamedPad() : behavior(HL_GROUP_MOUSE, "olvix-test-pad") {}
+    void attached(HELEMENT) override { ++attaches; }
+    BOOL handle_mouse(HELEMENT he, HL_MOUSE_PARAMS& p) override
+    {
+        if (p.cmd == HL_MOUSE_DOWN) {
+            ++downs;
+            element = he;
+        }
+        return FALSE;
+    }
+    int attaches = 0;
+    int downs = 0;
+    HELEMENT element = nullptr;
+};
+NamedPad namedPad;
+
+TEST_F(WindowTest, AnElementNamingABehaviorGetsTheRegisteredHandler)
+{
+    namedPad.attaches = namedPad.downs = 0;
+    ASSERT_TRUE(Load("<html><body style='margin:0'>"
+                     "<div id=pad style='behavior:olvix-test-pad;width:100px;height:50px'>pad</div>"
+                     "<div style='behavior:no-such-behavior;height:50px'>other</div></body></html>"));
+    EXPECT_EQ(1, namedPad.attaches);
+    Click(20, 20);
+    EXPECT_EQ(1, namedPad.downs);
+    htmlayout::dom::element pad(namedPad.element);
+    const wchar_t* id = pad.get_attribute("id");
+    EXPECT_STREQ(L"pad", id ? id : L"");
+    Click(20, 75);
+    EXPECT_EQ(1, namedPad.downs);
+}
+
 TEST_F(WindowTest, BadInputFailsCleanly)
 {
     EXPECT_FALSE(Load(""));
