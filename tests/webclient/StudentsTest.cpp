@@ -64,6 +64,10 @@ TEST_F(StudentsTest, FailuresKeepTheStoredStudents)
     const Case cases[] = {
         {"error", Ansi("服务器繁忙，请稍后再试")},
         {"drop", network},
+        {"truncate", network},
+        {"malformed", ""},
+        {"html", ""},
+        {"no_data", ""},
         {"bad_shape", ""},
     };
     for (const Case& c : cases) {
