@@ -5,8 +5,11 @@
 set -euo pipefail
 dll=$1
 [ -f "$dll" ] || { echo "missing: $dll (scripts/build builds the i686 tree)"; exit 1; }
-i686-w64-mingw32-objdump -f "$dll" 2>/dev/null | grep -q 'file format pei-i386' || { echo "not a 32-bit DLL: $dll"; exit 1; }
-actual=$(i686-w64-mingw32-objdump -p "$dll" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' | grep '^\s\+\[' |
+# Read whole before matching: a grep that stops early would break objdump's pipe under pipefail.
+header=$(i686-w64-mingw32-objdump -f "$dll" 2>/dev/null || true)
+[[ "$header" == *"file format pei-i386"* ]] || { echo "not a 32-bit DLL: $dll"; exit 1; }
+table=$(i686-w64-mingw32-objdump -p "$dll")
+actual=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$table" | grep '^\s\+\[' |
   sed -E 's/^\s*\[ *([0-9]+)\] (.*)$/\1 \2/')
 expected=$(printf '%s\n' "0 CreateUsbHid" "1 FindDev" "2 ReadCardKey" "3 ReadCardVol" "4 RemoveUsbHid" \
   "5 SetRunMode" "6 SetUpdateMode")
@@ -14,5 +17,5 @@ if [ "$actual" != "$expected" ]; then
   printf 'exports of %s differ\nexpected:\n%s\nactual:\n%s\n' "$dll" "$expected" "$actual"
   exit 1
 fi
-grep -q 'Ordinal Base 1' <(i686-w64-mingw32-objdump -p "$dll") || { echo "ordinal base is not 1"; exit 1; }
+[[ "$table" == *"Ordinal Base 1"* ]] || { echo "ordinal base is not 1"; exit 1; }
 echo "Tobrin.dll (i686): 7 exports with their ordinals"
