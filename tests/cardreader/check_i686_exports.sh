@@ -3,6 +3,7 @@
 # undecorated names, each with its ordinal (ordinal base 1, so the table's index is ordinal - 1).
 # Usage: check_i686_exports.sh PATH_TO_TOBRIN_DLL
 set -euo pipefail
+export LC_ALL=C # objdump translates its words in other locales
 dll=$1
 [ -f "$dll" ] || { echo "missing: $dll (scripts/build builds the i686 tree)"; exit 1; }
 # Read whole before matching: a grep that stops early would break objdump's pipe under pipefail.
