@@ -32,5 +32,15 @@ olvix_import(Olvix::libxml2 libxml2.a DEFINES LIBXML_STATIC LINKS ws2_32)
 set_property(TARGET Olvix::libxml2 APPEND PROPERTY
   INTERFACE_INCLUDE_DIRECTORIES "${OLVIX_DEPS_PREFIX}/include/libxml2")
 
+# The document viewer's renderer: poppler's core and Splash, over FreeType. Poppler's headers include
+# one another by their bare names, so their folder is on the path itself.
+olvix_import(Olvix::freetype libfreetype.a)
+set_property(TARGET Olvix::freetype APPEND PROPERTY
+  INTERFACE_INCLUDE_DIRECTORIES "${OLVIX_DEPS_PREFIX}/include/freetype2")
+olvix_import(Olvix::poppler libpoppler.a DEFINES POPPLER_PRIVATE_STATIC_DEFINE
+  LINKS Olvix::freetype shell32 advapi32 gdi32)
+set_property(TARGET Olvix::poppler APPEND PROPERTY
+  INTERFACE_INCLUDE_DIRECTORIES "${OLVIX_DEPS_PREFIX}/include/poppler")
+
 set(GTest_DIR "${OLVIX_DEPS_PREFIX}/lib/cmake/GTest")
 find_package(GTest CONFIG REQUIRED)

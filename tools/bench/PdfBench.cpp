@@ -1,0 +1,181 @@
+// Opens a 50-page PDF of vector drawing in a 1920x1080 view and pages through it with Page Down, against
+// poppler drawing the same pages at the same size directly (its Splash renderer into a bitmap), in the
+// same run. Prints medians and their ratios.
+#include "platform/vqpdf/include/vqpdf.h"
+#include "tests/vqpdf/PdfFixtures.h"
+
+#include <Error.h>
+#include <GlobalParams.h>
+#include <PDFDoc.h>
+#include <SplashOutputDev.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kPages = 50;
+constexpr int kWidth = 1920, kHeight = 1080;
+// Pages of 960 x 540 points: at fit width each is drawn 1920 x 1080, one view tall.
+constexpr double kPageWidth = 960, kPageHeight = 540;
+constexpr int kOpenRuns = 9;
+constexpr int kPageDowns = 30;
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point since)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::wstring WriteFixture()
+{
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    std::wstring path = std::wstring(base) + L"olvix_pdf_bench.pdf";
+    std::vector<PdfFixture::Page> pages = PdfFixture::ColouredPages(kPages, kPageWidth, kPageHeight);
+    for (int i = 0; i < kPages; ++i)
+        pages[i].drawing = PdfFixture::BusyDrawing(kPageWidth, kPageHeight, 400, 1000 + i);
+    std::string bytes = PdfFixture::Make(pages);
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(f);
+    return path;
+}
+
+// Poppler by itself: a document, a Splash device, and one page drawn at the view's size.
+class DirectRenderer {
+public:
+    explicit DirectRenderer(const std::wstring& path)
+    {
+        std::wstring name = path;
+        doc = std::make_unique<PDFDoc>(name.data(), static_cast<int>(name.size()));
+        SplashColor paper = {0xFF, 0xFF, 0xFF, 0xFF};
+        out = std::make_unique<SplashOutputDev>(splashModeXBGR8, 4, false, paper);
+        out->startDoc(doc.get());
+    }
+    void Draw(int page)
+    {
+        double dpi = 72.0 * kWidth / kPageWidth;
+        doc->displayPage(out.get(), page, dpi, dpi, 0, false, true, false);
+    }
+    std::unique_ptr<PDFDoc> doc;
+    std::unique_ptr<SplashOutputDev> out;
+};
+
+HWND MakeParent()
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VqPdfBenchParent";
+    RegisterClassW(&wc);
+    HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"pdf bench", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                                kWidth, kHeight, nullptr, nullptr, wc.hInstance, nullptr);
+    UpdateWindow(hwnd);
+    return hwnd;
+}
+
+void Pump()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+}
+
+// The viewer keeps poppler's complaints to itself; so does the baseline, so that neither pays for printing.
+void Quiet(ErrorCategory, Goffset, const char*) {}
+
+} // namespace
+
+int main()
+{
+    std::wstring path = WriteFixture();
+    setErrorCallback(Quiet);
+    globalParams = std::make_unique<GlobalParams>();
+    if (!sumart_init()) {
+        std::puts("sumart_init failed");
+        return 1;
+    }
+    HWND parent = MakeParent();
+    const RECT rect = {0, 0, kWidth, kHeight};
+
+    // The two are measured in turns, each going first every other run, so that a busy machine weighs on
+    // both alike.
+    std::vector<double> viewOpen, directOpen;
+    auto openView = [&] {
+        auto start = Clock::now();
+        VQPDF_HANDLE view = sumart_open(path.c_str(), parent, rect);
+        if (!view)
+            return false;
+        UpdateWindow(GetWindow(parent, GW_CHILD));
+        viewOpen.push_back(Ms(start));
+        sumart_close(view);
+        Pump();
+        return true;
+    };
+    auto openDirect = [&] {
+        auto start = Clock::now();
+        DirectRenderer direct(path);
+        direct.Draw(1);
+        directOpen.push_back(Ms(start));
+    };
+    for (int run = 0; run < kOpenRuns; ++run) {
+        if (run % 2)
+            openDirect();
+        if (!openView()) {
+            std::puts("sumart_open failed");
+            return 1;
+        }
+        if (run % 2 == 0)
+            openDirect();
+    }
+
+    VQPDF_HANDLE view = sumart_open(path.c_str(), parent, rect);
+    HWND child = GetWindow(parent, GW_CHILD);
+    UpdateWindow(child);
+    Pump();
+    DirectRenderer direct(path);
+    direct.Draw(1);
+    std::vector<double> viewPage, directPage;
+    for (int i = 0; i < kPageDowns; ++i) {
+        auto drawDirect = [&] {
+            auto start = Clock::now();
+            direct.Draw(i + 2);
+            directPage.push_back(Ms(start));
+        };
+        if (i % 2)
+            drawDirect();
+        auto start = Clock::now();
+        SendMessageW(child, WM_KEYDOWN, VK_NEXT, 0);
+        UpdateWindow(child);
+        viewPage.push_back(Ms(start));
+        Pump();
+        if (i % 2 == 0)
+            drawDirect();
+    }
+    sumart_close(view);
+    DestroyWindow(parent);
+    DeleteFileW(path.c_str());
+
+    double vo = Median(viewOpen), dopen = Median(directOpen), vp = Median(viewPage), dp = Median(directPage);
+    std::printf("vqpdf, %d pages of vector drawing at %dx%d (medians)\n", kPages, kWidth, kHeight);
+    std::printf("  open to first page: view %.1f ms, poppler directly %.1f ms, ratio %.2f (%d runs)\n", vo, dopen,
+                vo / dopen, kOpenRuns);
+    std::printf("  Page Down to next page painted: view %.1f ms, poppler directly %.1f ms, ratio %.2f (%d pages)\n",
+                vp, dp, vp / dp, kPageDowns);
+    return 0;
+}
