@@ -1,0 +1,10 @@
+#include "skin/ToolTips.h"
+
+namespace SkinLib {
+
+CToolTips::~CToolTips()
+{
+    Destroy();
+}
+
+} // namespace SkinLib

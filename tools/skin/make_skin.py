@@ -1,0 +1,395 @@
+#!/usr/bin/env python3
+"""Draws the program's skin: "SkinConfig.ini" and the images it names, into the given "Skins" folder.
+
+Usage: make_skin.py <Skins folder>
+
+Everything is drawn with signed-distance shapes (so edges are anti-aliased at any size) and written as
+RGBA PNG files with zlib and struct only. The configuration file is UTF-16 with a byte-order mark, which
+the private-profile functions read as Unicode whatever the system's code page.
+"""
+
+import math
+import os
+import struct
+import sys
+import zlib
+
+SKIN = "Default"
+
+# The skin's palette (the same values the configuration file names).
+CAPTION = (8, 173, 218)
+CAPTION_BORDER = (82, 197, 226)
+BORDER = (242, 242, 241)
+CLIENT = (237, 237, 237)
+WHITE = (255, 255, 255)
+CLOSE_HOVER = (232, 17, 35)
+CLOSE_PRESSED = (241, 112, 122)
+FRAME = (153, 153, 153)
+TEXT = (51, 51, 51)
+
+
+class Canvas:
+    def __init__(self, width, height):
+        self.width = width
+        self.height = height
+        self.pixels = [[0.0, 0.0, 0.0, 0.0] for _ in range(width * height)]
+
+    def blend(self, x, y, color, alpha):
+        if alpha <= 0.0 or not (0 <= x < self.width and 0 <= y < self.height):
+            return
+        alpha = min(alpha, 1.0)
+        pixel = self.pixels[y * self.width + x]
+        # Straight alpha "over".
+        out_alpha = alpha + pixel[3] * (1.0 - alpha)
+        for channel in range(3):
+            pixel[channel] = ((color[channel] / 255.0) * alpha + pixel[channel] * pixel[3] * (1.0 - alpha)) / out_alpha \
+                if out_alpha > 0 else 0.0
+        pixel[3] = out_alpha
+
+    def paint(self, color, distance, box=None, opacity=1.0):
+        """Fills the shape whose signed distance (negative inside) `distance(x, y)` gives."""
+        left, top, right, bottom = box if box else (0, 0, self.width, self.height)
+        for y in range(max(0, int(top)), min(self.height, int(math.ceil(bottom)))):
+            for x in range(max(0, int(left)), min(self.width, int(math.ceil(right)))):
+                coverage = 0.5 - distance(x + 0.5, y + 0.5)
+                if coverage > 0.0:
+                    self.blend(x, y, color, min(coverage, 1.0) * opacity)
+
+    def png(self):
+        rows = bytearray()
+        for y in range(self.height):
+            rows.append(0)
+            for x in range(self.width):
+                r, g, b, a = self.pixels[y * self.width + x]
+                rows += bytes(int(round(max(0.0, min(1.0, v)) * 255)) for v in (r, g, b, a))
+
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0)
+        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) +
+                chunk(b"IEND", b""))
+
+
+# Signed distances.
+def rect_sdf(left, top, right, bottom, radius=0.0):
+    cx, cy = (left + right) / 2.0, (top + bottom) / 2.0
+    hx, hy = (right - left) / 2.0 - radius, (bottom - top) / 2.0 - radius
+
+    def distance(x, y):
+        dx, dy = abs(x - cx) - hx, abs(y - cy) - hy
+        outside = math.hypot(max(dx, 0.0), max(dy, 0.0))
+        return outside + min(max(dx, dy), 0.0) - radius
+    return distance
+
+
+def circle_sdf(cx, cy, radius):
+    return lambda x, y: math.hypot(x - cx, y - cy) - radius
+
+
+def ring_sdf(cx, cy, radius, width):
+    return lambda x, y: abs(math.hypot(x - cx, y - cy) - radius) - width / 2.0
+
+
+def frame_sdf(left, top, right, bottom, width, radius=0.0):
+    inner = rect_sdf(left, top, right, bottom, radius)
+    return lambda x, y: abs(inner(x, y) + width / 2.0) - width / 2.0
+
+
+def segment_sdf(x1, y1, x2, y2, width):
+    def distance(x, y):
+        px, py, dx, dy = x - x1, y - y1, x2 - x1, y2 - y1
+        t = max(0.0, min(1.0, (px * dx + py * dy) / (dx * dx + dy * dy or 1.0)))
+        return math.hypot(px - t * dx, py - t * dy) - width / 2.0
+    return distance
+
+
+def triangle_sdf(points):
+    """A filled convex polygon (approximate distance, exact enough for anti-aliased edges)."""
+    area = sum(points[i][0] * points[(i + 1) % len(points)][1] - points[(i + 1) % len(points)][0] * points[i][1]
+               for i in range(len(points)))
+    if area < 0:
+        points = list(reversed(points))
+
+    def distance(x, y):
+        worst = -1e9
+        count = len(points)
+        for i in range(count):
+            ax, ay = points[i]
+            bx, by = points[(i + 1) % count]
+            nx, ny = by - ay, -(bx - ax)
+            length = math.hypot(nx, ny) or 1.0
+            worst = max(worst, ((x - ax) * nx + (y - ay) * ny) / length)
+        return worst
+    return distance
+
+
+# Caption buttons: four frames (normal, hover, pressed, disabled) of 30 x 26 pixels each.
+BUTTON_W, BUTTON_H = 30, 26
+
+
+def caption_button(glyph, close=False):
+    canvas = Canvas(BUTTON_W * 4, BUTTON_H)
+    for state in range(4):
+        ox = state * BUTTON_W
+        box = (ox, 0, ox + BUTTON_W, BUTTON_H)
+        if state == 1:
+            canvas.paint(CLOSE_HOVER if close else WHITE, rect_sdf(ox, 0, ox + BUTTON_W, BUTTON_H, 3), box,
+                         1.0 if close else 0.25)
+        elif state == 2:
+            canvas.paint(CLOSE_PRESSED if close else (0, 0, 0), rect_sdf(ox, 0, ox + BUTTON_W, BUTTON_H, 3), box,
+                         1.0 if close else 0.18)
+        glyph(canvas, ox + BUTTON_W / 2.0, BUTTON_H / 2.0, box, 0.45 if state == 3 else 1.0)
+    return canvas
+
+
+def glyph_close(canvas, cx, cy, box, opacity):
+    for sx in (-1, 1):
+        canvas.paint(WHITE, segment_sdf(cx - 5.0, cy - 5.0 * sx, cx + 5.0, cy + 5.0 * sx, 1.6), box, opacity)
+
+
+def glyph_maximize(canvas, cx, cy, box, opacity):
+    canvas.paint(WHITE, frame_sdf(cx - 5.5, cy - 5.5, cx + 5.5, cy + 5.5, 1.4, 0.8), box, opacity)
+
+
+def glyph_restore(canvas, cx, cy, box, opacity):
+    back = frame_sdf(cx - 3.0, cy - 6.0, cx + 6.0, cy + 3.0, 1.3, 0.6)
+    front_fill = rect_sdf(cx - 6.0, cy - 3.0, cx + 3.0, cy + 6.0, 0.6)
+    front = frame_sdf(cx - 6.0, cy - 3.0, cx + 3.0, cy + 6.0, 1.3, 0.6)
+    canvas.paint(WHITE, lambda x, y: max(back(x, y), -front_fill(x, y)), box, opacity)
+    canvas.paint(WHITE, front, box, opacity)
+
+
+def glyph_minimize(canvas, cx, cy, box, opacity):
+    canvas.paint(WHITE, segment_sdf(cx - 5.5, cy + 0.5, cx + 5.5, cy + 0.5, 1.6), box, opacity)
+
+
+def glyph_menu(canvas, cx, cy, box, opacity):
+    for dy in (-4.0, 0.0, 4.0):
+        canvas.paint(WHITE, segment_sdf(cx - 5.5, cy + dy, cx + 5.5, cy + dy, 1.5), box, opacity)
+
+
+def glyph_skin(canvas, cx, cy, box, opacity):
+    # A T-shirt: the skin (theme) button.
+    body = triangle_sdf([(cx - 4.0, cy - 3.0), (cx + 4.0, cy - 3.0), (cx + 4.0, cy + 6.0), (cx - 4.0, cy + 6.0)])
+    left = triangle_sdf([(cx - 4.0, cy - 6.0), (cx - 1.5, cy - 6.0), (cx - 4.0, cy - 1.0), (cx - 7.5, cy - 2.5)])
+    right = triangle_sdf([(cx + 1.5, cy - 6.0), (cx + 4.0, cy - 6.0), (cx + 7.5, cy - 2.5), (cx + 4.0, cy - 1.0)])
+    neck = circle_sdf(cx, cy - 6.5, 2.2)
+    canvas.paint(WHITE, lambda x, y: max(min(body(x, y), left(x, y), right(x, y)), -neck(x, y)), box, opacity)
+
+
+def logo():
+    # Caption logo: a white ring with a filled dot, the program's mark.
+    size = 26
+    canvas = Canvas(size, size)
+    canvas.paint(WHITE, ring_sdf(13.0, 13.0, 9.5, 2.6))
+    canvas.paint(WHITE, circle_sdf(13.0, 13.0, 4.0))
+    return canvas
+
+
+CHECK_SIZE = 16
+
+
+def check_strip(radio):
+    """Eight frames: normal, hover, pressed, disabled, then the same four checked."""
+    canvas = Canvas(CHECK_SIZE * 8, CHECK_SIZE)
+    for frame in range(8):
+        state, checked = frame % 4, frame >= 4
+        ox = frame * CHECK_SIZE
+        box = (ox, 0, ox + CHECK_SIZE, CHECK_SIZE)
+        border = {0: FRAME, 1: CAPTION, 2: (6, 140, 178), 3: (200, 200, 200)}[state]
+        face = {0: WHITE, 1: (240, 250, 254), 2: (214, 240, 250), 3: (244, 244, 244)}[state]
+        mark = (190, 190, 190) if state == 3 else CAPTION
+        if radio:
+            canvas.paint(face, circle_sdf(ox + 8.0, 8.0, 6.5), box)
+            canvas.paint(border, ring_sdf(ox + 8.0, 8.0, 6.5, 1.2), box)
+            if checked:
+                canvas.paint(mark, circle_sdf(ox + 8.0, 8.0, 3.3), box)
+        else:
+            canvas.paint(face, rect_sdf(ox + 1.5, 1.5, ox + 14.5, 14.5, 2.0), box)
+            canvas.paint(border, frame_sdf(ox + 1.5, 1.5, ox + 14.5, 14.5, 1.2, 2.0), box)
+            if checked:
+                tick_a = segment_sdf(ox + 4.5, 8.2, ox + 7.0, 10.8, 1.8)
+                tick_b = segment_sdf(ox + 7.0, 10.8, ox + 11.8, 5.2, 1.8)
+                canvas.paint(mark, lambda x, y: min(tick_a(x, y), tick_b(x, y)), box)
+    return canvas
+
+
+CELL = 16
+
+
+def scroll_strip():
+    """16 columns x 3 rows of square cells: row 0 the vertical bar, row 1 the horizontal bar, row 2 the
+    size boxes. Columns 0-3 first arrow, 4-7 second arrow (normal, hot, pressed, disabled), 8-10 thumb caps,
+    11-13 thumb grip (normal, hot, pressed), 14 track."""
+    canvas = Canvas(CELL * 16, CELL * 3)
+    track = (240, 240, 240)
+    thumbs = [(200, 200, 200), (168, 168, 168), (120, 120, 120)]
+    arrow_colors = [(134, 134, 134), (80, 80, 80), (255, 255, 255), (200, 200, 200)]
+    arrow_backs = [None, (218, 218, 218), (120, 120, 120), None]
+    c = float(CELL)
+    for row in range(2):
+        vertical = row == 0
+        oy = row * CELL
+        for column in range(16):
+            ox = column * CELL
+            box = (ox, oy, ox + CELL, oy + CELL)
+            canvas.paint(track, rect_sdf(ox, oy, ox + c, oy + c), box)
+            if column < 8:
+                state = column % 4
+                first = column < 4
+                if arrow_backs[state]:
+                    canvas.paint(arrow_backs[state], rect_sdf(ox + 1, oy + 1, ox + c - 1, oy + c - 1, 2.0), box)
+                cx, cy = ox + c / 2.0, oy + c / 2.0
+                if vertical:
+                    points = [(cx - 4.0, cy + 2.0), (cx + 4.0, cy + 2.0), (cx, cy - 2.5)] if first else \
+                        [(cx - 4.0, cy - 2.0), (cx + 4.0, cy - 2.0), (cx, cy + 2.5)]
+                else:
+                    points = [(cx + 2.0, cy - 4.0), (cx + 2.0, cy + 4.0), (cx - 2.5, cy)] if first else \
+                        [(cx - 2.0, cy - 4.0), (cx - 2.0, cy + 4.0), (cx + 2.5, cy)]
+                canvas.paint(arrow_colors[state], triangle_sdf(points), box)
+            elif column < 11:
+                # Caps: the first half of the cell is the thumb's start, rounded; the second half its end.
+                color = thumbs[column - 8]
+                if vertical:
+                    canvas.paint(color, rect_sdf(ox + 3, oy + 2, ox + c - 3, oy + c * 2, 5.0), (ox, oy, ox + c, oy + c / 2))
+                    canvas.paint(color, rect_sdf(ox + 3, oy - c, ox + c - 3, oy + c - 2, 5.0),
+                                 (ox, oy + c / 2, ox + c, oy + c))
+                else:
+                    canvas.paint(color, rect_sdf(ox + 2, oy + 3, ox + c * 2, oy + c - 3, 5.0), (ox, oy, ox + c / 2, oy + c))
+                    canvas.paint(color, rect_sdf(ox - c, oy + 3, ox + c - 2, oy + c - 3, 5.0),
+                                 (ox + c / 2, oy, ox + c, oy + c))
+            elif column < 14:
+                color = thumbs[column - 11]
+                grip = (255, 255, 255)
+                if vertical:
+                    canvas.paint(color, rect_sdf(ox + 3, oy - 1, ox + c - 3, oy + c + 1), box)
+                    for dy in (-3.0, 0.0, 3.0):
+                        canvas.paint(grip, segment_sdf(ox + 5.5, oy + c / 2 + dy, ox + c - 5.5, oy + c / 2 + dy, 1.0),
+                                     (ox, oy + 4, ox + c, oy + c - 4), 0.8)
+                else:
+                    canvas.paint(color, rect_sdf(ox - 1, oy + 3, ox + c + 1, oy + c - 3), box)
+                    for dx in (-3.0, 0.0, 3.0):
+                        canvas.paint(grip, segment_sdf(ox + c / 2 + dx, oy + 5.5, ox + c / 2 + dx, oy + c - 5.5, 1.0),
+                                     (ox + 4, oy, ox + c - 4, oy + c), 0.8)
+    # Size boxes: dotted grips towards the lower right (or lower left for a left-hand bar).
+    for column, mirrored in ((0, False), (1, True)):
+        ox, oy = column * CELL, 2 * CELL
+        box = (ox, oy, ox + CELL, oy + CELL)
+        canvas.paint(track, rect_sdf(ox, oy, ox + c, oy + c), box)
+        for i in range(3):
+            for j in range(i + 1):
+                x = c - 4.0 - 3.5 * j if not mirrored else 4.0 + 3.5 * j
+                y = c - 4.0 - 3.5 * (i - j)
+                canvas.paint((150, 150, 150), circle_sdf(ox + x, oy + y, 1.0), box)
+    return canvas
+
+
+def shade_back():
+    """Nine-grid drop shadow, 24 x 24 in three 8-pixel slices. The owner covers (6, 5)-(18, 16); the shadow
+    fades outwards from it (6 px left and right, 5 px above, 8 px below)."""
+    canvas = Canvas(24, 24)
+    owner = rect_sdf(6.0, 5.0, 18.0, 16.0, 1.0)
+    for y in range(24):
+        for x in range(24):
+            d = owner(x + 0.5, y + 0.5)
+            if d <= 0.0:
+                continue
+            spread = 8.0 if y >= 16 else 6.0
+            strength = max(0.0, 1.0 - d / spread) ** 2
+            canvas.blend(x, y, (0, 0, 0), 0.28 * strength)
+    return canvas
+
+
+def progress_back():
+    """The progress bar's track: 12 pixels high, caps 6 pixels wide."""
+    canvas = Canvas(36, 12)
+    canvas.paint((226, 226, 226), rect_sdf(0.5, 0.5, 35.5, 11.5, 5.5))
+    canvas.paint((200, 200, 200), frame_sdf(0.5, 0.5, 35.5, 11.5, 1.0, 5.5))
+    return canvas
+
+
+IMAGES = {
+    "Logo.png": logo,
+    "SysButtons\\最大化图标.png": lambda: caption_button(glyph_maximize),
+    "SysButtons\\最小化.png": lambda: caption_button(glyph_minimize),
+    "SysButtons\\关闭按钮.png": lambda: caption_button(glyph_close, close=True),
+    "SysButtons\\restore.png": lambda: caption_button(glyph_restore),
+    "SysButtons\\sysmenu.png": lambda: caption_button(glyph_menu),
+    "SysButtons\\skin.png": lambda: caption_button(glyph_skin),
+    "radiobutton.png": lambda: check_strip(radio=True),
+    "checkbox.png": lambda: check_strip(radio=False),
+    "Scrollbar.png": scroll_strip,
+    "ShadeBack.png": shade_back,
+    "PbBack.png": progress_back,
+}
+
+# The configuration: image keys (the twelfth under "Logo.png"), integers and colours (alpha, red, green, blue).
+IMAGE_KEYS = [
+    ("logoimage", "Logo.png"),
+    ("button_maxi", "SysButtons\\最大化图标.png"),
+    ("button_mini", "SysButtons\\最小化.png"),
+    ("button_close", "SysButtons\\关闭按钮.png"),
+    ("button_restore", "SysButtons\\restore.png"),
+    ("button_menu", "SysButtons\\sysmenu.png"),
+    ("button_skin", "SysButtons\\skin.png"),
+    ("button_radio", "radiobutton.png"),
+    ("button_check", "checkbox.png"),
+    ("scroll_back", "Scrollbar.png"),
+    ("shadeback", "ShadeBack.png"),
+    ("Logo.png", "PbBack.png"),
+]
+
+INTEGERS = [
+    ("formcornerradius", 0), ("formtitleheight", 38), ("formtitlealigncenter", 1), ("formborderdraw", 1),
+    ("formborderwidth", 1), ("formcapborder", 1), ("formcapborderwidth", 1), ("formpictureback", 0),
+    ("fromborderpadding", 3), ("formdrawshadow", 1), ("pushbuttonborderwidth", 1), ("pushbuttoncornerradius", 3),
+    ("radiobuttonimagecount", 8), ("checkboximagecount", 8), ("shadebackleft", 6), ("shadebacktop", 5),
+    ("shadebackright", 6), ("shadebackbottom", 8), ("editframewidth", 1),
+]
+
+
+def argb(rgb, alpha=255):
+    return "%d,%d,%d,%d" % ((alpha,) + tuple(rgb))
+
+
+COLORS = [
+    ("formbackcolorstart", argb(CAPTION)), ("formbackcolorend", argb(CAPTION)),
+    ("formbordercolor", argb(BORDER)), ("formcapbordercolor", argb(CAPTION_BORDER)),
+    ("clientcolorstart", argb(CLIENT)), ("clientcolorend", argb(CLIENT)),
+    ("pushbuttonfacecolor", argb((221, 221, 221))), ("pushbuttonfacecolorend", argb((221, 221, 221))),
+    ("pushbuttonhovercolor", argb((190, 230, 253))), ("pushbuttonhovercolorend", argb((190, 230, 253))),
+    ("pushbuttonpressedcolor", argb((196, 229, 246))), ("pushbuttonpressedcolorend", argb((196, 229, 246))),
+    ("pushbuttondisabledcolor", argb((150, 150, 150))), ("pushbuttonbordercolor", argb((112, 112, 112))),
+    ("pushbuttonbordercolordisabled", argb((200, 200, 200))), ("pushbuttonbordercolorhover", argb((60, 127, 177))),
+    ("pushbuttonbordercolorpressed", argb((44, 98, 139))), ("buttontextcolor", "0,0,0,0"),
+    ("buttontextgrayedcolor", "0,0,0,0"), ("buttontextcolorhover", "0,0,0,0"),
+    ("buttontextcolorpressed", "0,0,0,0"), ("editframecolor", argb(FRAME)), ("editframecolordis", argb(FRAME)),
+    ("editframecolorhover", argb(CAPTION)), ("editframecolorhilite", argb(CAPTION)),
+]
+
+
+def config_text():
+    lines = ["[skinprofile]", "cur_skin=" + SKIN, "skincount=1", "", "[" + SKIN + "]"]
+    lines += ["%s=%s" % pair for pair in IMAGE_KEYS]
+    lines += ["%s=%d" % pair for pair in INTEGERS]
+    lines += ["%s=%s" % pair for pair in COLORS]
+    return "\r\n".join(lines) + "\r\n"
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    root = sys.argv[1]
+    for name, draw in IMAGES.items():
+        path = os.path.join(root, SKIN, *name.split("\\"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(draw().png())
+    with open(os.path.join(root, "SkinConfig.ini"), "wb") as out:
+        out.write(b"\xff\xfe" + config_text().encode("utf-16-le"))
+
+
+if __name__ == "__main__":
+    main()
