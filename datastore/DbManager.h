@@ -213,6 +213,8 @@ private:
     void InsertCourse(const CourseInfo& course);
     void WriteClassRes(const ClassResInfo& record);
     void InsertClassResource(const MaterialInfo& entry, const std::string& groupKey);
+    // Whether `table` holds a row with the id, and that row's update time. Throws the wrapper's failures.
+    bool FindUpdateTime(const char* table, const std::string& id, std::string& updateTime);
     void InsertMaterial(const SCInfo& material);
     void UpdateMaterial(const SCInfo& material);
     void InsertExercise(const XTInfo& exercise);

@@ -22,18 +22,8 @@ bool CDbManager::SaveMaterial(const SCInfo& material)
     if (!CheckOpened())
         return false;
     try {
-        CppSQLite3Buffer sql;
-        bool stored = false;
         std::string storedUpdateTime;
-        {
-            CppSQLite3Query query = m_db->execQuery(sql.format(
-                "SELECT [filesize],[update_time] FROM material WHERE [id]=(%Q) LIMIT 1;", material.id.c_str()));
-            if (!query.eof()) {
-                stored = true;
-                storedUpdateTime = query.getStringField(1);
-            }
-        }
-        if (!stored)
+        if (!FindUpdateTime("material", material.id, storedUpdateTime))
             InsertMaterial(material);
         else if (storedUpdateTime != material.update_time)
             UpdateMaterial(material);
@@ -41,6 +31,17 @@ bool CDbManager::SaveMaterial(const SCInfo& material)
         SetError(error);
         return false;
     }
+    return true;
+}
+
+bool CDbManager::FindUpdateTime(const char* table, const std::string& id, std::string& updateTime)
+{
+    CppSQLite3Buffer sql;
+    CppSQLite3Query query =
+        m_db->execQuery(sql.format("SELECT [update_time] FROM %w WHERE [id]=(%Q) LIMIT 1;", table, id.c_str()));
+    if (query.eof())
+        return false;
+    updateTime = query.getStringField(0);
     return true;
 }
 
@@ -109,18 +110,8 @@ bool CDbManager::SaveExercise(const XTInfo& exercise)
     if (!CheckOpened())
         return false;
     try {
-        CppSQLite3Buffer sql;
-        bool stored = false;
         std::string storedUpdateTime;
-        {
-            CppSQLite3Query query = m_db->execQuery(
-                sql.format("SELECT update_time FROM exercise WHERE [id]=(%Q) LIMIT 1;", exercise.id.c_str()));
-            if (!query.eof()) {
-                stored = true;
-                storedUpdateTime = query.getStringField(0);
-            }
-        }
-        if (!stored)
+        if (!FindUpdateTime("exercise", exercise.id, storedUpdateTime))
             InsertExercise(exercise);
         else if (storedUpdateTime != exercise.update_time)
             UpdateExercise(exercise);
