@@ -50,10 +50,30 @@ void CCacheTransfer::OnProgress(const std::string& name, int percent, double tot
         m_owner->OnProgress(name, percent, total);
 }
 
-CScCacheThread::CScCacheThread()
+CCacheThread::CCacheThread()
     : Utils::CThreadBase(THREAD_PRIORITY_NORMAL, true)
 {
 }
+
+void CCacheThread::Stop()
+{
+    m_transfer.RequestCancel();
+    Utils::CThreadBase::Stop();
+}
+
+void CCacheThread::Pause()
+{
+    m_transfer.RequestPause();
+    Utils::CThreadBase::Pause();
+}
+
+void CCacheThread::Continue()
+{
+    m_transfer.RequestResume();
+    Utils::CThreadBase::Continue();
+}
+
+CScCacheThread::CScCacheThread() = default;
 
 CScCacheThread* CScCacheThread::Create()
 {
@@ -106,28 +126,7 @@ unsigned CScCacheThread::Run()
     return 0;
 }
 
-void CScCacheThread::Stop()
-{
-    m_transfer.RequestCancel();
-    Utils::CThreadBase::Stop();
-}
-
-void CScCacheThread::Pause()
-{
-    m_transfer.RequestPause();
-    Utils::CThreadBase::Pause();
-}
-
-void CScCacheThread::Continue()
-{
-    m_transfer.RequestResume();
-    Utils::CThreadBase::Continue();
-}
-
-CXtCacheThread::CXtCacheThread()
-    : Utils::CThreadBase(THREAD_PRIORITY_NORMAL, true)
-{
-}
+CXtCacheThread::CXtCacheThread() = default;
 
 CXtCacheThread* CXtCacheThread::Create()
 {
@@ -150,24 +149,6 @@ unsigned CXtCacheThread::Run()
         m_queue->MarkDone(id);
     }
     return 0;
-}
-
-void CXtCacheThread::Stop()
-{
-    m_transfer.RequestCancel();
-    Utils::CThreadBase::Stop();
-}
-
-void CXtCacheThread::Pause()
-{
-    m_transfer.RequestPause();
-    Utils::CThreadBase::Pause();
-}
-
-void CXtCacheThread::Continue()
-{
-    m_transfer.RequestResume();
-    Utils::CThreadBase::Continue();
 }
 
 void CacheExerciseImages(const XTInfo& xt, Utils::CProgressCallback* transfer)

@@ -33,51 +33,53 @@ enum CacheItemState {
     kCacheItemCaching = 4,
 };
 
-class CScCacheThread : public Utils::CThreadBase {
+// What both cache threads share: their queue, and the transfer that their Stop, Pause and Continue
+// also reach.
+class CCacheThread : public Utils::CThreadBase {
+public:
+    // Set by the owner before Start.
+    void SetQueue(const CacheQueuePtr& queue) { m_queue = queue; }
+    const CacheQueuePtr& GetQueue() const { return m_queue; }
+
+    void Stop() override;
+    void Pause() override;
+    void Continue() override;
+
+protected:
+    CCacheThread();
+
+    CCacheTransfer m_transfer;
+    CacheQueuePtr m_queue;
+};
+
+class CScCacheThread : public CCacheThread {
 public:
     // Not started; deletes itself when its run ends unless a registry takes it over.
     static CScCacheThread* Create();
 
-    // Set by the owner before Start.
-    void SetQueue(const CacheQueuePtr& queue) { m_queue = queue; }
     void SetProgress(Utils::CProgressCallback* progress);
-    const CacheQueuePtr& GetQueue() const { return m_queue; }
 
     // 4 while the id is being cached, 1 while it waits, 2 once finished, 0 otherwise.
     int GetItemState(const std::string& id);
 
     unsigned Run() override;
-    void Stop() override;
-    void Pause() override;
-    void Continue() override;
 
 private:
     CScCacheThread();
     void SetCurrentId(const std::string& id);
 
-    CCacheTransfer m_transfer;
-    CacheQueuePtr m_queue;
     Utils::CriticalSection m_currentLock;
     std::string m_currentId;
 };
 
-class CXtCacheThread : public Utils::CThreadBase {
+class CXtCacheThread : public CCacheThread {
 public:
     static CXtCacheThread* Create();
 
-    void SetQueue(const CacheQueuePtr& queue) { m_queue = queue; }
-    const CacheQueuePtr& GetQueue() const { return m_queue; }
-
     unsigned Run() override;
-    void Stop() override;
-    void Pause() override;
-    void Continue() override;
 
 private:
     CXtCacheThread();
-
-    CCacheTransfer m_transfer;
-    CacheQueuePtr m_queue;
 };
 
 // Caches every image of the exercise's stem and, for an open question, of its answer and explanation.
