@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace CardReports
-{
+namespace CardReports {
 std::vector<BYTE> BuildCommand(BYTE command, BYTE argument, DWORD outputReportLength)
 {
     std::vector<BYTE> report(std::max(outputReportLength, kCommandReportLength), 0);
@@ -16,7 +15,7 @@ std::vector<BYTE> BuildCommand(BYTE command, BYTE argument, DWORD outputReportLe
 int CardNumber(const BYTE* report)
 {
     const uint32_t number = static_cast<uint32_t>(report[1]) | (static_cast<uint32_t>(report[2]) << 8) |
-                            (static_cast<uint32_t>(report[3]) << 16) | (static_cast<uint32_t>(report[4]) << 24);
+        (static_cast<uint32_t>(report[3]) << 16) | (static_cast<uint32_t>(report[4]) << 24);
     return static_cast<int>(number);
 }
 

@@ -6,8 +6,7 @@
 
 #include <vector>
 
-namespace CardReports
-{
+namespace CardReports {
 constexpr BYTE kCommandSetRunMode = 0x01;
 constexpr BYTE kCommandSetUpdateMode = 0x04;
 constexpr BYTE kUpdateModeArgument = 0xA5;

@@ -6,8 +6,7 @@
 
 #include <windows.h>
 // The MinGW HID headers declare C functions without C linkage of their own.
-extern "C"
-{
+extern "C" {
 #include <hidsdi.h>
 }
 
@@ -16,24 +15,21 @@ extern "C"
 #include <vector>
 
 // How one report transfer ended.
-enum class HidIoStatus
-{
-    Done,     // the transfer completed; bytes says how much moved
+enum class HidIoStatus {
+    Done, // the transfer completed; bytes says how much moved
     TimedOut, // a read saw no report in time; the read has been cancelled and has ended
-    Failed,   // the transfer could not start or ended with an error (typically: the device went away)
-    NotOpen,  // the interface has no channel for this direction
+    Failed, // the transfer could not start or ended with an error (typically: the device went away)
+    NotOpen, // the interface has no channel for this direction
 };
 
-struct HidIoResult
-{
+struct HidIoResult {
     HidIoStatus status;
     DWORD bytes;
 };
 
 // One HID interface, opened with no access rights to read its identity and capabilities. The read and
 // write channels are opened only for the interface that is kept.
-class CHidInterface
-{
+class CHidInterface {
 public:
     virtual ~CHidInterface() = default;
 
@@ -58,8 +54,7 @@ protected:
     CHidInterface& operator=(const CHidInterface&) = delete;
 };
 
-class CHidIo
-{
+class CHidIo {
 public:
     virtual ~CHidIo() = default;
 

@@ -1,20 +1,17 @@
 #include "cardreader/OverlappedRead.h"
 
-namespace
-{
+namespace {
 HidIoResult FinishRead(HANDLE file, OVERLAPPED& overlap, DWORD waitResult)
 {
     DWORD bytes = 0;
-    if (waitResult == WAIT_OBJECT_0)
-    {
+    if (waitResult == WAIT_OBJECT_0) {
         if (GetOverlappedResult(file, &overlap, &bytes, FALSE))
             return {HidIoStatus::Done, bytes};
         return {HidIoStatus::Failed, 0};
     }
 
     CancelIoEx(file, &overlap);
-    if (GetOverlappedResult(file, &overlap, &bytes, TRUE))
-    {
+    if (GetOverlappedResult(file, &overlap, &bytes, TRUE)) {
         // The report arrived between the end of the wait and the cancel: keep it.
         return {HidIoStatus::Done, bytes};
     }

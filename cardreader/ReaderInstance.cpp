@@ -4,10 +4,8 @@
 
 #include <new>
 
-namespace CardReader
-{
-namespace
-{
+namespace CardReader {
+namespace {
 CUsbHidDevice* g_device = nullptr;
 
 int SendCommand(BYTE command, BYTE argument)
@@ -29,11 +27,9 @@ bool ReadCardReport(BYTE (&report)[CardReports::kInputBufferLength])
 }
 }
 
-CUsbHidDevice* CreateUsbHid(CHidIo& io, HWND notifyWindow, DWORD readTimeout, DWORD productId,
-                            DWORD vendorId)
+CUsbHidDevice* CreateUsbHid(CHidIo& io, HWND notifyWindow, DWORD readTimeout, DWORD productId, DWORD vendorId)
 {
-    if (!g_device)
-    {
+    if (!g_device) {
         g_device = new (std::nothrow) CUsbHidDevice(io, notifyWindow, productId, vendorId);
         if (g_device)
             g_device->SetReadTimeout(readTimeout);

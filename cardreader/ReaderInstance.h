@@ -7,12 +7,10 @@
 #include "cardreader/HidIo.h"
 #include "cardreader/UsbHidDevice.h"
 
-namespace CardReader
-{
+namespace CardReader {
 // The first call creates the object on io and applies the arguments; later calls return that object
 // and ignore theirs. Null when the object cannot be allocated.
-CUsbHidDevice* CreateUsbHid(CHidIo& io, HWND notifyWindow, DWORD readTimeout, DWORD productId,
-                            DWORD vendorId);
+CUsbHidDevice* CreateUsbHid(CHidIo& io, HWND notifyWindow, DWORD readTimeout, DWORD productId, DWORD vendorId);
 void RemoveUsbHid();
 CUsbHidDevice* Instance();
 

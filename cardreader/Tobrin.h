@@ -6,8 +6,7 @@
 
 #include <windows.h>
 
-extern "C"
-{
+extern "C" {
 // The process's receiver object, created by the first call (later calls return it and ignore their
 // arguments); null when it cannot be allocated.
 void* __cdecl CreateUsbHid(HWND notifyWindow, DWORD readTimeoutMs, DWORD productId, DWORD vendorId);

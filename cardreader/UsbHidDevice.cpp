@@ -24,8 +24,7 @@ bool CUsbHidDevice::FindDevice()
     // USB ids are 16-bit; the object keeps them in wider fields.
     const USHORT vendorId = static_cast<USHORT>(m_vendorId & 0xFFFF);
     const USHORT productId = static_cast<USHORT>(m_productId & 0xFFFF);
-    for (const std::string& path : m_io.PresentInterfaces())
-    {
+    for (const std::string& path : m_io.PresentInterfaces()) {
         std::unique_ptr<CHidInterface> candidate = m_io.OpenInterface(path);
         if (!candidate || candidate->VendorId() != vendorId || candidate->ProductId() != productId)
             continue;
@@ -63,8 +62,7 @@ DWORD CUsbHidDevice::ReadReport(BYTE* buffer, DWORD length)
         return 0;
 
     const HidIoResult result = m_device->ReadReport(buffer, wanted, m_readTimeout);
-    switch (result.status)
-    {
+    switch (result.status) {
     case HidIoStatus::Done:
         return std::min(result.bytes, wanted);
     case HidIoStatus::Failed:
@@ -85,8 +83,7 @@ DWORD CUsbHidDevice::WriteReport(const BYTE* buffer)
         return 0;
 
     const HidIoResult result = m_device->WriteReport(buffer, m_caps.OutputReportByteLength);
-    switch (result.status)
-    {
+    switch (result.status) {
     case HidIoStatus::Done:
         return result.bytes;
     case HidIoStatus::Failed:
@@ -102,8 +99,7 @@ DWORD CUsbHidDevice::WriteReport(const BYTE* buffer)
 
 void CUsbHidDevice::CloseAll()
 {
-    if (m_notification)
-    {
+    if (m_notification) {
         m_io.UnregisterNotification(m_notification);
         m_notification = nullptr;
     }

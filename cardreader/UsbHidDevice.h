@@ -8,8 +8,7 @@
 #include <memory>
 #include <string>
 
-class CUsbHidDevice
-{
+class CUsbHidDevice {
 public:
     static constexpr DWORD kDefaultProductId = 0x007B;
     static constexpr DWORD kDefaultVendorId = 0x1915;

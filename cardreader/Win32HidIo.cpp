@@ -7,8 +7,7 @@
 
 #include <utility>
 
-namespace
-{
+namespace {
 constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 GUID HidClassGuid()
@@ -25,8 +24,7 @@ void CloseFile(HANDLE& handle)
     handle = INVALID_HANDLE_VALUE;
 }
 
-class CWin32HidInterface : public CHidInterface
-{
+class CWin32HidInterface : public CHidInterface {
 public:
     CWin32HidInterface(std::string path, HANDLE query, const HIDD_ATTRIBUTES& attributes)
         : m_path(std::move(path)), m_query(query), m_attributes(attributes)
@@ -121,8 +119,7 @@ std::vector<std::string> CWin32HidIo::PresentInterfaces()
 
     SP_DEVICE_INTERFACE_DATA data{};
     data.cbSize = sizeof(data);
-    for (DWORD index = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &hidGuid, index, &data); ++index)
-    {
+    for (DWORD index = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &hidGuid, index, &data); ++index) {
         std::string path = InterfacePath(set, data);
         if (!path.empty())
             paths.push_back(std::move(path));
@@ -139,8 +136,7 @@ std::unique_ptr<CHidInterface> CWin32HidIo::OpenInterface(const std::string& pat
 
     HIDD_ATTRIBUTES attributes{};
     attributes.Size = sizeof(attributes);
-    if (!HidD_GetAttributes(query, &attributes))
-    {
+    if (!HidD_GetAttributes(query, &attributes)) {
         CloseHandle(query);
         return nullptr;
     }

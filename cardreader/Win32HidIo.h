@@ -5,8 +5,7 @@
 
 #include "cardreader/HidIo.h"
 
-class CWin32HidIo : public CHidIo
-{
+class CWin32HidIo : public CHidIo {
 public:
     CWin32HidIo() = default;
 

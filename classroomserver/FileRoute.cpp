@@ -23,8 +23,8 @@ bool IsSeparator(wchar_t c)
 bool EqualsNoCase(const std::wstring& a, const std::wstring& b)
 {
     return a.size() == b.size() &&
-           CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                                TRUE) == CSTR_EQUAL;
+        CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+        CSTR_EQUAL;
 }
 
 // Forms that the full-path resolution does not normalise, or that reach something other than a plain

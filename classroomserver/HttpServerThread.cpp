@@ -68,8 +68,8 @@ bool StopHttpServerThread(HttpServerThreadParam* param, DWORD milliseconds)
         if (remaining == 0)
             break;
     }
-    OutputDebugStringA(Utils::FormatString("Http server thread did not end within %lu ms.\n",
-                                           static_cast<unsigned long>(milliseconds))
-                           .c_str());
+    OutputDebugStringA(
+        Utils::FormatString("Http server thread did not end within %lu ms.\n", static_cast<unsigned long>(milliseconds))
+            .c_str());
     return false;
 }

@@ -194,10 +194,9 @@ void ParseMultipartBody(const char* body, size_t length, const std::string& deli
         }
     }
 
-    std::stable_sort(fileParts.begin(), fileParts.end(),
-                     [](const FilePartList::value_type& a, const FilePartList::value_type& b) {
-                         return a.first < b.first;
-                     });
+    std::stable_sort(
+        fileParts.begin(), fileParts.end(),
+        [](const FilePartList::value_type& a, const FilePartList::value_type& b) { return a.first < b.first; });
     for (const auto& filePart : fileParts)
         parts.push_back(filePart.second);
 }

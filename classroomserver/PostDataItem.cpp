@@ -20,8 +20,7 @@ bool PostDataItem::SaveToFile(const std::string& utf8Path) const
     const std::wstring path = Utils::Utf8ToWide(utf8Path);
     if (path.empty())
         return false;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     bool written = true;

@@ -19,11 +19,7 @@ namespace {
 // back until the file has its final name.
 class TransferRelay : public Utils::CProgressCallback {
 public:
-    explicit TransferRelay(Utils::CProgressCallback* owner)
-        : m_owner(owner)
-    {
-        m_transferName = owner->m_transferName;
-    }
+    explicit TransferRelay(Utils::CProgressCallback* owner) : m_owner(owner) { m_transferName = owner->m_transferName; }
 
     void OnProgress(const std::string& name, int percent, double total) override
     {
@@ -50,8 +46,7 @@ std::wstring FolderOf(const std::wstring& path)
 std::string TemporaryName()
 {
     static std::atomic<unsigned> counter{0};
-    return Utils::FormatString("~olvix%lu-%lu-%u.part", GetCurrentProcessId(), GetCurrentThreadId(),
-                               ++counter);
+    return Utils::FormatString("~olvix%lu-%lu-%u.part", GetCurrentProcessId(), GetCurrentThreadId(), ++counter);
 }
 
 void Report(Utils::CProgressCallback* progress, bool ok)
@@ -91,7 +86,7 @@ std::wstring PathKey(const std::wstring& path)
 bool IsCancelRequested(const Utils::CProgressCallback* progress)
 {
     return progress && progress->m_transferControl.load() == Utils::CProgressCallback::ControlCancel &&
-           !progress->m_transferFinished.load();
+        !progress->m_transferFinished.load();
 }
 
 std::string AnsiPathFor(const std::wstring& path)
@@ -145,7 +140,7 @@ bool DownloadToFile(Utils::CProgressCallback* progress, const std::wstring& url,
         result = Utils::HttpDownloadFile(std::string(), Utils::WideToUtf8(url), temporary, nullptr);
     }
     const bool ok = result == 0 && (!check || check(temporary)) &&
-                    MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!ok)
         DeleteFileW(temporary.c_str());
     Report(progress, ok);

@@ -101,9 +101,9 @@ bool IsDriveRoot(const std::wstring& normalised)
 
 bool HoldsSystemFolder(const std::wstring& root)
 {
-    static const int kFolders[] = {CSIDL_PERSONAL,      CSIDL_DESKTOPDIRECTORY, CSIDL_PROFILE,
-                                   CSIDL_WINDOWS,       CSIDL_SYSTEM,           CSIDL_PROGRAM_FILES,
-                                   CSIDL_APPDATA,       CSIDL_LOCAL_APPDATA,    CSIDL_COMMON_APPDATA};
+    static const int kFolders[] = {CSIDL_PERSONAL, CSIDL_DESKTOPDIRECTORY, CSIDL_PROFILE,
+                                   CSIDL_WINDOWS,  CSIDL_SYSTEM,           CSIDL_PROGRAM_FILES,
+                                   CSIDL_APPDATA,  CSIDL_LOCAL_APPDATA,    CSIDL_COMMON_APPDATA};
     for (int id : kFolders) {
         wchar_t folder[MAX_PATH] = {};
         if (SUCCEEDED(SHGetFolderPathW(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, folder)) && folder[0] &&
@@ -156,8 +156,7 @@ std::wstring GetUserFolder(const std::string& uid)
     return Join(CacheDataRoot(), MakeSafeFileNameUtf8(uid));
 }
 
-CCacheUtil::CCacheUtil(const std::string& uid)
-    : m_uid(uid)
+CCacheUtil::CCacheUtil(const std::string& uid) : m_uid(uid)
 {
     Init();
 }
@@ -178,7 +177,7 @@ void CCacheUtil::Init()
     m_userFolder = GetUserFolder(m_uid);
     m_loginFolder = m_userFolder + L'\\' + kLoginFolderName;
     m_ok = CreateCacheFolder(m_userFolder) && CreateCacheFolder(MaterialFolder()) &&
-           CreateCacheFolder(ExerciseFolder()) && CreateCacheFolder(m_loginFolder);
+        CreateCacheFolder(ExerciseFolder()) && CreateCacheFolder(m_loginFolder);
 }
 
 std::wstring CCacheUtil::GetUserFacePath() const
@@ -207,8 +206,8 @@ std::wstring GetAnswerPictureFolder(const std::string& uid, const AnswerInfo& an
     if (userFolder.empty())
         return std::wstring();
     const std::wstring folder = userFolder + L'\\' + kStudentFolderName + L'\\' + MakeSafeFileNameUtf8(answer.bjid) +
-                                L'\\' + MakeSafeFileNameUtf8(answer.uid) + L'\\' + MakeSafeFileNameUtf8(answer.xtid) +
-                                L'\\' + MakeSafeFileNameUtf8(answer.sksylx + answer.kcid + answer.jieid);
+        L'\\' + MakeSafeFileNameUtf8(answer.uid) + L'\\' + MakeSafeFileNameUtf8(answer.xtid) + L'\\' +
+        MakeSafeFileNameUtf8(answer.sksylx + answer.kcid + answer.jieid);
     return Created(folder).empty() ? std::wstring() : folder + L'\\';
 }
 

@@ -13,20 +13,20 @@
 
 // Folder names below the data root, shared with the classroom server's "file" route, which serves
 // only files below these folders.
-extern const wchar_t kMaterialFolderName[];    // "SC": root\SC\<material id>\<file>
-extern const wchar_t kExerciseFolderName[];    // "XT": root\XT\<exercise id>\...
-extern const wchar_t kExerciseImagesName[];    // "images": root\XT\<exercise id>\images\<file>
-extern const wchar_t kContentFolderName[];     // "content": root\XT\content\<id>.html
-extern const wchar_t kXtGroupFolderName[];     // "XtGroup": root\XT\XtGroup\...
-extern const wchar_t kLoginFolderName[];       // "Login": root\<uid>\Login\User.jpg
-extern const wchar_t kStudentFolderName[];     // "Student": root\<uid>\Student\<class id>\...
-extern const wchar_t kPicCacheFolderName[];    // "PicCache": root\<uid>\PicCache\<name>\...
+extern const wchar_t kMaterialFolderName[]; // "SC": root\SC\<material id>\<file>
+extern const wchar_t kExerciseFolderName[]; // "XT": root\XT\<exercise id>\...
+extern const wchar_t kExerciseImagesName[]; // "images": root\XT\<exercise id>\images\<file>
+extern const wchar_t kContentFolderName[]; // "content": root\XT\content\<id>.html
+extern const wchar_t kXtGroupFolderName[]; // "XtGroup": root\XT\XtGroup\...
+extern const wchar_t kLoginFolderName[]; // "Login": root\<uid>\Login\User.jpg
+extern const wchar_t kStudentFolderName[]; // "Student": root\<uid>\Student\<class id>\...
+extern const wchar_t kPicCacheFolderName[]; // "PicCache": root\<uid>\PicCache\<name>\...
 
 // The process-wide folder strings, set by every CCacheUtil that finds a data root; empty before.
 // The path builders below return an empty path while they are empty.
 std::wstring CacheDataRoot();
-std::wstring MaterialFolder();  // data root + "\SC"
-std::wstring ExerciseFolder();  // data root + "\XT"
+std::wstring MaterialFolder(); // data root + "\SC"
+std::wstring ExerciseFolder(); // data root + "\XT"
 
 // Creates the folder with its parents; true when it exists afterwards.
 bool CreateCacheFolder(const std::wstring& path);
@@ -77,7 +77,7 @@ using CacheUtilPtr = std::shared_ptr<CCacheUtil>;
 std::wstring GetAnswerPictureFolder(const std::string& uid, const AnswerInfo& answer);
 
 // Exercise files; each folder is created, and a folder that cannot be made gives an empty path.
-std::wstring GetExerciseFolder(const XTInfo& xt);  // XT\<id>\ with its final backslash
+std::wstring GetExerciseFolder(const XTInfo& xt); // XT\<id>\ with its final backslash
 // XT\<id>\<type name>.html for "danxt", "duoxt", "pdt", "wendt"; empty for any other type.
 std::wstring GetExercisePagePath(const XTInfo& xt);
 std::wstring GetDescriptionPagePath(const XTInfo& xt);

@@ -24,7 +24,8 @@ namespace {
 std::string PictureFileName(const std::string& url)
 {
     std::string name = DecodePercentEscapes(FileNameFromPathA(url.substr(0, url.find_first_of("?#"))));
-    std::replace_if(name.begin(), name.end(), [](char c) { return c == '%' || c == '#' || c == ';'; }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return c == '%' || c == '#' || c == ';'; }, '_');
     return name;
 }
 
@@ -77,7 +78,7 @@ bool IsPictureDownload(const std::wstring& path)
     file.read(head, sizeof(head));
     const std::string bytes(head, static_cast<size_t>(file.gcount()));
     return bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 || bytes.compare(0, 3, "\xFF\xD8\xFF") == 0 ||
-           bytes.compare(0, 4, "GIF8") == 0 || bytes.compare(0, 2, "BM") == 0;
+        bytes.compare(0, 4, "GIF8") == 0 || bytes.compare(0, 2, "BM") == 0;
 }
 
 } // namespace
@@ -154,8 +155,7 @@ void DownloadAnswerPictures(const std::string& uid, AnswerInfo& answer)
         if (!name.empty()) {
             const std::wstring path = folder + MakeSafeFileNameUtf8(name);
             ScopedCachePathGuard guard(path, nullptr);
-            if (Utils::FileExists(path) ||
-                DownloadToFile(nullptr, Utils::Utf8ToWide(url), path, IsPlausibleDownload))
+            if (Utils::FileExists(path) || DownloadToFile(nullptr, Utils::Utf8ToWide(url), path, IsPlausibleDownload))
                 entry = Utils::WideToUtf8(path);
         }
         list += entry + ';';
@@ -233,7 +233,7 @@ bool ConvertImageFile(const std::wstring& target, const std::wstring& source, co
         // The image holds its file open until it is destroyed.
         std::unique_ptr<Gdiplus::Image> image(Gdiplus::Image::FromFile(source.c_str()));
         saved = image && image->GetLastStatus() == Gdiplus::Ok &&
-                image->Save(temporary.c_str(), &encoder, nullptr) == Gdiplus::Ok;
+            image->Save(temporary.c_str(), &encoder, nullptr) == Gdiplus::Ok;
     }
     if (saved && MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;

@@ -50,8 +50,7 @@ void CCacheTransfer::OnProgress(const std::string& name, int percent, double tot
         m_owner->OnProgress(name, percent, total);
 }
 
-CCacheThread::CCacheThread()
-    : Utils::CThreadBase(THREAD_PRIORITY_NORMAL, true)
+CCacheThread::CCacheThread() : Utils::CThreadBase(THREAD_PRIORITY_NORMAL, true)
 {
 }
 

@@ -116,9 +116,8 @@ std::string DecodePercentEscapes(const std::string& text)
 
 namespace {
 
-template <typename String>
-String AfterLastSeparator(const String& path, typename String::value_type backslash,
-                          typename String::value_type slash)
+template<typename String>
+String AfterLastSeparator(const String& path, typename String::value_type backslash, typename String::value_type slash)
 {
     std::size_t cut = path.rfind(backslash);
     if (cut == String::npos)

@@ -163,15 +163,15 @@ bool EnsureMaterialCached(const std::string& materialId, std::wstring& path, boo
 bool IsCacheableFileType(const std::wstring& fileName)
 {
     return !FileNameHasExt(kAudioExtGroup, fileName) && !FileNameHasExt(kVideoExtGroup, fileName) &&
-           !FileNameHasExt(kNotPreCachedExtGroup, fileName);
+        !FileNameHasExt(kNotPreCachedExtGroup, fileName);
 }
 
 bool IsFileLocked(const std::wstring& path)
 {
     if (!Utils::FileExists(path))
         return false;
-    const HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return true;
     CloseHandle(file);

@@ -24,8 +24,7 @@ namespace {
 
 // ---- CppSQLite3Exception ----
 
-CppSQLite3Exception::CppSQLite3Exception(int errorCode, const char* errorMessage)
-    : m_errorCode(errorCode)
+CppSQLite3Exception::CppSQLite3Exception(int errorCode, const char* errorMessage) : m_errorCode(errorCode)
 {
     m_message = Utils::FormatString("%s[%d]: %s", errorCodeAsString(errorCode), errorCode,
                                     errorMessage != nullptr ? errorMessage : "");
@@ -34,36 +33,66 @@ CppSQLite3Exception::CppSQLite3Exception(int errorCode, const char* errorMessage
 const char* CppSQLite3Exception::errorCodeAsString(int errorCode)
 {
     switch (errorCode & 0xFF) {
-    case SQLITE_OK: return "SQLITE_OK";
-    case SQLITE_ERROR: return "SQLITE_ERROR";
-    case SQLITE_INTERNAL: return "SQLITE_INTERNAL";
-    case SQLITE_PERM: return "SQLITE_PERM";
-    case SQLITE_ABORT: return "SQLITE_ABORT";
-    case SQLITE_BUSY: return "SQLITE_BUSY";
-    case SQLITE_LOCKED: return "SQLITE_LOCKED";
-    case SQLITE_NOMEM: return "SQLITE_NOMEM";
-    case SQLITE_READONLY: return "SQLITE_READONLY";
-    case SQLITE_INTERRUPT: return "SQLITE_INTERRUPT";
-    case SQLITE_IOERR: return "SQLITE_IOERR";
-    case SQLITE_CORRUPT: return "SQLITE_CORRUPT";
-    case SQLITE_NOTFOUND: return "SQLITE_NOTFOUND";
-    case SQLITE_FULL: return "SQLITE_FULL";
-    case SQLITE_CANTOPEN: return "SQLITE_CANTOPEN";
-    case SQLITE_PROTOCOL: return "SQLITE_PROTOCOL";
-    case SQLITE_EMPTY: return "SQLITE_EMPTY";
-    case SQLITE_SCHEMA: return "SQLITE_SCHEMA";
-    case SQLITE_TOOBIG: return "SQLITE_TOOBIG";
-    case SQLITE_CONSTRAINT: return "SQLITE_CONSTRAINT";
-    case SQLITE_MISMATCH: return "SQLITE_MISMATCH";
-    case SQLITE_MISUSE: return "SQLITE_MISUSE";
-    case SQLITE_NOLFS: return "SQLITE_NOLFS";
-    case SQLITE_AUTH: return "SQLITE_AUTH";
-    case SQLITE_FORMAT: return "SQLITE_FORMAT";
-    case SQLITE_RANGE: return "SQLITE_RANGE";
-    case SQLITE_NOTADB: return "SQLITE_NOTADB";
-    case SQLITE_ROW: return "SQLITE_ROW";
-    case SQLITE_DONE: return "SQLITE_DONE";
-    default: break;
+    case SQLITE_OK:
+        return "SQLITE_OK";
+    case SQLITE_ERROR:
+        return "SQLITE_ERROR";
+    case SQLITE_INTERNAL:
+        return "SQLITE_INTERNAL";
+    case SQLITE_PERM:
+        return "SQLITE_PERM";
+    case SQLITE_ABORT:
+        return "SQLITE_ABORT";
+    case SQLITE_BUSY:
+        return "SQLITE_BUSY";
+    case SQLITE_LOCKED:
+        return "SQLITE_LOCKED";
+    case SQLITE_NOMEM:
+        return "SQLITE_NOMEM";
+    case SQLITE_READONLY:
+        return "SQLITE_READONLY";
+    case SQLITE_INTERRUPT:
+        return "SQLITE_INTERRUPT";
+    case SQLITE_IOERR:
+        return "SQLITE_IOERR";
+    case SQLITE_CORRUPT:
+        return "SQLITE_CORRUPT";
+    case SQLITE_NOTFOUND:
+        return "SQLITE_NOTFOUND";
+    case SQLITE_FULL:
+        return "SQLITE_FULL";
+    case SQLITE_CANTOPEN:
+        return "SQLITE_CANTOPEN";
+    case SQLITE_PROTOCOL:
+        return "SQLITE_PROTOCOL";
+    case SQLITE_EMPTY:
+        return "SQLITE_EMPTY";
+    case SQLITE_SCHEMA:
+        return "SQLITE_SCHEMA";
+    case SQLITE_TOOBIG:
+        return "SQLITE_TOOBIG";
+    case SQLITE_CONSTRAINT:
+        return "SQLITE_CONSTRAINT";
+    case SQLITE_MISMATCH:
+        return "SQLITE_MISMATCH";
+    case SQLITE_MISUSE:
+        return "SQLITE_MISUSE";
+    case SQLITE_NOLFS:
+        return "SQLITE_NOLFS";
+    case SQLITE_AUTH:
+        return "SQLITE_AUTH";
+    case SQLITE_FORMAT:
+        return "SQLITE_FORMAT";
+    case SQLITE_RANGE:
+        return "SQLITE_RANGE";
+    case SQLITE_NOTADB:
+        return "SQLITE_NOTADB";
+    case SQLITE_ROW:
+        return "SQLITE_ROW";
+    case SQLITE_DONE:
+        return "SQLITE_DONE";
+    default:
+        break;
     }
     return errorCode == CPPSQLITE_ERROR ? "CPPSQLITE_ERROR" : "UNKNOWN_ERROR";
 }
@@ -98,10 +127,7 @@ const char* CppSQLite3Buffer::format(const char* fmt, ...)
 // ---- CppSQLite3Query ----
 
 CppSQLite3Query::CppSQLite3Query(sqlite3* db, sqlite3_stmt* statement, bool eof)
-    : m_db(db)
-    , m_statement(statement)
-    , m_eof(eof)
-    , m_columns(sqlite3_column_count(statement))
+    : m_db(db), m_statement(statement), m_eof(eof), m_columns(sqlite3_column_count(statement))
 {
 }
 
@@ -111,10 +137,8 @@ CppSQLite3Query::~CppSQLite3Query()
 }
 
 CppSQLite3Query::CppSQLite3Query(CppSQLite3Query&& other) noexcept
-    : m_db(other.m_db)
-    , m_statement(std::exchange(other.m_statement, nullptr))
-    , m_eof(other.m_eof)
-    , m_columns(other.m_columns)
+    : m_db(other.m_db), m_statement(std::exchange(other.m_statement, nullptr)), m_eof(other.m_eof),
+      m_columns(other.m_columns)
 {
     other.m_eof = true;
 }
@@ -234,9 +258,7 @@ int CppSQLite3Query::getIntField(const char* name, int nullValue) const
 // ---- CppSQLite3Table ----
 
 CppSQLite3Table::CppSQLite3Table(char** results, int rows, int columns)
-    : m_results(results)
-    , m_rows(rows)
-    , m_columns(columns)
+    : m_results(results), m_rows(rows), m_columns(columns)
 {
 }
 
@@ -246,10 +268,8 @@ CppSQLite3Table::~CppSQLite3Table()
 }
 
 CppSQLite3Table::CppSQLite3Table(CppSQLite3Table&& other) noexcept
-    : m_results(std::exchange(other.m_results, nullptr))
-    , m_rows(std::exchange(other.m_rows, 0))
-    , m_columns(std::exchange(other.m_columns, 0))
-    , m_currentRow(std::exchange(other.m_currentRow, 0))
+    : m_results(std::exchange(other.m_results, nullptr)), m_rows(std::exchange(other.m_rows, 0)),
+      m_columns(std::exchange(other.m_columns, 0)), m_currentRow(std::exchange(other.m_currentRow, 0))
 {
 }
 
@@ -335,8 +355,8 @@ void CppSQLite3DB::open(const char* fileName)
     if (m_db != nullptr)
         close();
     sqlite3* db = nullptr;
-    const int result = sqlite3_open_v2(fileName != nullptr ? fileName : "", &db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int result =
+        sqlite3_open_v2(fileName != nullptr ? fileName : "", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (result != SQLITE_OK) {
         const std::string message = db != nullptr ? sqlite3_errmsg(db) : "Unable to open database";
         sqlite3_close(db);

@@ -43,8 +43,7 @@ std::wstring WithoutTrailingSeparators(std::wstring path)
 std::wstring DefaultCacheRoot()
 {
     wchar_t documents[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT,
-                                documents)) ||
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, documents)) ||
         !documents[0])
         return std::wstring();
     return WithoutTrailingSeparators(documents) + kDefaultFolder;

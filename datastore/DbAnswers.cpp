@@ -11,15 +11,14 @@
 
 namespace {
 
-const char* const kAnswerKeyCondition =
-    "[uid]=(%Q) AND [xtid]=(%Q) AND [bjid]=(%Q) AND [kcid]=(%Q) AND [sksylx]=(%Q)";
+const char* const kAnswerKeyCondition = "[uid]=(%Q) AND [xtid]=(%Q) AND [bjid]=(%Q) AND [kcid]=(%Q) AND [sksylx]=(%Q)";
 
 // The condition naming one student's row of an answer set.
 std::string AnswerKeySql(const AnswerInfo& a)
 {
     CppSQLite3Buffer sql;
-    return std::string(sql.format(kAnswerKeyCondition, a.uid.c_str(), a.xtid.c_str(), a.bjid.c_str(),
-                                  a.kcid.c_str(), a.sksylx.c_str()));
+    return std::string(sql.format(kAnswerKeyCondition, a.uid.c_str(), a.xtid.c_str(), a.bjid.c_str(), a.kcid.c_str(),
+                                  a.sksylx.c_str()));
 }
 
 AnswerInfo AnswerSetKey(const std::string& xtid, const std::string& bjid, const std::string& kcid,
@@ -41,15 +40,15 @@ bool CDbManager::LoadStudentAnswer(AnswerInfo& answer)
     if (!CheckOpened())
         return false;
     try {
-        CppSQLite3Query query = m_db->execQuery(
-            ("SELECT [sxda],[xtlx],[jieid],[is_true],[date],[realname] FROM exercise_answer WHERE "
-             + AnswerKeySql(answer) + " LIMIT 1;")
-                .c_str());
+        CppSQLite3Query query =
+            m_db->execQuery(("SELECT [sxda],[xtlx],[jieid],[is_true],[date],[realname] FROM exercise_answer WHERE " +
+                             AnswerKeySql(answer) + " LIMIT 1;")
+                                .c_str());
         if (query.eof())
             return false;
         static std::string AnswerInfo::*const fields[] = {
-            &AnswerInfo::sxda, &AnswerInfo::xtlx, &AnswerInfo::jieid, &AnswerInfo::is_true,
-            &AnswerInfo::date, &AnswerInfo::realname,
+            &AnswerInfo::sxda,    &AnswerInfo::xtlx, &AnswerInfo::jieid,
+            &AnswerInfo::is_true, &AnswerInfo::date, &AnswerInfo::realname,
         };
         ReadTextColumns(query, answer, fields);
         FoldOpenQuestionIsTrue(answer);
@@ -83,8 +82,8 @@ bool CDbManager::DeleteAnswersByIds(const std::string& xtid, const std::string& 
     return true;
 }
 
-bool CDbManager::DeleteAnswersOfExercises(const std::string& xtids, const std::string& bjid,
-                                          const std::string& kcid, const std::string& sksylx)
+bool CDbManager::DeleteAnswersOfExercises(const std::string& xtids, const std::string& bjid, const std::string& kcid,
+                                          const std::string& sksylx)
 {
     Utils::ScopedLock guard(m_lock);
     std::vector<std::string> ids;
@@ -113,20 +112,20 @@ bool CDbManager::SaveAnswer(const AnswerInfo& a, bool replace)
                 "[date],[flag],[realname],[start_time]) VALUES ((%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),"
                 "(%Q),(%Q),(%Q));",
                 a.uid.c_str(), a.xtid.c_str(), a.bjid.c_str(), a.sxda.c_str(), a.xtlx.c_str(), a.sksylx.c_str(),
-                a.jieid.c_str(), a.kcid.c_str(), a.is_true.c_str(), a.date.c_str(), a.flag.c_str(),
-                a.realname.c_str(), a.start_time.c_str()));
+                a.jieid.c_str(), a.kcid.c_str(), a.is_true.c_str(), a.date.c_str(), a.flag.c_str(), a.realname.c_str(),
+                a.start_time.c_str()));
             return true;
         }
         if (!replace)
             return false;
-        m_db->execDML((std::string(sql.format("UPDATE exercise_answer SET [sxda]=(%Q),[xtlx]=(%Q),[jieid]=(%Q),"
-                                              "[date]=(%Q),[is_true]=(%Q),[flag]=(%Q),[realname]=(%Q),"
-                                              "[start_time]=(%Q) WHERE ",
-                                              a.sxda.c_str(), a.xtlx.c_str(), a.jieid.c_str(), a.date.c_str(),
-                                              a.is_true.c_str(), a.flag.c_str(), a.realname.c_str(),
-                                              a.start_time.c_str()))
-                       + key + ";")
-                          .c_str());
+        m_db->execDML(
+            (std::string(sql.format("UPDATE exercise_answer SET [sxda]=(%Q),[xtlx]=(%Q),[jieid]=(%Q),"
+                                    "[date]=(%Q),[is_true]=(%Q),[flag]=(%Q),[realname]=(%Q),"
+                                    "[start_time]=(%Q) WHERE ",
+                                    a.sxda.c_str(), a.xtlx.c_str(), a.jieid.c_str(), a.date.c_str(), a.is_true.c_str(),
+                                    a.flag.c_str(), a.realname.c_str(), a.start_time.c_str())) +
+             key + ";")
+                .c_str());
         return true;
     } catch (const CppSQLite3Exception& error) {
         SetError(error);
@@ -155,8 +154,9 @@ bool CDbManager::LoadAnswers(const AnswerInfo& key, AnswerList& answers)
         for (; !query.eof(); query.nextRow()) {
             auto answer = std::make_shared<AnswerInfo>(key);
             static std::string AnswerInfo::*const fields[] = {
-                &AnswerInfo::uid, &AnswerInfo::sxda, &AnswerInfo::xtlx, &AnswerInfo::jieid, &AnswerInfo::is_true,
-                &AnswerInfo::date, &AnswerInfo::flag, &AnswerInfo::realname, &AnswerInfo::start_time,
+                &AnswerInfo::uid,   &AnswerInfo::sxda,     &AnswerInfo::xtlx,
+                &AnswerInfo::jieid, &AnswerInfo::is_true,  &AnswerInfo::date,
+                &AnswerInfo::flag,  &AnswerInfo::realname, &AnswerInfo::start_time,
             };
             ReadTextColumns(query, *answer, fields);
             answers.push_back(answer);
@@ -212,9 +212,9 @@ int CDbManager::CountAnswerSet(const std::string& xtid, const std::string& bjid,
         matching = -1;
         return total;
     }
-    matching = m_db->execScalar(
-        (std::string("SELECT COUNT(*) FROM exercise_answer WHERE ") + condition + sql.format(" AND [%w]=(%Q) ;", column, "1"))
-            .c_str());
+    matching = m_db->execScalar((std::string("SELECT COUNT(*) FROM exercise_answer WHERE ") + condition +
+                                 sql.format(" AND [%w]=(%Q) ;", column, "1"))
+                                    .c_str());
     return total;
 }
 
@@ -316,15 +316,14 @@ bool CDbManager::LoadUnmarkedOpenAnswers(AnswerList& answers)
     if (!CheckOpened())
         return false;
     try {
-        CppSQLite3Query query = m_db->execQuery(
-            "SELECT * FROM exercise_answer WHERE [xtlx]=('wendt') AND CAST([is_true] AS INT) < 2 "
-            "ORDER BY CAST([kcid] AS INT64);");
+        CppSQLite3Query query =
+            m_db->execQuery("SELECT * FROM exercise_answer WHERE [xtlx]=('wendt') AND CAST([is_true] AS INT) < 2 "
+                            "ORDER BY CAST([kcid] AS INT64);");
         for (; !query.eof(); query.nextRow()) {
             auto answer = std::make_shared<AnswerInfo>();
             static std::string AnswerInfo::*const fields[] = {
-                &AnswerInfo::uid, &AnswerInfo::xtid, &AnswerInfo::bjid, &AnswerInfo::sxda,
-                &AnswerInfo::xtlx, &AnswerInfo::sksylx, &AnswerInfo::jieid, &AnswerInfo::kcid,
-                &AnswerInfo::is_true, &AnswerInfo::date,
+                &AnswerInfo::uid,    &AnswerInfo::xtid,  &AnswerInfo::bjid, &AnswerInfo::sxda,    &AnswerInfo::xtlx,
+                &AnswerInfo::sksylx, &AnswerInfo::jieid, &AnswerInfo::kcid, &AnswerInfo::is_true, &AnswerInfo::date,
             };
             ReadTextColumns(query, *answer, fields);
             answer->flag = query.getStringField(10);
@@ -350,7 +349,7 @@ bool CDbManager::LoadAnswerUploadStates(XtAnswerStateList& states)
         for (; !query.eof(); query.nextRow()) {
             auto state = std::make_shared<XtAnswerState>();
             static std::string XtAnswerState::*const fields[] = {
-                &XtAnswerState::xtid, &XtAnswerState::bjid, &XtAnswerState::kcid,
+                &XtAnswerState::xtid,   &XtAnswerState::bjid, &XtAnswerState::kcid,
                 &XtAnswerState::sksylx, &XtAnswerState::date, &XtAnswerState::status,
             };
             ReadTextColumns(query, *state, fields);
@@ -394,13 +393,11 @@ bool CDbManager::HasStudentAnswer(const std::string& uid, const std::string& xti
         return false;
     try {
         CppSQLite3Buffer sql;
-        return m_db->execScalar(
-                   (std::string("SELECT COUNT(*) FROM exercise_answer WHERE ")
-                    + sql.format(kAnswerKeyCondition, uid.c_str(), xtid.c_str(), bjid.c_str(), kcid.c_str(),
-                                 sksylx.c_str())
-                    + ";")
-                       .c_str())
-            >= 1;
+        return m_db->execScalar((std::string("SELECT COUNT(*) FROM exercise_answer WHERE ") +
+                                 sql.format(kAnswerKeyCondition, uid.c_str(), xtid.c_str(), bjid.c_str(), kcid.c_str(),
+                                            sksylx.c_str()) +
+                                 ";")
+                                    .c_str()) >= 1;
     } catch (const CppSQLite3Exception& error) {
         SetError(error);
         return false;
@@ -420,13 +417,13 @@ bool CDbManager::SaveAnswerUploadState(const XtAnswerState& s, bool replace)
         if (count == 0) {
             m_db->execDML(sql.format("INSERT INTO upd_answer ([xtid],[bjid],[kcid],[sksylx],[date],[status]) VALUES "
                                      "((%Q),(%Q),(%Q),(%Q),(%Q),(%Q));",
-                                     s.xtid.c_str(), s.bjid.c_str(), s.kcid.c_str(), s.sksylx.c_str(),
-                                     s.date.c_str(), s.status.c_str()));
+                                     s.xtid.c_str(), s.bjid.c_str(), s.kcid.c_str(), s.sksylx.c_str(), s.date.c_str(),
+                                     s.status.c_str()));
         } else if (replace) {
             m_db->execDML(sql.format("UPDATE upd_answer SET [date]=(%Q),[status]=(%Q) WHERE [xtid]=(%Q) AND "
                                      "[bjid]=(%Q) AND [kcid]=(%Q) AND [sksylx]=(%Q);",
-                                     s.date.c_str(), s.status.c_str(), s.xtid.c_str(), s.bjid.c_str(),
-                                     s.kcid.c_str(), s.sksylx.c_str()));
+                                     s.date.c_str(), s.status.c_str(), s.xtid.c_str(), s.bjid.c_str(), s.kcid.c_str(),
+                                     s.sksylx.c_str()));
         }
     } catch (const CppSQLite3Exception& error) {
         SetError(error);

@@ -31,12 +31,11 @@ void CDbManager::InsertCourse(const CourseInfo& c)
         "[status],[areaid],[sys_code],[bjid],[skrq],[date],[finish_time],[teacher_id],[order])VALUES ((%Q),(%Q),"
         "(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),"
         "(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%d)); ",
-        c.lx.c_str(), c.id.c_str(), c.title.c_str(), c.ksname.c_str(), c.xkid.c_str(), c.xkname.c_str(),
-        c.njid.c_str(), c.njname.c_str(), c.bbid.c_str(), c.bbname.c_str(), c.sxcid.c_str(), c.sxcname.c_str(),
-        c.dyid.c_str(), c.dyname.c_str(), c.jieid.c_str(), c.jiename.c_str(), c.fbrxm.c_str(), c.uid.c_str(),
-        c.schoolid.c_str(), c.create_time.c_str(), c.update_time.c_str(), c.status.c_str(), c.areaid.c_str(),
-        c.sys_code.c_str(), c.bjid.c_str(), c.skrq.c_str(), c.date.c_str(), c.finish_time.c_str(),
-        c.teacher_id.c_str(), c.order));
+        c.lx.c_str(), c.id.c_str(), c.title.c_str(), c.ksname.c_str(), c.xkid.c_str(), c.xkname.c_str(), c.njid.c_str(),
+        c.njname.c_str(), c.bbid.c_str(), c.bbname.c_str(), c.sxcid.c_str(), c.sxcname.c_str(), c.dyid.c_str(),
+        c.dyname.c_str(), c.jieid.c_str(), c.jiename.c_str(), c.fbrxm.c_str(), c.uid.c_str(), c.schoolid.c_str(),
+        c.create_time.c_str(), c.update_time.c_str(), c.status.c_str(), c.areaid.c_str(), c.sys_code.c_str(),
+        c.bjid.c_str(), c.skrq.c_str(), c.date.c_str(), c.finish_time.c_str(), c.teacher_id.c_str(), c.order));
 }
 
 bool CDbManager::DeleteCourses(const std::string& classId, const std::string& teacherId, const std::string& date)
@@ -55,8 +54,8 @@ bool CDbManager::DeleteCourses(const std::string& classId, const std::string& te
     return true;
 }
 
-bool CDbManager::ReplaceCourses(const std::string& classId, const std::string& teacherId,
-                                const std::string& date, const CourseList& courses)
+bool CDbManager::ReplaceCourses(const std::string& classId, const std::string& teacherId, const std::string& date,
+                                const CourseList& courses)
 {
     Utils::ScopedLock guard(m_lock);
     if (!CheckOpened())
@@ -84,10 +83,10 @@ bool CDbManager::LoadCourses(const std::string& classId, const std::string& teac
         return false;
     try {
         CppSQLite3Buffer sql;
-        CppSQLite3Query query = m_db->execQuery(
-            sql.format("SELECT * FROM class WHERE [bjid]=(%Q) AND [teacher_id]=(%Q) AND [date]=(%Q) "
-                       "ORDER BY CAST([create_time] AS INT) DESC;",
-                       classId.c_str(), teacherId.c_str(), date.c_str()));
+        CppSQLite3Query query =
+            m_db->execQuery(sql.format("SELECT * FROM class WHERE [bjid]=(%Q) AND [teacher_id]=(%Q) AND [date]=(%Q) "
+                                       "ORDER BY CAST([create_time] AS INT) DESC;",
+                                       classId.c_str(), teacherId.c_str(), date.c_str()));
         for (; !query.eof(); query.nextRow()) {
             auto course = std::make_shared<CourseInfo>();
             ReadCourseRow(query, *course);
@@ -171,9 +170,9 @@ bool CDbManager::ReplaceClassRes(const ClassResInfo& r, const SCInfoList& materi
                 "UPDATE class_attach SET [xkid]=(%Q),[njid]=(%Q),[jieid]=(%Q),[title]=(%Q),[content]=(%Q),"
                 "[fbrxm]=(%Q),[schoolid]=(%Q),[create_time]=(%Q),[update_time]=(%Q),[status]=(%Q),[areaid]=(%Q),"
                 "[sys_code]=(%Q) WHERE [id]=(%Q) AND [uid]=(%Q);",
-                r.xkid.c_str(), r.njid.c_str(), r.jieid.c_str(), r.title.c_str(), r.content.c_str(),
-                r.fbrxm.c_str(), r.schoolid.c_str(), r.create_time.c_str(), r.update_time.c_str(),
-                r.status.c_str(), r.areaid.c_str(), r.sys_code.c_str(), r.id.c_str(), r.uid.c_str()));
+                r.xkid.c_str(), r.njid.c_str(), r.jieid.c_str(), r.title.c_str(), r.content.c_str(), r.fbrxm.c_str(),
+                r.schoolid.c_str(), r.create_time.c_str(), r.update_time.c_str(), r.status.c_str(), r.areaid.c_str(),
+                r.sys_code.c_str(), r.id.c_str(), r.uid.c_str()));
             for (const auto& group : r.groups) {
                 for (const auto& entry : group.second)
                     InsertClassResource(*entry, group.first);
@@ -181,8 +180,8 @@ bool CDbManager::ReplaceClassRes(const ClassResInfo& r, const SCInfoList& materi
         } else {
             WriteClassRes(r);
         }
-        m_db->execDML(sql.format("DELETE FROM class_resourse WHERE [kcid]=(%Q) AND rowid<=%d;", r.id.c_str(),
-                                 lastOldEntry));
+        m_db->execDML(
+            sql.format("DELETE FROM class_resourse WHERE [kcid]=(%Q) AND rowid<=%d;", r.id.c_str(), lastOldEntry));
         savepoint.Commit();
     } catch (const CppSQLite3Exception& error) {
         SetError(error);
@@ -196,10 +195,10 @@ bool CDbManager::LoadClassRes(const std::string& lessonId, const std::string& le
     Utils::ScopedLock guard(m_lock);
     record.groups.clear();
     static std::string ClassResInfo::*const headerFields[] = {
-        &ClassResInfo::id, &ClassResInfo::xkid, &ClassResInfo::njid, &ClassResInfo::jieid,
-        &ClassResInfo::title, &ClassResInfo::content, &ClassResInfo::fbrxm, &ClassResInfo::uid,
-        &ClassResInfo::schoolid, &ClassResInfo::create_time, &ClassResInfo::update_time,
-        &ClassResInfo::status, &ClassResInfo::areaid, &ClassResInfo::sys_code,
+        &ClassResInfo::id,       &ClassResInfo::xkid,        &ClassResInfo::njid,        &ClassResInfo::jieid,
+        &ClassResInfo::title,    &ClassResInfo::content,     &ClassResInfo::fbrxm,       &ClassResInfo::uid,
+        &ClassResInfo::schoolid, &ClassResInfo::create_time, &ClassResInfo::update_time, &ClassResInfo::status,
+        &ClassResInfo::areaid,   &ClassResInfo::sys_code,
     };
     for (auto field : headerFields)
         (record.*field).clear();
@@ -261,8 +260,8 @@ std::string CDbManager::GetSubmitCount(const std::string& lessonId, const std::s
     if (!CheckOpened())
         return std::string();
     CppSQLite3Buffer sql;
-    CppSQLite3Query query = m_db->execQuery(sql.format("SELECT [tjrs] FROM class  WHERE [id]=(%Q) AND [uid]=(%Q);",
-                                                       lessonId.c_str(), lessonUid.c_str()));
+    CppSQLite3Query query = m_db->execQuery(
+        sql.format("SELECT [tjrs] FROM class  WHERE [id]=(%Q) AND [uid]=(%Q);", lessonId.c_str(), lessonUid.c_str()));
     return query.eof() ? std::string() : std::string(query.getStringField(0));
 }
 

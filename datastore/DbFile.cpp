@@ -19,8 +19,8 @@ void ReportToDebugger(const char* what)
 bool LoadScript(std::string& script)
 {
     HMODULE module = GetModuleHandleW(nullptr);
-    HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(CDbManager::kScriptResourceId),
-                               CDbManager::kScriptResourceType);
+    HRSRC info =
+        FindResourceW(module, MAKEINTRESOURCEW(CDbManager::kScriptResourceId), CDbManager::kScriptResourceType);
     if (info == nullptr)
         return false;
     HGLOBAL data = LoadResource(module, info);
@@ -109,8 +109,7 @@ bool CDbManager::MigrateDatabase(CppSQLite3DB& target, CppSQLite3DB& source)
 std::vector<std::string> CDbManager::ListTables(CppSQLite3DB& db)
 {
     std::vector<std::string> names;
-    CppSQLite3Query query =
-        db.execQuery("select [name] from sqlite_master where [type]=('table') order by [name];");
+    CppSQLite3Query query = db.execQuery("select [name] from sqlite_master where [type]=('table') order by [name];");
     for (; !query.eof(); query.nextRow())
         names.push_back(query.getStringField(0));
     return names;
@@ -131,8 +130,8 @@ std::vector<std::string> CDbManager::GetColumnNames(CppSQLite3DB& db, const std:
 bool CDbManager::CopyTable(CppSQLite3DB& target, CppSQLite3DB& source, const std::string& table)
 {
     CppSQLite3Buffer sql;
-    if (target.execScalar(sql.format("select count(*) from sqlite_master where type='table' and name=%Q",
-                                     table.c_str())) < 1)
+    if (target.execScalar(
+            sql.format("select count(*) from sqlite_master where type='table' and name=%Q", table.c_str())) < 1)
         return false;
 
     CppSQLite3Table rows = source.getTable(sql.format("SELECT * FROM \"%w\";", table.c_str()));

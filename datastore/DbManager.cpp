@@ -51,13 +51,11 @@ CDbManager* CDbManager::GetInstanceLocked()
     return holder.instance.get();
 }
 
-CDbManager::CDbManager()
-    : CDbManager(GetDbFilePath())
+CDbManager::CDbManager() : CDbManager(GetDbFilePath())
 {
 }
 
-CDbManager::CDbManager(const std::wstring& dbPath)
-    : m_dbPath(dbPath)
+CDbManager::CDbManager(const std::wstring& dbPath) : m_dbPath(dbPath)
 {
     Utils::ScopedLock guard(m_lock);
     Open();
@@ -137,13 +135,13 @@ bool CDbManager::OpenFileConnection(CppSQLite3DB& file, const std::string& utf8P
         CppSQLite3Query check = file.execQuery("PRAGMA quick_check;");
         const std::string verdict = check.eof() ? std::string() : check.getStringField(0);
         if (verdict != "ok") {
-            m_lastError = L"The local database " + m_dbPath + L" is damaged (" + Utils::AnsiToWide(verdict)
-                + L"); it was left unchanged and not opened.";
+            m_lastError = L"The local database " + m_dbPath + L" is damaged (" + Utils::AnsiToWide(verdict) +
+                L"); it was left unchanged and not opened.";
             return false;
         }
     } catch (const CppSQLite3Exception& error) {
-        m_lastError = L"The local database " + m_dbPath + L" cannot be read ("
-            + Utils::AnsiToWide(error.errorMessage()) + L"); it was left unchanged and not opened.";
+        m_lastError = L"The local database " + m_dbPath + L" cannot be read (" +
+            Utils::AnsiToWide(error.errorMessage()) + L"); it was left unchanged and not opened.";
         return false;
     }
     return true;
@@ -351,8 +349,8 @@ bool CDbManager::DeleteClassRes(const std::string& lessonId, const std::string& 
         return false;
     try {
         CppSQLite3Buffer sql;
-        m_db->execDML(sql.format("DELETE FROM class_attach WHERE [id]=(%Q) AND [uid]=(%Q);", lessonId.c_str(),
-                                 userId.c_str()));
+        m_db->execDML(
+            sql.format("DELETE FROM class_attach WHERE [id]=(%Q) AND [uid]=(%Q);", lessonId.c_str(), userId.c_str()));
     } catch (const CppSQLite3Exception& error) {
         SetError(error);
         return false;

@@ -99,8 +99,7 @@ public:
     bool LoadStudents(const std::string& classId, StudentList& students, bool withPictures);
     std::string FindStudentByCardNumber(const std::string& classId, std::uint32_t cardNumber);
     std::string FindStudentByCard(const std::string& classId, const std::string& card);
-    bool ReplaceStudents(const StudentList& students, const std::string& classId,
-                         Utils::CThreadRunCtrol* runCtrl);
+    bool ReplaceStudents(const StudentList& students, const std::string& classId, Utils::CThreadRunCtrol* runCtrl);
     bool SetStudentLocalUrl(const std::string& classId, const std::string& uid, const std::string& path);
     // The picture given to students whose own picture cannot be loaded (the overlay's default avatar).
     using DefaultFaceProvider = std::function<std::shared_ptr<Gdiplus::Image>()>;
@@ -153,8 +152,7 @@ public:
     bool LoadAnswers(const AnswerInfo& key, AnswerList& answers);
     bool LoadAnswersForState(const XtAnswerState& state, AnswerList& answers);
     bool LoadStudentAnswersForResources(const StudentInfo& student,
-                                        const std::vector<std::weak_ptr<XtGroupInfo>>& entries,
-                                        AnswerList& answers);
+                                        const std::vector<std::weak_ptr<XtGroupInfo>>& entries, AnswerList& answers);
     int CountAnswers(const std::string& xtid, const std::string& bjid, const std::string& kcid,
                      const std::string& sksylx);
     bool CountCorrectAnswers(const std::string& xtid, const std::string& bjid, const std::string& kcid,
@@ -184,8 +182,7 @@ public:
 
     // Synchronisation states: -1 query running, 0 to be fetched, 1 fetched during this run.
     int GetCourseListSyncState(const std::string& uid, const std::string& classId, const std::string& date);
-    bool SetCourseListSyncState(const std::string& uid, const std::string& classId, const std::string& date,
-                                int state);
+    bool SetCourseListSyncState(const std::string& uid, const std::string& classId, const std::string& date, int state);
     int GetClassResSyncState(const std::string& uid, const std::string& classId, const std::string& kcid,
                              const std::string& date);
     bool SetClassResSyncState(const std::string& uid, const std::string& classId, const std::string& kcid,
@@ -208,8 +205,8 @@ private:
     void InsertClass(const ClassInfo& cls, const std::string& userId, const std::string& schoolId);
     void SaveLoginLog(const Login_Log& log);
     void InsertStudent(const StudentInfo& student);
-    bool WriteStudents(const StudentList& students, const std::string& classId,
-                       Utils::CThreadRunCtrol* runCtrl, bool& paused);
+    bool WriteStudents(const StudentList& students, const std::string& classId, Utils::CThreadRunCtrol* runCtrl,
+                       bool& paused);
     void InsertCourse(const CourseInfo& course);
     void WriteClassRes(const ClassResInfo& record);
     void InsertClassResource(const MaterialInfo& entry, const std::string& groupKey);

@@ -52,21 +52,21 @@ void CDbManager::InsertMaterial(const SCInfo& m)
         "INSERT INTO material ([id],[title],[serverpath],[savepath],[savename],[filetype],[filesize],[xkid],[njid],"
         "[bbid],[sxcid],[dyid],[jieid],[update_time]) VALUES((%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),"
         "(%Q),(%Q),(%Q),(%Q));",
-        m.id.c_str(), m.title.c_str(), m.serverpath.c_str(), m.savepath.c_str(), m.savename.c_str(),
-        m.filetype.c_str(), m.filesize.c_str(), m.xkid.c_str(), m.njid.c_str(), m.bbid.c_str(), m.sxcid.c_str(),
-        m.dyid.c_str(), m.jieid.c_str(), m.update_time.c_str()));
+        m.id.c_str(), m.title.c_str(), m.serverpath.c_str(), m.savepath.c_str(), m.savename.c_str(), m.filetype.c_str(),
+        m.filesize.c_str(), m.xkid.c_str(), m.njid.c_str(), m.bbid.c_str(), m.sxcid.c_str(), m.dyid.c_str(),
+        m.jieid.c_str(), m.update_time.c_str()));
 }
 
 void CDbManager::UpdateMaterial(const SCInfo& m)
 {
     CppSQLite3Buffer sql;
-    m_db->execDML(sql.format(
-        "UPDATE material SET [title]=(%Q),[serverpath]=(%Q),[savepath]=(%Q),[savename]=(%Q),[filetype]=(%Q),"
-        "[filesize]=(%Q),[xkid]=(%Q),[njid]=(%Q),[bbid]=(%Q),[sxcid]=(%Q),[dyid]=(%Q),[jieid]=(%Q),"
-        "[update_time]=(%Q) WHERE [id]=(%Q);",
-        m.title.c_str(), m.serverpath.c_str(), m.savepath.c_str(), m.savename.c_str(), m.filetype.c_str(),
-        m.filesize.c_str(), m.xkid.c_str(), m.njid.c_str(), m.bbid.c_str(), m.sxcid.c_str(), m.dyid.c_str(),
-        m.jieid.c_str(), m.update_time.c_str(), m.id.c_str()));
+    m_db->execDML(
+        sql.format("UPDATE material SET [title]=(%Q),[serverpath]=(%Q),[savepath]=(%Q),[savename]=(%Q),[filetype]=(%Q),"
+                   "[filesize]=(%Q),[xkid]=(%Q),[njid]=(%Q),[bbid]=(%Q),[sxcid]=(%Q),[dyid]=(%Q),[jieid]=(%Q),"
+                   "[update_time]=(%Q) WHERE [id]=(%Q);",
+                   m.title.c_str(), m.serverpath.c_str(), m.savepath.c_str(), m.savename.c_str(), m.filetype.c_str(),
+                   m.filesize.c_str(), m.xkid.c_str(), m.njid.c_str(), m.bbid.c_str(), m.sxcid.c_str(), m.dyid.c_str(),
+                   m.jieid.c_str(), m.update_time.c_str(), m.id.c_str()));
 }
 
 bool CDbManager::LoadMaterial(const std::string& materialId, SCInfo& material)
@@ -81,9 +81,9 @@ bool CDbManager::LoadMaterial(const std::string& materialId, SCInfo& material)
         if (query.eof())
             return false;
         static std::string SCInfo::*const fields[] = {
-            &SCInfo::id, &SCInfo::title, &SCInfo::serverpath, &SCInfo::savepath, &SCInfo::savename,
-            &SCInfo::filetype, &SCInfo::filesize, &SCInfo::xkid, &SCInfo::njid, &SCInfo::bbid,
-            &SCInfo::sxcid, &SCInfo::dyid, &SCInfo::jieid, &SCInfo::update_time,
+            &SCInfo::id,       &SCInfo::title,    &SCInfo::serverpath, &SCInfo::savepath,    &SCInfo::savename,
+            &SCInfo::filetype, &SCInfo::filesize, &SCInfo::xkid,       &SCInfo::njid,        &SCInfo::bbid,
+            &SCInfo::sxcid,    &SCInfo::dyid,     &SCInfo::jieid,      &SCInfo::update_time,
         };
         ReadTextColumns(query, material, fields);
     } catch (const CppSQLite3Exception& error) {
@@ -138,20 +138,21 @@ void CDbManager::InsertExercise(const XTInfo& x)
 void CDbManager::UpdateExercise(const XTInfo& x)
 {
     CppSQLite3Buffer sql;
-    m_db->execDML(sql.format(
-        "UPDATE exercise SET [tg]=(%Q),[tx]=(%Q),[da]=(%Q),[dajx]=(%Q),[njid]=(%Q),[bbid]=(%Q),[sxcid]=(%Q),"
-        "[dyid]=(%Q),[jieid]=(%Q),[uid]=(%Q),[dastr]=(%Q),[answer_num]=(%Q),[update_time]=(%Q),[title]=(%Q) "
-        "WHERE [id]=(%Q);",
-        x.tg.c_str(), x.tx.c_str(), x.da.c_str(), x.dajx.c_str(), x.njid.c_str(), x.bbid.c_str(), x.sxcid.c_str(),
-        x.dyid.c_str(), x.jieid.c_str(), x.uid.c_str(), x.dastr.c_str(), x.answer_num.c_str(),
-        x.update_time.c_str(), x.title.c_str(), x.id.c_str()));
+    m_db->execDML(
+        sql.format("UPDATE exercise SET [tg]=(%Q),[tx]=(%Q),[da]=(%Q),[dajx]=(%Q),[njid]=(%Q),[bbid]=(%Q),[sxcid]=(%Q),"
+                   "[dyid]=(%Q),[jieid]=(%Q),[uid]=(%Q),[dastr]=(%Q),[answer_num]=(%Q),[update_time]=(%Q),[title]=(%Q) "
+                   "WHERE [id]=(%Q);",
+                   x.tg.c_str(), x.tx.c_str(), x.da.c_str(), x.dajx.c_str(), x.njid.c_str(), x.bbid.c_str(),
+                   x.sxcid.c_str(), x.dyid.c_str(), x.jieid.c_str(), x.uid.c_str(), x.dastr.c_str(),
+                   x.answer_num.c_str(), x.update_time.c_str(), x.title.c_str(), x.id.c_str()));
     ReplaceExerciseOptions(x);
 }
 
 void CDbManager::ReplaceExerciseOptions(const XTInfo& exercise)
 {
     CppSQLite3Buffer sql;
-    if (m_db->execScalar(sql.format("SELECT COUNT(*) FROM exercise_option WHERE [xtid]=(%Q);", exercise.id.c_str())) >= 1)
+    if (m_db->execScalar(sql.format("SELECT COUNT(*) FROM exercise_option WHERE [xtid]=(%Q);", exercise.id.c_str())) >=
+        1)
         m_db->execDML(sql.format("DELETE FROM exercise_option WHERE [xtid]=(%Q);", exercise.id.c_str()));
     for (const auto& option : exercise.options)
         InsertExerciseOption(*option, exercise.id);
@@ -183,11 +184,21 @@ bool CDbManager::LoadExercise(const std::string& exerciseId, XTInfo& exercise)
                 const char* column;
                 std::string XTInfo::*field;
             } columns[] = {
-                {"id", &XTInfo::id}, {"tg", &XTInfo::tg}, {"tx", &XTInfo::tx}, {"da", &XTInfo::da},
-                {"dajx", &XTInfo::dajx}, {"njid", &XTInfo::njid}, {"bbid", &XTInfo::bbid},
-                {"sxcid", &XTInfo::sxcid}, {"dyid", &XTInfo::dyid}, {"jieid", &XTInfo::jieid},
-                {"uid", &XTInfo::uid}, {"dastr", &XTInfo::dastr}, {"answer_num", &XTInfo::answer_num},
-                {"update_time", &XTInfo::update_time}, {"title", &XTInfo::title},
+                {"id", &XTInfo::id},
+                {"tg", &XTInfo::tg},
+                {"tx", &XTInfo::tx},
+                {"da", &XTInfo::da},
+                {"dajx", &XTInfo::dajx},
+                {"njid", &XTInfo::njid},
+                {"bbid", &XTInfo::bbid},
+                {"sxcid", &XTInfo::sxcid},
+                {"dyid", &XTInfo::dyid},
+                {"jieid", &XTInfo::jieid},
+                {"uid", &XTInfo::uid},
+                {"dastr", &XTInfo::dastr},
+                {"answer_num", &XTInfo::answer_num},
+                {"update_time", &XTInfo::update_time},
+                {"title", &XTInfo::title},
             };
             for (const auto& column : columns)
                 exercise.*column.field = query.getStringField(column.column);
@@ -208,8 +219,7 @@ void CDbManager::LoadExerciseOptions(XTInfo& exercise)
     for (; !query.eof(); query.nextRow()) {
         auto option = std::make_shared<XTOption>();
         static std::string XTOption::*const fields[] = {
-            &XTOption::id, &XTOption::xtid, &XTOption::xx, &XTOption::xxtpdz, &XTOption::description,
-            &XTOption::sort,
+            &XTOption::id, &XTOption::xtid, &XTOption::xx, &XTOption::xxtpdz, &XTOption::description, &XTOption::sort,
         };
         ReadTextColumns(query, *option, fields);
         exercise.options.push_back(option);

@@ -38,8 +38,8 @@ bool CDbManager::SaveClassSettings(const ClassSettings& settings, const std::str
         return false;
     try {
         CppSQLite3Buffer sql;
-        if (m_db->execScalar(sql.format("SELECT COUNT(*) FROM class_settings WHERE [classid]=(%Q);", classId.c_str()))
-            != 0) {
+        if (m_db->execScalar(
+                sql.format("SELECT COUNT(*) FROM class_settings WHERE [classid]=(%Q);", classId.c_str())) != 0) {
             m_db->execDML(sql.format("UPDATE class_settings SET [cardip]=(%Q),[cardport]=(%d) WHERE [classid]=(%Q);",
                                      settings.cardip.c_str(), settings.cardport, classId.c_str()));
         } else {
@@ -63,8 +63,7 @@ bool CDbManager::SaveProjectedImage(const ImgUploadInfo& image)
         CppSQLite3Buffer sql;
         if (m_db->execScalar(sql.format("SELECT COUNT(*) FROM proj_imgs WHERE [uid]=(%Q) AND [classid]=(%Q) AND "
                                         "[file]=(%Q);",
-                                        image.uid.c_str(), image.classid.c_str(), image.file.c_str()))
-            != 0) {
+                                        image.uid.c_str(), image.classid.c_str(), image.file.c_str())) != 0) {
             m_db->execDML(sql.format("UPDATE proj_imgs SET [savepath]=(%Q),[status]=(%d) WHERE [uid]=(%Q) AND "
                                      "[classid]=(%Q) AND [file]=(%Q);",
                                      image.savepath.c_str(), image.status, image.uid.c_str(), image.classid.c_str(),
@@ -92,8 +91,7 @@ bool CDbManager::SetProjectedImageStatus(const std::string& uid, const std::stri
         CppSQLite3Buffer sql;
         if (m_db->execScalar(sql.format("SELECT COUNT(*) FROM proj_imgs WHERE [uid]=(%Q) AND [classid]=(%Q) AND "
                                         "[file]=(%Q);",
-                                        uid.c_str(), classId.c_str(), file.c_str()))
-            == 0)
+                                        uid.c_str(), classId.c_str(), file.c_str())) == 0)
             return false;
         m_db->execDML(sql.format("UPDATE proj_imgs SET [status]=(%d) WHERE [uid]=(%Q) AND [classid]=(%Q) AND "
                                  "[file]=(%Q);",
@@ -114,8 +112,8 @@ bool CDbManager::LoadPendingProjectedImages(const std::string& uid, const std::s
     try {
         CppSQLite3Buffer sql;
         CppSQLite3Query query = m_db->execQuery(
-            sql.format("SELECT * FROM proj_imgs WHERE [uid]=(%Q) AND [classid]=(%Q) AND [status]<>(%d);",
-                       uid.c_str(), classId.c_str(), kImageUploaded));
+            sql.format("SELECT * FROM proj_imgs WHERE [uid]=(%Q) AND [classid]=(%Q) AND [status]<>(%d);", uid.c_str(),
+                       classId.c_str(), kImageUploaded));
         for (; !query.eof(); query.nextRow()) {
             auto image = std::make_shared<ImgUploadInfo>();
             image->uid = uid;
@@ -156,8 +154,8 @@ bool CDbManager::AddRaceRandomRecord(const RaceRandomInfo& r)
         CppSQLite3Buffer sql;
         m_db->execDML(sql.format("INSERT INTO upd_racerandom ([uid],[zytype],[classid],[schoolid],[kcid],[type],"
                                  "[create_time],[zyid]) VALUES ((%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q));",
-                                 r.uid.c_str(), r.zytype.c_str(), r.classid.c_str(), r.schoolid.c_str(),
-                                 r.kcid.c_str(), r.type.c_str(), r.create_time.c_str(), r.zyid.c_str()));
+                                 r.uid.c_str(), r.zytype.c_str(), r.classid.c_str(), r.schoolid.c_str(), r.kcid.c_str(),
+                                 r.type.c_str(), r.create_time.c_str(), r.zyid.c_str()));
     } catch (const CppSQLite3Exception& error) {
         SetError(error);
         return false;
@@ -176,9 +174,8 @@ bool CDbManager::LoadRaceRandomRecords(RaceRandomList& records)
         for (; !query.eof(); query.nextRow()) {
             auto record = std::make_shared<RaceRandomInfo>();
             static std::string RaceRandomInfo::*const fields[] = {
-                &RaceRandomInfo::uid, &RaceRandomInfo::zytype, &RaceRandomInfo::classid,
-                &RaceRandomInfo::schoolid, &RaceRandomInfo::kcid, &RaceRandomInfo::type,
-                &RaceRandomInfo::create_time, &RaceRandomInfo::zyid,
+                &RaceRandomInfo::uid,  &RaceRandomInfo::zytype, &RaceRandomInfo::classid,     &RaceRandomInfo::schoolid,
+                &RaceRandomInfo::kcid, &RaceRandomInfo::type,   &RaceRandomInfo::create_time, &RaceRandomInfo::zyid,
             };
             ReadTextColumns(query, *record, fields);
             records.push_back(record);
@@ -200,8 +197,8 @@ bool CDbManager::DeleteRaceRandomRecord(const RaceRandomInfo& r)
         m_db->execDML(sql.format("DELETE FROM upd_racerandom WHERE [uid]=(%Q) AND [zytype]=(%Q) AND [classid]=(%Q) "
                                  "AND [zyid]=(%Q) AND [schoolid]=(%Q) AND [kcid]=(%Q) AND [type]=(%Q) AND "
                                  "[create_time]=(%Q);",
-                                 r.uid.c_str(), r.zytype.c_str(), r.classid.c_str(), r.zyid.c_str(),
-                                 r.schoolid.c_str(), r.kcid.c_str(), r.type.c_str(), r.create_time.c_str()));
+                                 r.uid.c_str(), r.zytype.c_str(), r.classid.c_str(), r.zyid.c_str(), r.schoolid.c_str(),
+                                 r.kcid.c_str(), r.type.c_str(), r.create_time.c_str()));
     } catch (const CppSQLite3Exception& error) {
         SetError(error);
         return false;

@@ -15,15 +15,11 @@ XTInfo::XTInfo() = default;
 XtAnswerState::XtAnswerState() = default;
 RaceRandomInfo::RaceRandomInfo() = default;
 
-CourseInfo::CourseInfo()
-    : order(-1)
+CourseInfo::CourseInfo() : order(-1)
 {
 }
 
-AnswerInfo::AnswerInfo()
-    : is_true("0")
-    , submitted("0")
-    , flag("0")
+AnswerInfo::AnswerInfo() : is_true("0"), submitted("0"), flag("0")
 {
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 
 // Column i of the row into the i-th field of the list, for the first N columns.
-template <class Record, std::size_t N>
+template<class Record, std::size_t N>
 void ReadTextColumns(const CppSQLite3Query& query, Record& record, std::string Record::*const (&fields)[N])
 {
     for (std::size_t i = 0; i < N; ++i)

@@ -1,9 +1,6 @@
 #include "datastore/DbSavepoint.h"
 
-DbSavepoint::DbSavepoint(CppSQLite3DB& db, const char* name)
-    : m_db(db)
-    , m_name(name)
-    , m_open(false)
+DbSavepoint::DbSavepoint(CppSQLite3DB& db, const char* name) : m_db(db), m_name(name), m_open(false)
 {
     CppSQLite3Buffer sql;
     m_db.execDML(sql.format("SAVEPOINT \"%w\";", m_name.c_str()));

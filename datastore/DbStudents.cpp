@@ -136,8 +136,8 @@ bool CDbManager::ReplaceStudents(const StudentList& students, const std::string&
     }
 }
 
-bool CDbManager::WriteStudents(const StudentList& students, const std::string& classId,
-                               Utils::CThreadRunCtrol* runCtrl, bool& paused)
+bool CDbManager::WriteStudents(const StudentList& students, const std::string& classId, Utils::CThreadRunCtrol* runCtrl,
+                               bool& paused)
 {
     try {
         DbSavepoint savepoint(*m_db, "replace_students");
@@ -170,9 +170,8 @@ void CDbManager::InsertStudent(const StudentInfo& student)
                              "[face],[face_md5],[verification]) VALUES ((%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),"
                              "(%Q),(%Q));",
                              student.uid.c_str(), student.username.c_str(), student.realname.c_str(),
-                             student.classid.c_str(), student.gradeid.c_str(), student.xd.c_str(),
-                             student.card.c_str(), student.face.c_str(), student.face_md5.c_str(),
-                             student.verification.c_str()));
+                             student.classid.c_str(), student.gradeid.c_str(), student.xd.c_str(), student.card.c_str(),
+                             student.face.c_str(), student.face_md5.c_str(), student.verification.c_str()));
 }
 
 bool CDbManager::SetStudentLocalUrl(const std::string& classId, const std::string& uid, const std::string& path)
@@ -184,9 +183,9 @@ bool CDbManager::SetStudentLocalUrl(const std::string& classId, const std::strin
         CppSQLite3Buffer sql;
         std::string stored;
         {
-            CppSQLite3Query query = m_db->execQuery(sql.format(
-                "SELECT localurl FROM student WHERE [classid]=(%Q) AND [uid]=(%Q) LIMIT 1;", classId.c_str(),
-                uid.c_str()));
+            CppSQLite3Query query =
+                m_db->execQuery(sql.format("SELECT localurl FROM student WHERE [classid]=(%Q) AND [uid]=(%Q) LIMIT 1;",
+                                           classId.c_str(), uid.c_str()));
             if (!query.eof())
                 stored = query.getStringField(0);
         }

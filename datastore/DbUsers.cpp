@@ -34,9 +34,9 @@ bool CDbManager::FindUser(UserInfo& user, const std::string& account)
         if (query.eof())
             return false;
         static std::string UserInfo::*const fields[] = {
-            &UserInfo::uid, &UserInfo::username, &UserInfo::realname, &UserInfo::identitytype,
-            &UserInfo::sex, &UserInfo::email, &UserInfo::telephone, &UserInfo::create_time,
-            &UserInfo::update_time, &UserInfo::face, &UserInfo::face_md5, &UserInfo::verification,
+            &UserInfo::uid,         &UserInfo::username, &UserInfo::realname,  &UserInfo::identitytype,
+            &UserInfo::sex,         &UserInfo::email,    &UserInfo::telephone, &UserInfo::create_time,
+            &UserInfo::update_time, &UserInfo::face,     &UserInfo::face_md5,  &UserInfo::verification,
         };
         ReadTextColumns(query, user, fields);
         return true;
@@ -85,7 +85,7 @@ bool CDbManager::LoadSchools(const std::string& userId, SchoolList& schools)
         for (; !query.eof(); query.nextRow()) {
             auto school = std::make_shared<SchoolInfo>();
             static std::string SchoolInfo::*const fields[] = {
-                &SchoolInfo::id, &SchoolInfo::uid, &SchoolInfo::xxmc, &SchoolInfo::xxxz,
+                &SchoolInfo::id,   &SchoolInfo::uid,  &SchoolInfo::xxmc, &SchoolInfo::xxxz,
                 &SchoolInfo::gzxz, &SchoolInfo::czxz, &SchoolInfo::area,
             };
             ReadTextColumns(query, *school, fields);
@@ -112,9 +112,9 @@ bool CDbManager::LoadSchoolClasses(const std::string& schoolId, const std::strin
         for (; !query.eof(); query.nextRow()) {
             auto cls = std::make_shared<ClassInfo>();
             static std::string ClassInfo::*const fields[] = {
-                &ClassInfo::classname, &ClassInfo::njmc, &ClassInfo::bjid, &ClassInfo::uid,
-                &ClassInfo::type, &ClassInfo::bjbm, &ClassInfo::identitytype, &ClassInfo::schoolid,
-                &ClassInfo::gradeid, &ClassInfo::xd, &ClassInfo::duty, &ClassInfo::xdtitle,
+                &ClassInfo::classname, &ClassInfo::njmc, &ClassInfo::bjid,         &ClassInfo::uid,
+                &ClassInfo::type,      &ClassInfo::bjbm, &ClassInfo::identitytype, &ClassInfo::schoolid,
+                &ClassInfo::gradeid,   &ClassInfo::xd,   &ClassInfo::duty,         &ClassInfo::xdtitle,
             };
             ReadTextColumns(query, *cls, fields);
             classes.push_back(cls);
@@ -143,13 +143,13 @@ bool CDbManager::SaveUser(const UserInfo& user)
             m_db->execDML(sql.format("DELETE FROM user WHERE [uid]=(%Q) OR LOWER([username])=LOWER(%Q);",
                                      user.uid.c_str(), user.username.c_str()));
         }
-        m_db->execDML(sql.format(
-            "INSERT INTO user ([uid],[username],[realname],[identitytype],[sex],[email],[telephone],"
-            "[create_time],[update_time],[face],[face_md5],[verification]) VALUES ((%Q),(%Q),(%Q),(%Q),(%Q),"
-            "(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q));",
-            user.uid.c_str(), user.username.c_str(), user.realname.c_str(), user.identitytype.c_str(),
-            user.sex.c_str(), user.email.c_str(), user.telephone.c_str(), user.create_time.c_str(),
-            user.update_time.c_str(), user.face.c_str(), user.face_md5.c_str(), user.verification.c_str()));
+        m_db->execDML(
+            sql.format("INSERT INTO user ([uid],[username],[realname],[identitytype],[sex],[email],[telephone],"
+                       "[create_time],[update_time],[face],[face_md5],[verification]) VALUES ((%Q),(%Q),(%Q),(%Q),(%Q),"
+                       "(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q));",
+                       user.uid.c_str(), user.username.c_str(), user.realname.c_str(), user.identitytype.c_str(),
+                       user.sex.c_str(), user.email.c_str(), user.telephone.c_str(), user.create_time.c_str(),
+                       user.update_time.c_str(), user.face.c_str(), user.face_md5.c_str(), user.verification.c_str()));
         const bool hasSchools = !user.schools.empty();
         if (hasSchools)
             WriteSchools(user.uid, user.schools);
@@ -209,8 +209,7 @@ bool CDbManager::SaveSchoolClasses(const ClassList& classes)
     return WriteSchoolClasses(classes.front()->uid, classes.front()->schoolid, classes);
 }
 
-bool CDbManager::WriteSchoolClasses(const std::string& userId, const std::string& schoolId,
-                                    const ClassList& classes)
+bool CDbManager::WriteSchoolClasses(const std::string& userId, const std::string& schoolId, const ClassList& classes)
 {
     if (classes.empty())
         return false;
@@ -234,9 +233,9 @@ void CDbManager::InsertClass(const ClassInfo& cls, const std::string& userId, co
     m_db->execDML(sql.format(
         "INSERT INTO user_class ([classname],[njmc],[bjid],[uid],[type],[bjbm],[identitytype],[schoolid],"
         "[gradeid],[xd],[duty],[xdtitle]) VALUES((%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q));",
-        cls.classname.c_str(), cls.njmc.c_str(), cls.bjid.c_str(), userId.c_str(), cls.type.c_str(),
-        cls.bjbm.c_str(), cls.identitytype.c_str(), schoolId.c_str(), cls.gradeid.c_str(), cls.xd.c_str(),
-        cls.duty.c_str(), cls.xdtitle.c_str()));
+        cls.classname.c_str(), cls.njmc.c_str(), cls.bjid.c_str(), userId.c_str(), cls.type.c_str(), cls.bjbm.c_str(),
+        cls.identitytype.c_str(), schoolId.c_str(), cls.gradeid.c_str(), cls.xd.c_str(), cls.duty.c_str(),
+        cls.xdtitle.c_str()));
 }
 
 bool CDbManager::LoadLoginLogs(LoginLogList& logs)
@@ -250,7 +249,10 @@ bool CDbManager::LoadLoginLogs(LoginLogList& logs)
         for (; !query.eof(); query.nextRow()) {
             auto log = std::make_shared<Login_Log>();
             static std::string Login_Log::*const fields[] = {
-                &Login_Log::email, &Login_Log::username, &Login_Log::realname, &Login_Log::password,
+                &Login_Log::email,
+                &Login_Log::username,
+                &Login_Log::realname,
+                &Login_Log::password,
             };
             ReadTextColumns(query, *log, fields);
             log->is_record = query.getIntField(4, 0) != 0;

@@ -26,7 +26,7 @@ bool IsReservedDeviceName(const std::wstring& name)
             return true;
     }
     return base.size() == 4 && (_wcsnicmp(base.c_str(), L"COM", 3) == 0 || _wcsnicmp(base.c_str(), L"LPT", 3) == 0) &&
-           base[3] >= L'0' && base[3] <= L'9';
+        base[3] >= L'0' && base[3] <= L'9';
 }
 
 // Cuts at `length` without splitting a surrogate pair.
@@ -47,8 +47,7 @@ std::wstring Shorten(const std::wstring& name)
     std::wstring extension;
     if (dot != std::wstring::npos && dot > 0 && name.size() - dot <= kMaxKeptExtChars)
         extension = name.substr(dot);
-    return CutAt(name.substr(0, name.size() - extension.size()), kMaxCacheNameChars - extension.size()) +
-           extension;
+    return CutAt(name.substr(0, name.size() - extension.size()), kMaxCacheNameChars - extension.size()) + extension;
 }
 
 } // namespace

@@ -63,8 +63,7 @@ std::string ResultRow(const XtPagePieces& pieces, int number, const XTInfo& xt, 
 
 } // namespace
 
-CXtGrpParser::CXtGrpParser(const std::vector<XtGroupInfoPtr>& entries)
-    : m_entries(entries)
+CXtGrpParser::CXtGrpParser(const std::vector<XtGroupInfoPtr>& entries) : m_entries(entries)
 {
     LoadXtHtmlTemplates();
     for (const XtGroupInfoPtr& entry : m_entries) {

@@ -85,8 +85,8 @@ const XTOptionList& CXtParser::GetOptions()
         auto copy = std::make_shared<XTOption>(*option);
         if (!copy->xxtpdz.empty()) {
             std::string local;
-            copy->xxtpdz = CacheImageUrl(option->xxtpdz, local, m_xt, true) ? Utils::UrlEncode(local, false)
-                                                                            : std::string();
+            copy->xxtpdz =
+                CacheImageUrl(option->xxtpdz, local, m_xt, true) ? Utils::UrlEncode(local, false) : std::string();
         }
         m_optionCache.push_back(copy);
     }
@@ -148,6 +148,7 @@ bool WriteTextPage(const CXtParser& parser, const std::wstring& path, const std:
     const XtPagePieces pieces = GetXtPagePieces();
     std::string body;
     parser.LocalizeImageUrls(true, text, body, false);
-    return WritePageFile(path, FormatXtPageHead(pieces.head) + pieces.bodyStart + "<div>\r\n" + body +
-                                   "\r\n</div>\r\n</body>\r\n</html>");
+    return WritePageFile(path,
+                         FormatXtPageHead(pieces.head) + pieces.bodyStart + "<div>\r\n" + body +
+                             "\r\n</div>\r\n</body>\r\n</html>");
 }

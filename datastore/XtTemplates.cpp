@@ -69,8 +69,7 @@ bool CutGroupResultPage(XtPagePieces& pieces)
     std::string text;
     if (!LoadHtmlTemplate(kGroupResultTemplateId, text))
         return false;
-    static const char* const kMarkers[] = {"<!-- xttitle-start -->", "<!-- wdttitle-start -->",
-                                           "<!-- xttitle-end -->"};
+    static const char* const kMarkers[] = {"<!-- xttitle-start -->", "<!-- wdttitle-start -->", "<!-- xttitle-end -->"};
     std::string* targets[] = {&pieces.resultHead, &pieces.rateRow, &pieces.openRow};
     size_t found = 0;
     CutAtMarkers(text, kMarkers, 3, targets, found);
@@ -112,8 +111,8 @@ const std::string& GetTrueFalseLine()
 
 std::string GetReturnButtonUrl()
 {
-    static const std::string url = Utils::WideToUtf8(
-        BuildFileUrl(Utils::GetAppFolder() + L"Skins\\Interactive\\返回习题组.png", L"file:///"));
+    static const std::string url =
+        Utils::WideToUtf8(BuildFileUrl(Utils::GetAppFolder() + L"Skins\\Interactive\\返回习题组.png", L"file:///"));
     return url;
 }
 

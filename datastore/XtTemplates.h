@@ -11,15 +11,15 @@ constexpr int kXtPageFontSize = 46;
 
 struct XtPagePieces {
     // From template 203.
-    std::string head;        // "%s" font, "%d" size
+    std::string head; // "%s" font, "%d" size
     std::string buttonStyle; // "%d" return-button width
     std::string bodyStart;
-    std::string button;      // "%s" return-button image address
+    std::string button; // "%s" return-button image address
     std::string tail;
     // From template 201.
-    std::string resultHead;  // "%s" font, "%d" size
-    std::string rateRow;     // "%d" number, "%s" title, "%d" number, "%d" rate
-    std::string openRow;     // "%d" number, "%s" title, "%d" number, "%d" submitted, "%d" marked
+    std::string resultHead; // "%s" font, "%d" size
+    std::string rateRow; // "%d" number, "%s" title, "%d" number, "%d" rate
+    std::string openRow; // "%d" number, "%s" title, "%d" number, "%d" submitted, "%d" marked
 };
 
 // Cuts both templates into the pieces, once; a missing template or marker leaves the pieces cut so far

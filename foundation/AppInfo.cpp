@@ -49,14 +49,12 @@ std::string GetAppVersion()
     return version;
 }
 
-FileVersionInfo::FileVersionInfo()
-    : m_path(MainModulePath())
+FileVersionInfo::FileVersionInfo() : m_path(MainModulePath())
 {
     Read();
 }
 
-FileVersionInfo::FileVersionInfo(const std::wstring& path)
-    : m_path(path)
+FileVersionInfo::FileVersionInfo(const std::wstring& path) : m_path(path)
 {
     Read();
 }
@@ -83,10 +81,9 @@ std::string FileVersionInfo::GetFileVersion() const
     if (!VerQueryValueW(resource, L"\\", &block, &length) || !block || length < sizeof(VS_FIXEDFILEINFO))
         return std::string();
     const auto* info = static_cast<const VS_FIXEDFILEINFO*>(block);
-    return FormatString("%d.%d.%d.%d", static_cast<int>(HIWORD(info->dwFileVersionMS)),
-                        static_cast<int>(LOWORD(info->dwFileVersionMS)),
-                        static_cast<int>(HIWORD(info->dwFileVersionLS)),
-                        static_cast<int>(LOWORD(info->dwFileVersionLS)));
+    return FormatString(
+        "%d.%d.%d.%d", static_cast<int>(HIWORD(info->dwFileVersionMS)), static_cast<int>(LOWORD(info->dwFileVersionMS)),
+        static_cast<int>(HIWORD(info->dwFileVersionLS)), static_cast<int>(LOWORD(info->dwFileVersionLS)));
 }
 
 bool OpenUrlInBundledBrowser(const std::wstring& url)

@@ -8,8 +8,7 @@ const int kLineLength = 76;
 
 } // namespace
 
-Base64::Base64(bool urlSafe)
-    : m_alphabet(urlSafe ? kUrlSafeAlphabet : kStandardAlphabet)
+Base64::Base64(bool urlSafe) : m_alphabet(urlSafe ? kUrlSafeAlphabet : kStandardAlphabet)
 {
 }
 

@@ -23,11 +23,7 @@ private:
 // Holds a CriticalSection for the rest of the scope.
 class ScopedLock {
 public:
-    explicit ScopedLock(CriticalSection& lock)
-        : m_lock(lock)
-    {
-        m_lock.Enter();
-    }
+    explicit ScopedLock(CriticalSection& lock) : m_lock(lock) { m_lock.Enter(); }
     ~ScopedLock() { m_lock.Leave(); }
 
     ScopedLock(const ScopedLock&) = delete;

@@ -51,8 +51,7 @@ bool ParseDateTime(const std::string& text, Poco::DateTime& value)
     for (size_t i = 0; i < 6 && i < tokens.count(); ++i)
         fields[i] = ReadNumber(tokens[i]);
     // The date type takes a leap second (60); the program's texts never hold one.
-    if (fields[5] > 59 ||
-        !Poco::DateTime::isValid(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]))
+    if (fields[5] > 59 || !Poco::DateTime::isValid(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]))
         return false;
     value.assign(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], 0, 0);
     return true;
@@ -65,8 +64,8 @@ std::string FormatDate(const Poco::DateTime& value)
 
 std::string FormatDateTime(const Poco::DateTime& value)
 {
-    return FormatString("%d-%02d-%02d %02d:%02d:%02d", value.year(), value.month(), value.day(),
-                        value.hour(), value.minute(), value.second());
+    return FormatString("%d-%02d-%02d %02d:%02d:%02d", value.year(), value.month(), value.day(), value.hour(),
+                        value.minute(), value.second());
 }
 
 bool AddDays(Poco::DateTime& value, int days)

@@ -25,7 +25,7 @@ int CeilToInt(Gdiplus::REAL value)
 // A screen DC with a graphics on it for one measuring call.
 class ScreenGraphics {
 public:
-    ScreenGraphics() : m_dc(::GetDC(nullptr)), m_graphics(m_dc) {}
+    ScreenGraphics() : m_dc(::GetDC(nullptr)), m_graphics(m_dc) { }
     ~ScreenGraphics() { ::ReleaseDC(nullptr, m_dc); }
 
     ScreenGraphics(const ScreenGraphics&) = delete;
@@ -49,7 +49,8 @@ std::unique_ptr<Gdiplus::Font> MakeFont(HDC dc, const LOGFONTW* logFont)
 
 // The bisection shared by the three fitting functions: each trial height is written into `logFont` and
 // measured with `measure`. Returns the height the search settles on, which `logFont` then holds too.
-int Bisect(LOGFONTW& logFont, int largest, int target, const std::function<int(Gdiplus::Graphics*, Gdiplus::Font*)>& measure)
+int Bisect(LOGFONTW& logFont, int largest, int target,
+           const std::function<int(Gdiplus::Graphics*, Gdiplus::Font*)>& measure)
 {
     ScreenGraphics screen;
     int low = 8;

@@ -3,8 +3,8 @@
 namespace Utils {
 
 CEvent::CEvent()
-    : m_handle(CreateEventW(nullptr, TRUE, TRUE, nullptr))
-    , m_alreadyExisted(m_handle != nullptr && GetLastError() == ERROR_ALREADY_EXISTS ? 1 : 0)
+    : m_handle(CreateEventW(nullptr, TRUE, TRUE, nullptr)),
+      m_alreadyExisted(m_handle != nullptr && GetLastError() == ERROR_ALREADY_EXISTS ? 1 : 0)
 {
 }
 

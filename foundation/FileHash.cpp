@@ -71,8 +71,7 @@ std::string GetFileEtag(const std::wstring& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
-        const std::int64_t size =
-            (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        const std::int64_t size = (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
         if (size > kEtagBlockSize)
             return GetLargeFileEtag(path, size);
     }

@@ -15,8 +15,7 @@ const CLSID kNetFwAuthorizedApplication = {
 const wchar_t kApplicationName[] = L"Olvix客户端";
 
 // Releases a COM interface when the scope ends.
-template <typename T>
-class ComPtr {
+template<typename T> class ComPtr {
 public:
     ComPtr() = default;
     ~ComPtr()
@@ -43,10 +42,7 @@ private:
 
 class Bstr {
 public:
-    explicit Bstr(const wchar_t* text)
-        : m_text(SysAllocString(text))
-    {
-    }
+    explicit Bstr(const wchar_t* text) : m_text(SysAllocString(text)) { }
     ~Bstr() { SysFreeString(m_text); }
     Bstr(const Bstr&) = delete;
     Bstr& operator=(const Bstr&) = delete;
@@ -142,8 +138,7 @@ int CFirewallHelper::AddApplication(const wchar_t* path)
         return FW_ERR_AUTHORIZED_APPLICATIONS;
     ComPtr<INetFwAuthorizedApplication> application;
     if (FAILED(CoCreateInstance(kNetFwAuthorizedApplication, nullptr, CLSCTX_INPROC_SERVER,
-                                __uuidof(INetFwAuthorizedApplication),
-                                reinterpret_cast<void**>(&application))) ||
+                                __uuidof(INetFwAuthorizedApplication), reinterpret_cast<void**>(&application))) ||
         !application.get())
         return FW_ERR_CREATE_APP_INSTANCE;
     Bstr image(path);

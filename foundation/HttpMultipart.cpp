@@ -21,8 +21,7 @@ size_t ReadPartFile(char* buffer, size_t size, size_t count, void* file)
 
 int SeekPartFile(void* file, curl_off_t offset, int origin)
 {
-    return _fseeki64(static_cast<FILE*>(file), offset, origin) == 0 ? CURL_SEEKFUNC_OK
-                                                                      : CURL_SEEKFUNC_FAIL;
+    return _fseeki64(static_cast<FILE*>(file), offset, origin) == 0 ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
 }
 
 void ClosePartFile(void* file)

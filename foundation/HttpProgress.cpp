@@ -11,8 +11,8 @@ void CProgressCallback::SetFilePath(const std::string& path)
     m_transferPath = AnsiToWide(path);
 }
 
-int CurlProgress(void* user, std::int64_t downloadTotal, std::int64_t downloadNow,
-                 std::int64_t uploadTotal, std::int64_t uploadNow)
+int CurlProgress(void* user, std::int64_t downloadTotal, std::int64_t downloadNow, std::int64_t uploadTotal,
+                 std::int64_t uploadNow)
 {
     auto* callback = static_cast<CProgressCallback*>(user);
     if (!callback)

@@ -50,7 +50,7 @@ protected:
 
 // libcurl's XFERINFO callback; `user` is the CProgressCallback of the transfer. Reports the progress,
 // then carries out the owner's pause, resume or cancel request. Returns non-zero to abort the transfer.
-int CurlProgress(void* user, std::int64_t downloadTotal, std::int64_t downloadNow,
-                 std::int64_t uploadTotal, std::int64_t uploadNow);
+int CurlProgress(void* user, std::int64_t downloadTotal, std::int64_t downloadNow, std::int64_t uploadTotal,
+                 std::int64_t uploadNow);
 
 } // namespace Utils

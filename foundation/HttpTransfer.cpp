@@ -21,8 +21,7 @@ constexpr long kFormConnectSeconds = 5;
 constexpr long kFormTimeoutSeconds = 10;
 constexpr long kDownloadConnectSeconds = 10;
 
-static_assert(std::is_same<curl_off_t, std::int64_t>::value,
-              "CurlProgress is declared with the width of curl_off_t");
+static_assert(std::is_same<curl_off_t, std::int64_t>::value, "CurlProgress is declared with the width of curl_off_t");
 
 int DebugTraceThunk(CURL* handle, curl_infotype type, char* data, size_t size, void* user)
 {
@@ -74,8 +73,8 @@ void SetHeaders(CURL* curl, CurlList& headers)
 }
 
 // POST or PUT of a text body.
-int SendBody(const std::string& debug, const char* customMethod, const std::string& url,
-             const std::string& body, std::string& response, const HeaderMap* headers)
+int SendBody(const std::string& debug, const char* customMethod, const std::string& url, const std::string& body,
+             std::string& response, const HeaderMap* headers)
 {
     EasyHandle easy(debug);
     CURL* curl = easy.get();
@@ -101,8 +100,7 @@ int SendBody(const std::string& debug, const char* customMethod, const std::stri
 
 } // namespace
 
-CurlList::CurlList(const HeaderMap* headers)
-    : m_headers(headers)
+CurlList::CurlList(const HeaderMap* headers) : m_headers(headers)
 {
 }
 
@@ -126,20 +124,19 @@ curl_slist* CurlList::Build()
     return m_list;
 }
 
-int HttpPost(const std::string& debug, const std::string& url, const std::string& body,
-             std::string& response, const HeaderMap* headers)
+int HttpPost(const std::string& debug, const std::string& url, const std::string& body, std::string& response,
+             const HeaderMap* headers)
 {
     return SendBody(debug, nullptr, url, body, response, headers);
 }
 
-int HttpPut(const std::string& debug, const std::string& url, const std::string& body,
-            std::string& response, const HeaderMap* headers)
+int HttpPut(const std::string& debug, const std::string& url, const std::string& body, std::string& response,
+            const HeaderMap* headers)
 {
     return SendBody(debug, "PUT", url, body, response, headers);
 }
 
-int HttpGet(const std::string& debug, const std::string& url, std::string& response,
-            const HeaderMap* headers)
+int HttpGet(const std::string& debug, const std::string& url, std::string& response, const HeaderMap* headers)
 {
     EasyHandle easy(debug);
     CURL* curl = easy.get();
@@ -157,9 +154,8 @@ int HttpGet(const std::string& debug, const std::string& url, std::string& respo
     return curl_easy_perform(curl);
 }
 
-int HttpPostForm(const std::string& debug, const std::string& url,
-                 const std::vector<std::shared_ptr<PostData>>& parts, std::string& response,
-                 const HeaderMap* headers)
+int HttpPostForm(const std::string& debug, const std::string& url, const std::vector<std::shared_ptr<PostData>>& parts,
+                 std::string& response, const HeaderMap* headers)
 {
     MultipartForm form; // freed after the handle that uses it
     EasyHandle easy(debug);

@@ -60,18 +60,17 @@ struct PostData {
 // CURLE_OPERATION_TIMEDOUT.
 constexpr long kDownloadStallSeconds = 60;
 
-int HttpPost(const std::string& debug, const std::string& url, const std::string& body,
-             std::string& response, const HeaderMap* headers = nullptr);
-int HttpPut(const std::string& debug, const std::string& url, const std::string& body,
-            std::string& response, const HeaderMap* headers = nullptr);
+int HttpPost(const std::string& debug, const std::string& url, const std::string& body, std::string& response,
+             const HeaderMap* headers = nullptr);
+int HttpPut(const std::string& debug, const std::string& url, const std::string& body, std::string& response,
+            const HeaderMap* headers = nullptr);
 int HttpGet(const std::string& debug, const std::string& url, std::string& response,
             const HeaderMap* headers = nullptr);
 
 // Multipart upload. The response begins with the reply's status line and headers, then the body.
 // A file part whose file cannot be opened fails the call with CURLE_READ_ERROR before anything is sent.
-int HttpPostForm(const std::string& debug, const std::string& url,
-                 const std::vector<std::shared_ptr<PostData>>& parts, std::string& response,
-                 const HeaderMap* headers = nullptr);
+int HttpPostForm(const std::string& debug, const std::string& url, const std::vector<std::shared_ptr<PostData>>& parts,
+                 std::string& response, const HeaderMap* headers = nullptr);
 
 // Downloads into `path` (ANSI code page), following redirects, with no overall time limit. Spaces in
 // the URL are sent as "%20". With a progress object: reports 0 at the start, the percentage as data

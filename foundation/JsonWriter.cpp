@@ -2,8 +2,7 @@
 
 namespace Utils {
 
-JsonWriter::JsonWriter(std::string& output)
-    : m_output(&output)
+JsonWriter::JsonWriter(std::string& output) : m_output(&output)
 {
     BeginObject();
 }
@@ -109,13 +108,27 @@ void JsonWriter::AppendEscaped(const char* value, std::string& output)
     for (const char* p = value; *p; ++p) {
         const unsigned char byte = static_cast<unsigned char>(*p);
         switch (byte) {
-        case '\b': output += "\\b"; break;
-        case '\t': output += "\\t"; break;
-        case '\n': output += "\\n"; break;
-        case '\f': output += "\\f"; break;
-        case '\r': output += "\\r"; break;
-        case '"': output += "\\\""; break;
-        case '\\': output += "\\\\"; break;
+        case '\b':
+            output += "\\b";
+            break;
+        case '\t':
+            output += "\\t";
+            break;
+        case '\n':
+            output += "\\n";
+            break;
+        case '\f':
+            output += "\\f";
+            break;
+        case '\r':
+            output += "\\r";
+            break;
+        case '"':
+            output += "\\\"";
+            break;
+        case '\\':
+            output += "\\\\";
+            break;
         default:
             if (byte < 0x20) {
                 output += "\\u00";

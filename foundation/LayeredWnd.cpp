@@ -8,8 +8,8 @@ namespace Utils {
 
 CLayeredWnd::CLayeredWnd()
     : m_wndRect{0, 0, 500, 400}, m_alpha(255), m_captionFont(SystemFonts::Instance()->Caption()), m_wholeWindow(0),
-      m_className(L"QmLayeredWnd"), m_colorKey(0), m_mode(0), m_useColorKey(0), m_tracking(0),
-      m_blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}
+      m_className(L"QmLayeredWnd"), m_colorKey(0), m_mode(0), m_useColorKey(0),
+      m_tracking(0), m_blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}
 {
 }
 

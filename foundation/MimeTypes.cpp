@@ -12,11 +12,20 @@ struct MimeEntry {
 };
 
 const MimeEntry kMimeTypes[] = {
-    {"jpg", "image/jpeg"},       {"jpeg", "image/jpeg"},       {"png", "image/png"},
-    {"txt", "text/plain"},       {"css", "text/css"},          {"gif", "image/gif"},
-    {"pdf", "application/pdf"},  {"html", "text/html"},        {"htm", "text/html"},
-    {"shtml", "text/html"},      {"xml", "text/xml"},          {"ico", "image/x-icon"},
-    {"js", "application/javascript"}, {"json", "application/json"},
+    {"jpg", "image/jpeg"},
+    {"jpeg", "image/jpeg"},
+    {"png", "image/png"},
+    {"txt", "text/plain"},
+    {"css", "text/css"},
+    {"gif", "image/gif"},
+    {"pdf", "application/pdf"},
+    {"html", "text/html"},
+    {"htm", "text/html"},
+    {"shtml", "text/html"},
+    {"xml", "text/xml"},
+    {"ico", "image/x-icon"},
+    {"js", "application/javascript"},
+    {"json", "application/json"},
 };
 
 const char kUnknownType[] = "application/misc";

@@ -12,7 +12,7 @@ namespace Utils {
 namespace {
 
 constexpr UINT kTypeEthernet = MIB_IF_TYPE_ETHERNET; // 6
-constexpr UINT kTypeWireless = 71;                   // IF_TYPE_IEEE80211
+constexpr UINT kTypeWireless = 71; // IF_TYPE_IEEE80211
 constexpr std::uint32_t kBadAddress = 0xFFFFFFFF;
 
 bool IsSuitable(const IP_ADAPTER_INFO& adapter)

@@ -86,8 +86,8 @@ void DrawNineGridFrame(HDC dc, const RECT& rect, Gdiplus::Image* image)
     if (width > 2 * sliceWidth) {
         TileImageEdge(graphics, image, left + sliceWidth, top, width - 2 * sliceWidth, true, sliceWidth, 0, sliceWidth,
                       rows.nearSize);
-        TileImageEdge(graphics, image, left + sliceWidth, farY, width - 2 * sliceWidth, true, sliceWidth, rows.farSource,
-                      sliceWidth, rows.farSize);
+        TileImageEdge(graphics, image, left + sliceWidth, farY, width - 2 * sliceWidth, true, sliceWidth,
+                      rows.farSource, sliceWidth, rows.farSize);
     }
     if (height > 2 * sliceHeight) {
         TileImageEdge(graphics, image, left, top + sliceHeight, height - 2 * sliceHeight, false, 0, sliceHeight,

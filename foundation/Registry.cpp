@@ -4,8 +4,7 @@
 
 namespace Utils {
 
-CRegHelper::CRegHelper(HKEY root)
-    : m_root(root)
+CRegHelper::CRegHelper(HKEY root) : m_root(root)
 {
 }
 
@@ -41,8 +40,8 @@ bool CRegHelper::Create(const std::wstring& subkey)
     if (m_count >= kMaxKeys)
         return false;
     HKEY key = nullptr;
-    if (RegCreateKeyExW(Top(), subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(Top(), subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
         return false;
     Push(key);
     return true;
@@ -83,8 +82,7 @@ bool CRegHelper::ReadString(const wchar_t* name, std::wstring& value) const
 bool CRegHelper::WriteString(const wchar_t* name, const std::wstring& value) const
 {
     const DWORD size = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
-    return RegSetValueExW(Top(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), size) ==
-           ERROR_SUCCESS;
+    return RegSetValueExW(Top(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), size) == ERROR_SUCCESS;
 }
 
 } // namespace Utils

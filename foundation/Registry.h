@@ -22,9 +22,9 @@ public:
 
     // Each returns false, with nothing pushed, when the key cannot be opened or created or when
     // kMaxKeys keys are already open (the registry is then not asked at all).
-    virtual bool Open(const std::wstring& subkey);     // all access
+    virtual bool Open(const std::wstring& subkey); // all access
     virtual bool OpenRead(const std::wstring& subkey); // query values only
-    virtual bool Create(const std::wstring& subkey);   // opened when it already exists
+    virtual bool Create(const std::wstring& subkey); // opened when it already exists
     virtual bool OpenOrCreate(const std::wstring& subkey);
 
     HKEY Top() const { return m_count > 0 ? m_keys[m_count - 1] : m_root; }

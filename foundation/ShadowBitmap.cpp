@@ -60,7 +60,7 @@ private:
 
 class Canvas {
 public:
-    Canvas(uint32_t* bits, int width, int height) : m_bits(bits), m_width(width), m_height(height) {}
+    Canvas(uint32_t* bits, int width, int height) : m_bits(bits), m_width(width), m_height(height) { }
 
     // Row 0 is the top row of the picture, which a bottom-up DIB stores last.
     uint32_t* Pixel(int x, int y) const

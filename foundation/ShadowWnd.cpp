@@ -42,9 +42,9 @@ bool IsOwnerVisible(HWND owner)
 } // namespace
 
 CShadowWnd::CShadowWnd(BOOL wholeWindow)
-    : m_status(0), m_darkness(150), m_sharpness(10), m_size(5), m_wnd(nullptr), m_prevOwnerProc(nullptr),
-      m_xOffset(0), m_yOffset(0), m_lastWidth(0), m_lastHeight(0), m_updatePending(false), m_color(0x969696),
-      m_imageMargins(), m_wholeWindow(wholeWindow), m_owner(nullptr)
+    : m_status(0), m_darkness(150), m_sharpness(10), m_size(5), m_wnd(nullptr), m_prevOwnerProc(nullptr), m_xOffset(0),
+      m_yOffset(0), m_lastWidth(0), m_lastHeight(0), m_updatePending(false), m_color(0x969696), m_imageMargins(),
+      m_wholeWindow(wholeWindow), m_owner(nullptr)
 {
 }
 
@@ -119,8 +119,8 @@ void CShadowWnd::Create(HWND owner)
     m_status = kEnabled | kVisible | (IsOwnerVisible(owner) ? kOwnerVisible : 0);
     ::ShowWindow(m_wnd, SW_SHOWNA);
     Update(owner);
-    m_prevOwnerProc = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrW(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ParentProc)));
+    m_prevOwnerProc =
+        reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ParentProc)));
     ::SetPropW(owner, kPrevProcProperty, reinterpret_cast<HANDLE>(m_prevOwnerProc));
 }
 
@@ -382,8 +382,8 @@ LRESULT CALLBACK CShadowWnd::ParentProc(HWND wnd, UINT message, WPARAM wParam, L
     auto& shadows = GetShadowMap();
     auto it = shadows.find(wnd);
     CShadowWnd* shadow = it != shadows.end() ? it->second : nullptr;
-    WNDPROC previous = shadow != nullptr ? shadow->m_prevOwnerProc
-                                         : reinterpret_cast<WNDPROC>(::GetPropW(wnd, kPrevProcProperty));
+    WNDPROC previous =
+        shadow != nullptr ? shadow->m_prevOwnerProc : reinterpret_cast<WNDPROC>(::GetPropW(wnd, kPrevProcProperty));
     if (shadow != nullptr)
         shadow->OnOwnerMessage(wnd, message, wParam, lParam);
     if (message == WM_NCDESTROY)

@@ -1,20 +1,14 @@
 #include "foundation/SharedHandle.h"
 
-SharedHandle::SharedHandle()
-    : m_handle(nullptr)
-    , m_count(new LONG(1))
+SharedHandle::SharedHandle() : m_handle(nullptr), m_count(new LONG(1))
 {
 }
 
-SharedHandle::SharedHandle(HANDLE handle)
-    : m_handle(handle)
-    , m_count(new LONG(1))
+SharedHandle::SharedHandle(HANDLE handle) : m_handle(handle), m_count(new LONG(1))
 {
 }
 
-SharedHandle::SharedHandle(const SharedHandle& other)
-    : m_handle(other.m_handle)
-    , m_count(other.m_count)
+SharedHandle::SharedHandle(const SharedHandle& other) : m_handle(other.m_handle), m_count(other.m_count)
 {
     InterlockedIncrement(m_count);
 }

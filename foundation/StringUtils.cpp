@@ -87,8 +87,7 @@ bool KeepsEscape(int value)
     return false;
 }
 
-template <class Sink>
-void SplitAt(const std::string& text, char separator, Sink sink)
+template<class Sink> void SplitAt(const std::string& text, char separator, Sink sink)
 {
     std::string::size_type start = 0;
     for (;;) {

@@ -14,12 +14,8 @@ bool HandleStillRuns(HANDLE thread)
 } // namespace
 
 CThreadBase::CThreadBase(int priority, bool autoDelete)
-    : m_threadId(0)
-    , m_autoDelete(autoDelete)
-    , m_registered(false)
-    , m_priority(priority)
-    , m_callback(nullptr)
-    , m_userValue(nullptr)
+    : m_threadId(0), m_autoDelete(autoDelete), m_registered(false), m_priority(priority), m_callback(nullptr),
+      m_userValue(nullptr)
 {
 }
 

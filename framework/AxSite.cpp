@@ -2,7 +2,9 @@
 
 namespace Win32xx {
 
-CAxSite::CAxSite(HWND host) : m_host(host) {}
+CAxSite::CAxSite(HWND host) : m_host(host)
+{
+}
 
 STDMETHODIMP CAxSite::QueryInterface(REFIID iid, void** object)
 {

@@ -32,7 +32,9 @@ size_t Clamp(int value, size_t limit)
 
 } // namespace
 
-CString::CString(const wchar_t* text) : m_str(text != nullptr ? text : L"") {}
+CString::CString(const wchar_t* text) : m_str(text != nullptr ? text : L"")
+{
+}
 
 CString::CString(const wchar_t* text, int length)
 {
@@ -40,9 +42,13 @@ CString::CString(const wchar_t* text, int length)
         m_str.assign(text, static_cast<size_t>(length));
 }
 
-CString::CString(wchar_t ch, int repeat) : m_str(repeat > 0 ? static_cast<size_t>(repeat) : 0, ch) {}
+CString::CString(wchar_t ch, int repeat) : m_str(repeat > 0 ? static_cast<size_t>(repeat) : 0, ch)
+{
+}
 
-CString::CString(const char* text) : m_str(FromAnsi(text)) {}
+CString::CString(const char* text) : m_str(FromAnsi(text))
+{
+}
 
 CString& CString::operator=(const wchar_t* text)
 {

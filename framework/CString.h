@@ -17,7 +17,7 @@ public:
     CString(CString&&) noexcept = default;
     CString(const wchar_t* text);
     CString(const wchar_t* text, int length);
-    CString(const std::wstring& text) : m_str(text) {}
+    CString(const std::wstring& text) : m_str(text) { }
     CString(wchar_t ch, int repeat = 1);
     // Narrow text in the ANSI code page.
     CString(const char* text);

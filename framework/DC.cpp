@@ -167,14 +167,14 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, HDC source, int sourceX, i
     return ::BitBlt(m_dc, x, y, width, height, source, sourceX, sourceY, rop);
 }
 
-BOOL CDC::StretchBlt(int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
-                     int sourceWidth, int sourceHeight, DWORD rop) const
+BOOL CDC::StretchBlt(int x, int y, int width, int height, HDC source, int sourceX, int sourceY, int sourceWidth,
+                     int sourceHeight, DWORD rop) const
 {
     return ::StretchBlt(m_dc, x, y, width, height, source, sourceX, sourceY, sourceWidth, sourceHeight, rop);
 }
 
-BOOL CDC::AlphaBlend(int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
-                     int sourceWidth, int sourceHeight, const BLENDFUNCTION& blend) const
+BOOL CDC::AlphaBlend(int x, int y, int width, int height, HDC source, int sourceX, int sourceY, int sourceWidth,
+                     int sourceHeight, const BLENDFUNCTION& blend) const
 {
     return ::AlphaBlend(m_dc, x, y, width, height, source, sourceX, sourceY, sourceWidth, sourceHeight, blend);
 }

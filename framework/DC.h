@@ -13,7 +13,7 @@ class CDC {
 public:
     CDC() = default;
     // Wraps a DC owned elsewhere.
-    explicit CDC(HDC dc) : m_dc(dc) {}
+    explicit CDC(HDC dc) : m_dc(dc) { }
     virtual ~CDC();
 
     CDC(const CDC&) = delete;
@@ -50,10 +50,10 @@ public:
     int GetDeviceCaps(int index) const;
 
     BOOL BitBlt(int x, int y, int width, int height, HDC source, int sourceX, int sourceY, DWORD rop) const;
-    BOOL StretchBlt(int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
-                    int sourceWidth, int sourceHeight, DWORD rop) const;
-    BOOL AlphaBlend(int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
-                    int sourceWidth, int sourceHeight, const BLENDFUNCTION& blend) const;
+    BOOL StretchBlt(int x, int y, int width, int height, HDC source, int sourceX, int sourceY, int sourceWidth,
+                    int sourceHeight, DWORD rop) const;
+    BOOL AlphaBlend(int x, int y, int width, int height, HDC source, int sourceX, int sourceY, int sourceWidth,
+                    int sourceHeight, const BLENDFUNCTION& blend) const;
 
     int FillRect(const RECT& rect, HBRUSH brush) const;
     // Fills with a solid colour without leaving a brush behind.

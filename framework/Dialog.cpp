@@ -62,7 +62,9 @@ void LeaveModalLoop()
 
 } // namespace
 
-CDialog::CDialog(UINT templateId) : m_templateName(MAKEINTRESOURCEW(templateId)) {}
+CDialog::CDialog(UINT templateId) : m_templateName(MAKEINTRESOURCEW(templateId))
+{
+}
 
 CDialog::CDialog(LPCWSTR templateName)
 {
@@ -74,7 +76,9 @@ CDialog::CDialog(LPCWSTR templateName)
     }
 }
 
-CDialog::CDialog(LPCDLGTEMPLATEW dialogTemplate) : m_template(dialogTemplate) {}
+CDialog::CDialog(LPCDLGTEMPLATEW dialogTemplate) : m_template(dialogTemplate)
+{
+}
 
 CDialog::~CDialog()
 {

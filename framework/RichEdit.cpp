@@ -2,7 +2,9 @@
 
 namespace Win32xx {
 
-CRichEdit::CRichEdit() : m_library(::LoadLibraryW(L"riched20.dll")) {}
+CRichEdit::CRichEdit() : m_library(::LoadLibraryW(L"riched20.dll"))
+{
+}
 
 CRichEdit::~CRichEdit()
 {
@@ -39,7 +41,8 @@ DWORD CRichEdit::SetEventMask(DWORD mask) const
 
 COLORREF CRichEdit::SetBackgroundColor(BOOL useSystemColor, COLORREF color) const
 {
-    return static_cast<COLORREF>(SendMessage(EM_SETBKGNDCOLOR, static_cast<WPARAM>(useSystemColor), static_cast<LPARAM>(color)));
+    return static_cast<COLORREF>(
+        SendMessage(EM_SETBKGNDCOLOR, static_cast<WPARAM>(useSystemColor), static_cast<LPARAM>(color)));
 }
 
 } // namespace Win32xx

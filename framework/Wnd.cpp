@@ -3,7 +3,6 @@
 #include "framework/WinApp.h"
 #include "framework/WindowMap.h"
 
-
 namespace Win32xx {
 
 namespace {
@@ -42,7 +41,9 @@ bool EnsureClass(WNDCLASSW& wc, WNDPROC frameworkProc)
 
 } // namespace
 
-CWnd::CWnd() : m_alive(std::make_shared<bool>(true)) {}
+CWnd::CWnd() : m_alive(std::make_shared<bool>(true))
+{
+}
 
 CWnd::~CWnd()
 {
@@ -72,8 +73,8 @@ HWND CWnd::Create(HWND parent)
     if (wc.lpszClassName != nullptr && cs.lpszClass != nullptr && lstrcmpiW(wc.lpszClassName, cs.lpszClass) == 0)
         EnsureClass(wc, StaticWindowProc);
 
-    CreateEx(cs.dwExStyle, cs.lpszClass, cs.lpszName, cs.style & ~WS_VISIBLE, cs.x, cs.y, cs.cx, cs.cy,
-             cs.hwndParent, cs.hMenu, cs.lpCreateParams);
+    CreateEx(cs.dwExStyle, cs.lpszClass, cs.lpszName, cs.style & ~WS_VISIBLE, cs.x, cs.y, cs.cx, cs.cy, cs.hwndParent,
+             cs.hMenu, cs.lpCreateParams);
 
     if (IsWindow() && (cs.style & WS_VISIBLE) != 0) {
         if (cs.style & WS_MAXIMIZE)
@@ -103,8 +104,8 @@ HWND CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     m_destroying = false;
     CWnd* previous = t_creating;
     t_creating = (wc.lpfnWndProc == StaticWindowProc) ? this : nullptr;
-    HWND wnd = ::CreateWindowExW(exStyle, wc.lpszClassName, windowName, style, x, y, width, height, parent,
-                                 menuOrId, AppInstance(), param);
+    HWND wnd = ::CreateWindowExW(exStyle, wc.lpszClassName, windowName, style, x, y, width, height, parent, menuOrId,
+                                 AppInstance(), param);
     t_creating = previous;
     if (!*alive)
         return nullptr;
@@ -151,8 +152,8 @@ BOOL CWnd::Attach(HWND wnd)
     if (!Bind(wnd))
         return FALSE;
     m_destroying = false;
-    m_prevWindowProc = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StaticWindowProc)));
+    m_prevWindowProc =
+        reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StaticWindowProc)));
     ::SetPropW(wnd, kPrevProcProperty, reinterpret_cast<HANDLE>(m_prevWindowProc));
     return TRUE;
 }
@@ -189,8 +190,8 @@ void CWnd::Unbind()
     WindowMap::Remove(wnd, this);
     m_wnd = nullptr;
     if (m_prevWindowProc != nullptr) {
-        const bool outermost = ::IsWindow(wnd) &&
-            reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(wnd, GWLP_WNDPROC)) == StaticWindowProc;
+        const bool outermost =
+            ::IsWindow(wnd) && reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(wnd, GWLP_WNDPROC)) == StaticWindowProc;
         // Below another subclasser the framework's procedure stays in the chain and keeps forwarding
         // through the window's property until WM_NCDESTROY.
         if (outermost) {
@@ -206,16 +207,22 @@ BOOL CWnd::PreTranslateMessage(MSG* msg)
     return FALSE;
 }
 
-void CWnd::PreRegisterClass(WNDCLASS& wc) {}
+void CWnd::PreRegisterClass(WNDCLASS& wc)
+{
+}
 
-void CWnd::PreCreate(CREATESTRUCT& cs) {}
+void CWnd::PreCreate(CREATESTRUCT& cs)
+{
+}
 
 int CWnd::OnCreate(CREATESTRUCT* cs)
 {
     return 0;
 }
 
-void CWnd::OnInitialUpdate() {}
+void CWnd::OnInitialUpdate()
+{
+}
 
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
@@ -227,7 +234,9 @@ LRESULT CWnd::OnNotify(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-void CWnd::OnDraw(CDC* dc) {}
+void CWnd::OnDraw(CDC* dc)
+{
+}
 
 BOOL CWnd::OnEraseBkgnd(CDC* dc)
 {
@@ -239,7 +248,9 @@ void CWnd::OnClose()
     Destroy();
 }
 
-void CWnd::OnDestroy() {}
+void CWnd::OnDestroy()
+{
+}
 
 LRESULT CWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -35,10 +35,10 @@ public:
     virtual HWND Create(HWND parent = nullptr);
     // Creates a window of any class. A class whose procedure is not the framework's (a standard
     // control) is subclassed once it exists. The window is not shown; OnInitialUpdate runs at the end.
-    virtual HWND CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                          int width, int height, HWND parent, HMENU menuOrId, LPVOID param = nullptr);
-    HWND CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect,
-                  HWND parent, UINT id, LPVOID param = nullptr);
+    virtual HWND CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                          int height, HWND parent, HMENU menuOrId, LPVOID param = nullptr);
+    HWND CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, HWND parent,
+                  UINT id, LPVOID param = nullptr);
     // Destroys the window; the object stays usable for another window.
     void Destroy();
 

@@ -50,16 +50,46 @@ void CAppHotKey::Wheel(int delta)
     SendOne(WheelInput(delta));
 }
 
-void CAppHotKey::ZoomIn() { Zoom(WHEEL_DELTA); }
-void CAppHotKey::ZoomOut() { Zoom(-WHEEL_DELTA); }
-void CAppHotKey::PageUp() { SendKeyTap(VK_PRIOR); }
-void CAppHotKey::PageDown() { SendKeyTap(VK_NEXT); }
-void CAppHotKey::Up() { SendKeyTap(VK_UP); }
-void CAppHotKey::Down() { SendKeyTap(VK_DOWN); }
-void CAppHotKey::Right() { SendKeyTap(VK_RIGHT); }
-void CAppHotKey::Left() { SendKeyTap(VK_LEFT); }
-void CAppHotKey::WheelDown() { Wheel(-WHEEL_DELTA); }
-void CAppHotKey::WheelUp() { Wheel(WHEEL_DELTA); }
+void CAppHotKey::ZoomIn()
+{
+    Zoom(WHEEL_DELTA);
+}
+void CAppHotKey::ZoomOut()
+{
+    Zoom(-WHEEL_DELTA);
+}
+void CAppHotKey::PageUp()
+{
+    SendKeyTap(VK_PRIOR);
+}
+void CAppHotKey::PageDown()
+{
+    SendKeyTap(VK_NEXT);
+}
+void CAppHotKey::Up()
+{
+    SendKeyTap(VK_UP);
+}
+void CAppHotKey::Down()
+{
+    SendKeyTap(VK_DOWN);
+}
+void CAppHotKey::Right()
+{
+    SendKeyTap(VK_RIGHT);
+}
+void CAppHotKey::Left()
+{
+    SendKeyTap(VK_LEFT);
+}
+void CAppHotKey::WheelDown()
+{
+    Wheel(-WHEEL_DELTA);
+}
+void CAppHotKey::WheelUp()
+{
+    Wheel(WHEEL_DELTA);
+}
 
 void CExcelApp::SwitchSheet(WORD pageKey)
 {
@@ -68,5 +98,11 @@ void CExcelApp::SwitchSheet(WORD pageKey)
     SendInputBatch(4, inputs);
 }
 
-void CExcelApp::PageUp() { SwitchSheet(VK_PRIOR); }
-void CExcelApp::PageDown() { SwitchSheet(VK_NEXT); }
+void CExcelApp::PageUp()
+{
+    SwitchSheet(VK_PRIOR);
+}
+void CExcelApp::PageDown()
+{
+    SwitchSheet(VK_NEXT);
+}

@@ -40,10 +40,10 @@ protected:
 };
 
 // The word processor; the name is the team's own spelling.
-class CWrodApp : public CAppHotKey {};
+class CWrodApp : public CAppHotKey { };
 
 // The presentation: its page commands are the plain ones; the viewer turns "down" into a click.
-class CPPTApp : public CAppHotKey {};
+class CPPTApp : public CAppHotKey { };
 
 // The spreadsheet: Page Up and Page Down switch sheets, Ctrl held, in one batch without pauses.
 class CExcelApp : public CAppHotKey {

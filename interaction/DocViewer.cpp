@@ -24,8 +24,8 @@ Win32xx::CWebBrowser* OpenWebViewer(const EmbeddedViewer& record)
     Win32xx::CWebBrowser* browser = new Win32xx::CWebBrowser;
     if (Win32xx::CWnd::GetCWndPtr(record.parent) != nullptr && !browser->IsWindow()) {
         const RECT& r = record.rect;
-        browser->CreateEx(0, L"Win32xx WebBrowser", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                          r, record.parent, kViewerControlId);
+        browser->CreateEx(0, L"Win32xx WebBrowser", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, r,
+                          record.parent, kViewerControlId);
         browser->MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top);
     }
     browser->Navigate(record.path.c_str());
@@ -34,7 +34,9 @@ Win32xx::CWebBrowser* OpenWebViewer(const EmbeddedViewer& record)
 
 } // namespace
 
-EmbeddedViewer::EmbeddedViewer() : stopEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+EmbeddedViewer::EmbeddedViewer() : stopEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
+{
+}
 
 EmbeddedViewer::~EmbeddedViewer()
 {

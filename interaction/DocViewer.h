@@ -36,7 +36,7 @@ struct EmbeddedViewer {
 };
 
 struct ViewerHandle {
-    int kind = 1;  // always an embedded viewer
+    int kind = 1; // always an embedded viewer
     std::unique_ptr<EmbeddedViewer> viewer;
 };
 

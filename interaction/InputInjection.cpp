@@ -40,4 +40,3 @@ INPUT WheelInput(int delta)
     input.mi.mouseData = static_cast<DWORD>(delta);
     return input;
 }
-

@@ -18,4 +18,3 @@ InputSink SetInputSink(InputSink sink);
 INPUT KeyInput(WORD virtualKey, bool up);
 // One mouse-wheel input of `delta` units.
 INPUT WheelInput(int delta);
-

@@ -2,8 +2,7 @@
 
 namespace {
 
-template <typename Function>
-bool Resolve(HMODULE module, const char* name, Function& function)
+template<typename Function> bool Resolve(HMODULE module, const char* name, Function& function)
 {
     function = reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
     return function != nullptr;
@@ -11,7 +10,9 @@ bool Resolve(HMODULE module, const char* name, Function& function)
 
 } // namespace
 
-CVqPdfLibrary::CVqPdfLibrary(const wchar_t* fileName) : m_fileName(fileName) {}
+CVqPdfLibrary::CVqPdfLibrary(const wchar_t* fileName) : m_fileName(fileName)
+{
+}
 
 CVqPdfLibrary& CVqPdfLibrary::Default()
 {

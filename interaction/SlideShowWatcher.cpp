@@ -32,8 +32,7 @@ bool PauseUnlessStopped(EmbeddedViewer& record, DWORD ms)
 
 bool IsSlideShowWindow(HWND wnd)
 {
-    if (!::IsWindow(wnd) || !::IsWindowVisible(wnd) ||
-        (::GetWindowLongPtrW(wnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0)
+    if (!::IsWindow(wnd) || !::IsWindowVisible(wnd) || (::GetWindowLongPtrW(wnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0)
         return false;
     wchar_t title[256] = {};
     const int length = ::GetWindowTextW(wnd, title, 256);
@@ -93,7 +92,7 @@ bool StopSlideShowWatcher(EmbeddedViewer& record, DWORD timeoutMs)
         return true;
     if (::WaitForSingleObject(record.watcher, timeoutMs) != WAIT_OBJECT_0) {
         const std::wstring message = L"OlvixClient: the slide-show watcher of " + record.path +
-                                     L" did not stop within " + std::to_wstring(timeoutMs) + L" ms\n";
+            L" did not stop within " + std::to_wstring(timeoutMs) + L" ms\n";
         ::OutputDebugStringW(message.c_str());
         return false;
     }

@@ -9,8 +9,7 @@ const wchar_t kFrameClassName[] = L"DSOFramerDocWnd";
 const DWORD kRunSettleMs = 250;
 std::atomic<LONG> g_liveSites{0};
 
-template <typename T>
-void ReleaseAndClear(T*& object)
+template<typename T> void ReleaseAndClear(T*& object)
 {
     if (object != nullptr) {
         object->Release();
@@ -21,7 +20,7 @@ void ReleaseAndClear(T*& object)
 // Shows the wait cursor while an object lives.
 class WaitCursor {
 public:
-    WaitCursor() : m_previous(::SetCursor(::LoadCursorW(nullptr, IDC_WAIT))) {}
+    WaitCursor() : m_previous(::SetCursor(::LoadCursorW(nullptr, IDC_WAIT))) { }
     ~WaitCursor() { ::SetCursor(m_previous); }
 
 private:
@@ -110,10 +109,9 @@ bool zOffice::CreateStorage(const CLSID& classId)
 {
     wchar_t name[32];
     std::swprintf(name, 32, L"OLEDocument%X", static_cast<unsigned>(::GetTickCount() | classId.Data1));
-    if (FAILED(::StgCreateDocfile(nullptr,
-                                  STGM_DELETEONRELEASE | STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_EXCLUSIVE |
-                                      STGM_READWRITE,
-                                  0, &m_rootStorage))) {
+    if (FAILED(::StgCreateDocfile(
+            nullptr, STGM_DELETEONRELEASE | STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0,
+            &m_rootStorage))) {
         m_rootStorage = nullptr;
         return false;
     }
@@ -135,8 +133,8 @@ bool zOffice::CreateStorage(const CLSID& classId)
 void zOffice::CopyFileIn(const std::wstring& path, CLSID& classId)
 {
     IStorage* source = nullptr;
-    if (SUCCEEDED(::StgOpenStorage(path.c_str(), nullptr, STGM_TRANSACTED | STGM_SHARE_DENY_WRITE, nullptr, 0,
-                                   &source))) {
+    if (SUCCEEDED(
+            ::StgOpenStorage(path.c_str(), nullptr, STGM_TRANSACTED | STGM_SHARE_DENY_WRITE, nullptr, 0, &source))) {
         // A compound file: its streams and storages go over whole.
         if (SUCCEEDED(source->CopyTo(0, nullptr, nullptr, m_docStorage)))
             m_docStorage->Commit(STGC_OVERWRITE);
@@ -163,10 +161,9 @@ void zOffice::CopyFileIn(const std::wstring& path, CLSID& classId)
 bool zOffice::CreateServer(const std::wstring& path, const CLSID& classId)
 {
     IUnknown* server = nullptr;
-    if (FAILED(::CoCreateInstance(classId, nullptr,
-                                  CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER |
-                                      CLSCTX_REMOTE_SERVER,
-                                  IID_IUnknown, reinterpret_cast<void**>(&server))))
+    if (FAILED(::CoCreateInstance(
+            classId, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER,
+            IID_IUnknown, reinterpret_cast<void**>(&server))))
         return false;
 
     HRESULT loaded = E_FAIL;
@@ -188,8 +185,7 @@ bool zOffice::CreateServer(const std::wstring& path, const CLSID& classId)
         ReleaseAndClear(moniker);
         persistFile->Release();
     }
-    if (FAILED(loaded) ||
-        FAILED(server->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&m_object)))) {
+    if (FAILED(loaded) || FAILED(server->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&m_object)))) {
         m_object = nullptr;
         server->Release();
         return false;

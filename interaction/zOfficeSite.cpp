@@ -71,17 +71,36 @@ STDMETHODIMP zOffice::GetContainer(IOleContainer** container)
     return E_NOINTERFACE;
 }
 
-STDMETHODIMP zOffice::ShowObject() { return S_OK; }
-STDMETHODIMP zOffice::OnShowWindow(BOOL) { return E_NOTIMPL; }
-STDMETHODIMP zOffice::RequestNewObjectLayout() { return E_NOTIMPL; }
+STDMETHODIMP zOffice::ShowObject()
+{
+    return S_OK;
+}
+STDMETHODIMP zOffice::OnShowWindow(BOOL)
+{
+    return E_NOTIMPL;
+}
+STDMETHODIMP zOffice::RequestNewObjectLayout()
+{
+    return E_NOTIMPL;
+}
 
 // IAdviseSink: the site keeps no picture of the document, so changes need no answer.
 
-STDMETHODIMP_(void) zOffice::OnDataChange(FORMATETC*, STGMEDIUM*) {}
-STDMETHODIMP_(void) zOffice::OnViewChange(DWORD, LONG) {}
-STDMETHODIMP_(void) zOffice::OnRename(IMoniker*) {}
-STDMETHODIMP_(void) zOffice::OnSave() {}
-STDMETHODIMP_(void) zOffice::OnClose() {}
+STDMETHODIMP_(void) zOffice::OnDataChange(FORMATETC*, STGMEDIUM*)
+{
+}
+STDMETHODIMP_(void) zOffice::OnViewChange(DWORD, LONG)
+{
+}
+STDMETHODIMP_(void) zOffice::OnRename(IMoniker*)
+{
+}
+STDMETHODIMP_(void) zOffice::OnSave()
+{
+}
+STDMETHODIMP_(void) zOffice::OnClose()
+{
+}
 
 // IOleDocumentSite
 
@@ -125,24 +144,60 @@ STDMETHODIMP zOffice::GetWindow(HWND* wnd)
     return S_OK;
 }
 
-STDMETHODIMP zOffice::ContextSensitiveHelp(BOOL) { return E_NOTIMPL; }
+STDMETHODIMP zOffice::ContextSensitiveHelp(BOOL)
+{
+    return E_NOTIMPL;
+}
 
 // IOleInPlaceUIWindow and IOleInPlaceFrame: no menus, borders or tool space are negotiated.
 
-STDMETHODIMP zOffice::GetBorder(LPRECT) { return S_OK; }
-STDMETHODIMP zOffice::RequestBorderSpace(LPCBORDERWIDTHS) { return S_OK; }
-STDMETHODIMP zOffice::SetBorderSpace(LPCBORDERWIDTHS) { return S_OK; }
-STDMETHODIMP zOffice::SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) { return S_OK; }
-STDMETHODIMP zOffice::InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS) { return S_OK; }
-STDMETHODIMP zOffice::SetMenu(HMENU, HOLEMENU, HWND) { return S_OK; }
-STDMETHODIMP zOffice::RemoveMenus(HMENU) { return S_OK; }
-STDMETHODIMP zOffice::SetStatusText(LPCOLESTR) { return S_OK; }
-STDMETHODIMP zOffice::EnableModeless(BOOL) { return S_OK; }
-STDMETHODIMP zOffice::TranslateAccelerator(LPMSG, WORD) { return S_OK; }
+STDMETHODIMP zOffice::GetBorder(LPRECT)
+{
+    return S_OK;
+}
+STDMETHODIMP zOffice::RequestBorderSpace(LPCBORDERWIDTHS)
+{
+    return S_OK;
+}
+STDMETHODIMP zOffice::SetBorderSpace(LPCBORDERWIDTHS)
+{
+    return S_OK;
+}
+STDMETHODIMP zOffice::SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR)
+{
+    return S_OK;
+}
+STDMETHODIMP zOffice::InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS)
+{
+    return S_OK;
+}
+STDMETHODIMP zOffice::SetMenu(HMENU, HOLEMENU, HWND)
+{
+    return S_OK;
+}
+STDMETHODIMP zOffice::RemoveMenus(HMENU)
+{
+    return S_OK;
+}
+STDMETHODIMP zOffice::SetStatusText(LPCOLESTR)
+{
+    return S_OK;
+}
+STDMETHODIMP zOffice::EnableModeless(BOOL)
+{
+    return S_OK;
+}
+STDMETHODIMP zOffice::TranslateAccelerator(LPMSG, WORD)
+{
+    return S_OK;
+}
 
 // IOleInPlaceSite
 
-STDMETHODIMP zOffice::CanInPlaceActivate() { return S_OK; }
+STDMETHODIMP zOffice::CanInPlaceActivate()
+{
+    return S_OK;
+}
 
 STDMETHODIMP zOffice::OnInPlaceActivate()
 {
@@ -152,7 +207,10 @@ STDMETHODIMP zOffice::OnInPlaceActivate()
     return S_OK;
 }
 
-STDMETHODIMP zOffice::OnUIActivate() { return S_OK; }
+STDMETHODIMP zOffice::OnUIActivate()
+{
+    return S_OK;
+}
 
 STDMETHODIMP zOffice::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document, LPRECT position,
                                        LPRECT clip, LPOLEINPLACEFRAMEINFO frameInfo)
@@ -181,12 +239,30 @@ STDMETHODIMP zOffice::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWi
     return S_OK;
 }
 
-STDMETHODIMP zOffice::Scroll(SIZE) { return E_NOTIMPL; }
-STDMETHODIMP zOffice::OnUIDeactivate(BOOL) { return S_OK; }
-STDMETHODIMP zOffice::OnInPlaceDeactivate() { return S_OK; }
-STDMETHODIMP zOffice::DiscardUndoState() { return S_OK; }
-STDMETHODIMP zOffice::DeactivateAndUndo() { return S_OK; }
-STDMETHODIMP zOffice::OnPosRectChange(LPCRECT) { return E_NOTIMPL; }
+STDMETHODIMP zOffice::Scroll(SIZE)
+{
+    return E_NOTIMPL;
+}
+STDMETHODIMP zOffice::OnUIDeactivate(BOOL)
+{
+    return S_OK;
+}
+STDMETHODIMP zOffice::OnInPlaceDeactivate()
+{
+    return S_OK;
+}
+STDMETHODIMP zOffice::DiscardUndoState()
+{
+    return S_OK;
+}
+STDMETHODIMP zOffice::DeactivateAndUndo()
+{
+    return S_OK;
+}
+STDMETHODIMP zOffice::OnPosRectChange(LPCRECT)
+{
+    return E_NOTIMPL;
+}
 
 // IOleCommandTarget: the document may ask for open, new, save, print and print preview; the site
 // carries out none of its commands.

@@ -149,8 +149,7 @@ constexpr UINT UWM_HIDE_POPUP = 0x838F;
 
 // Posts `message` with a heap block that the receiver takes with TakeOwned. When the post fails (the
 // window is gone, its queue is full) the block is freed here, so it is never lost.
-template <typename T>
-bool PostOwned(HWND window, UINT message, WPARAM wParam, std::unique_ptr<T> block)
+template<typename T> bool PostOwned(HWND window, UINT message, WPARAM wParam, std::unique_ptr<T> block)
 {
     if (!PostMessageW(window, message, wParam, reinterpret_cast<LPARAM>(block.get())))
         return false;
@@ -159,8 +158,7 @@ bool PostOwned(HWND window, UINT message, WPARAM wParam, std::unique_ptr<T> bloc
 }
 
 // The receiving side of PostOwned: the block posted in lParam, owned by the caller from now on.
-template <typename T>
-std::unique_ptr<T> TakeOwned(LPARAM lParam)
+template<typename T> std::unique_ptr<T> TakeOwned(LPARAM lParam)
 {
     return std::unique_ptr<T>(reinterpret_cast<T*>(lParam));
 }

@@ -31,19 +31,19 @@ private:
 // A combo box's skin object, a CSkinCombobox.
 class CComboStyleSetting : public CStyleSetting {
 public:
-    explicit CComboStyleSetting(HWND wnd) : CStyleSetting(wnd) {}
+    explicit CComboStyleSetting(HWND wnd) : CStyleSetting(wnd) { }
 };
 
 // An edit box's skin object, a CSkinEdit.
 class CEditStyleSetting : public CStyleSetting {
 public:
-    explicit CEditStyleSetting(HWND wnd) : CStyleSetting(wnd) {}
+    explicit CEditStyleSetting(HWND wnd) : CStyleSetting(wnd) { }
 };
 
 // A static's skin object, a CSkinStatic.
 class CStaticStyleSetting : public CStyleSetting {
 public:
-    explicit CStaticStyleSetting(HWND wnd) : CStyleSetting(wnd) {}
+    explicit CStaticStyleSetting(HWND wnd) : CStyleSetting(wnd) { }
 };
 
 } // namespace SkinLib

@@ -37,8 +37,8 @@ bool Displacement(const uint8_t* from, const void* to, int32_t& result)
 
 uint8_t* TryAllocate(uintptr_t address)
 {
-    return static_cast<uint8_t*>(::VirtualAlloc(reinterpret_cast<void*>(address), kBlockSize,
-                                                MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE));
+    return static_cast<uint8_t*>(
+        ::VirtualAlloc(reinterpret_cast<void*>(address), kBlockSize, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE));
 }
 
 // Executable memory that 32-bit displacements from `target` can reach: below it first, then above.
@@ -100,8 +100,9 @@ void* FollowJumpStubs(void* function)
         if (jump[0] == 0xFF && jump[1] == 0x25) {
             std::memcpy(&displacement, jump + 2, sizeof(displacement));
             // x64: the address lies relative to the next instruction; i686: it is absolute.
-            uint8_t* slot = kX64 ? jump + 6 + displacement
-                                 : reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(static_cast<uint32_t>(displacement)));
+            uint8_t* slot = kX64
+                ? jump + 6 + displacement
+                : reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(static_cast<uint32_t>(displacement)));
             uint8_t* destination = nullptr;
             std::memcpy(&destination, slot, sizeof(destination));
             code = destination;

@@ -199,7 +199,9 @@ void CScrollPanel::OnVScroll(WPARAM wParam, LPARAM)
     }
 }
 
-void CScrollPanel::OnHScroll(WPARAM, LPARAM) {}
+void CScrollPanel::OnHScroll(WPARAM, LPARAM)
+{
+}
 
 void CScrollPanel::SetActiveView(CViewPanel* view)
 {

@@ -15,17 +15,17 @@ namespace SkinLib {
 
 class CPanel : public Win32xx::CDialog {
 public:
-    explicit CPanel(UINT templateId) : Win32xx::CDialog(templateId) {}
-    explicit CPanel(LPCDLGTEMPLATEW dialogTemplate) : Win32xx::CDialog(dialogTemplate) {}
+    explicit CPanel(UINT templateId) : Win32xx::CDialog(templateId) { }
+    explicit CPanel(LPCDLGTEMPLATEW dialogTemplate) : Win32xx::CDialog(dialogTemplate) { }
 
     // Swallows every message whose wParam is the Escape key code.
     BOOL PreTranslateMessage(MSG* msg) override;
     // WM_SIZE (restored, maximised, shown) goes to Layout.
     INT_PTR DialogProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void OnCancel() override {}
+    void OnCancel() override { }
     // Lets the skinned frame paint the background through DrawBackground, and shows the panel.
     BOOL OnInitDialog() override;
-    void OnOK() override {}
+    void OnOK() override { }
 
     // Paints the client background; FALSE leaves it to the skinned frame.
     virtual BOOL DrawBackground(Win32xx::CDC* dc, const RECT* client);
@@ -41,8 +41,8 @@ public:
 
 class CViewPanel : public CPanel {
 public:
-    explicit CViewPanel(UINT templateId) : CPanel(templateId) {}
-    explicit CViewPanel(LPCDLGTEMPLATEW dialogTemplate) : CPanel(dialogTemplate) {}
+    explicit CViewPanel(UINT templateId) : CPanel(templateId) { }
+    explicit CViewPanel(LPCDLGTEMPLATEW dialogTemplate) : CPanel(dialogTemplate) { }
 
     // {0, content height}: a view reports its content height through GetHeight.
     SIZE* GetSize(SIZE* out) override;
@@ -60,8 +60,8 @@ public:
 
 class CScrollPanel : public CPanel {
 public:
-    explicit CScrollPanel(UINT templateId) : CPanel(templateId) {}
-    explicit CScrollPanel(LPCDLGTEMPLATEW dialogTemplate) : CPanel(dialogTemplate) {}
+    explicit CScrollPanel(UINT templateId) : CPanel(templateId) { }
+    explicit CScrollPanel(LPCDLGTEMPLATEW dialogTemplate) : CPanel(dialogTemplate) { }
 
     INT_PTR DialogProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // Places the active view and sets the vertical scroll bar from its content height.

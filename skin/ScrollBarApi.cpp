@@ -125,8 +125,8 @@ int WINAPI HookedSetScrollInfo(HWND wnd, int bar, LPCSCROLLINFO info, BOOL redra
             const bool show = merge.show || wasShown;
             const bool empty = stored.nMax - stored.nMin < static_cast<int>(stored.nPage);
             const int shift = vertical ? 2 : 0;
-            state->disabledArrows = (state->disabledArrows & ~(ESB_DISABLE_BOTH << shift)) |
-                ((empty ? ESB_DISABLE_BOTH : 0) << shift);
+            state->disabledArrows =
+                (state->disabledArrows & ~(ESB_DISABLE_BOTH << shift)) | ((empty ? ESB_DISABLE_BOTH : 0) << shift);
             if (SetScrollStyle(state, BarStyle(bar), show))
                 ApplyFrameChange(wnd);
         } else if (merge.show != wasShown) {
@@ -292,8 +292,8 @@ bool Install()
     for (auto& hook : g_hooks)
         hook = std::make_unique<InlineHook>();
     for (int index = 0; index < 8; ++index) {
-        void* exported = user32 != nullptr ? reinterpret_cast<void*>(::GetProcAddress(user32, entries[index].name))
-                                           : nullptr;
+        void* exported =
+            user32 != nullptr ? reinterpret_cast<void*>(::GetProcAddress(user32, entries[index].name)) : nullptr;
         // Wine exports SetScrollInfo, ShowScrollBar and EnableScrollBar as jump stubs into win32u, and its
         // own list boxes and edit boxes call the win32u functions directly: the hook goes on the
         // destination, so those calls reach the detour too.

@@ -109,14 +109,14 @@ void PaintScrollBar(SkinScrollBarState* state, HDC windowDc, bool vertical)
     RECT track = vertical ? RECT{bar.left, first.bottom, bar.right, second.top}
                           : RECT{first.right, bar.top, second.left, bar.bottom};
 
-    const bool thumbShown = layout.thumbLength > 0 && disabled != ESB_DISABLE_BOTH &&
-        layout.thumbLength <= layout.length - 2 * cell;
+    const bool thumbShown =
+        layout.thumbLength > 0 && disabled != ESB_DISABLE_BOTH && layout.thumbLength <= layout.length - 2 * cell;
     RECT thumb = {};
     if (thumbShown) {
-        thumb = vertical ? RECT{bar.left, bar.top + layout.thumbStart, bar.right,
-                                bar.top + layout.thumbStart + layout.thumbLength}
-                         : RECT{bar.left + layout.thumbStart, bar.top, bar.left + layout.thumbStart + layout.thumbLength,
-                                bar.bottom};
+        thumb = vertical
+            ? RECT{bar.left, bar.top + layout.thumbStart, bar.right, bar.top + layout.thumbStart + layout.thumbLength}
+            : RECT{bar.left + layout.thumbStart, bar.top, bar.left + layout.thumbStart + layout.thumbLength,
+                   bar.bottom};
     }
 
     const int saved = ::SaveDC(windowDc);

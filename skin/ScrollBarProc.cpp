@@ -115,9 +115,8 @@ LRESULT OnNcMouseMove(SkinScrollBarState* state, WPARAM wParam, LPARAM lParam)
             return 0;
         bool onBar = false;
         bool barVertical = vertical;
-        const int code = HitTestScreenPoint(state, POINT{static_cast<short>(LOWORD(lParam)),
-                                                         static_cast<short>(HIWORD(lParam))},
-                                            onBar, barVertical);
+        const int code = HitTestScreenPoint(
+            state, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}, onBar, barVertical);
         if (code == kPartNone)
             return 0;
         SetHotPart(state, code);
@@ -253,8 +252,8 @@ void OnRepeatTimer(SkinScrollBarState* state)
             ::GetCursorPos(&cursor);
             return cursor;
         }());
-        const bool reached = code == SB_PAGEUP ? along >= layout.thumbStart
-                                               : along <= layout.thumbStart + layout.thumbLength;
+        const bool reached =
+            code == SB_PAGEUP ? along >= layout.thumbStart : along <= layout.thumbStart + layout.thumbLength;
         if (layout.thumbLength > 0 && reached) {
             ::KillTimer(state->wnd, kRepeatTimer);
             return;

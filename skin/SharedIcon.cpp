@@ -2,7 +2,9 @@
 
 namespace SkinLib {
 
-SharedIcon::SharedIcon(HICON icon) : m_icon(icon), m_count(new LONG(1)) {}
+SharedIcon::SharedIcon(HICON icon) : m_icon(icon), m_count(new LONG(1))
+{
+}
 
 SharedIcon::SharedIcon(const SharedIcon& other) : m_icon(other.m_icon), m_count(other.m_count)
 {

@@ -6,7 +6,9 @@
 
 namespace SkinLib {
 
-CSkinButton::CSkinButton(int kind) : CSkinButton(kind, true) {}
+CSkinButton::CSkinButton(int kind) : CSkinButton(kind, true)
+{
+}
 
 CSkinButton::CSkinButton(int kind, bool withStyle)
     : m_style(withStyle ? new ButtonStyle(kind) : nullptr), m_tracking(0), m_hover(0), m_pressed(0), m_pushLike(0),

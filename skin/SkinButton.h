@@ -22,9 +22,9 @@ enum ButtonKind { kPushButton = 0, kRadioButton = 1, kCheckBox = 2 };
 
 // How a button is painted.
 enum ButtonDrawMode {
-    kDrawShape = 0,        // gradient-filled shape
-    kDrawTexture = 1,      // shape filled with the image as a texture
-    kDrawImageStrip = 2,   // the state's frame of the image strip
+    kDrawShape = 0, // gradient-filled shape
+    kDrawTexture = 1, // shape filled with the image as a texture
+    kDrawImageStrip = 2, // the state's frame of the image strip
     kDrawClippedStrip = 3, // the state's frame of the image strip clipped to the shape
 };
 
@@ -117,7 +117,7 @@ private:
 
 class CSkinGpBox : public CSkinButton {
 public:
-    CSkinGpBox() : CSkinButton(kPushButton, false) {}
+    CSkinGpBox() : CSkinButton(kPushButton, false) { }
 };
 
 } // namespace SkinLib

@@ -35,8 +35,8 @@ BOOL CSkinButton::DrawButton(Win32xx::CDC* dc)
         Gdiplus::Graphics graphics(memory.GetHDC());
         if (m_style->m_drawMode == kDrawImageStrip) {
             if (m_style->m_image) {
-                DrawStateFrame(graphics, Gdiplus::RectF(0, 0, static_cast<REAL>(client.right),
-                                                        static_cast<REAL>(client.bottom)));
+                DrawStateFrame(graphics,
+                               Gdiplus::RectF(0, 0, static_cast<REAL>(client.right), static_cast<REAL>(client.bottom)));
             }
             if (m_textOverImage)
                 DrawContent(memory.GetHDC(), graphics, client);
@@ -72,8 +72,8 @@ void CSkinButton::DrawStateFrame(Gdiplus::Graphics& graphics, const Gdiplus::Rec
     if (image == nullptr || m_style->m_stateCount <= 0)
         return;
     const REAL frameWidth = static_cast<REAL>(image->GetWidth() / m_style->m_stateCount);
-    graphics.DrawImage(image, target, StateFrame() * frameWidth, 0, frameWidth,
-                       static_cast<REAL>(image->GetHeight()), Gdiplus::UnitPixel);
+    graphics.DrawImage(image, target, StateFrame() * frameWidth, 0, frameWidth, static_cast<REAL>(image->GetHeight()),
+                       Gdiplus::UnitPixel);
 }
 
 void CSkinButton::DrawCheckOrRadio(HDC dc, Gdiplus::Graphics& graphics, const RECT& client)
@@ -83,8 +83,9 @@ void CSkinButton::DrawCheckOrRadio(HDC dc, Gdiplus::Graphics& graphics, const RE
     if (m_style->m_image && m_style->m_stateCount > 0) {
         frameWidth = static_cast<int>(m_style->m_image->GetWidth()) / m_style->m_stateCount;
         const REAL y = static_cast<REAL>((height - frameWidth + 1) / 2);
-        DrawStateFrame(graphics, Gdiplus::RectF(0, y, static_cast<REAL>(frameWidth),
-                                                static_cast<REAL>(m_style->m_image->GetHeight())));
+        DrawStateFrame(
+            graphics,
+            Gdiplus::RectF(0, y, static_cast<REAL>(frameWidth), static_cast<REAL>(m_style->m_image->GetHeight())));
     }
     const Win32xx::CString text = GetWindowText();
     const Gdiplus::RectF textRect(static_cast<REAL>(frameWidth + 2), 0,
@@ -149,9 +150,9 @@ void CSkinButton::DrawPushFrame(Gdiplus::Graphics& graphics, const RECT& client)
         graphics.SetClip(&previous);
     } else {
         const REAL centre = width / 2.0f;
-        Gdiplus::LinearGradientBrush gradient(Gdiplus::PointF(centre, 0), Gdiplus::PointF(centre, static_cast<REAL>(height)),
-                                              ToGdiplusColor(static_cast<COLORREF>(start)),
-                                              ToGdiplusColor(static_cast<COLORREF>(end)));
+        Gdiplus::LinearGradientBrush gradient(
+            Gdiplus::PointF(centre, 0), Gdiplus::PointF(centre, static_cast<REAL>(height)),
+            ToGdiplusColor(static_cast<COLORREF>(start)), ToGdiplusColor(static_cast<COLORREF>(end)));
         gradient.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
         graphics.FillPath(&gradient, &shape);
     }
@@ -172,8 +173,8 @@ COLORREF CSkinButton::ContentTextColor() const
 {
     const ButtonStyle& style = *m_style;
     if (m_link) {
-        const COLORREF hover = style.m_hoverTextColor != style.m_textColor ? style.m_hoverTextColor
-                                                                            : ::GetSysColor(COLOR_HOTLIGHT);
+        const COLORREF hover =
+            style.m_hoverTextColor != style.m_textColor ? style.m_hoverTextColor : ::GetSysColor(COLOR_HOTLIGHT);
         const COLORREF pressed = style.m_pressedTextColor != style.m_textColor ? style.m_pressedTextColor : hover;
         if (IsDisabled())
             return style.m_disabledTextColor;
@@ -241,8 +242,8 @@ void CSkinButton::DrawContent(HDC dc, Gdiplus::Graphics& graphics, const RECT& c
                 break;
             }
         } else if (!vertical) {
-            const REAL lineHeight = style.m_multiLine ? static_cast<REAL>(ah)
-                                                      : MeasureStringHeight(&graphics, &font, L"I", 1.0e6f);
+            const REAL lineHeight =
+                style.m_multiLine ? static_cast<REAL>(ah) : MeasureStringHeight(&graphics, &font, L"I", 1.0e6f);
             const int textWidth = CeilToInt(MeasureStringWidth(&graphics, &font, text.c_str(), lineHeight));
             const int block = textWidth + g + iw;
             iy = (H - ih) / 2;
@@ -284,12 +285,13 @@ void CSkinButton::DrawContent(HDC dc, Gdiplus::Graphics& graphics, const RECT& c
                 }
             }
         }
-        graphics.DrawImage(icon, Gdiplus::RectF(static_cast<REAL>(ix), static_cast<REAL>(iy), static_cast<REAL>(iw),
-                                                static_cast<REAL>(ih)),
-                           static_cast<REAL>(frame * sourceWidth), 0, static_cast<REAL>(sourceWidth),
-                           static_cast<REAL>(sourceHeight), Gdiplus::UnitPixel);
-        textRect = Gdiplus::RectF(static_cast<REAL>(tx), static_cast<REAL>(ty), static_cast<REAL>(tw),
-                                  static_cast<REAL>(th));
+        graphics.DrawImage(
+            icon,
+            Gdiplus::RectF(static_cast<REAL>(ix), static_cast<REAL>(iy), static_cast<REAL>(iw), static_cast<REAL>(ih)),
+            static_cast<REAL>(frame * sourceWidth), 0, static_cast<REAL>(sourceWidth), static_cast<REAL>(sourceHeight),
+            Gdiplus::UnitPixel);
+        textRect =
+            Gdiplus::RectF(static_cast<REAL>(tx), static_cast<REAL>(ty), static_cast<REAL>(tw), static_cast<REAL>(th));
         if (style.m_iconPosition == kIconLeft)
             format.SetAlignment(Gdiplus::StringAlignmentNear);
         else if (style.m_iconPosition == kIconRight)
@@ -297,9 +299,9 @@ void CSkinButton::DrawContent(HDC dc, Gdiplus::Graphics& graphics, const RECT& c
         else
             format.SetAlignment(Gdiplus::StringAlignmentCenter);
     } else if (!m_link) {
-        format.SetAlignment(style.m_textAlign == kAlignLeft    ? Gdiplus::StringAlignmentNear
-                            : style.m_textAlign == kAlignRight ? Gdiplus::StringAlignmentFar
-                                                               : Gdiplus::StringAlignmentCenter);
+        format.SetAlignment(style.m_textAlign == kAlignLeft        ? Gdiplus::StringAlignmentNear
+                                : style.m_textAlign == kAlignRight ? Gdiplus::StringAlignmentFar
+                                                                   : Gdiplus::StringAlignmentCenter);
     }
 
     if (m_pressed && m_pressOffset)

@@ -181,8 +181,8 @@ bool CSkinCombobox::Relayout()
         const int frameWidth = static_cast<int>(m_iconImage->GetWidth()) / m_iconStateCount;
         const int imageHeight = static_cast<int>(m_iconImage->GetHeight());
         const int iconHeight = m_fixedHeight - margins.top - margins.bottom;
-        m_iconRect = RECT{inner.left, inner.top, inner.left + frameWidth * iconHeight / imageHeight,
-                          inner.top + imageHeight};
+        m_iconRect =
+            RECT{inner.left, inner.top, inner.left + frameWidth * iconHeight / imageHeight, inner.top + imageHeight};
         const int editHeight = edit.bottom - edit.top;
         placed.top = inner.top + (inner.bottom - inner.top - editHeight) / 2;
         placed.bottom = placed.top + editHeight;
@@ -242,8 +242,8 @@ int CSkinCombobox::OnPaint()
     Gdiplus::Graphics graphics(memory.GetHDC());
 
     if (type == CBS_DROPDOWN) {
-        const COLORREF arrow = enabled && (m_buttonPressed || m_buttonHot) ? ::GetSysColor(COLOR_BTNTEXT)
-                                                                          : ::GetSysColor(COLOR_GRAYTEXT);
+        const COLORREF arrow =
+            enabled && (m_buttonPressed || m_buttonHot) ? ::GetSysColor(COLOR_BTNTEXT) : ::GetSysColor(COLOR_GRAYTEXT);
         RECT inner = client;
         if (UsesFrameImage()) {
             if (active)

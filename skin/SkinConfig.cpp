@@ -44,12 +44,12 @@ struct IntKey {
 
 // "fromborderpadding" is the key as skins spell it.
 const IntKey kIntKeys[kIntCount] = {
-    {L"formcornerradius", 0},      {L"formtitleheight", 38},       {L"formtitlealigncenter", 1},
-    {L"formborderdraw", 1},        {L"formborderwidth", 1},        {L"formcapborder", 1},
-    {L"formcapborderwidth", 1},    {L"formpictureback", 0},        {L"fromborderpadding", 3},
-    {L"formdrawshadow", 1},        {L"pushbuttonborderwidth", 1},  {L"pushbuttoncornerradius", 3},
-    {L"radiobuttonimagecount", 8}, {L"checkboximagecount", 8},     {L"shadebackleft", 6},
-    {L"shadebacktop", 5},          {L"shadebackright", 6},         {L"shadebackbottom", 8},
+    {L"formcornerradius", 0},      {L"formtitleheight", 38},      {L"formtitlealigncenter", 1},
+    {L"formborderdraw", 1},        {L"formborderwidth", 1},       {L"formcapborder", 1},
+    {L"formcapborderwidth", 1},    {L"formpictureback", 0},       {L"fromborderpadding", 3},
+    {L"formdrawshadow", 1},        {L"pushbuttonborderwidth", 1}, {L"pushbuttoncornerradius", 3},
+    {L"radiobuttonimagecount", 8}, {L"checkboximagecount", 8},    {L"shadebackleft", 6},
+    {L"shadebacktop", 5},          {L"shadebackright", 6},        {L"shadebackbottom", 8},
     {L"editframewidth", 1},
 };
 
@@ -176,9 +176,9 @@ void CSkinConfig::Load()
         }
     }
     if (m_colors[kClientColorStart] == 0)
-        m_colors[kClientColorStart] = 0xFF000000 | Argb(0, GetRValue(::GetSysColor(COLOR_BTNFACE)),
-                                                        GetGValue(::GetSysColor(COLOR_BTNFACE)),
-                                                        GetBValue(::GetSysColor(COLOR_BTNFACE)));
+        m_colors[kClientColorStart] = 0xFF000000 |
+            Argb(0, GetRValue(::GetSysColor(COLOR_BTNFACE)), GetGValue(::GetSysColor(COLOR_BTNFACE)),
+                 GetBValue(::GetSysColor(COLOR_BTNFACE)));
     const DWORD client = m_colors[kClientColorStart];
     m_clientBrush = ::CreateSolidBrush(RGB((client >> 16) & 0xFF, (client >> 8) & 0xFF, client & 0xFF));
 }

@@ -14,8 +14,8 @@ void Record(Gdiplus::Status* status, Gdiplus::Status result)
 
 } // namespace
 
-void AddRoundRectPath(Gdiplus::GraphicsPath* path, Gdiplus::Status* status, REAL x, REAL y, REAL width,
-                      REAL height, REAL rx, REAL ry)
+void AddRoundRectPath(Gdiplus::GraphicsPath* path, Gdiplus::Status* status, REAL x, REAL y, REAL width, REAL height,
+                      REAL rx, REAL ry)
 {
     if (rx == 0 || ry == 0) {
         Record(status, path->AddRectangle(Gdiplus::RectF(x, y, width, height)));
@@ -33,8 +33,8 @@ void AddRoundRectPath(Gdiplus::GraphicsPath* path, Gdiplus::Status* status, REAL
     Record(status, path->CloseFigure());
 }
 
-void AddRoundRectSidesPath(Gdiplus::GraphicsPath* path, int sides, Gdiplus::Status* status, REAL x, REAL y,
-                           REAL width, REAL height, REAL rx, REAL ry)
+void AddRoundRectSidesPath(Gdiplus::GraphicsPath* path, int sides, Gdiplus::Status* status, REAL x, REAL y, REAL width,
+                           REAL height, REAL rx, REAL ry)
 {
     if (rx == 0 || ry == 0) {
         AddRectSidesPath(path, sides, status, x, y, width, height);

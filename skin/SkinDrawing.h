@@ -20,8 +20,8 @@ void AddRoundRectPath(Gdiplus::GraphicsPath* path, Gdiplus::Status* status, Gdip
 void AddRoundRectSidesPath(Gdiplus::GraphicsPath* path, int sides, Gdiplus::Status* status, Gdiplus::REAL x,
                            Gdiplus::REAL y, Gdiplus::REAL width, Gdiplus::REAL height, Gdiplus::REAL rx,
                            Gdiplus::REAL ry);
-void AddRectSidesPath(Gdiplus::GraphicsPath* path, int sides, Gdiplus::Status* status, Gdiplus::REAL x,
-                      Gdiplus::REAL y, Gdiplus::REAL width, Gdiplus::REAL height);
+void AddRectSidesPath(Gdiplus::GraphicsPath* path, int sides, Gdiplus::Status* status, Gdiplus::REAL x, Gdiplus::REAL y,
+                      Gdiplus::REAL width, Gdiplus::REAL height);
 // Resets `path` to the outline of `rect`: left edge upwards, top, right edge downwards, bottom.
 void AddRectOutlinePath(Gdiplus::GraphicsPath* path, const RECT& rect);
 

@@ -174,7 +174,8 @@ void CSkinEdit::FitToFrame()
     }
     ::MoveWindow(m_wnd, window.left, window.top, window.right - window.left, window.bottom - window.top, TRUE);
     // The frame replaces the system's border even when the window keeps its size.
-    ::SetWindowPos(m_wnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    ::SetWindowPos(m_wnd, nullptr, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 LRESULT CSkinEdit::OnReflectedMessage(UINT message, WPARAM wParam, LPARAM lParam)

@@ -49,9 +49,9 @@ int CSkinStatic::OnPaint()
 
     const DWORD type = static_cast<DWORD>(::GetWindowLongW(m_wnd, GWL_STYLE)) & SS_TYPEMASK;
     Gdiplus::StringFormat format;
-    format.SetAlignment(type == SS_LEFT ? Gdiplus::StringAlignmentNear
-                        : type == SS_RIGHT ? Gdiplus::StringAlignmentFar
-                                           : Gdiplus::StringAlignmentCenter);
+    format.SetAlignment(type == SS_LEFT        ? Gdiplus::StringAlignmentNear
+                            : type == SS_RIGHT ? Gdiplus::StringAlignmentFar
+                                               : Gdiplus::StringAlignmentCenter);
     format.SetLineAlignment(Gdiplus::StringAlignmentNear);
     format.SetTrimming(Gdiplus::StringTrimmingCharacter);
     format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
@@ -68,10 +68,10 @@ int CSkinStatic::OnPaint()
     graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
     const Win32xx::CString text = GetWindowText();
-    graphics.DrawString(text.c_str(), -1, &font,
-                        Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(client.right),
-                                       static_cast<Gdiplus::REAL>(client.bottom)),
-                        &format, &brush);
+    graphics.DrawString(
+        text.c_str(), -1, &font,
+        Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(client.right), static_cast<Gdiplus::REAL>(client.bottom)),
+        &format, &brush);
     return 1;
 }
 

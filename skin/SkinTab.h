@@ -19,7 +19,7 @@
 namespace SkinLib {
 
 struct SkinTabItem {
-    SkinTabItem() : rect(), closeRect(), path(new Gdiplus::GraphicsPath()), image(-1) {}
+    SkinTabItem() : rect(), closeRect(), path(new Gdiplus::GraphicsPath()), image(-1) { }
     SkinTabItem(const SkinTabItem& other) : SkinTabItem() { *this = other; }
     // Copies rectangles, image and text, and rebuilds the outline from the source's.
     SkinTabItem& operator=(const SkinTabItem& other);

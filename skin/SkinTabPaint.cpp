@@ -81,7 +81,8 @@ int CSkinTab::OnPaint()
         if ((m_closeHot && m_hotClose == index) || (m_closePressed && m_pressedClose == index)) {
             const RECT& close = item.closeRect;
             const RECT grown = {close.left - 1, close.top - 1, close.right + 2, close.bottom + 2};
-            memory.FillSolidRect(grown, m_closePressed && m_pressedClose == index ? m_closePressedFill : m_closeHoverFill);
+            memory.FillSolidRect(grown,
+                                 m_closePressed && m_pressedClose == index ? m_closePressedFill : m_closeHoverFill);
         }
         Gdiplus::Pen cross(ToGdiplusColor(m_crossColor), 1);
         const RECT& close = item.closeRect;
@@ -99,7 +100,7 @@ int CSkinTab::OnPaint()
     }
     if (m_showStripButton) {
         const RECT& button = m_stripButtonRect;
-        const COLORREF* face = m_stripPressed ? m_selectedFace
+        const COLORREF* face = m_stripPressed               ? m_selectedFace
             : m_hotItem == static_cast<int>(m_items.size()) ? m_hoverFace
                                                             : m_normalFace;
         const RECT shape = {button.left, button.top, button.right, button.bottom - 1};

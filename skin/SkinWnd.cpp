@@ -40,19 +40,19 @@ CSkinWnd::CSkinWnd()
     : m_captionHeight(GetSkinInt(kFormTitleHeight, 41)), m_titleCentered(GetSkinInt(kFormTitleAlignCenter, 1)),
       m_captionExtra(0), m_borderWidth(GetSkinInt(kFormBorderWidth, 1)),
       m_cornerRadius(GetSkinInt(kFormCornerRadius, 1)), m_captionBorderWidth(GetSkinInt(kFormCapBorderWidth, 1)),
-      m_drawBorder(GetSkinInt(kFormBorderDraw, 1)), m_drawCaptionBorder(GetSkinInt(kFormCapBorder, 1)),
-      m_drawTitle(1), m_bottomExtra(0), m_borderPadding(GetSkinInt(kFromBorderPadding, 3)), m_captionColorStart(0),
+      m_drawBorder(GetSkinInt(kFormBorderDraw, 1)), m_drawCaptionBorder(GetSkinInt(kFormCapBorder, 1)), m_drawTitle(1),
+      m_bottomExtra(0), m_borderPadding(GetSkinInt(kFromBorderPadding, 3)), m_captionColorStart(0),
       m_captionColorEnd(0), m_captionBorderColor(GetSkinArgb(kFormCapBorderColor, RGB(82, 197, 226))),
-      m_clientColorStart(0), m_clientColorEnd(0), m_pictureBack(GetSkinInt(kFormPictureBack, 0)),
-      m_sizeToBackImage(0), m_clientPicture(0), m_drawShadow(GetSkinInt(kFormDrawShadow, 1)),
+      m_clientColorStart(0), m_clientColorEnd(0), m_pictureBack(GetSkinInt(kFormPictureBack, 0)), m_sizeToBackImage(0),
+      m_clientPicture(0), m_drawShadow(GetSkinInt(kFormDrawShadow, 1)),
       m_borderColor(GetSkinArgb(kFormBorderColor, RGB(242, 242, 241))), m_shadowSize(5), m_shadowSharpness(9),
       m_shadowDarkness(100), m_shadowOffsetX(1), m_shadowOffsetY(2), m_shadowColor(0x323232), m_useShadowImage(1),
-      m_showLogo(1), m_backgroundCallback(nullptr), m_style(0), m_exStyle(0), m_showSkinButton(0),
-      m_showMenuButton(0), m_clickExpired(0), m_dragAnywhere(0), m_systemMenu(1),
+      m_showLogo(1), m_backgroundCallback(nullptr), m_style(0), m_exStyle(0), m_showSkinButton(0), m_showMenuButton(0),
+      m_clickExpired(0), m_dragAnywhere(0), m_systemMenu(1),
       m_captionFont(Utils::SystemFonts::GetInstance()->Caption()), m_titleRect(), m_logoWidth(0), m_logoHeight(0),
-      m_logoX(0), m_logoY(0), m_mouseDown(0), m_active(1), m_minTrackWidth(-1), m_minTrackHeight(-1),
-      m_maxWidth(0), m_maxHeight(0), m_windowRegion(nullptr), m_scrollBarWidth(0), m_resizeZones(), m_logoRect(),
-      m_captionRect(), m_ncTracking(0)
+      m_logoX(0), m_logoY(0), m_mouseDown(0), m_active(1), m_minTrackWidth(-1), m_minTrackHeight(-1), m_maxWidth(0),
+      m_maxHeight(0), m_windowRegion(nullptr), m_scrollBarWidth(0), m_resizeZones(), m_logoRect(), m_captionRect(),
+      m_ncTracking(0)
 {
     if (m_borderWidth != 0)
         m_borderWidth |= 1;
@@ -159,7 +159,8 @@ LRESULT CSkinWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NCHITTEST: {
         RECT window = {};
         ::GetWindowRect(m_wnd, &window);
-        POINT point = {static_cast<short>(LOWORD(lParam)) - window.left, static_cast<short>(HIWORD(lParam)) - window.top};
+        POINT point = {static_cast<short>(LOWORD(lParam)) - window.left,
+                       static_cast<short>(HIWORD(lParam)) - window.top};
         return OnNcHitTest(&point);
     }
     case WM_NCPAINT:
@@ -238,8 +239,8 @@ void CSkinWnd::SetupFrame()
         m_style = static_cast<DWORD>(::GetWindowLongW(m_wnd, GWL_STYLE));
         CreateSysButtons();
         if (!m_sizeToBackImage) {
-            const int systemCaption = ::GetSystemMetrics(SM_CYCAPTION) + ::GetSystemMetrics(SM_CYBORDER) +
-                ::GetSystemMetrics(SM_CYFRAME);
+            const int systemCaption =
+                ::GetSystemMetrics(SM_CYCAPTION) + ::GetSystemMetrics(SM_CYBORDER) + ::GetSystemMetrics(SM_CYFRAME);
             if (m_captionHeight > systemCaption)
                 height += m_captionHeight - systemCaption;
         }
@@ -378,8 +379,12 @@ BOOL CSkinWnd::OnNcRButtonUp(UINT, LPARAM lParam)
         UINT id;
         bool grey;
     } items[] = {
-        {SC_RESTORE, !zoomed}, {SC_MOVE, false}, {SC_SIZE, zoomed || !sizable},
-        {SC_MINIMIZE, false},  {SC_MAXIMIZE, zoomed || !sizable}, {SC_CLOSE, false},
+        {SC_RESTORE, !zoomed},
+        {SC_MOVE, false},
+        {SC_SIZE, zoomed || !sizable},
+        {SC_MINIMIZE, false},
+        {SC_MAXIMIZE, zoomed || !sizable},
+        {SC_CLOSE, false},
     };
     for (const auto& item : items) {
         MENUITEMINFOW info = {};

@@ -29,7 +29,7 @@ class CNcSysButton {
 public:
     enum Kind { kClose = 1, kMaxRestore = 2, kMinimize = 4, kMenu = 8, kSkin = 16 };
 
-    CNcSysButton(CSkinWnd* owner, int kind) : m_owner(owner), m_rect(), m_state(0), m_kind(kind) {}
+    CNcSysButton(CSkinWnd* owner, int kind) : m_owner(owner), m_rect(), m_state(0), m_kind(kind) { }
     virtual ~CNcSysButton() = default;
 
     // The image of the button's kind (the restore image while the window is maximised).

@@ -27,7 +27,7 @@ std::shared_ptr<Gdiplus::Bitmap> CNcSysButton::GetImage()
     switch (m_kind) {
     case kMaxRestore:
         index = (m_owner->GetHwnd() != nullptr && ::IsZoomed(m_owner->GetHwnd())) ? CSkinWnd::kRestore
-                                                                                   : CSkinWnd::kMaximize;
+                                                                                  : CSkinWnd::kMaximize;
         break;
     case kMinimize:
         index = CSkinWnd::kMinimize;
@@ -122,14 +122,14 @@ void CSkinWnd::LayoutCaption()
     m_captionRect = RECT{titleLeft, 0, right, m_captionHeight};
 
     const int pad = m_borderPadding;
-    m_resizeZones[0] = RECT{0, 0, pad, pad};                                // top-left
-    m_resizeZones[1] = RECT{pad, 0, width - pad, pad};                      // top
-    m_resizeZones[2] = RECT{width - pad, 0, width, pad};                    // top-right
-    m_resizeZones[3] = RECT{width - pad, pad, width, height - pad};         // right
-    m_resizeZones[4] = RECT{width - pad, height - pad, width, height};      // bottom-right
-    m_resizeZones[5] = RECT{pad, height - pad, width - pad, height};        // bottom
-    m_resizeZones[6] = RECT{0, height - pad, pad, height};                  // bottom-left
-    m_resizeZones[7] = RECT{0, pad, pad, height - pad};                     // left
+    m_resizeZones[0] = RECT{0, 0, pad, pad}; // top-left
+    m_resizeZones[1] = RECT{pad, 0, width - pad, pad}; // top
+    m_resizeZones[2] = RECT{width - pad, 0, width, pad}; // top-right
+    m_resizeZones[3] = RECT{width - pad, pad, width, height - pad}; // right
+    m_resizeZones[4] = RECT{width - pad, height - pad, width, height}; // bottom-right
+    m_resizeZones[5] = RECT{pad, height - pad, width - pad, height}; // bottom
+    m_resizeZones[6] = RECT{0, height - pad, pad, height}; // bottom-left
+    m_resizeZones[7] = RECT{0, pad, pad, height - pad}; // left
     m_logoRect = RECT{m_logoX, m_logoY, m_logoX + m_logoWidth, m_logoY + m_logoHeight};
 }
 

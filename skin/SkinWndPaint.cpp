@@ -95,8 +95,7 @@ void CSkinWnd::PaintFrame(Win32xx::CDC* target)
             if (m_images[kLogo] && m_icon.IsEmpty()) {
                 graphics.DrawImage(m_images[kLogo].get(), m_logoX, m_logoY, m_logoWidth, m_logoHeight);
             } else if (!m_icon.IsEmpty()) {
-                ::DrawIconEx(out, m_logoX, m_logoY, m_icon.Get(), m_logoWidth, m_logoWidth, 0, nullptr,
-                             DI_NORMAL);
+                ::DrawIconEx(out, m_logoX, m_logoY, m_icon.Get(), m_logoWidth, m_logoWidth, 0, nullptr, DI_NORMAL);
             }
         }
         for (auto& button : m_sysButtons)

@@ -118,7 +118,9 @@ void CSplitter::ShowPane(int pane, BOOL show)
     Relayout();
 }
 
-void CSplitter::OnPaneShown(int, BOOL) {}
+void CSplitter::OnPaneShown(int, BOOL)
+{
+}
 
 BOOL CSplitter::OnSetCursor(WPARAM, LPARAM)
 {

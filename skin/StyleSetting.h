@@ -34,7 +34,7 @@ protected:
 // A dialog's skin object, a CSkinWnd.
 class CWndStyleSetting : public CStyleSetting {
 public:
-    explicit CWndStyleSetting(HWND wnd) : CStyleSetting(wnd) {}
+    explicit CWndStyleSetting(HWND wnd) : CStyleSetting(wnd) { }
 };
 
 } // namespace SkinLib

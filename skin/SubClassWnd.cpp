@@ -102,7 +102,9 @@ size_t Count()
 
 } // namespace SubClassMap
 
-CSubClassWnd::CSubClassWnd() : m_wnd(nullptr), m_prevWndProc(nullptr), m_skinEnabled(1), m_skinScrollBars(0) {}
+CSubClassWnd::CSubClassWnd() : m_wnd(nullptr), m_prevWndProc(nullptr), m_skinEnabled(1), m_skinScrollBars(0)
+{
+}
 
 CSubClassWnd::~CSubClassWnd()
 {
@@ -148,7 +150,9 @@ int CSubClassWnd::OnPaint()
     return 0;
 }
 
-void CSubClassWnd::OnWinIniChange(WPARAM, LPARAM) {}
+void CSubClassWnd::OnWinIniChange(WPARAM, LPARAM)
+{
+}
 
 void CSubClassWnd::SetHwnd(HWND wnd)
 {
@@ -174,11 +178,17 @@ void CSubClassWnd::DetachScrollBars()
     }
 }
 
-void CSubClassWnd::OnUnsubclassed() {}
+void CSubClassWnd::OnUnsubclassed()
+{
+}
 
-void CSubClassWnd::OnDetaching() {}
+void CSubClassWnd::OnDetaching()
+{
+}
 
-void CSubClassWnd::OnDetached() {}
+void CSubClassWnd::OnDetached()
+{
+}
 
 BOOL CSubClassWnd::IsSkinEnabled()
 {
@@ -342,7 +352,9 @@ LRESULT CALLBACK SkinWindowProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lP
     return object->CallPrevWindowProc(message, wParam, lParam);
 }
 
-CSkinCtrl::CSkinCtrl() : m_dialogObject(nullptr) {}
+CSkinCtrl::CSkinCtrl() : m_dialogObject(nullptr)
+{
+}
 
 int CSkinCtrl::OnDrawItem(DRAWITEMSTRUCT*)
 {

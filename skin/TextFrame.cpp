@@ -78,7 +78,8 @@ void DrawTextFrame(Gdiplus::Bitmap* icon, CSkinCtrl* control, const TextFrameSty
         const int frameWidth = static_cast<int>(icon->GetWidth()) / iconStateCount;
         const int height = filled.bottom - filled.top;
         const int width = frameWidth * height / static_cast<int>(icon->GetHeight());
-        const int sourceX = (state == kFrameHover || state == kFrameFocus) ? static_cast<int>(icon->GetWidth()) - frameWidth : 0;
+        const int sourceX =
+            (state == kFrameHover || state == kFrameFocus) ? static_cast<int>(icon->GetWidth()) - frameWidth : 0;
         Gdiplus::Graphics graphics(memory.GetHDC());
         graphics.DrawImage(icon, Gdiplus::Rect(filled.left, filled.top, width, height), sourceX, 0, frameWidth,
                            static_cast<int>(icon->GetHeight()), Gdiplus::UnitPixel);

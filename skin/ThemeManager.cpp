@@ -29,14 +29,30 @@ struct NoCaseLess {
 using ClassNameSet = std::set<Win32xx::CString, NoCaseLess>;
 
 const wchar_t* const kStandardClasses[] = {
-    L"Button",           L"Static",           L"Edit",
-    L"ComboBox",         L"ComboLBox",        L"ListBox",
-    L"ScrollBar",        L"toolbarwindow32",  L"msctls_updown32",
-    L"msctls_progress32", L"msctls_trackbar32", L"msctls_hotkey32",
-    L"SHELLDLL_DefView", L"msctls_statusbar32", L"SysAnimate32",
-    L"Richedit",         L"RichEdit20W",      L"SysDateTimePick32",
-    L"SysMonthCal32",    L"ReBarWindow32",    L"tooltips_class32",
-    L"ThumbnailVwExtWnd32", L"Shell DocObject View", L"Shell Embedding",
+    L"Button",
+    L"Static",
+    L"Edit",
+    L"ComboBox",
+    L"ComboLBox",
+    L"ListBox",
+    L"ScrollBar",
+    L"toolbarwindow32",
+    L"msctls_updown32",
+    L"msctls_progress32",
+    L"msctls_trackbar32",
+    L"msctls_hotkey32",
+    L"SHELLDLL_DefView",
+    L"msctls_statusbar32",
+    L"SysAnimate32",
+    L"Richedit",
+    L"RichEdit20W",
+    L"SysDateTimePick32",
+    L"SysMonthCal32",
+    L"ReBarWindow32",
+    L"tooltips_class32",
+    L"ThumbnailVwExtWnd32",
+    L"Shell DocObject View",
+    L"Shell Embedding",
     L"VqOpenResWnd",
 };
 
@@ -96,8 +112,7 @@ CThemeManager* CThemeManager::GetInstance()
     return Holder().get();
 }
 
-CThemeManager::CThemeManager()
-    : m_gdiplusToken(0), m_enabled(0), m_detoursInstalled(0), m_hook(nullptr)
+CThemeManager::CThemeManager() : m_gdiplusToken(0), m_enabled(0), m_detoursInstalled(0), m_hook(nullptr)
 {
     Gdiplus::GdiplusStartupInput input;
     Gdiplus::GdiplusStartup(&m_gdiplusToken, &input, nullptr);
@@ -238,8 +253,7 @@ BOOL CThemeManager::Attach(HWND wnd)
     const Win32xx::CString className = GetWindowClassName(wnd);
     if (FindSkinObject(wnd) != nullptr)
         return TRUE;
-    CSubClassWnd* object =
-        CreateSkinObject(className, static_cast<DWORD>(::GetWindowLongPtrW(wnd, GWL_STYLE)));
+    CSubClassWnd* object = CreateSkinObject(className, static_cast<DWORD>(::GetWindowLongPtrW(wnd, GWL_STYLE)));
     if (object == nullptr)
         return FALSE;
     m_objects[wnd] = object;

@@ -7,8 +7,17 @@ namespace {
 bool IsLegacyPrefix(uint8_t byte)
 {
     switch (byte) {
-    case 0x66: case 0x67: case 0xF0: case 0xF2: case 0xF3:
-    case 0x2E: case 0x36: case 0x3E: case 0x26: case 0x64: case 0x65:
+    case 0x66:
+    case 0x67:
+    case 0xF0:
+    case 0xF2:
+    case 0xF3:
+    case 0x2E:
+    case 0x36:
+    case 0x3E:
+    case 0x26:
+    case 0x64:
+    case 0x65:
         return true;
     default:
         return false;
@@ -60,19 +69,42 @@ bool OneByteModRm(uint8_t op, bool x64, int& immediate)
     if ((op & 0xC4) == 0x00 && (op & 0x07) <= 3)
         return true; // 00-03, 08-0B, ... 38-3B
     switch (op) {
-    case 0x63: case 0x84: case 0x85: case 0x86: case 0x87: case 0x88: case 0x89: case 0x8A: case 0x8B:
-    case 0x8C: case 0x8D: case 0x8E: case 0x8F: case 0xD0: case 0xD1: case 0xD2: case 0xD3: case 0xFE:
+    case 0x63:
+    case 0x84:
+    case 0x85:
+    case 0x86:
+    case 0x87:
+    case 0x88:
+    case 0x89:
+    case 0x8A:
+    case 0x8B:
+    case 0x8C:
+    case 0x8D:
+    case 0x8E:
+    case 0x8F:
+    case 0xD0:
+    case 0xD1:
+    case 0xD2:
+    case 0xD3:
+    case 0xFE:
     case 0xFF:
         return true;
     case 0x62:
         return !x64;
-    case 0x6B: case 0x80: case 0x83: case 0xC0: case 0xC1: case 0xC6:
+    case 0x6B:
+    case 0x80:
+    case 0x83:
+    case 0xC0:
+    case 0xC1:
+    case 0xC6:
         immediate = 1;
         return true;
     case 0x82:
         immediate = 1;
         return !x64;
-    case 0x69: case 0x81: case 0xC7:
+    case 0x69:
+    case 0x81:
+    case 0xC7:
         immediate = -1;
         return true;
     default:
@@ -96,7 +128,10 @@ X86Instruction DecodeTwoByte(const uint8_t* code, size_t start, bool x64, bool a
     if (InRange(op, 0x80, 0x8F))
         return Result(X86Instruction::kRelative32, position + 4, position);
     switch (op) {
-    case 0x05: case 0x0B: case 0x31: case 0xA2:
+    case 0x05:
+    case 0x0B:
+    case 0x31:
+    case 0xA2:
         return Result(X86Instruction::kPlain, position);
     default:
         break;
@@ -185,8 +220,8 @@ X86Instruction DecodeX86Instruction(const uint8_t* code, bool x64)
     }
 
     const size_t next = position + 1;
-    if (InRange(op, 0x50, 0x5F) || InRange(op, 0x90, 0x99) || op == 0x9C || op == 0x9D || op == 0xC9 ||
-        op == 0xCC || op == 0xF4 || op == 0xFC || op == 0xFD || (!x64 && InRange(op, 0x40, 0x4F)))
+    if (InRange(op, 0x50, 0x5F) || InRange(op, 0x90, 0x99) || op == 0x9C || op == 0x9D || op == 0xC9 || op == 0xCC ||
+        op == 0xF4 || op == 0xFC || op == 0xFD || (!x64 && InRange(op, 0x40, 0x4F)))
         return Result(X86Instruction::kPlain, next);
     if (op == 0xC3)
         return Result(X86Instruction::kReturn, next);

@@ -12,11 +12,11 @@ namespace SkinLib {
 
 struct X86Instruction {
     enum Kind {
-        kPlain,         // position-independent, copied as it is
-        kRelative32,    // E8/E9/0F 8x with a 32-bit displacement from the next instruction
-        kRipRelative,   // x64 memory operand relative to the next instruction
-        kRelative8,     // short branch: cannot be moved
-        kReturn,        // the function ends here
+        kPlain, // position-independent, copied as it is
+        kRelative32, // E8/E9/0F 8x with a 32-bit displacement from the next instruction
+        kRipRelative, // x64 memory operand relative to the next instruction
+        kRelative8, // short branch: cannot be moved
+        kReturn, // the function ends here
         kUnknown,
     };
     Kind kind = kUnknown;

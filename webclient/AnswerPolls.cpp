@@ -31,7 +31,7 @@ long ElementId(const Json::Value& element)
     }
 }
 
-template <typename Block>
+template<typename Block>
 bool StartPoll(WebApiClient* client, Block* block, int priority, bool (WebApiClient::*run)(Block&))
 {
     if (!client || !block)
@@ -68,8 +68,8 @@ bool WebApiClient::Post4GRaceCommand(const std::string& classid, bool clear)
         fields.emplace_back("clear", "1");
     const std::string body = Utils::EncodeFormFields(fields);
     Json::Value reply;
-    return SendRequest(GetApiBase() + "/Exercises/answer", &body, reply, "向服务器传送4G抢答开始/停止命令失败",
-                       true, kMethodPost);
+    return SendRequest(GetApiBase() + "/Exercises/answer", &body, reply, "向服务器传送4G抢答开始/停止命令失败", true,
+                       kMethodPost);
 }
 
 bool WebApiClient::Run4GAnswerPoll(Query4GAnswerParam& block)
@@ -222,7 +222,6 @@ bool QueryExerciseAnswersAsync(WebApiClient* client, std::unique_ptr<XtAnswersQu
     if (!client || !block)
         return false;
     block->client = client;
-    return static_cast<bool>(client->StartWorker([block = std::move(block)]() mutable {
-        block->client->QueryExerciseAnswers(*block);
-    }));
+    return static_cast<bool>(
+        client->StartWorker([block = std::move(block)]() mutable { block->client->QueryExerciseAnswers(*block); }));
 }

@@ -43,8 +43,7 @@ bool SplitFormReply(const std::string& response, std::string& body)
     return true;
 }
 
-template <typename Work>
-bool StartOwned(WebApiClient* client, std::unique_ptr<AnswerUploadParam> block, Work work)
+template<typename Work> bool StartOwned(WebApiClient* client, std::unique_ptr<AnswerUploadParam> block, Work work)
 {
     block->client = client;
     return static_cast<bool>(client->StartWorker([block = std::move(block), work]() mutable { work(*block); }));
@@ -135,7 +134,7 @@ bool WebApiClient::UploadWendtImages(AnswerUploadParam& block)
             std::string replyBody;
             Json::Value reply;
             answerSent = Utils::HttpPostForm(std::string(), url, parts, response, &headers) == 0 &&
-                         SplitFormReply(response, replyBody) && ReadReply(replyBody, reply);
+                SplitFormReply(response, replyBody) && ReadReply(replyBody, reply);
         }
         if (!answerSent) {
             allSent = false;

@@ -17,8 +17,8 @@ bool UploadWendtImagesCopyAsync(WebApiClient* client, const std::shared_ptr<Answ
 // Sends the teacher's mark of an open-question answer; the caller has stored it already. `done`, when
 // given, hears on the request thread whether the service accepted the mark.
 typedef void (*WendtFlagDone)(bool accepted, const AnswerInfo& answer, void* owner);
-bool UpdateWendtFlagAsync(WebApiClient* client, const std::shared_ptr<AnswerInfo>& answer,
-                          WendtFlagDone done = nullptr, void* owner = nullptr);
+bool UpdateWendtFlagAsync(WebApiClient* client, const std::shared_ptr<AnswerInfo>& answer, WendtFlagDone done = nullptr,
+                          void* owner = nullptr);
 
 // After an online sign-in: the answer sets still at "1", in table order, then the open-question
 // pictures not yet uploaded, one after another on this thread. False when a store failure ended it.

@@ -91,8 +91,7 @@ bool WebApiClient::RunCardPoll(CardQueryParam& block)
     block.cards = &cards;
     const std::string base = Utils::AppendQuery(GetApiBase() + "/Card/lists", {{"classid", block.classid}});
     Json::Value reply;
-    SendPollRequest(Utils::AppendQuery(base, {{"method", "start"}}), reply, "向服务器发送 start 命令失败",
-                    &block.stop);
+    SendPollRequest(Utils::AppendQuery(base, {{"method", "start"}}), reply, "向服务器发送 start 命令失败", &block.stop);
     unsigned long startId = 0;
     bool failed = false;
     bool buzzIn = false;

@@ -34,27 +34,15 @@ const WebReply::KeyField<ClassResInfo> kHomeworkOnlyKeys[] = {
 };
 
 const WebReply::KeyField<MaterialInfo> kLessonEntryKeys[] = {
-    {"id", &MaterialInfo::id},
-    {"kcid", &MaterialInfo::kcid},
-    {"zyid", &MaterialInfo::zyid},
-    {"sksylx", &MaterialInfo::ytlx},
-    {"zyqf", &MaterialInfo::zyqf},
-    {"xsmc", &MaterialInfo::xsmc},
-    {"tx", &MaterialInfo::tx},
-    {"sort", &MaterialInfo::sort},
-    {"title", &MaterialInfo::title},
+    {"id", &MaterialInfo::id},       {"kcid", &MaterialInfo::kcid}, {"zyid", &MaterialInfo::zyid},
+    {"sksylx", &MaterialInfo::ytlx}, {"zyqf", &MaterialInfo::zyqf}, {"xsmc", &MaterialInfo::xsmc},
+    {"tx", &MaterialInfo::tx},       {"sort", &MaterialInfo::sort}, {"title", &MaterialInfo::title},
 };
 
 const WebReply::KeyField<MaterialInfo> kHomeworkEntryKeys[] = {
-    {"id", &MaterialInfo::id},
-    {"hwid", &MaterialInfo::kcid},
-    {"zyid", &MaterialInfo::zyid},
-    {"ytlx", &MaterialInfo::ytlx},
-    {"zyqf", &MaterialInfo::zyqf},
-    {"zymc", &MaterialInfo::xsmc},
-    {"tx", &MaterialInfo::tx},
-    {"sort", &MaterialInfo::sort},
-    {"title", &MaterialInfo::title},
+    {"id", &MaterialInfo::id},     {"hwid", &MaterialInfo::kcid}, {"zyid", &MaterialInfo::zyid},
+    {"ytlx", &MaterialInfo::ytlx}, {"zyqf", &MaterialInfo::zyqf}, {"zymc", &MaterialInfo::xsmc},
+    {"tx", &MaterialInfo::tx},     {"sort", &MaterialInfo::sort}, {"title", &MaterialInfo::title},
 };
 
 const WebReply::KeyField<SCInfo> kMaterialKeys[] = {

@@ -4,13 +4,20 @@
 
 DataListener::~DataListener() = default;
 
-void DataListener::OnLoginDone(int, std::string, std::unique_ptr<LoginThreadParam>) {}
-void DataListener::OnStartLessonDone(int, std::string, std::unique_ptr<StartLessonParam>) {}
-void DataListener::OnCourseListDone(int, std::string, std::unique_ptr<CourseListQueryParam>) {}
-void DataListener::OnClassResDone(int, std::string, std::unique_ptr<ClassResQueryParam>) {}
+void DataListener::OnLoginDone(int, std::string, std::unique_ptr<LoginThreadParam>)
+{
+}
+void DataListener::OnStartLessonDone(int, std::string, std::unique_ptr<StartLessonParam>)
+{
+}
+void DataListener::OnCourseListDone(int, std::string, std::unique_ptr<CourseListQueryParam>)
+{
+}
+void DataListener::OnClassResDone(int, std::string, std::unique_ptr<ClassResQueryParam>)
+{
+}
 
-MyDataListener::MyDataListener(HWND target)
-    : m_target(target)
+MyDataListener::MyDataListener(HWND target) : m_target(target)
 {
 }
 

@@ -2,8 +2,7 @@
 
 #include "datastore/DbManager.h"
 
-CImgUploadThread::CImgUploadThread(CDbManager* store)
-    : m_store(store)
+CImgUploadThread::CImgUploadThread(CDbManager* store) : m_store(store)
 {
 }
 

@@ -11,14 +11,11 @@
 namespace {
 
 const WebReply::KeyField<LessonInfo> kLessonKeys[] = {
-    {"bjid", &LessonInfo::bjid},
-    {"kcid", &LessonInfo::kcid},
-    {"is_push", &LessonInfo::is_push},
-    {"skrq", &LessonInfo::skrq},
-    {"title", &LessonInfo::title},
+    {"bjid", &LessonInfo::bjid}, {"kcid", &LessonInfo::kcid},   {"is_push", &LessonInfo::is_push},
+    {"skrq", &LessonInfo::skrq}, {"title", &LessonInfo::title},
 };
 
-template <typename Block, typename Work>
+template<typename Block, typename Work>
 bool StartOwnedBlock(WebApiClient* client, std::unique_ptr<Block> block, Work work)
 {
     if (!client || !block)

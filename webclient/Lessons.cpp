@@ -14,12 +14,9 @@
 namespace {
 
 const WebReply::KeyField<StartLessonParam> kHolderKeys[] = {
-    {"ip", &StartLessonParam::ip},
-    {"uid", &StartLessonParam::uid},
-    {"time", &StartLessonParam::time},
-    {"realname", &StartLessonParam::realname},
-    {"bjmc", &StartLessonParam::bjmc},
-    {"isOnline", &StartLessonParam::isOnline},
+    {"ip", &StartLessonParam::ip},     {"uid", &StartLessonParam::uid},
+    {"time", &StartLessonParam::time}, {"realname", &StartLessonParam::realname},
+    {"bjmc", &StartLessonParam::bjmc}, {"isOnline", &StartLessonParam::isOnline},
 };
 
 const WebReply::KeyField<CourseInfo> kCourseKeys[] = {
@@ -97,8 +94,7 @@ bool WebApiClient::QueryLessonInfo(StartLessonParam& block)
     return true;
 }
 
-bool WebApiClient::QueryCourseList(const std::string& classid, const std::string& startTime,
-                                   const std::string& endTime)
+bool WebApiClient::QueryCourseList(const std::string& classid, const std::string& startTime, const std::string& endTime)
 {
     // The lessons are stored under the day they were asked for, so a start that is not a date is
     // refused before anything is sent.

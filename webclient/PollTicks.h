@@ -20,8 +20,7 @@ inline int PollSteps(int intervalMs)
 
 // Runs `poll` on that pace until the stop flag is set, the client is stopping, or `poll` returns
 // false. The first poll comes after steps - 1 sleeps.
-template <typename Poll>
-void RunPollTicks(WebApiClient& client, const std::atomic<int>& stop, int intervalMs, Poll poll)
+template<typename Poll> void RunPollTicks(WebApiClient& client, const std::atomic<int>& stop, int intervalMs, Poll poll)
 {
     const int steps = PollSteps(intervalMs);
     int counter = 0;

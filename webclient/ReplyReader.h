@@ -24,12 +24,10 @@ std::vector<const Json::Value*> Elements(const Json::Value& value);
 std::vector<std::string> MemberNames(const Json::Value& value);
 
 // One entry of a key table: the reply member whose text goes into a text field of record T.
-template <typename T>
-using KeyField = std::pair<const char*, std::string T::*>;
+template<typename T> using KeyField = std::pair<const char*, std::string T::*>;
 
 // Stores the text of each listed member into its field; fields not listed are left alone.
-template <typename T, size_t N>
-void FillByKeys(const Json::Value& object, const KeyField<T> (&table)[N], T& record)
+template<typename T, size_t N> void FillByKeys(const Json::Value& object, const KeyField<T> (&table)[N], T& record)
 {
     for (const auto& entry : table)
         record.*(entry.second) = Text(object, entry.first);

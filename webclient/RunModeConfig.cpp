@@ -32,9 +32,7 @@ std::atomic<int> g_showMode{kShowModeUnread};
 
 } // namespace
 
-IniFile::IniFile(const std::wstring& path)
-    : m_path(path)
-    , m_bufferSize(kMissingFileBuffer)
+IniFile::IniFile(const std::wstring& path) : m_path(path), m_bufferSize(kMissingFileBuffer)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
@@ -47,8 +45,8 @@ IniFile::IniFile(const std::wstring& path)
 std::wstring IniFile::ReadString(const wchar_t* section, const wchar_t* key) const
 {
     std::vector<wchar_t> buffer(static_cast<size_t>(m_bufferSize) + 1, L'\0');
-    const DWORD length = GetPrivateProfileStringW(section, key, L"", buffer.data(),
-                                                  static_cast<DWORD>(buffer.size()), m_path.c_str());
+    const DWORD length =
+        GetPrivateProfileStringW(section, key, L"", buffer.data(), static_cast<DWORD>(buffer.size()), m_path.c_str());
     return std::wstring(buffer.data(), length);
 }
 
@@ -62,9 +60,7 @@ std::wstring RunModeIniPath()
     return Utils::GetAppFolder() + L"runmode.ini";
 }
 
-RunModeConfig::RunModeConfig(int defaultMode)
-    : m_mode(defaultMode)
-    , m_defaultMode(defaultMode)
+RunModeConfig::RunModeConfig(int defaultMode) : m_mode(defaultMode), m_defaultMode(defaultMode)
 {
 }
 

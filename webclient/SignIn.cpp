@@ -35,12 +35,8 @@ const WebReply::KeyField<UserInfo> kSignInKeys[] = {
 };
 
 const WebReply::KeyField<SchoolInfo> kSchoolKeys[] = {
-    {"id", &SchoolInfo::id},
-    {"xxmc", &SchoolInfo::xxmc},
-    {"xxxz", &SchoolInfo::xxxz},
-    {"gzxz", &SchoolInfo::gzxz},
-    {"czxz", &SchoolInfo::czxz},
-    {"area", &SchoolInfo::area},
+    {"id", &SchoolInfo::id},     {"xxmc", &SchoolInfo::xxmc}, {"xxxz", &SchoolInfo::xxxz},
+    {"gzxz", &SchoolInfo::gzxz}, {"czxz", &SchoolInfo::czxz}, {"area", &SchoolInfo::area},
 };
 
 const WebReply::KeyField<ClassInfo> kClassKeys[] = {
@@ -121,10 +117,11 @@ bool WebApiClient::QueryUserBaseInfo()
 {
     if (!m_user)
         return false;
-    const std::string url = Utils::AppendQuery(GetApiBase() + "/User/baseinfo", {
-        {"uid", m_user->uid},
-        {"identitytype", m_user->identitytype},
-    });
+    const std::string url = Utils::AppendQuery(GetApiBase() + "/User/baseinfo",
+                                               {
+                                                   {"uid", m_user->uid},
+                                                   {"identitytype", m_user->identitytype},
+                                               });
     Json::Value reply;
     if (!SendRequest(url, nullptr, reply, "获取用户详细信息失败", true, kMethodGet))
         return false;

@@ -7,7 +7,7 @@ namespace {
 
 // Hands the block with the result to the listener; without one the block is simply freed. The error
 // text is this request's own, whatever other requests have failed meanwhile.
-template <typename Block>
+template<typename Block>
 void Report(WebApiClient& client, void (DataListener::*operation)(int, std::string, std::unique_ptr<Block>),
             bool succeeded, std::unique_ptr<Block> block)
 {
@@ -65,9 +65,8 @@ bool EndLessonAsync(WebApiClient& client, const std::string& classid)
     block->client = &client;
     block->classid = classid;
     WebApiClient* owner = &client;
-    return static_cast<bool>(client.StartWorker([owner, block = std::move(block)]() mutable {
-        owner->PutStartLesson(*block);
-    }));
+    return static_cast<bool>(
+        client.StartWorker([owner, block = std::move(block)]() mutable { owner->PutStartLesson(*block); }));
 }
 
 bool QueryCourseListAsync(WebApiClient& client, const std::string& classid, const std::string& startTime,

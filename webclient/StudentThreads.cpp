@@ -28,8 +28,7 @@ void NotifyClassStudentsUpdated(HWND window, const std::string& classid)
 // --- Student information ----------------------------------------------------------------------------
 
 CStuInfoQryThread::CStuInfoQryThread(WebApiClient* client)
-    : Utils::CThreadBase(THREAD_PRIORITY_NORMAL, false)
-    , m_client(client)
+    : Utils::CThreadBase(THREAD_PRIORITY_NORMAL, false), m_client(client)
 {
 }
 
@@ -54,14 +53,13 @@ unsigned CStuInfoQryThread::Run()
 
 // --- Student pictures -------------------------------------------------------------------------------
 
-CStuPicCacheThread::CStuPicCacheThread()
-    : Utils::CThreadBase(THREAD_PRIORITY_BELOW_NORMAL, false)
+CStuPicCacheThread::CStuPicCacheThread() : Utils::CThreadBase(THREAD_PRIORITY_BELOW_NORMAL, false)
 {
 }
 
 void CStuPicCacheThread::Prepare(const std::string& classid, const std::string& userId,
-                                 const std::shared_ptr<StudentList>& stored, const std::shared_ptr<StudentList>& fetched,
-                                 HWND window)
+                                 const std::shared_ptr<StudentList>& stored,
+                                 const std::shared_ptr<StudentList>& fetched, HWND window)
 {
     m_classid = classid;
     m_userId = userId;

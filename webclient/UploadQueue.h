@@ -21,8 +21,7 @@ enum UploadItemState : int {
     kUploadItemFailed = 3,
 };
 
-template <typename T>
-class CUploadThreadBase : public Utils::CThreadBase {
+template<typename T> class CUploadThreadBase : public Utils::CThreadBase {
 public:
     using ItemPtr = std::shared_ptr<T>;
 
@@ -32,10 +31,7 @@ public:
     // How long destruction waits for the item being settled, before it says so and waits on.
     static const DWORD kJoinWarningMs = 15000;
 
-    CUploadThreadBase()
-        : Utils::CThreadBase(THREAD_PRIORITY_BELOW_NORMAL, false)
-    {
-    }
+    CUploadThreadBase() : Utils::CThreadBase(THREAD_PRIORITY_BELOW_NORMAL, false) { }
 
     // Derived queues stop and join the worker in their own destructor, while their OnStatus and
     // Upload still exist; this one only makes sure for a queue that did not.

@@ -31,9 +31,7 @@ struct WebApiClient::TaskStart {
 };
 
 WebApiClient::WebApiClient(UserInfo* user, CDbManager* store)
-    : m_user(user)
-    , m_store(store)
-    , m_runModeFile(RunModeIniPath())
+    : m_user(user), m_store(store), m_runModeFile(RunModeIniPath())
 {
 }
 

@@ -159,14 +159,10 @@ public:
 
     // Runs the work on a new request thread. Returns a copy of its handle, empty when the client is
     // stopping or the thread could not be created (the work is then dropped).
-    template <typename Work>
-    SharedHandle StartWorker(Work&& work)
+    template<typename Work> SharedHandle StartWorker(Work&& work)
     {
         struct Task : RequestTask {
-            explicit Task(Work&& w)
-                : work(std::forward<Work>(w))
-            {
-            }
+            explicit Task(Work&& w) : work(std::forward<Work>(w)) { }
             void Run() override { work(); }
             typename std::decay<Work>::type work;
         };

@@ -3,12 +3,14 @@
 #include "foundation/FormEncoding.h"
 
 const wchar_t* const kTeacherTileImages[5] = {
-    L"Skins\\Client\\讲课.png", L"Skins\\Client\\备课.png", L"Skins\\Client\\素材库.png",
+    L"Skins\\Client\\讲课.png",   L"Skins\\Client\\备课.png",     L"Skins\\Client\\素材库.png",
     L"Skins\\Client\\习题库.png", L"Skins\\Client\\班级管理.png",
 };
 
 const wchar_t* const kStudentTileImages[3] = {
-    L"Skins\\Client\\学生首页.png", L"Skins\\Client\\学生课程.png", L"Skins\\Client\\学生习题.png",
+    L"Skins\\Client\\学生首页.png",
+    L"Skins\\Client\\学生课程.png",
+    L"Skins\\Client\\学生习题.png",
 };
 
 const wchar_t* const kTeacherPageTitles[4] = {L"课程", L"素材", L"习题", L"班级管理"};

@@ -5,13 +5,11 @@
 #include "cardreader/ReaderInstance.h"
 #include "cardreader/Win32HidIo.h"
 
-namespace
-{
+namespace {
 CWin32HidIo g_hidIo;
 }
 
-extern "C"
-{
+extern "C" {
 void* __cdecl CreateUsbHid(HWND notifyWindow, DWORD readTimeoutMs, DWORD productId, DWORD vendorId)
 {
     return CardReader::CreateUsbHid(g_hidIo, notifyWindow, readTimeoutMs, productId, vendorId);

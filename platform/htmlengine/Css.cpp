@@ -9,7 +9,10 @@ namespace hl {
 
 namespace {
 
-bool isSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\f'; }
+bool isSpace(wchar_t c)
+{
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\f';
+}
 
 std::wstring trim(const std::wstring& s)
 {
@@ -106,7 +109,10 @@ void parseBlockList(const std::wstring& text, const std::string& media, StyleShe
     }
 }
 
-bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; }
+bool isNameChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+}
 
 bool parseCompound(const std::string& s, size_t& i, Compound& c, int& specificity)
 {
@@ -390,13 +396,16 @@ bool matches(const Selector& selector, const Node* node)
 
 bool parseColor(const std::wstring& raw, Argb& color)
 {
-    static const struct { const wchar_t* name; Argb argb; } named[] = {
-        {L"black", 0xFF000000}, {L"white", 0xFFFFFFFF}, {L"red", 0xFFFF0000}, {L"green", 0xFF008000},
-        {L"blue", 0xFF0000FF}, {L"yellow", 0xFFFFFF00}, {L"gray", 0xFF808080}, {L"grey", 0xFF808080},
-        {L"silver", 0xFFC0C0C0}, {L"maroon", 0xFF800000}, {L"navy", 0xFF000080}, {L"purple", 0xFF800080},
-        {L"orange", 0xFFFFA500}, {L"lime", 0xFF00FF00}, {L"aqua", 0xFF00FFFF}, {L"teal", 0xFF008080},
-        {L"olive", 0xFF808000}, {L"fuchsia", 0xFFFF00FF}, {L"lightgray", 0xFFD3D3D3},
-        {L"lightgrey", 0xFFD3D3D3}, {L"darkgray", 0xFFA9A9A9}, {L"transparent", 0x00000000},
+    static const struct {
+        const wchar_t* name;
+        Argb argb;
+    } named[] = {
+        {L"black", 0xFF000000},    {L"white", 0xFFFFFFFF},       {L"red", 0xFFFF0000},       {L"green", 0xFF008000},
+        {L"blue", 0xFF0000FF},     {L"yellow", 0xFFFFFF00},      {L"gray", 0xFF808080},      {L"grey", 0xFF808080},
+        {L"silver", 0xFFC0C0C0},   {L"maroon", 0xFF800000},      {L"navy", 0xFF000080},      {L"purple", 0xFF800080},
+        {L"orange", 0xFFFFA500},   {L"lime", 0xFF00FF00},        {L"aqua", 0xFF00FFFF},      {L"teal", 0xFF008080},
+        {L"olive", 0xFF808000},    {L"fuchsia", 0xFFFF00FF},     {L"lightgray", 0xFFD3D3D3}, {L"lightgrey", 0xFFD3D3D3},
+        {L"darkgray", 0xFFA9A9A9}, {L"transparent", 0x00000000},
     };
     std::wstring t = toLower(trim(raw));
     if (t.empty())

@@ -15,7 +15,7 @@ struct Image;
 
 struct PaintItem {
     enum Kind : uint8_t { Fill, Border, Text, Picture, Disc, Circle, Outline } kind = Fill;
-    RectF rect;          // Text: rect.x is the pen position and rect.y the baseline
+    RectF rect; // Text: rect.x is the pen position and rect.y the baseline
     Argb color = 0;
     // Border and Outline
     float widths[4] = {0, 0, 0, 0};
@@ -33,8 +33,8 @@ struct PaintItem {
 
 struct DisplayList {
     std::vector<PaintItem> items;
-    Argb canvas = 0;     // background of the whole view (from html or body), 0 for none
-    float height = 0;    // of the laid-out document
+    Argb canvas = 0; // background of the whole view (from html or body), 0 for none
+    float height = 0; // of the laid-out document
 
     void translate(size_t from, size_t to, float dx, float dy);
 };

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-struct hl_element_t {}; // the public handle type is a pointer to a Node (its base)
+struct hl_element_t { }; // the public handle type is a pointer to a Node (its base)
 
 namespace hl {
 
@@ -27,24 +27,24 @@ enum NodeState : unsigned { StateHover = 1, StateActive = 2 };
 
 struct Node : hl_element_t {
     enum Kind { Element, Text } kind = Element;
-    std::string tag;                                           // lower-case element name
-    std::vector<std::pair<std::string, std::wstring>> attrs;   // lower-case names
-    std::wstring text;                                         // text nodes
+    std::string tag; // lower-case element name
+    std::vector<std::pair<std::string, std::wstring>> attrs; // lower-case names
+    std::wstring text; // text nodes
 
     Node* parent = nullptr;
-    std::vector<Node*> children;                               // each holds a reference
-    Document* doc = nullptr;                                   // 0 once the document is gone
+    std::vector<Node*> children; // each holds a reference
+    Document* doc = nullptr; // 0 once the document is gone
     int refs = 1;
 
-    std::vector<Declaration> inlineStyle;                      // the style attribute
-    std::vector<Declaration> runtimeStyle;                     // HTMLayoutSetStyleAttribute
+    std::vector<Declaration> inlineStyle; // the style attribute
+    std::vector<Declaration> runtimeStyle; // HTMLayoutSetStyleAttribute
     std::vector<std::string> classes;
     ComputedStyle style;
     unsigned state = 0;
     std::vector<HandlerEntry> handlers;
-    std::shared_ptr<Image> image;                              // <img>
+    std::shared_ptr<Image> image; // <img>
     std::vector<std::pair<std::string, std::wstring>> styleReads; // texts handed out by
-                                                               // HTMLayoutGetStyleAttribute
+        // HTMLayoutGetStyleAttribute
 
     // Layout results in document coordinates: the border box, and for inline elements the
     // border boxes of their parts on each line.
@@ -70,8 +70,7 @@ void appendChild(Node* parent, Node* child);
 void releaseTree(Node* root);
 
 // Walks the subtree in document order; the visitor returns false to stop.
-template <class F>
-bool walk(Node* node, F&& visit)
+template<class F> bool walk(Node* node, F&& visit)
 {
     if (!visit(node))
         return false;

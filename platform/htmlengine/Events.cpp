@@ -240,14 +240,27 @@ bool View::key(UINT cmd, UINT keyCode)
     float line = root()->style.fontSize * 1.2f, page = std::max(line, height() - line);
     float before = scrollY_;
     switch (keyCode) {
-    case VK_UP: scrollTo(scrollY_ - line); break;
-    case VK_DOWN: scrollTo(scrollY_ + line); break;
-    case VK_PRIOR: scrollTo(scrollY_ - page); break;
+    case VK_UP:
+        scrollTo(scrollY_ - line);
+        break;
+    case VK_DOWN:
+        scrollTo(scrollY_ + line);
+        break;
+    case VK_PRIOR:
+        scrollTo(scrollY_ - page);
+        break;
     case VK_NEXT:
-    case VK_SPACE: scrollTo(scrollY_ + page); break;
-    case VK_HOME: scrollTo(0); break;
-    case VK_END: scrollTo(documentHeight()); break;
-    default: return false;
+    case VK_SPACE:
+        scrollTo(scrollY_ + page);
+        break;
+    case VK_HOME:
+        scrollTo(0);
+        break;
+    case VK_END:
+        scrollTo(documentHeight());
+        break;
+    default:
+        return false;
     }
     return scrollY_ != before;
 }

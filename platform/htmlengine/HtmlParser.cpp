@@ -16,8 +16,9 @@ namespace {
 
 bool isValidUtf8(const unsigned char* p, size_t n)
 {
-    return n == 0 || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(p),
-                                         static_cast<int>(n), nullptr, 0) > 0;
+    return n == 0 ||
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(p), static_cast<int>(n),
+                            nullptr, 0) > 0;
 }
 
 // The code page of a charset declared near the top of the page, 0 when none is declared.
@@ -34,10 +35,13 @@ UINT declaredCodePage(const unsigned char* data, size_t size)
         ++at;
     size_t end = head.find_first_of("\"'; >/", at);
     std::string name = head.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    static const struct { const char* name; UINT cp; } names[] = {
-        {"utf-8", CP_UTF8}, {"utf8", CP_UTF8}, {"gb2312", 936}, {"gbk", 936}, {"gb18030", 54936},
-        {"big5", 950}, {"iso-8859-1", 28591}, {"windows-1252", 1252}, {"shift_jis", 932},
-        {"euc-kr", 949}, {"us-ascii", 20127},
+    static const struct {
+        const char* name;
+        UINT cp;
+    } names[] = {
+        {"utf-8", CP_UTF8}, {"utf8", CP_UTF8}, {"gb2312", 936},       {"gbk", 936},
+        {"gb18030", 54936}, {"big5", 950},     {"iso-8859-1", 28591}, {"windows-1252", 1252},
+        {"shift_jis", 932}, {"euc-kr", 949},   {"us-ascii", 20127},
     };
     for (const auto& n : names)
         if (name == n.name)
@@ -66,7 +70,10 @@ std::string toUtf8(const unsigned char* data, size_t size)
     return wideToUtf8(w);
 }
 
-std::string text(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
+std::string text(const xmlChar* s)
+{
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
 
 std::string attrValue(xmlAttrPtr a)
 {

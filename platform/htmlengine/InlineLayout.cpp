@@ -13,7 +13,7 @@ namespace {
 bool isCjk(wchar_t c)
 {
     return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF);
+        (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF);
 }
 
 // Never at the start of a line: closing brackets and stops, full-width and ASCII.
@@ -22,8 +22,14 @@ const wchar_t kNoBreakBefore[] = L",.;:!?)]}%\u3001\u3002\uFF0C\uFF0E\uFF1A\uFF1
 // Never at the end of a line: opening brackets and quotes.
 const wchar_t kNoBreakAfter[] = L"\uFF08\u300A\u300C\u300E\u3010\u3014\u3008\u201C\u2018\uFF3B\uFF5B";
 
-bool isSpaceChar(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f'; }
-bool inSet(const wchar_t* set, wchar_t c) { return c != 0 && std::wcschr(set, c) != nullptr; }
+bool isSpaceChar(wchar_t c)
+{
+    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f';
+}
+bool inSet(const wchar_t* set, wchar_t c)
+{
+    return c != 0 && std::wcschr(set, c) != nullptr;
+}
 
 float lineHeightOf(const ComputedStyle& s, const Font& f)
 {
@@ -45,7 +51,10 @@ Chunk* lastContent(std::vector<Chunk>& chunks)
     return nullptr;
 }
 
-bool isSoftBreak(const Chunk& p) { return p.kind == Chunk::Break && p.node && p.node->tag != "br"; }
+bool isSoftBreak(const Chunk& p)
+{
+    return p.kind == Chunk::Break && p.node && p.node->tag != "br";
+}
 
 } // namespace
 
@@ -58,9 +67,7 @@ void LayoutEngine::collectText(Node* t, std::vector<Chunk>& chunks, float shift)
     advances_.emplace_back(new std::vector<int>);
     const std::vector<int>& adv = *advances_.back();
     fonts_.measure(f, text.c_str(), static_cast<int>(n), *advances_.back());
-    auto widthOf = [&](size_t b, size_t e) {
-        return static_cast<float>(adv[e - 1] - (b ? adv[b - 1] : 0));
-    };
+    auto widthOf = [&](size_t b, size_t e) { return static_cast<float>(adv[e - 1] - (b ? adv[b - 1] : 0)); };
     auto push = [&](size_t b, size_t e, bool breakAfter) {
         Chunk p;
         p.kind = Chunk::Word;
@@ -188,8 +195,8 @@ void LayoutEngine::addAtomic(Node* n, std::vector<Chunk>& chunks, float shift, f
     chunks.push_back(p);
 }
 
-void LayoutEngine::collectChunks(Node* c, std::vector<Chunk>& chunks, float shift, float available,
-                                 DisplayList& side, bool measuring)
+void LayoutEngine::collectChunks(Node* c, std::vector<Chunk>& chunks, float shift, float available, DisplayList& side,
+                                 bool measuring)
 {
     if (!c->isElement()) {
         collectText(c, chunks, shift);
@@ -221,7 +228,8 @@ void LayoutEngine::collectChunks(Node* c, std::vector<Chunk>& chunks, float shif
     }
     float parentSize = c->parent ? c->parent->style.fontSize : s.fontSize;
     float own = s.verticalAlign == VerticalAlign::Sub ? parentSize * 0.25f
-                : s.verticalAlign == VerticalAlign::Super ? -parentSize * 0.45f : 0.0f;
+        : s.verticalAlign == VerticalAlign::Super     ? -parentSize * 0.45f
+                                                      : 0.0f;
     BoxEdges e = edgesOf(s, available);
     marker.kind = Chunk::Open;
     marker.shift = shift + own;
@@ -267,7 +275,7 @@ float LayoutEngine::layoutInline(Node* block, size_t first, size_t last, float x
     bool hasContent = false;
     for (const Chunk& p : chunks)
         hasContent = hasContent || p.kind == Chunk::Word || p.kind == Chunk::Atomic ||
-                     (p.kind == Chunk::Break && !isSoftBreak(p));
+            (p.kind == Chunk::Break && !isSoftBreak(p));
     if (!hasContent)
         return 0;
 
@@ -345,7 +353,7 @@ float LayoutEngine::layoutInline(Node* block, size_t first, size_t last, float x
                 bottom = std::max(bottom, p.shift + f.descent + hl);
             } else if (p.kind == Chunk::Atomic) {
                 float t = p.node->style.verticalAlign == VerticalAlign::Middle ? -bf.ascent * 0.25f - p.height / 2
-                                                                                : p.shift - p.height;
+                                                                               : p.shift - p.height;
                 top = std::min(top, t);
                 bottom = std::max(bottom, t + p.height);
             }
@@ -358,7 +366,8 @@ float LayoutEngine::layoutInline(Node* block, size_t first, size_t last, float x
         float lead = li == 0 ? indent : 0;
         float freeSpace = std::max(0.0f, width - lineWidth - lead);
         float offset = bs.textAlign == TextAlign::Center ? freeSpace / 2
-                       : bs.textAlign == TextAlign::Right ? freeSpace : 0.0f;
+            : bs.textAlign == TextAlign::Right           ? freeSpace
+                                                         : 0.0f;
         float baseline = lineY - top;
         if (li == 0)
             firstBaseline = baseline;
@@ -452,8 +461,8 @@ float LayoutEngine::layoutInline(Node* block, size_t first, size_t last, float x
             case Chunk::Atomic: {
                 flushRun();
                 float boxTop = p.node->style.verticalAlign == VerticalAlign::Middle
-                                   ? baseline - bf.ascent * 0.25f - p.height / 2
-                                   : baseline + p.shift - p.height;
+                    ? baseline - bf.ascent * 0.25f - p.height / 2
+                    : baseline + p.shift - p.height;
                 for (size_t m = p.itemsBegin; m < p.itemsEnd; ++m) {
                     PaintItem item = side.items[m];
                     item.rect.x += penX;
@@ -481,7 +490,8 @@ float LayoutEngine::layoutInline(Node* block, size_t first, size_t last, float x
                 penX += p.width + (lastOnLine ? 0 : p.spaceAfter);
                 break;
             }
-            case Chunk::Break: break;
+            case Chunk::Break:
+                break;
             }
         }
         flushRun();

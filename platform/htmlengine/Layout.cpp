@@ -28,8 +28,10 @@ bool isBlockLevel(const Node* n)
     case Display::Table:
     case Display::TableRowGroup:
     case Display::TableRow:
-    case Display::TableCell: return true;
-    default: return false;
+    case Display::TableCell:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -111,7 +113,8 @@ void LayoutEngine::placeListMarker(Node* item, float contentX)
     } else {
         float size = std::max(3.0f, s.fontSize * 0.35f);
         marker.kind = s.listStyle == ListStyle::Circle ? PaintItem::Circle
-                      : s.listStyle == ListStyle::Square ? PaintItem::Fill : PaintItem::Disc;
+            : s.listStyle == ListStyle::Square         ? PaintItem::Fill
+                                                       : PaintItem::Disc;
         marker.rect = {contentX - size - s.fontSize * 0.6f, baseline - font.ascent * 0.35f - size / 2, size, size};
     }
     out_.items.push_back(marker);
@@ -211,7 +214,8 @@ float LayoutEngine::layoutContent(Node* n, float x, float y, float width)
             BoxEdges e = edgesOf(c->style, width);
             float top = e.margin[Top];
             float gap = (pendingMargin >= 0 && top >= 0) ? std::max(pendingMargin, top)
-                        : (pendingMargin < 0 && top < 0) ? std::min(pendingMargin, top) : pendingMargin + top;
+                : (pendingMargin < 0 && top < 0)         ? std::min(pendingMargin, top)
+                                                         : pendingMargin + top;
             cursor += gap;
             firstBaseline = -1;
             cursor += layoutBlock(c, x, cursor, width);

@@ -13,7 +13,10 @@ namespace hl {
 // Horizontal margin, border and padding of a box, percentages of the containing width.
 struct BoxEdges {
     float margin[4], border[4], padding[4];
-    float horizontal() const { return margin[Left] + margin[Right] + border[Left] + border[Right] + padding[Left] + padding[Right]; }
+    float horizontal() const
+    {
+        return margin[Left] + margin[Right] + border[Left] + border[Right] + padding[Left] + padding[Right];
+    }
     float innerHorizontal() const { return border[Left] + border[Right] + padding[Left] + padding[Right]; }
     float innerVertical() const { return border[Top] + border[Bottom] + padding[Top] + padding[Bottom]; }
 };
@@ -25,17 +28,17 @@ bool isBlockLevel(const Node* n);
 // start or end of an inline element.
 struct Chunk {
     enum Kind : uint8_t { Word, Atomic, Break, Open, Close } kind = Word;
-    Node* node = nullptr;     // Word: the text node; others: the element
+    Node* node = nullptr; // Word: the text node; others: the element
     const ComputedStyle* style = nullptr;
     const Font* font = nullptr;
     size_t begin = 0, end = 0; // Word: range of node->text
     const std::vector<int>* advances = nullptr; // Word: the text node's measured advances
-    float width = 0;          // Open/Close: the element's margin, border and padding on that side
-    float minWidth = 0;       // Atomic while measuring: its narrowest width
-    float spaceAfter = 0;     // width of a collapsible space that follows
-    bool breakAfter = false;  // a line may end after this chunk
-    float shift = 0;          // baseline shift of sub/sup ancestors (down is positive)
-    float height = 0;         // Atomic: margin box height
+    float width = 0; // Open/Close: the element's margin, border and padding on that side
+    float minWidth = 0; // Atomic while measuring: its narrowest width
+    float spaceAfter = 0; // width of a collapsible space that follows
+    bool breakAfter = false; // a line may end after this chunk
+    float shift = 0; // baseline shift of sub/sup ancestors (down is positive)
+    float height = 0; // Atomic: margin box height
     size_t itemsBegin = 0, itemsEnd = 0; // Atomic: its paint items in the side list
 };
 
@@ -46,7 +49,7 @@ struct Intrinsic {
 
 class LayoutEngine {
 public:
-    LayoutEngine(FontCache& fonts, DisplayList& out) : fonts_(fonts), out_(out) {}
+    LayoutEngine(FontCache& fonts, DisplayList& out) : fonts_(fonts), out_(out) { }
 
     // Lays out a block-level box whose margin box starts at (x, y) in a containing block of width
     // cw. Returns the border box height; n->x, y, w, h hold the border box.

@@ -10,7 +10,10 @@ namespace hl {
 
 namespace {
 
-Gdiplus::Color color(Argb argb) { return Gdiplus::Color(argb); }
+Gdiplus::Color color(Argb argb)
+{
+    return Gdiplus::Color(argb);
+}
 
 void fillRect(Gdiplus::Graphics& g, Argb argb, float x, float y, float w, float h)
 {
@@ -20,8 +23,7 @@ void fillRect(Gdiplus::Graphics& g, Argb argb, float x, float y, float w, float 
     g.FillRectangle(&brush, x, y, w, h);
 }
 
-void strokeEdge(Gdiplus::Graphics& g, BorderStyle style, Argb argb, float width, float x1, float y1, float x2,
-                float y2)
+void strokeEdge(Gdiplus::Graphics& g, BorderStyle style, Argb argb, float width, float x1, float y1, float x2, float y2)
 {
     Gdiplus::Pen pen(color(argb), width);
     pen.SetDashStyle(style == BorderStyle::Dotted ? Gdiplus::DashStyleDot : Gdiplus::DashStyleDash);
@@ -37,10 +39,20 @@ void drawFrame(Gdiplus::Graphics& g, const RectF& r, const float* widths, const 
             continue;
         float x = r.x, y = r.y, w = r.w, h = r.h;
         switch (e) {
-        case Top: h = t; break;
-        case Bottom: y = r.y + r.h - b; h = b; break;
-        case Left: w = l; break;
-        case Right: x = r.x + r.w - rt; w = rt; break;
+        case Top:
+            h = t;
+            break;
+        case Bottom:
+            y = r.y + r.h - b;
+            h = b;
+            break;
+        case Left:
+            w = l;
+            break;
+        case Right:
+            x = r.x + r.w - rt;
+            w = rt;
+            break;
         }
         if (styles[e] == BorderStyle::Solid) {
             fillRect(g, colors[e], x, y, w, h);
@@ -121,8 +133,7 @@ void paintDocument(Gdiplus::Graphics& g, const DisplayList& list, float scrollX,
                 for (size_t i = 0; i < at.size(); ++i)
                     at[i] = Gdiplus::PointF(it.rect.x + it.positions[i], it.rect.y);
                 g.DrawDriverString(reinterpret_cast<const UINT16*>(it.text.c_str()), static_cast<INT>(it.text.size()),
-                                   f.drawing.get(), &brush, at.data(), Gdiplus::DriverStringOptionsCmapLookup,
-                                   nullptr);
+                                   f.drawing.get(), &brush, at.data(), Gdiplus::DriverStringOptionsCmapLookup, nullptr);
             } else {
                 g.DrawString(it.text.c_str(), static_cast<INT>(it.text.size()), f.drawing.get(),
                              Gdiplus::PointF(it.rect.x, box.y), &format, &brush);

@@ -85,9 +85,7 @@ void presentationalHints(const Node* n, std::vector<Declaration>& out)
         d.value = value;
         out.push_back(d);
     };
-    auto lengthAttr = [](const std::wstring& v) {
-        return (!v.empty() && v.back() == L'%') ? v : v + L"px";
-    };
+    auto lengthAttr = [](const std::wstring& v) { return (!v.empty() && v.back() == L'%') ? v : v + L"px"; };
     const std::string& t = n->tag;
     if (const std::wstring* v = n->attr("width"))
         if (t == "img" || t == "table" || t == "td" || t == "th" || t == "input")
@@ -154,8 +152,8 @@ void collect(const Node* n, const std::vector<const StyleSheet*>& sheets, std::v
         for (const Rule& r : sheet->rules)
             if (matches(r.selector, n))
                 for (const Declaration& d : r.declarations)
-                    out.push_back({&d, d.important ? AuthorImportant : Author, r.selector.specificity,
-                                   sheetBase + r.order});
+                    out.push_back(
+                        {&d, d.important ? AuthorImportant : Author, r.selector.specificity, sheetBase + r.order});
         sheetBase += static_cast<int>(sheet->rules.size());
     }
     for (const Declaration& d : n->inlineStyle)
@@ -205,9 +203,12 @@ void cascadeTree(Node* n, const ComputedStyle& parent, const std::vector<const S
 
 float fontSizeValue(const std::wstring& v, float parentSize)
 {
-    static const struct { const wchar_t* name; float px; } keywords[] = {
-        {L"xx-small", 9}, {L"x-small", 10}, {L"small", 13}, {L"medium", 16},
-        {L"large", 18}, {L"x-large", 24}, {L"xx-large", 32},
+    static const struct {
+        const wchar_t* name;
+        float px;
+    } keywords[] = {
+        {L"xx-small", 9}, {L"x-small", 10}, {L"small", 13},    {L"medium", 16},
+        {L"large", 18},   {L"x-large", 24}, {L"xx-large", 32},
     };
     std::wstring t = toLower(v);
     for (const auto& k : keywords)
@@ -303,8 +304,7 @@ void applyBorder(ComputedStyle& s, const std::wstring& value, int first, int las
 }
 
 // One to four values spread over the four edges in CSS order.
-template <class F>
-void applyBox(const std::wstring& value, F&& set)
+template<class F> void applyBox(const std::wstring& value, F&& set)
 {
     std::vector<std::wstring> v = splitValues(value);
     if (v.empty() || v.size() > 4)
@@ -446,13 +446,23 @@ void applyDeclaration(ComputedStyle& s, const ComputedStyle& parent, const Decla
         return;
     }
     if (p == "display") {
-        static const struct { const wchar_t* name; Display d; } values[] = {
-            {L"none", Display::None}, {L"inline", Display::Inline}, {L"block", Display::Block},
-            {L"inline-block", Display::InlineBlock}, {L"list-item", Display::ListItem},
-            {L"table", Display::Table}, {L"inline-table", Display::InlineBlock},
-            {L"table-row", Display::TableRow}, {L"table-cell", Display::TableCell},
-            {L"table-row-group", Display::TableRowGroup}, {L"table-header-group", Display::TableRowGroup},
-            {L"table-footer-group", Display::TableRowGroup}, {L"flex", Display::Block},
+        static const struct {
+            const wchar_t* name;
+            Display d;
+        } values[] = {
+            {L"none", Display::None},
+            {L"inline", Display::Inline},
+            {L"block", Display::Block},
+            {L"inline-block", Display::InlineBlock},
+            {L"list-item", Display::ListItem},
+            {L"table", Display::Table},
+            {L"inline-table", Display::InlineBlock},
+            {L"table-row", Display::TableRow},
+            {L"table-cell", Display::TableCell},
+            {L"table-row-group", Display::TableRowGroup},
+            {L"table-header-group", Display::TableRowGroup},
+            {L"table-footer-group", Display::TableRowGroup},
+            {L"flex", Display::Block},
         };
         for (const auto& e : values)
             if (lv == e.name)
@@ -490,11 +500,14 @@ void applyDeclaration(ComputedStyle& s, const ComputedStyle& parent, const Decla
     } else if (p == "text-align") {
         s.textAlign = lv == L"center" ? TextAlign::Center : lv == L"right" ? TextAlign::Right : TextAlign::Left;
     } else if (p == "vertical-align") {
-        static const struct { const wchar_t* name; VerticalAlign a; } values[] = {
+        static const struct {
+            const wchar_t* name;
+            VerticalAlign a;
+        } values[] = {
             {L"baseline", VerticalAlign::Baseline}, {L"sub", VerticalAlign::Sub},
-            {L"super", VerticalAlign::Super}, {L"top", VerticalAlign::Top},
-            {L"text-top", VerticalAlign::Top}, {L"middle", VerticalAlign::Middle},
-            {L"bottom", VerticalAlign::Bottom}, {L"text-bottom", VerticalAlign::Bottom},
+            {L"super", VerticalAlign::Super},       {L"top", VerticalAlign::Top},
+            {L"text-top", VerticalAlign::Top},      {L"middle", VerticalAlign::Middle},
+            {L"bottom", VerticalAlign::Bottom},     {L"text-bottom", VerticalAlign::Bottom},
         };
         for (const auto& e : values)
             if (lv == e.name)
@@ -567,7 +580,10 @@ void applyDeclaration(ComputedStyle& s, const ComputedStyle& parent, const Decla
         }
     } else if (p == "width" || p == "height" || p == "max-width" || p == "min-height") {
         if (parseLength(v, s.fontSize, len, p == "width" || p == "height") && len.value >= 0) {
-            Length& target = p == "width" ? s.width : p == "height" ? s.height : p == "max-width" ? s.maxWidth : s.minHeight;
+            Length& target = p == "width" ? s.width
+                : p == "height"           ? s.height
+                : p == "max-width"        ? s.maxWidth
+                                          : s.minHeight;
             target = len;
         } else if (lv == L"none" && p == "max-width") {
             s.maxWidth = Length();
@@ -586,8 +602,9 @@ void applyDeclaration(ComputedStyle& s, const ComputedStyle& parent, const Decla
                 s.listStyle = ListStyle::Decimal;
         }
     } else if (p == "white-space") {
-        s.whiteSpace = lv == L"nowrap" ? WhiteSpace::NoWrap
-                       : (lv == L"pre" || lv == L"pre-wrap") ? WhiteSpace::Pre : WhiteSpace::Normal;
+        s.whiteSpace = lv == L"nowrap"            ? WhiteSpace::NoWrap
+            : (lv == L"pre" || lv == L"pre-wrap") ? WhiteSpace::Pre
+                                                  : WhiteSpace::Normal;
     } else if (p == "cursor") {
         s.cursor = cursorValue(v);
     } else if (p == "visibility") {

@@ -44,7 +44,7 @@ enum Edge { Top = 0, Right = 1, Bottom = 2, Left = 3 };
 
 struct ComputedStyle {
     Display display = Display::Inline;
-    std::wstring fontFamily;     // the first family of the list that exists, resolved by the fonts
+    std::wstring fontFamily; // the first family of the list that exists, resolved by the fonts
     std::wstring fontFamilyList; // as declared
     float fontSize = 16;
     int fontWeight = 400;
@@ -68,8 +68,8 @@ struct ComputedStyle {
     float lineHeight = 0; // 0: normal; > 0 pixels; < 0 minus a factor of the font size
     ListStyle listStyle = ListStyle::Disc;
     WhiteSpace whiteSpace = WhiteSpace::Normal;
-    int cursor = -1;      // HL_CURSOR_TYPE, -1 auto
-    bool hidden = false;  // visibility: hidden
+    int cursor = -1; // HL_CURSOR_TYPE, -1 auto
+    bool hidden = false; // visibility: hidden
     bool borderCollapse = false;
     float borderSpacing = 2;
     float textIndent = 0;
@@ -78,7 +78,7 @@ struct ComputedStyle {
 
 struct Declaration {
     std::string property; // lower-case
-    std::wstring value;   // trimmed, without !important
+    std::wstring value; // trimmed, without !important
     bool important = false;
 };
 

@@ -119,8 +119,8 @@ float LayoutEngine::layoutTable(Node* table, float x, float y, float cw, float f
     std::vector<float> widths(columns, 0);
     for (int i = 0; i < columns; ++i) {
         if (avail >= sumMax)
-            widths[i] = sumMax > 0 ? colMax[i] + (fixedWidth ? (avail - sumMax) * colMax[i] / sumMax : 0)
-                                   : avail / columns;
+            widths[i] =
+                sumMax > 0 ? colMax[i] + (fixedWidth ? (avail - sumMax) * colMax[i] / sumMax : 0) : avail / columns;
         else if (sumMax > sumMin)
             widths[i] = colMin[i] + (colMax[i] - colMin[i]) * (avail - sumMin) / (sumMax - sumMin);
         else

@@ -24,7 +24,7 @@ bool hasScheme(const std::wstring& url)
 bool isAbsolutePath(const std::wstring& s)
 {
     return (s.size() >= 3 && iswalpha(s[0]) && s[1] == L':' && (s[2] == L'\\' || s[2] == L'/')) ||
-           s.compare(0, 2, L"\\\\") == 0;
+        s.compare(0, 2, L"\\\\") == 0;
 }
 
 int hexValue(wchar_t c)
@@ -51,8 +51,9 @@ std::wstring percentDecode(const std::wstring& s)
             bytes += wideToUtf8(std::wstring(1, s[i]));
         }
     }
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr,
-                            0) > 0 || bytes.empty())
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0) >
+            0 ||
+        bytes.empty())
         return utf8ToWide(bytes);
     int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     std::wstring w(n, L'\0');
@@ -167,8 +168,8 @@ bool readFile(const std::wstring& path, std::vector<unsigned char>& data)
     if (ok) {
         data.resize(static_cast<size_t>(size.QuadPart));
         DWORD read = 0;
-        ok = data.empty() || (ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &read, nullptr) &&
-                              read == data.size());
+        ok = data.empty() ||
+            (ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &read, nullptr) && read == data.size());
     }
     CloseHandle(file);
     return ok;
@@ -180,7 +181,9 @@ Document::~Document()
         releaseTree(root);
 }
 
-View::View(HWND window) : hwnd(window) {}
+View::View(HWND window) : hwnd(window)
+{
+}
 
 View::~View()
 {

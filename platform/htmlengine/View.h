@@ -105,8 +105,8 @@ private:
     int width_ = 0;
     int height_ = 0;
     float scrollY_ = 0;
-    Node* hover_ = nullptr;    // held with a reference
-    Node* pressed_ = nullptr;  // the button pressed down, held with a reference
+    Node* hover_ = nullptr; // held with a reference
+    Node* pressed_ = nullptr; // the button pressed down, held with a reference
     int cursor_ = HL_CURSOR_ARROW;
     // A data request in progress, which HTMLayoutDataReady may answer from inside the callback.
     const std::wstring* requestUrl_ = nullptr;

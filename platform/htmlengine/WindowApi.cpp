@@ -10,9 +10,9 @@ namespace {
 
 LPCWSTR systemCursor(int type)
 {
-    static const LPCWSTR cursors[] = {IDC_ARROW, IDC_IBEAM, IDC_WAIT, IDC_CROSS, IDC_UPARROW,
-                                      IDC_SIZENWSE, IDC_SIZENESW, IDC_SIZEWE, IDC_SIZENS, IDC_SIZEALL,
-                                      IDC_NO, IDC_APPSTARTING, IDC_HELP, IDC_HAND};
+    static const LPCWSTR cursors[] = {IDC_ARROW,    IDC_IBEAM,       IDC_WAIT,   IDC_CROSS,  IDC_UPARROW,
+                                      IDC_SIZENWSE, IDC_SIZENESW,    IDC_SIZEWE, IDC_SIZENS, IDC_SIZEALL,
+                                      IDC_NO,       IDC_APPSTARTING, IDC_HELP,   IDC_HAND};
     return type >= 0 && type < 14 ? cursors[type] : IDC_ARROW;
 }
 

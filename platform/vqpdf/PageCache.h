@@ -12,7 +12,7 @@ namespace vqpdf {
 
 class PageCache {
 public:
-    explicit PageCache(size_t budget) : m_budget(budget) {}
+    explicit PageCache(size_t budget) : m_budget(budget) { }
 
     // The picture of band of page, or null when it is not kept.
     std::shared_ptr<PageImage> Find(int page, int band);

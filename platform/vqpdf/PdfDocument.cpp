@@ -22,7 +22,9 @@ constexpr PageSize kFallbackSize = {595.0, 842.0};
 constexpr DWORD kHeaderWindow = 1024;
 
 // Broken files are expected here; poppler's complaints would only fill the host's console.
-void IgnorePopplerMessage(ErrorCategory, Goffset, const char*) {}
+void IgnorePopplerMessage(ErrorCategory, Goffset, const char*)
+{
+}
 
 bool HasPdfHeader(const std::wstring& path)
 {

@@ -1,6 +1,8 @@
 #include "platform/vqpdf/ViewHandle.h"
 
-vqpdf_view::vqpdf_view() : gone(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+vqpdf_view::vqpdf_view() : gone(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+{
+}
 
 vqpdf_view::~vqpdf_view()
 {

@@ -47,9 +47,9 @@ vqpdf_view* ViewWindow::Create(std::unique_ptr<PdfDocument> doc, HWND parent, co
     auto* handle = new vqpdf_view;
     handle->thread = GetCurrentThreadId();
     auto* view = new ViewWindow(std::move(doc), handle);
-    HWND hwnd = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP,
-                                rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, parent,
-                                nullptr, ThisModule(), view);
+    HWND hwnd =
+        CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP, rect.left, rect.top,
+                        rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, ThisModule(), view);
     if (hwnd)
         return handle;
     if (handle->refs == 1) {

@@ -9,16 +9,15 @@
 #include <string>
 #include <thread>
 
-namespace
-{
-class OverlappedReadTest : public testing::Test
-{
+namespace {
+class OverlappedReadTest : public testing::Test {
 protected:
     void SetUp() override
     {
         const std::wstring name = L"\\\\.\\pipe\\olvix-cardreader-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                  std::to_wstring(++s_serial);
-        m_server = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 64, 64, 0, nullptr);
+            std::to_wstring(++s_serial);
+        m_server =
+            CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 64, 64, 0, nullptr);
         ASSERT_NE(m_server, INVALID_HANDLE_VALUE);
         m_client = CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
         ASSERT_NE(m_client, INVALID_HANDLE_VALUE);

@@ -8,16 +8,14 @@
 
 #include <cstdint>
 
-namespace
-{
+namespace {
 constexpr DWORD kProductId = 0x0123;
 constexpr DWORD kVendorId = 0x1915;
 constexpr int kUntouched = 0x5A5A5A5A;
 constexpr float kUntouchedVolts = -42.0f;
 
 // Drops the process-wide object before the receiver it uses goes out of scope.
-struct RemoveOnExit
-{
+struct RemoveOnExit {
     ~RemoveOnExit() { CardReader::RemoveUsbHid(); }
 };
 
@@ -33,8 +31,7 @@ void Connect(CSimulatedReceiver& receiver, USHORT inputLength = 32, USHORT outpu
     ASSERT_EQ(CardReader::FindDev(), 1);
 }
 
-class ReaderInstanceTest : public testing::Test
-{
+class ReaderInstanceTest : public testing::Test {
 protected:
     CSimulatedReceiver receiver;
     RemoveOnExit removeOnExit;
@@ -124,8 +121,7 @@ TEST_F(ReaderInstanceTest, ModeCommandsSendTheirNineByteReports)
 
 TEST_F(ReaderInstanceTest, CommandCountsAsSentOnlyWhenNineBytesWentOut)
 {
-    struct Case
-    {
+    struct Case {
         USHORT outputLength;
         DWORD acceptAtMost;
         int expected;
@@ -138,16 +134,13 @@ TEST_F(ReaderInstanceTest, CommandCountsAsSentOnlyWhenNineBytesWentOut)
     sixtyFour[1] = 0x01;
     sixtyFour[2] = 0x01;
     const Case cases[] = {
-        {9, MAXDWORD, 1, nine},
-        {9, 5, 0, nine},                         // the write returned after 5 bytes
-        {10, MAXDWORD, 0, ten},                  // a longer report went out in full, yet not 9 bytes
-        {64, MAXDWORD, 0, sixtyFour},
-        {8, MAXDWORD, 0, std::vector<BYTE>(nine.begin(), nine.begin() + 8)},
-        {2, MAXDWORD, 0, {0x00, 0x01}},          // too short for the command: no overrun, nothing counted
-        {0, MAXDWORD, 0, {}},                    // no output report at all: nothing is written
+        {9, MAXDWORD, 1, nine},         {9, 5, 0, nine}, // the write returned after 5 bytes
+        {10, MAXDWORD, 0, ten}, // a longer report went out in full, yet not 9 bytes
+        {64, MAXDWORD, 0, sixtyFour},   {8, MAXDWORD, 0, std::vector<BYTE>(nine.begin(), nine.begin() + 8)},
+        {2, MAXDWORD, 0, {0x00, 0x01}}, // too short for the command: no overrun, nothing counted
+        {0, MAXDWORD, 0, {}}, // no output report at all: nothing is written
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "output length " << c.outputLength << ", accepted " << c.acceptAtMost);
         CSimulatedReceiver receiver;
         RemoveOnExit removeOnExit;
@@ -156,8 +149,7 @@ TEST_F(ReaderInstanceTest, CommandCountsAsSentOnlyWhenNineBytesWentOut)
         EXPECT_EQ(CardReader::SetRunMode(1), c.expected);
         if (c.written.empty())
             EXPECT_TRUE(receiver.outputReports.empty());
-        else
-        {
+        else {
             ASSERT_EQ(receiver.outputReports.size(), 1u);
             EXPECT_EQ(receiver.outputReports[0], c.written);
         }
@@ -198,8 +190,7 @@ TEST_F(ReaderInstanceTest, FailedWriteClosesTheReceiverUntilItIsFoundAgain)
 
 TEST_F(ReaderInstanceTest, CardReportsGiveCardKeyAndVoltage)
 {
-    struct Case
-    {
+    struct Case {
         std::vector<BYTE> report;
         int card;
         int key;
@@ -215,8 +206,7 @@ TEST_F(ReaderInstanceTest, CardReportsGiveCardKeyAndVoltage)
         {std::vector<BYTE>(32, 0x11), 0x11111111, 1, 0.22588235f},
     };
     Connect(receiver);
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "card " << c.card);
         receiver.QueueReport(c.report);
         receiver.QueueReport(c.report);
@@ -225,8 +215,8 @@ TEST_F(ReaderInstanceTest, CardReportsGiveCardKeyAndVoltage)
         ASSERT_EQ(CardReader::ReadCardKey(&card, &key), 1);
         ASSERT_EQ(CardReader::ReadCardVol(&volCard, &volts), 1);
         EXPECT_EQ(card, c.card);
-        EXPECT_EQ(static_cast<uint32_t>(card), static_cast<uint32_t>(c.report[1] | c.report[2] << 8 |
-                                                                     c.report[3] << 16 | c.report[4] << 24));
+        EXPECT_EQ(static_cast<uint32_t>(card),
+                  static_cast<uint32_t>(c.report[1] | c.report[2] << 8 | c.report[3] << 16 | c.report[4] << 24));
         EXPECT_EQ(key, c.key);
         EXPECT_EQ(volCard, c.card);
         EXPECT_FLOAT_EQ(volts, c.volts);
@@ -236,8 +226,7 @@ TEST_F(ReaderInstanceTest, CardReportsGiveCardKeyAndVoltage)
 
 TEST_F(ReaderInstanceTest, NoReportLeavesTheOutputsAlone)
 {
-    struct Case
-    {
+    struct Case {
         const char* what;
         SimulatedRead read;
     };
@@ -247,11 +236,9 @@ TEST_F(ReaderInstanceTest, NoReportLeavesTheOutputsAlone)
         {"time-out", {HidIoStatus::TimedOut, {}}},
         {"read error", {HidIoStatus::Failed, {}}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (bool voltage : {false, true})
-        {
+        for (bool voltage : {false, true}) {
             CSimulatedReceiver receiver;
             RemoveOnExit removeOnExit;
             Connect(receiver);

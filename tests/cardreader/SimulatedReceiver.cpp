@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-class CSimulatedInterface : public CHidInterface
-{
+class CSimulatedInterface : public CHidInterface {
 public:
     CSimulatedInterface(CSimulatedReceiver& receiver, const SimulatedInterface& device)
         : m_receiver(receiver), m_device(device)
@@ -64,8 +63,7 @@ std::vector<std::string> CSimulatedReceiver::PresentInterfaces()
 
 std::unique_ptr<CHidInterface> CSimulatedReceiver::OpenInterface(const std::string& path)
 {
-    for (const SimulatedInterface& device : m_present)
-    {
+    for (const SimulatedInterface& device : m_present) {
         if (device.path == path)
             return device.opens ? std::make_unique<CSimulatedInterface>(*this, device) : nullptr;
     }

@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
-struct SimulatedInterface
-{
+struct SimulatedInterface {
     std::string path;
     USHORT vendorId = 0x1915;
     USHORT productId = 0x0123;
-    bool opens = true;            // can be opened with no access and its attributes read
+    bool opens = true; // can be opened with no access and its attributes read
     bool capsReadable = true;
     USHORT inputLength = 32;
     USHORT outputLength = 9;
@@ -23,14 +22,12 @@ struct SimulatedInterface
     bool writeChannelOpens = true;
 };
 
-struct SimulatedRead
-{
+struct SimulatedRead {
     HidIoStatus status;
     std::vector<BYTE> report; // delivered when status is Done
 };
 
-class CSimulatedReceiver : public CHidIo
-{
+class CSimulatedReceiver : public CHidIo {
 public:
     void Plug(const SimulatedInterface& device) { m_present.push_back(device); }
     void UnplugAll() { m_present.clear(); }

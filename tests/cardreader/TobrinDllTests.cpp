@@ -17,8 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 // Tobrin.dll is built into the folder of the test programs, as it sits beside the program.
 std::wstring LibraryPath()
 {
@@ -33,8 +32,7 @@ std::wstring LibraryPath()
 // with 0). -1 when the list cannot be read.
 int OwnHandleCount()
 {
-    struct HandleEntry
-    {
+    struct HandleEntry {
         ULONG processId;
         BYTE objectType;
         BYTE flags;
@@ -42,8 +40,7 @@ int OwnHandleCount()
         PVOID object;
         ACCESS_MASK access;
     };
-    struct HandleList
-    {
+    struct HandleList {
         ULONG count;
         HandleEntry entries[1];
     };
@@ -67,24 +64,21 @@ int OwnHandleCount()
 
     const auto* list = reinterpret_cast<const HandleList*>(buffer.data());
     int count = 0;
-    for (ULONG i = 0; i < list->count; ++i)
-    {
+    for (ULONG i = 0; i < list->count; ++i) {
         if (list->entries[i].processId == GetCurrentProcessId())
             ++count;
     }
     return count;
 }
 
-struct ExportTable
-{
+struct ExportTable {
     std::string dllName;
     DWORD functionCount = 0;
     std::map<std::string, DWORD> ordinals; // name -> ordinal
 };
 
 // Reads the export directory straight from the file's bytes, through the section table.
-class PeFile
-{
+class PeFile {
 public:
     explicit PeFile(const std::wstring& path)
     {
@@ -107,26 +101,21 @@ public:
 
         const size_t optional = nt + 4 + sizeof(header);
         IMAGE_DATA_DIRECTORY directory;
-        if (magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC)
-        {
+        if (magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
             IMAGE_OPTIONAL_HEADER32 opt;
             if (!Read(optional, opt))
                 return false;
             directory = opt.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-        }
-        else if (magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC)
-        {
+        } else if (magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
             IMAGE_OPTIONAL_HEADER64 opt;
             if (!Read(optional, opt))
                 return false;
             directory = opt.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-        }
-        else
+        } else
             return false;
 
         const size_t sectionTable = optional + header.SizeOfOptionalHeader;
-        for (WORD i = 0; i < header.NumberOfSections; ++i)
-        {
+        for (WORD i = 0; i < header.NumberOfSections; ++i) {
             IMAGE_SECTION_HEADER section;
             if (!Read(sectionTable + i * sizeof(section), section))
                 return false;
@@ -138,8 +127,7 @@ public:
             return false;
         table.dllName = StringAt(exports.Name);
         table.functionCount = exports.NumberOfFunctions;
-        for (DWORD i = 0; i < exports.NumberOfNames; ++i)
-        {
+        for (DWORD i = 0; i < exports.NumberOfNames; ++i) {
             DWORD nameRva = 0;
             WORD index = 0;
             if (!ReadRva(exports.AddressOfNames + i * 4, nameRva) ||
@@ -151,7 +139,7 @@ public:
     }
 
 private:
-    template <typename T> bool Read(size_t offset, T& value) const
+    template<typename T> bool Read(size_t offset, T& value) const
     {
         if (offset + sizeof(T) > m_bytes.size())
             return false;
@@ -161,15 +149,14 @@ private:
 
     size_t FileOffset(DWORD rva) const
     {
-        for (const IMAGE_SECTION_HEADER& s : m_sections)
-        {
+        for (const IMAGE_SECTION_HEADER& s : m_sections) {
             if (rva >= s.VirtualAddress && rva < s.VirtualAddress + s.SizeOfRawData)
                 return rva - s.VirtualAddress + s.PointerToRawData;
         }
         return m_bytes.size();
     }
 
-    template <typename T> bool ReadRva(DWORD rva, T& value) const { return Read(FileOffset(rva), value); }
+    template<typename T> bool ReadRva(DWORD rva, T& value) const { return Read(FileOffset(rva), value); }
 
     std::string StringAt(DWORD rva) const
     {
@@ -197,8 +184,7 @@ TEST(TobrinDllTest, ExportsTheSevenFunctionsWithTheirOrdinals)
 }
 
 // The library bound by name the way the program binds it.
-class BoundLibrary
-{
+class BoundLibrary {
 public:
     BoundLibrary() : m_module(LoadLibraryW(LibraryPath().c_str()))
     {
@@ -235,7 +221,7 @@ public:
     PFN_ReadCardVol readCardVol = nullptr;
 
 private:
-    template <typename F> F Bind(const char* name)
+    template<typename F> F Bind(const char* name)
     {
         return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m_module, name)));
     }
@@ -290,8 +276,7 @@ TEST(TobrinDllTest, WithoutReceiverEveryCallFailsQuietlyAndRepeatedlyWithoutLeak
     const int handlesBefore = OwnHandleCount();
     ASSERT_GT(handlesBefore, 0);
     const auto start = std::chrono::steady_clock::now();
-    for (int round = 0; round < 100; ++round)
-    {
+    for (int round = 0; round < 100; ++round) {
         SCOPED_TRACE(round);
         OpenAndGiveUp(library);
         if (HasFatalFailure())
@@ -310,8 +295,7 @@ TEST(TobrinDllTest, RealBackendListsInterfacesWithoutTheReceiver)
 {
     CWin32HidIo io;
     const std::vector<std::string> paths = io.PresentInterfaces();
-    for (const std::string& path : paths)
-    {
+    for (const std::string& path : paths) {
         // Whatever HID devices the machine has, their interfaces open or are skipped without harm.
         io.OpenInterface(path);
     }

@@ -6,8 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 const HWND kWindow = reinterpret_cast<HWND>(static_cast<INT_PTR>(0x20040));
 
 SimulatedInterface Interface(const char* path, USHORT vendorId, USHORT productId)
@@ -115,20 +114,15 @@ TEST(UsbHidDeviceTest, DestructionClosesEverything)
 
 TEST(UsbHidDeviceTest, ReadAsksForAtMostTheInputReportLength)
 {
-    struct Case
-    {
+    struct Case {
         USHORT inputLength;
         DWORD bufferLength;
         std::vector<DWORD> asked;
     };
     const Case cases[] = {
-        {9, 32, {9}},
-        {64, 32, {32}},
-        {32, 6, {6}},
-        {0, 32, {}}, // no input report: nothing to wait for
+        {9, 32, {9}}, {64, 32, {32}}, {32, 6, {6}}, {0, 32, {}}, // no input report: nothing to wait for
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "input length " << c.inputLength);
         CSimulatedReceiver receiver;
         SimulatedInterface device = Interface("receiver", 0x1915, 0x0123);
@@ -185,8 +179,7 @@ TEST(UsbHidDeviceTest, TimeOutKeepsTheReceiver)
 
 TEST(UsbHidDeviceTest, UnusableChannelsOrCapabilitiesMoveNothing)
 {
-    struct Case
-    {
+    struct Case {
         const char* what;
         bool capsReadable;
         bool readOpens;
@@ -197,8 +190,7 @@ TEST(UsbHidDeviceTest, UnusableChannelsOrCapabilitiesMoveNothing)
         {"read channel refused", true, false, true},
         {"write channel refused", true, true, false},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CSimulatedReceiver receiver;
         SimulatedInterface interfaceInfo = Interface("receiver", 0x1915, 0x0123);

@@ -23,13 +23,25 @@ TEST(MimeTypeOfPath, IgnoresCaseAndLooksAfterTheLastDot)
         const char* type;
     };
     const Case cases[] = {
-        {"a.jpg", "image/jpeg"},  {"a.JPEG", "image/jpeg"},  {"x/y.Png", "image/png"},
-        {"a.txt", "text/plain"},  {"a.css", "text/css"},     {"a.gif", "image/gif"},
-        {"a.pdf", "application/pdf"}, {"a.HTML", "text/html"}, {"a.htm", "text/html"},
-        {"a.shtml", "text/html"}, {"a.xml", "text/xml"},     {"a.ico", "image/x-icon"},
-        {"a.js", "application/javascript"}, {"a.json", "application/json"},
-        {"a.tar.gz", "application/misc"}, {"noext", "application/misc"}, {"a.", "application/misc"},
-        {"dir.png/file", "application/misc"}, {"a.jpgx", "application/misc"},
+        {"a.jpg", "image/jpeg"},
+        {"a.JPEG", "image/jpeg"},
+        {"x/y.Png", "image/png"},
+        {"a.txt", "text/plain"},
+        {"a.css", "text/css"},
+        {"a.gif", "image/gif"},
+        {"a.pdf", "application/pdf"},
+        {"a.HTML", "text/html"},
+        {"a.htm", "text/html"},
+        {"a.shtml", "text/html"},
+        {"a.xml", "text/xml"},
+        {"a.ico", "image/x-icon"},
+        {"a.js", "application/javascript"},
+        {"a.json", "application/json"},
+        {"a.tar.gz", "application/misc"},
+        {"noext", "application/misc"},
+        {"a.", "application/misc"},
+        {"dir.png/file", "application/misc"},
+        {"a.jpgx", "application/misc"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.type, MimeTypeOfPath(c.path)) << c.path;
@@ -91,20 +103,20 @@ TEST_F(CacheFolders, OnlyTheServedCacheFoldersResolve)
     };
     const Case cases[] = {
         {r + L"\\SC\\42\\\u8BFE\u4EF6.png", true},
-        {forward, true},                                       // the form phones receive
-        {r + L"\\sc\\42\\\u8BFE\u4EF6.png", true},              // the file system ignores case
+        {forward, true}, // the form phones receive
+        {r + L"\\sc\\42\\\u8BFE\u4EF6.png", true}, // the file system ignores case
         {r + L"\\XT\\7\\images\\a.PNG", true},
         {r + L"\\u1\\Student\\c1\\s1\\x1\\1k1j1\\ans.jpg", true},
         {r + L"\\u1\\PicCache\\p\\photo.jpg", true},
-        {r + L"\\\\SC\\42\\empty.txt", true},                   // a root stored with a final backslash
+        {r + L"\\\\SC\\42\\empty.txt", true}, // a root stored with a final backslash
         {r + L"\\Olvix.db", false},
         {r + L"\\SC\\42\\..\\..\\Olvix.db", false},
         {r + L"/SC/42/../../Olvix.db", false},
         {r + L"\\SC\\42\\.\\..\\..\\Olvix.db", false},
-        {r + L"\\SC\\loose.png", false},                        // not inside a material's folder
-        {r + L"\\SC\\42", false},                               // the folder itself
-        {r + L"\\XT\\7\\\u5355\u9009\u9898.html", false},      // exercise pages are not handed out
-        {r + L"\\u1\\Student\\c1\\s1.jpg", false},             // a student's picture
+        {r + L"\\SC\\loose.png", false}, // not inside a material's folder
+        {r + L"\\SC\\42", false}, // the folder itself
+        {r + L"\\XT\\7\\\u5355\u9009\u9898.html", false}, // exercise pages are not handed out
+        {r + L"\\u1\\Student\\c1\\s1.jpg", false}, // a student's picture
         {r + L"\\u1\\Login\\User.jpg", false},
         {r + L"\\SC\\42\\\u8BFE\u4EF6.png::$DATA", false},
         {r + L"\\SC\\42\\CON", false},
@@ -119,7 +131,7 @@ TEST_F(CacheFolders, OnlyTheServedCacheFoldersResolve)
         {L"NUL", false},
         {L"Olvix.db", false},
         {L"", false},
-        {r + L"Evil\\SC\\42\\x.png", false},                    // a sibling folder sharing the root's prefix
+        {r + L"Evil\\SC\\42\\x.png", false}, // a sibling folder sharing the root's prefix
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.served, Served(c.path)) << Utils::WideToUtf8(c.path);

@@ -27,23 +27,23 @@ TEST_F(GetRequests, RequestLinesGetTheirStatusAndDecodedQuery)
     };
     const Case cases[] = {
         {"/pulse?uid=7", 200, "pulse?uid=7"},
-        {"/pulse", 406, nullptr},                     // no query string at all: refused, not routed
-        {"/?uid=7", 406, nullptr},                    // empty path
+        {"/pulse", 406, nullptr}, // no query string at all: refused, not routed
+        {"/?uid=7", 406, nullptr}, // empty path
         {"/?", 406, nullptr},
-        {"/pulse?", 200, "pulse?"},                   // an empty query still routes
+        {"/pulse?", 200, "pulse?"}, // an empty query still routes
         {"/myanswer?xtid=1&xtid=2&xtid=3", 200, "myanswer?xtid=3"}, // a repeated key keeps its last value
-        {"/myanswer?name=a+b", 200, "myanswer?name=a b"},           // '+' is a blank in values
+        {"/myanswer?name=a+b", 200, "myanswer?name=a b"}, // '+' is a blank in values
         {"/myanswer?name=%E4%BD%A0%E5%A5%BD%21", 200, "myanswer?name=\xE4\xBD\xA0\xE5\xA5\xBD!"},
         {"/myanswer?a%20b=1", 200, "myanswer?a%20b=1"}, // names are taken as they stand
-        {"/myanswer?a=1&flag&b=2", 200, "myanswer?"},   // an argument without '=' empties the query
-        {"/myanswer?a=1&=2", 200, "myanswer?"},         // so does an empty name
+        {"/myanswer?a=1&flag&b=2", 200, "myanswer?"}, // an argument without '=' empties the query
+        {"/myanswer?a=1&=2", 200, "myanswer?"}, // so does an empty name
         {"/myanswer?a=1&&b=2", 200, "myanswer?"},
-        {"/myanswer?a=&b=2", 200, "myanswer?a=&b=2"},   // an empty value is a value
+        {"/myanswer?a=&b=2", 200, "myanswer?a=&b=2"}, // an empty value is a value
         {"/myanswer?a=1&", 200, "myanswer?a=1"},
-        {"/my%61nswer?a=1", 200, "my%61nswer?a=1"},    // the path is not decoded
+        {"/my%61nswer?a=1", 200, "my%61nswer?a=1"}, // the path is not decoded
         {"/interact/x?a=1", 200, "interact/x?a=1"},
-        {"/refuse?a=1", 406, nullptr},                  // the callback declines
-        {"/File?path=x", 200, "File?path=x"},           // "file" is matched case-sensitively
+        {"/refuse?a=1", 406, nullptr}, // the callback declines
+        {"/File?path=x", 200, "File?path=x"}, // "file" is matched case-sensitively
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
@@ -94,8 +94,9 @@ TEST_F(GetRequests, MethodsOtherThanGetAndPostWithoutABodyAreRefused)
     const RawReply head = SendRaw(Port(), "HEAD /pulse?x=1 HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
     ASSERT_TRUE(head.replied);
     EXPECT_EQ(400, head.status);
-    const RawReply put = SendRaw(Port(), "PUT /pulse?x=1 HTTP/1.1\r\nHost: a\r\nConnection: close\r\n"
-                                         "Content-Length: 0\r\n\r\n");
+    const RawReply put = SendRaw(Port(),
+                                 "PUT /pulse?x=1 HTTP/1.1\r\nHost: a\r\nConnection: close\r\n"
+                                 "Content-Length: 0\r\n\r\n");
     ASSERT_TRUE(put.replied);
     EXPECT_EQ(400, put.status);
 }

@@ -21,7 +21,7 @@ std::string FilePart(const std::string& field, const std::string& file, const st
                      const std::string& data)
 {
     return kDelimiter + "\r\nContent-Disposition: form-data; name=\"" + field + "\"; filename=\"" + file +
-           "\"\r\nContent-Type: " + type + "\r\n\r\n" + data + "\r\n";
+        "\"\r\nContent-Type: " + type + "\r\n\r\n" + data + "\r\n";
 }
 
 const std::string kClose = kDelimiter + "--\r\n";
@@ -66,7 +66,7 @@ TEST(ExtractQuotedParam, ReadsUpToTheClosingQuote)
     EXPECT_EQ("a.jpg", ExtractQuotedParam(" form-data; name=\"img1\"; filename=\"a.jpg\"", "filename="));
     EXPECT_EQ("", ExtractQuotedParam(" form-data; name=\"unclosed", "name="));
     EXPECT_EQ("", ExtractQuotedParam(" form-data", "name="));
-    EXPECT_EQ("", ExtractQuotedParam("name=", "name="));   // nothing after the parameter
+    EXPECT_EQ("", ExtractQuotedParam("name=", "name=")); // nothing after the parameter
     EXPECT_EQ("", ExtractQuotedParam("name=\"", "name=")); // an opening quote only
     EXPECT_EQ("", ExtractQuotedParam("name=\"\"", "name="));
 }
@@ -74,8 +74,8 @@ TEST(ExtractQuotedParam, ReadsUpToTheClosingQuote)
 TEST(MultipartBody, TextPartsKeepArrivalOrderAndFilePartsFollowByFieldName)
 {
     const std::string body = TextPart("uid", "7") + FilePart("img2", "b.png", "image/png", "BBB") +
-                             TextPart("cmd", "project") + FilePart("img10", "a.jpg", "image/jpeg", "AAA") +
-                             FilePart("img10", "c.jpg", "image/jpeg", "CCC") + TextPart("empty", "") + kClose;
+        TextPart("cmd", "project") + FilePart("img10", "a.jpg", "image/jpeg", "AAA") +
+        FilePart("img10", "c.jpg", "image/jpeg", "CCC") + TextPart("empty", "") + kClose;
     const Parsed parsed = Parse(body);
     EXPECT_EQ("uid|t|7;cmd|t|project;empty|t|;a.jpg|f|AAA;c.jpg|f|CCC;b.png|f|BBB", Describe(parsed.parts));
     EXPECT_EQ("project", FindCmdPart(parsed.parts));
@@ -99,12 +99,15 @@ TEST(MultipartBody, PartsAreReadAsThePartHeadersSay)
          kDelimiter + "\r\ncontent-disposition: form-data; name=\"n\"\r\nCONTENT-TYPE: image/png\r\n\r\nv\r\n" + kClose,
          "n|f|v"},
         {"a binary transfer encoding marks a file",
-         kDelimiter + "\r\nContent-Disposition: form-data; name=\"n\"\r\nContent-Transfer-Encoding: binary\r\n\r\nv\r\n" +
+         kDelimiter +
+             "\r\nContent-Disposition: form-data; name=\"n\"\r\nContent-Transfer-Encoding: binary\r\n\r\nv\r\n" +
              kClose,
          "n|f|v"},
         {"only the first of Content-Type and Content-Transfer-Encoding counts",
-         kDelimiter + "\r\nContent-Disposition: form-data; name=\"n\"\r\nContent-Type: text/plain\r\n"
-                      "Content-Transfer-Encoding: binary\r\n\r\nv\r\n" + kClose,
+         kDelimiter +
+             "\r\nContent-Disposition: form-data; name=\"n\"\r\nContent-Type: text/plain\r\n"
+             "Content-Transfer-Encoding: binary\r\n\r\nv\r\n" +
+             kClose,
          "n|t|v"},
         {"a text content type keeps a file part text", FilePart("f", "a.txt", "text/plain", "x") + kClose, "a.txt|t|x"},
         // "name=" is first found inside "filename=", so the file name doubles as the field name.
@@ -118,9 +121,8 @@ TEST(MultipartBody, PartsAreReadAsThePartHeadersSay)
          kDelimiter + "\r\ngarbage\r\nContent-Disposition: form-data; name=\"n\"\r\n\r\nv\r\n" + kClose, "n|t|v"},
         {"headers without their empty line give empty data",
          kDelimiter + "\r\nContent-Disposition: form-data; name=\"n\"\r\n" + kClose, "n|t|"},
-        {"a part with nothing after its empty line", kDelimiter + "\r\nContent-Disposition: form-data; name=\"n\"\r\n\r\n" +
-                                                         kClose,
-         "n|t|"},
+        {"a part with nothing after its empty line",
+         kDelimiter + "\r\nContent-Disposition: form-data; name=\"n\"\r\n\r\n" + kClose, "n|t|"},
         {"a part with no line break after the delimiter", kDelimiter + "X" + kClose, "|t|"},
         {"an empty part between two delimiters", kDelimiter + kClose, "|t|"},
         {"bytes before the first delimiter are ignored", "preamble\r\n" + TextPart("a", "1") + kClose, "a|t|1"},
@@ -145,8 +147,7 @@ TEST(MultipartBody, DelimitersThatCannotFitFindNoParts)
 TEST(MultipartBody, MangledBodiesNeverLeaveTheBody)
 {
     const std::string valid = TextPart("uid", "7") + TextPart("cmd", "wdtda") +
-                              FilePart("img1", "\xE7\xAD\x94.jpg", "image/jpeg", std::string("\xFF\xD8\r\n--XyZ\0\x01", 10)) +
-                              kClose;
+        FilePart("img1", "\xE7\xAD\x94.jpg", "image/jpeg", std::string("\xFF\xD8\r\n--XyZ\0\x01", 10)) + kClose;
     const std::string splices[] = {"\r\n", "\r\n\r\n", kDelimiter, "--", ":", "\"", "name=\"", "filename=\""};
     std::mt19937 random(20240611u);
     for (int round = 0; round < 4000; ++round) {

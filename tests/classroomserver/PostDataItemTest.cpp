@@ -52,11 +52,11 @@ TEST(PostDataItem, RefusesTextPartsAndMissingFolders)
 TEST(PostDataItem, LookupsTakeTheFirstMatchingPart)
 {
     const std::string a = "first", b = "second", c = "file-bytes", empty;
-    const PostPartList parts = {Item("cmd", c, false), Item("uid", a, true), Item("uid", b, true),
-                                Item("cmd", b, true), Item("note", empty, true)};
+    const PostPartList parts = {Item("cmd", c, false), Item("uid", a, true), Item("uid", b, true), Item("cmd", b, true),
+                                Item("note", empty, true)};
     EXPECT_EQ("first", FindPostPartText("uid", parts));
     EXPECT_EQ("", FindPostPartText("cmd", parts)); // the first "cmd" is a file part
-    EXPECT_EQ("second", FindCmdPart(parts));       // the first text part named "cmd"
+    EXPECT_EQ("second", FindCmdPart(parts)); // the first text part named "cmd"
     EXPECT_EQ("", FindPostPartText("note", parts));
     EXPECT_EQ("", FindPostPartText("UID", parts));
     EXPECT_EQ("", FindCmdPart({}));

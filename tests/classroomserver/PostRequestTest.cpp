@@ -107,8 +107,8 @@ TEST_F(PostRequests, PhoneFormsArriveWithTextPartsFirstThenFilesByFieldName)
     const std::string photo = BinaryPhoto(300 * 1024, 1);
     const std::string small = BinaryPhoto(4096, 2);
     const std::vector<FormField> fields = {
-        {"img2", small, "\xE7\xAC\xAC\xE4\xBA\x8C\xE9\xA1\xB5.png"},         // 第二页.png
-        {"xsbjid", "\xE4\xB8\x89\xE7\x8F\xAD", ""},                         // 三班
+        {"img2", small, "\xE7\xAC\xAC\xE4\xBA\x8C\xE9\xA1\xB5.png"}, // 第二页.png
+        {"xsbjid", "\xE4\xB8\x89\xE7\x8F\xAD", ""}, // 三班
         {"img10", photo, "\xE7\xAD\x94\xE6\xA1\x88 \xE7\x85\xA7\xE7\x89\x87.jpg"}, // 答案 照片.jpg
         {"uid", "s-42", ""},
         {"note", "", ""},
@@ -170,7 +170,8 @@ TEST_F(PostRequests, BodiesWithoutUsableMultipartFormGetAnAnswer)
         {"quoted boundary", "multipart/form-data; boundary=\"B\"", valid, 200, 0},
         {"boundary longer than the body", "multipart/form-data; boundary=" + std::string(300, 'b'), valid, 200, 0},
         {"cut inside the last part", form, valid.substr(0, 40), 200, 0},
-        {"headers without their empty line", form, "--B\r\nContent-Disposition: form-data; name=\"a\"\r\n--B--", 200, 1},
+        {"headers without their empty line", form, "--B\r\nContent-Disposition: form-data; name=\"a\"\r\n--B--", 200,
+         1},
         {"no line break after the delimiter", form, "--BX--B--", 200, 1},
         {"only delimiters", form, "--B--B--B--B--B--B", 200, 5},
     };
@@ -195,7 +196,8 @@ TEST_F(PostRequests, BodiesOverTheLimitAreRefusedBeforeTheyAreRead)
     const RawReply announced = SendRaw(Port(),
                                        "POST /upload HTTP/1.1\r\nHost: a\r\nConnection: close\r\n"
                                        "Content-Type: multipart/form-data; boundary=B\r\n"
-                                       "Content-Length: " + std::to_string(CHttpServer::kMaxBodySize + 1) + "\r\n\r\n--B\r\n",
+                                       "Content-Length: " +
+                                           std::to_string(CHttpServer::kMaxBodySize + 1) + "\r\n\r\n--B\r\n",
                                        5000);
     ASSERT_TRUE(announced.replied);
     EXPECT_EQ(413, announced.status);
@@ -247,8 +249,7 @@ TEST_F(PostRequests, MangledBodiesAlwaysGetAReply)
 {
     const std::string head = "--B\r\nContent-Disposition: form-data; name=\"";
     const std::string valid = head + "uid\"\r\n\r\n7\r\n" + head + "cmd\"\r\n\r\nwdtda\r\n" + head +
-                              "img1\"; filename=\"a.jpg\"\r\nContent-Type: image/jpeg\r\n\r\n" +
-                              BinaryPhoto(600, 3) + "\r\n--B--\r\n";
+        "img1\"; filename=\"a.jpg\"\r\nContent-Type: image/jpeg\r\n\r\n" + BinaryPhoto(600, 3) + "\r\n--B--\r\n";
     const std::string splices[] = {"\r\n", "\r\n\r\n", "--B", "--", ":", "\"", "name=\""};
     std::mt19937 random(99u);
     for (int round = 0; round < 150; ++round) {

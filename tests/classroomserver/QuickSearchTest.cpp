@@ -30,9 +30,9 @@ TEST(QuickSearch, FindsTheFirstOccurrenceOrNone)
         {"xx--b", "--b", 2},
         {"abcabd", "abd", 3},
         {"--b", "--b", 0},
-        {"--", "--b", -1},          // pattern longer than the text
+        {"--", "--b", -1}, // pattern longer than the text
         {"", "--b", -1},
-        {"abc", "", -1},            // an empty pattern is never found
+        {"abc", "", -1}, // an empty pattern is never found
         {"aaaaab", "aab", 3},
         {"xyz--bound", "--bound", 3}, // match at the very end
         {"xyz--boun", "--bound", -1}, // cut one byte short of the end

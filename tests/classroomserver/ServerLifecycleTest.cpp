@@ -187,9 +187,9 @@ TEST(ServerLifecycle, OnlyThisMachineMayEndAPendingStop)
     bool stopped = false;
     std::thread stopper([&] { stopped = StopHttpServerThread(&param, 4000); });
     Sleep(300);
-    const RawReply remote = SendRaw(static_cast<uint16_t>(param.port),
-                                    "GET /Quit_S?timeout=0 HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", 3000,
-                                    address.c_str());
+    const RawReply remote =
+        SendRaw(static_cast<uint16_t>(param.port),
+                "GET /Quit_S?timeout=0 HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", 3000, address.c_str());
     Sleep(200);
     const bool stillServing = Answers(param);
     stopper.join();

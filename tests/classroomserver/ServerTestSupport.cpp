@@ -62,7 +62,7 @@ std::string RawReply::Header(const std::string& name) const
             bool same = true;
             for (size_t i = 0; i < colon && same; ++i)
                 same = std::tolower(static_cast<unsigned char>(line[i])) ==
-                       std::tolower(static_cast<unsigned char>(name[i]));
+                    std::tolower(static_cast<unsigned char>(name[i]));
             if (same) {
                 size_t value = colon + 1;
                 while (value < line.size() && line[value] == ' ')
@@ -96,7 +96,8 @@ RawReply SendRaw(uint16_t port, const std::string& request, int timeoutMs, const
     // The write side stays open: a half-closed request reads as a client that went away.
     size_t sent = 0;
     while (sent < request.size()) {
-        const int n = send(s, request.data() + sent, static_cast<int>(std::min<size_t>(request.size() - sent, 65536)), 0);
+        const int n =
+            send(s, request.data() + sent, static_cast<int>(std::min<size_t>(request.size() - sent, 65536)), 0);
         if (n <= 0)
             break; // the server may answer (413) and close before the body is through
         sent += static_cast<size_t>(n);

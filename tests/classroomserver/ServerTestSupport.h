@@ -16,7 +16,7 @@ namespace ServerTest {
 struct RawReply {
     bool replied = false; // a status line arrived before the time limit
     int status = 0;
-    std::string headers;  // the header block, without the status line
+    std::string headers; // the header block, without the status line
     std::string body;
 
     std::string Header(const std::string& name) const;
@@ -24,15 +24,13 @@ struct RawReply {
 
 // Sends `request` as it stands to 127.0.0.1:`port` and reads until the server closes the connection
 // or `timeoutMs` passes. `address` picks another local address to connect to.
-RawReply SendRaw(uint16_t port, const std::string& request, int timeoutMs = 5000,
-                 const char* address = "127.0.0.1");
+RawReply SendRaw(uint16_t port, const std::string& request, int timeoutMs = 5000, const char* address = "127.0.0.1");
 
 // "GET <target> HTTP/1.1" with Host and "Connection: close".
 RawReply Get(uint16_t port, const std::string& target, int timeoutMs = 5000);
 
 // A multipart POST with the given Content-Type value and body.
-RawReply PostMultipart(uint16_t port, const std::string& contentType, const std::string& body,
-                       int timeoutMs = 5000);
+RawReply PostMultipart(uint16_t port, const std::string& contentType, const std::string& body, int timeoutMs = 5000);
 
 // A port on 127.0.0.1 that nothing listens on at the moment of the call.
 uint16_t FreePort();

@@ -69,8 +69,7 @@ protected:
     size_t RequestsFor(const std::string& path) const;
 
     // A material stored under `id`, downloaded from this test's server at "/sc/<id>".
-    SCInfo StoreMaterial(const std::string& id, const std::string& title, const std::string& fileType,
-                         size_t size);
+    SCInfo StoreMaterial(const std::string& id, const std::string& title, const std::string& fileType, size_t size);
     // The exercise stored under its id, with its options.
     void StoreExercise(const XTInfo& xt);
 

@@ -164,8 +164,9 @@ TEST(SafeFileNameTest, LongNamesKeepTheirExtension)
 TEST_F(CacheTest, HostileIdsAndNamesStayInTheirFolders)
 {
     const char* const hostile[] = {
-        "..", ".", "", "../../evil", "..\\..\\evil", "/abs", "C:\\Windows\\evil", "C:evil", "a:b:c",
-        "CON", "con.txt", "NUL ", "LPT1.ppt", "COM9", "\\\\server\\share\\x", "a*?<>|\"b", "name.", "\x01x",
+        "..",    ".",     "",        "../../evil", "..\\..\\evil", "/abs", "C:\\Windows\\evil",    "C:evil",
+        "a:b:c", "CON",   "con.txt", "NUL ",       "LPT1.ppt",     "COM9", "\\\\server\\share\\x", "a*?<>|\"b",
+        "name.", "\x01x",
     };
     for (const char* text : hostile) {
         const std::string what = std::string("[") + text + "]";

@@ -43,7 +43,7 @@ protected:
         xt.tx = "danxt";
         xt.title = "选择<br>第二行";
         xt.tg = "<p>下列哪个图形是正方形？<img src=\"" + m_server.Url("/img/图片.jpg") + "\"/>和<img src=\"" +
-                m_server.Url("/img/missing.png") + "\"/> 参考 http://example.invalid/page.html</p>";
+            m_server.Url("/img/missing.png") + "\"/> 参考 http://example.invalid/page.html</p>";
         xt.dajx = "因为四边相等<img src=\"" + m_server.Url("/img/ans.png") + "\">";
         xt.dastr = "A";
         for (const char* letter : {"A", "B", "C"}) {

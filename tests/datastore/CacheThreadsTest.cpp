@@ -22,8 +22,7 @@ std::vector<std::string> Drain(CCacheQueue& queue)
     return ids;
 }
 
-template <typename Condition>
-bool WaitUntil(Condition condition, int timeoutMs)
+template<typename Condition> bool WaitUntil(Condition condition, int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
@@ -40,7 +39,7 @@ TEST(CacheQueueTest, IdsAreQueuedOnceInTheirLatestPlace)
     queue.PushBack("a");
     queue.PushBack("b");
     queue.PushBack("c");
-    queue.PushBack("a");  // moves to the back
+    queue.PushBack("a"); // moves to the back
     queue.PushFront("c"); // moves to the front
     queue.PushBack("");
     EXPECT_EQ((std::vector<std::string>{"c", "b", "a"}), Drain(queue));

@@ -64,9 +64,9 @@ TEST(UrlScannerTest, FindsAddressesInExerciseTexts)
 // characters that decide where an address starts and ends.
 TEST(UrlScannerTest, AgreesWithTheExpression)
 {
-    const std::vector<std::string> pieces = {"h", "t", "p", "s", ":", "/", "//", "w", "www.", ".", "-", "_", "(",
-                                             ")", "a", "1", " ", "\"", "'", "<", ">", "\xe5\x9b\xbe", "?", "=",
-                                             "#", "%", "!", "\t", "http://", "(x)"};
+    const std::vector<std::string> pieces = {
+        "h", "t", "p",  "s", ":", "/", "//",           "w", "www.", ".", "-", "_", "(",  ")",       "a",
+        "1", " ", "\"", "'", "<", ">", "\xe5\x9b\xbe", "?", "=",    "#", "%", "!", "\t", "http://", "(x)"};
     std::mt19937 random(20240315);
     std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
     std::uniform_int_distribution<int> length(0, 14);

@@ -116,7 +116,7 @@ TEST_F(CacheTest, MaterialDownloadsOnceWithProgress)
 // reached through its short name, and the file still gets its full wide name.
 TEST_F(CacheTest, NamesOutsideTheCodePageStillDownload)
 {
-    const std::string id = "m-\xe0\xa4\x95";          // Devanagari KA: in no Chinese code page
+    const std::string id = "m-\xe0\xa4\x95"; // Devanagari KA: in no Chinese code page
     const std::string title = "\xe0\xa4\xaa\xe0\xa4\xbe\xe0\xa4\xa0 课";
     StoreMaterial(id, title, ".pdf", 3000);
     Serve("/sc/" + id, Document(3000));

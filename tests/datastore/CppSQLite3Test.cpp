@@ -24,11 +24,8 @@ TEST(CppSQLite3BufferTest, QuotesTextsAndWritesNullForAMissingOne)
         const char* value;
         const char* expected;
     } cases[] = {
-        {"plain", "[x]=('plain')"},
-        {"it's", "[x]=('it''s')"},
-        {"", "[x]=('')"},
-        {"中文", "[x]=('中文')"},
-        {nullptr, "[x]=(NULL)"},
+        {"plain", "[x]=('plain')"}, {"it's", "[x]=('it''s')"}, {"", "[x]=('')"},
+        {"中文", "[x]=('中文')"},   {nullptr, "[x]=(NULL)"},
     };
     for (const Case& c : cases) {
         CppSQLite3Buffer sql;

@@ -26,8 +26,8 @@ bool ReadRawValue(std::wstring& value)
 void SetRawValue(const std::wstring& value)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                             nullptr));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
     RegSetValueExW(key, kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
@@ -99,7 +99,7 @@ TEST_F(DataRootTest, StoredFolderIsUsedAsStoredAndCreated)
     const struct {
         const wchar_t* relative;
     } cases[] = {
-        {L"数据 根"},             // no final backslash: kept without one
+        {L"数据 根"}, // no final backslash: kept without one
         {L"nested\\deeper\\root\\"}, // parents created too
     };
     for (const auto& c : cases) {

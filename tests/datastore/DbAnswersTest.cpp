@@ -107,7 +107,10 @@ TEST_F(DbAnswersTest, OpenQuestionMarksFoldOnlyForASingleAnswer)
         const char* single;
         bool unmarked;
     } cases[] = {
-        {"0", "0", true}, {"1", "1", true}, {"2", "0", false}, {"3", "1", false},
+        {"0", "0", true},
+        {"1", "1", true},
+        {"2", "0", false},
+        {"3", "1", false},
     };
     for (const Case& c : cases) {
         AnswerInfo answer = MakeAnswer(std::string("s") + c.stored, "x1", "k1", "1", "a.png;b.png");
@@ -197,7 +200,10 @@ TEST_F(DbAnswersTest, OptionIdsBecomeLettersInOptionOrder)
         const char* ids;
         const char* letters;
     } cases[] = {
-        {"x1-o3,x1-o1", "AC"}, {"x1-o2", "B"}, {"x1-o4,unknown,x1-o2", "BD"}, {"", ""},
+        {"x1-o3,x1-o1", "AC"},
+        {"x1-o2", "B"},
+        {"x1-o4,unknown,x1-o2", "BD"},
+        {"", ""},
     };
     for (const Case& c : cases) {
         std::string letters = "old";
@@ -269,8 +275,8 @@ TEST_F(DbAnswersTest, AnswersOfOneStudentToTheExerciseGroup)
     student.uid = "s1";
     student.classid = "c1";
     AnswerList answers;
-    ASSERT_TRUE(m_store->LoadStudentAnswersForResources(student, {inLesson, pseudo, expired, moved, unanswered},
-                                                        answers));
+    ASSERT_TRUE(
+        m_store->LoadStudentAnswersForResources(student, {inLesson, pseudo, expired, moved, unanswered}, answers));
     ASSERT_EQ(3u, answers.size());
     EXPECT_EQ("A", answers[0]->sxda);
     EXPECT_EQ("B", answers[1]->sxda);

@@ -70,7 +70,7 @@ TEST(DbFileTest, ScriptAloneLeavesTheVersionAtZero)
     EXPECT_EQ("user_school", tables.back());
 }
 
-class DbSaveTest : public StoreTest {};
+class DbSaveTest : public StoreTest { };
 
 TEST_F(DbSaveTest, SavedCopySurvivesAReopen)
 {
@@ -152,8 +152,8 @@ TEST_F(DbSaveTest, PurgeKeepsLessonsInsideTheWindowOfDays)
 
 TEST_F(DbSaveTest, SaveRunsThePurgeFirst)
 {
-    ASSERT_TRUE(m_store->SaveCourses({MakeCourse("old", "c1", DayKey(-40), "t1"),
-                                      MakeCourse("new", "c1", DayKey(1), "t1")}));
+    ASSERT_TRUE(
+        m_store->SaveCourses({MakeCourse("old", "c1", DayKey(-40), "t1"), MakeCourse("new", "c1", DayKey(1), "t1")}));
     ASSERT_TRUE(m_store->Save());
     EXPECT_EQ(1, FileScalar("SELECT COUNT(*) FROM class;"));
     EXPECT_EQ(1, FileScalar("SELECT COUNT(*) FROM class WHERE [id]='new';"));
@@ -345,8 +345,8 @@ TEST(DbSingletonTest, OneInstanceOnTheDataRootFile)
     const wchar_t key[] = L"software\\Olvix\\";
     wchar_t saved[1024] = {};
     DWORD savedSize = sizeof(saved) - sizeof(wchar_t);
-    const bool hadValue = RegGetValueW(HKEY_CURRENT_USER, key, L"CacheRoot", RRF_RT_REG_SZ, nullptr, saved,
-                                       &savedSize) == ERROR_SUCCESS;
+    const bool hadValue =
+        RegGetValueW(HKEY_CURRENT_USER, key, L"CacheRoot", RRF_RT_REG_SZ, nullptr, saved, &savedSize) == ERROR_SUCCESS;
 
     TempFolder folder;
     // A root without a final backslash still gives one separator before the file name.

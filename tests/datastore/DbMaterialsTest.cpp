@@ -101,11 +101,7 @@ TEST_F(DbMaterialsTest, OptionTextsByIdsFollowTheIdsOrder)
         const char* ids;
         const char* texts;
     } cases[] = {
-        {"x1-o1,,x1-o3", "AC"},
-        {"x1-o3,x1-o1", "CA"},
-        {"x1-o2", "B"},
-        {"nothing", ""},
-        {"", ""},
+        {"x1-o1,,x1-o3", "AC"}, {"x1-o3,x1-o1", "CA"}, {"x1-o2", "B"}, {"nothing", ""}, {"", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.texts, m_store->GetOptionTextsByIds(c.ids, "x1")) << c.ids;

@@ -6,7 +6,7 @@ using namespace StoreTesting;
 
 namespace {
 
-class DbPendingTest : public StoreTest {};
+class DbPendingTest : public StoreTest { };
 
 TEST_F(DbPendingTest, ClassSettingsKeepOneRowPerClass)
 {

@@ -12,8 +12,8 @@ protected:
     {
         StoreTest::SetUp();
         // Lesson k1: material m-shared, exercise x1. Lesson k2: material m-shared, exercise x2.
-        ASSERT_TRUE(m_store->SaveCourses({MakeCourse("k1", "c1", DayKey(0), "t1"),
-                                          MakeCourse("k2", "c1", DayKey(0), "t1")}));
+        ASSERT_TRUE(
+            m_store->SaveCourses({MakeCourse("k1", "c1", DayKey(0), "t1"), MakeCourse("k2", "c1", DayKey(0), "t1")}));
         ASSERT_TRUE(m_store->SaveMaterials({MakeMaterial("m-shared", "1")}));
         ASSERT_TRUE(m_store->SaveExercises({MakeExercise("x1", "1", 3), MakeExercise("x2", "1", 2)}));
         ASSERT_TRUE(m_store->SaveClassRes(Lesson("k1", "x1")));

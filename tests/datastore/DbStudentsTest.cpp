@@ -18,8 +18,8 @@ namespace {
 std::string OnePixelBmp()
 {
     const unsigned char bytes[] = {
-        'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0,
-        0, 0, 0, 0, 4, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0,
+        'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0,    54,   0, 0, 0,    40,   0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0,   24,
+        0,   0,   0,  0, 0, 4, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0,
     };
     return std::string(reinterpret_cast<const char*>(bytes), sizeof(bytes));
 }
@@ -176,9 +176,8 @@ TEST_F(DbStudentsTest, PausedWorkerWaitsOutsideTheStore)
         Utils::CThreadRunCtrol control;
         control.SetState(Utils::kRunStatePause);
         std::atomic<int> result{-1};
-        std::thread worker([&] {
-            result = m_store->ReplaceStudents(Numbered("c1", 40, "new"), "c1", &control) ? 1 : 0;
-        });
+        std::thread worker(
+            [&] { result = m_store->ReplaceStudents(Numbered("c1", 40, "new"), "c1", &control) ? 1 : 0; });
         Sleep(100);
         EXPECT_EQ(-1, result.load());
         StudentList meanwhile;

@@ -6,7 +6,7 @@ using namespace StoreTesting;
 
 namespace {
 
-class DbSyncStatesTest : public StoreTest {};
+class DbSyncStatesTest : public StoreTest { };
 
 TEST_F(DbSyncStatesTest, StatesAreWrittenReadAndResetAtTheNextStart)
 {

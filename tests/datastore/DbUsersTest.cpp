@@ -57,7 +57,7 @@ UserInfo MakeUser(const std::string& uid, const std::string& username, const std
     return user;
 }
 
-class DbUsersTest : public StoreTest {};
+class DbUsersTest : public StoreTest { };
 
 TEST_F(DbUsersTest, SavedUserLoadsBackWithSchoolsAndClasses)
 {
@@ -95,8 +95,7 @@ TEST_F(DbUsersTest, AccountLookupByNameIgnoringCaseOrByExactTelephone)
         const char* account;
         bool found;
     } cases[] = {
-        {"wang", true}, {"WANG", true}, {"13800000000", true}, {"13800000001", false}, {"wan", false},
-        {"", false},
+        {"wang", true}, {"WANG", true}, {"13800000000", true}, {"13800000001", false}, {"wan", false}, {"", false},
     };
     ASSERT_FALSE(m_store->SaveUser(MakeUser("u2", "li", "")));
     for (const Case& c : cases) {

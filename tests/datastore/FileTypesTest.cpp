@@ -13,25 +13,16 @@ TEST(FileTypesTest, GroupsSelectTheirExtensions)
         bool expected;
     };
     const Case cases[] = {
-        {kVideoExtGroup, L"课堂实录.MP4", true},
-        {kVideoExtGroup, L"clip.rmvb", true}, // through ".rm" already
-        {kVideoExtGroup, L"song.mp3", false},
-        {kAudioExtGroup, L"song.MP3", true},
+        {kVideoExtGroup, L"课堂实录.MP4", true},      {kVideoExtGroup, L"clip.rmvb", true}, // through ".rm" already
+        {kVideoExtGroup, L"song.mp3", false},         {kAudioExtGroup, L"song.MP3", true},
         {kAudioExtGroup, L"film.mp4", true}, // ".mp4" is in both groups
-        {kNotPreCachedExtGroup, L"anim.gif", true},
-        {kNotPreCachedExtGroup, L"anim.swf", true},
-        {kImageExtGroup, L"photo.JPEG", true},
-        {kImageExtGroup, L"photo.jpg", true},
-        {kImageExtGroup, L"photo.gif", false},
-        {kOfficeExtGroup, L".PPTX", true},
-        {kOfficeExtGroup, L"report.docx", true},
-        {kOfficeExtGroup, L"sheet.xlsx", true},
-        {kOfficeExtGroup, L"paper.pdf", false},
-        {kPdfExtGroup, L"paper.pdf", true},
-        {kPresentationExtGroup, L"slides.ppt", true},
-        {kPresentationExtGroup, L"report.doc", false},
-        {kSpreadsheetExtGroup, L"marks.XLS", true},
-        {kOfficeExtGroup, L"", false},
+        {kNotPreCachedExtGroup, L"anim.gif", true},   {kNotPreCachedExtGroup, L"anim.swf", true},
+        {kImageExtGroup, L"photo.JPEG", true},        {kImageExtGroup, L"photo.jpg", true},
+        {kImageExtGroup, L"photo.gif", false},        {kOfficeExtGroup, L".PPTX", true},
+        {kOfficeExtGroup, L"report.docx", true},      {kOfficeExtGroup, L"sheet.xlsx", true},
+        {kOfficeExtGroup, L"paper.pdf", false},       {kPdfExtGroup, L"paper.pdf", true},
+        {kPresentationExtGroup, L"slides.ppt", true}, {kPresentationExtGroup, L"report.doc", false},
+        {kSpreadsheetExtGroup, L"marks.XLS", true},   {kOfficeExtGroup, L"", false},
         {kOfficeExtGroup, L"no extension", false},
     };
     for (const Case& c : cases) {

@@ -24,8 +24,7 @@ std::unique_ptr<CppSQLite3DB> OpenRaw(const std::wstring& path)
     return db;
 }
 
-StoreTest::StoreTest()
-    : m_now(FixedNow())
+StoreTest::StoreTest() : m_now(FixedNow())
 {
     m_dbPath = m_folder.File(L"Olvix.db");
 }

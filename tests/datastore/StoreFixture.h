@@ -52,7 +52,6 @@ std::shared_ptr<SCInfo> MakeMaterial(const std::string& id, const std::string& u
 std::shared_ptr<XTInfo> MakeExercise(const std::string& id, const std::string& updateTime, int optionCount);
 AnswerInfo MakeAnswer(const std::string& uid, const std::string& xtid, const std::string& kcid,
                       const std::string& sksylx, const std::string& sxda);
-std::shared_ptr<StudentInfo> MakeStudent(const std::string& uid, const std::string& classId,
-                                         const std::string& card);
+std::shared_ptr<StudentInfo> MakeStudent(const std::string& uid, const std::string& classId, const std::string& card);
 
 } // namespace StoreTesting

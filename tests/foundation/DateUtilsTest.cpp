@@ -173,10 +173,8 @@ TEST(DateUtilsTest, AddingDaysBeyondTheCalendarIsRefused)
         Poco::DateTime from;
         int days;
     } cases[] = {
-        {Poco::DateTime(9999, 12, 31), 1},
-        {Poco::DateTime(0, 1, 1), -1},
-        {Poco::DateTime(2024, 1, 1), 2147483647},
-        {Poco::DateTime(2024, 1, 1), -2147483647 - 1},
+        {Poco::DateTime(9999, 12, 31), 1},        {Poco::DateTime(0, 1, 1), -1},
+        {Poco::DateTime(2024, 1, 1), 2147483647}, {Poco::DateTime(2024, 1, 1), -2147483647 - 1},
         {Poco::DateTime(2024, 1, 1), 3000000},
     };
     for (const auto& c : cases) {

@@ -41,9 +41,9 @@ TEST_F(MemDCTest, AnAreaAwayFromTheOriginIsDrawnAndCopiedBackInTargetCoordinates
     ::GdiFlush();
     EXPECT_EQ(Rgb(surface.At(20, 30)), kRed);
     EXPECT_EQ(Rgb(surface.At(39, 49)), kRed);
-    EXPECT_EQ(Rgb(surface.At(40, 50)), 0u);   // the rest of the area: the fresh buffer's black
+    EXPECT_EQ(Rgb(surface.At(40, 50)), 0u); // the rest of the area: the fresh buffer's black
     EXPECT_EQ(Rgb(surface.At(59, 69)), 0u);
-    EXPECT_EQ(Rgb(surface.At(19, 30)), kWhite);  // outside the area nothing changed
+    EXPECT_EQ(Rgb(surface.At(19, 30)), kWhite); // outside the area nothing changed
     EXPECT_EQ(Rgb(surface.At(60, 69)), kWhite);
     EXPECT_EQ(Rgb(surface.At(59, 70)), kWhite);
 }
@@ -150,7 +150,8 @@ TEST_F(SystemFontsTest, TheTableIsReadOnceAndSharedByEveryThread)
     std::vector<Utils::SystemFonts*> seen(8, nullptr);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < seen.size(); ++i)
-        threads.emplace_back([&seen, i] { seen[i] = i % 2 ? Utils::SystemFonts::Instance() : Utils::SystemFonts::GetInstance(); });
+        threads.emplace_back(
+            [&seen, i] { seen[i] = i % 2 ? Utils::SystemFonts::Instance() : Utils::SystemFonts::GetInstance(); });
     for (std::thread& thread : threads)
         thread.join();
     for (Utils::SystemFonts* fonts : seen)
@@ -199,7 +200,7 @@ TEST_F(TextFitTest, FittingToAWidthFindsTheLargestHeightThatFits)
     for (const Case& c : cases) {
         const LOGFONTW original = MessageFont();
         const int height = Utils::FitFontSizeToWidth(original, c.text, c.width, c.largest);
-        EXPECT_EQ(original.lfHeight, MessageFont().lfHeight);  // the caller's font is left alone
+        EXPECT_EQ(original.lfHeight, MessageFont().lfHeight); // the caller's font is left alone
         ASSERT_GE(height, 8);
         ASSERT_LE(height, c.largest);
         EXPECT_LE(SingleLineWidth(height, c.text), c.width) << static_cast<const void*>(c.text);
@@ -290,8 +291,9 @@ TEST_F(ImageFileTest, LoadingAnImageFileGivesABitmapOrNull)
 
     // A 2 x 1 24-bit BMP: a blue and a red pixel.
     const std::wstring valid = TempFile(L"olvix-valid-image.bmp");
-    unsigned char bmp[62] = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0};
-    bmp[34] = 8;  // image size
+    unsigned char bmp[62] = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  40,
+                             0,   0,   0,  2, 0, 0, 0, 1, 0, 0, 0,  1, 0, 24, 0};
+    bmp[34] = 8; // image size
     const unsigned char pixels[8] = {255, 0, 0, 0, 0, 255, 0, 0};
     std::copy(pixels, pixels + 8, bmp + 54);
     WriteFile(valid, bmp, sizeof(bmp));

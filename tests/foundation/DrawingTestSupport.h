@@ -41,8 +41,14 @@ private:
 // The pixels of any bitmap as 0xAARRGGBB, top row first.
 std::vector<uint32_t> ReadPixels(HBITMAP bitmap, int& width, int& height);
 
-inline uint32_t Alpha(uint32_t pixel) { return pixel >> 24; }
-inline uint32_t Rgb(uint32_t pixel) { return pixel & 0xFFFFFF; }
+inline uint32_t Alpha(uint32_t pixel)
+{
+    return pixel >> 24;
+}
+inline uint32_t Rgb(uint32_t pixel)
+{
+    return pixel & 0xFFFFFF;
+}
 
 // How many more GDI objects the process can make right now (they are made and deleted again). Counts
 // leaks where GetGuiResources is not available: every object leaked is one fewer that can be made.

@@ -24,7 +24,7 @@ TEST(EventTest, StartsSignalledAndStaysSoUntilReset)
     ASSERT_NE(nullptr, event.Handle());
     EXPECT_EQ(0, event.AlreadyExisted());
     EXPECT_EQ(WAIT_OBJECT_0, event.Wait(0));
-    EXPECT_EQ(WAIT_OBJECT_0, event.Wait(0));   // manual reset: a wait does not consume it
+    EXPECT_EQ(WAIT_OBJECT_0, event.Wait(0)); // manual reset: a wait does not consume it
     event.Reset();
     EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), event.Wait(10));
     event.Set();
@@ -44,7 +44,7 @@ TEST(RunCtrolTest, EventIsResetOnlyWhilePaused)
         {Utils::kRunStatePause, static_cast<DWORD>(WAIT_TIMEOUT)},
         {Utils::kRunStateRun, WAIT_OBJECT_0},
         {Utils::kRunStatePause, static_cast<DWORD>(WAIT_TIMEOUT)},
-        {Utils::kRunStateStop, WAIT_OBJECT_0},   // stop releases a paused worker too
+        {Utils::kRunStateStop, WAIT_OBJECT_0}, // stop releases a paused worker too
         {Utils::kRunStatePause, static_cast<DWORD>(WAIT_TIMEOUT)},
         {Utils::kRunStateCreated, WAIT_OBJECT_0},
     };
@@ -118,11 +118,11 @@ TEST(SharedHandleTest, AssignClosesTheOldHandleOnlyWhenNobodyElseHoldsIt)
     const HANDLE third = NewEvent();
 
     SharedHandle holder(first);
-    holder.Assign(second);                      // sole holder: the old handle is closed
+    holder.Assign(second); // sole holder: the old handle is closed
     EXPECT_FALSE(IsOpen(first));
     EXPECT_EQ(1, holder.UseCount());
 
-    SharedHandle waiter(holder);                // another holder, as a thread waiting on it
+    SharedHandle waiter(holder); // another holder, as a thread waiting on it
     holder.Assign(third);
     EXPECT_TRUE(IsOpen(second));
     EXPECT_EQ(second, waiter.Get());
@@ -133,7 +133,7 @@ TEST(SharedHandleTest, AssignClosesTheOldHandleOnlyWhenNobodyElseHoldsIt)
     EXPECT_FALSE(IsOpen(third));
     EXPECT_FALSE(holder);
     EXPECT_TRUE(IsOpen(second));
-    waiter = holder;                            // the waiter lets go: its handle closes
+    waiter = holder; // the waiter lets go: its handle closes
     EXPECT_FALSE(IsOpen(second));
 }
 

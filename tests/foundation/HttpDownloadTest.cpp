@@ -132,8 +132,8 @@ TEST(HttpDownloadTest, SpacesInTheUrlAreSentAsPercent20)
     ProgressRecorder progress;
     progress.m_transferName = "res-42";
 
-    const int result = Utils::HttpDownloadFile("", server.Url("/res dir/a b+c&d=%41.txt?x=1 2"),
-                                               Utils::WideToAnsi(target), &progress);
+    const int result =
+        Utils::HttpDownloadFile("", server.Url("/res dir/a b+c&d=%41.txt?x=1 2"), Utils::WideToAnsi(target), &progress);
     ASSERT_EQ(CURLE_OK, result);
     const std::string sent = "/res%20dir/a%20b+c&d=%41.txt?x=1%202";
     EXPECT_EQ(sent, server.LastRequest().target);
@@ -155,8 +155,9 @@ TEST(HttpDownloadTest, ChineseUrlsReachTheServer)
     // The UTF-8 bytes are handed to libcurl unchanged; on the wire it percent-codes them itself.
     TempFolder folder;
     HttpTestServer server;
-    ASSERT_EQ(CURLE_OK, Utils::HttpDownloadFile("", server.Url("/资料 目录/课件.pptx"),
-                                                Utils::WideToAnsi(folder.File(L"课件.pptx")), nullptr));
+    ASSERT_EQ(CURLE_OK,
+              Utils::HttpDownloadFile("", server.Url("/资料 目录/课件.pptx"),
+                                      Utils::WideToAnsi(folder.File(L"课件.pptx")), nullptr));
     EXPECT_EQ("/资料 目录/课件.pptx", TestSupport::DecodeFormComponent(server.LastRequest().target));
 }
 
@@ -279,8 +280,8 @@ TEST(HttpDownloadTest, ResumeWithoutPauseOnlyClearsTheRequest)
     auto download = StartDownload(server.Url("/big"), Utils::WideToAnsi(target), &progress);
     ASSERT_TRUE(progress.WaitForMidway(10000));
     progress.RequestResume();
-    EXPECT_TRUE(WaitUntil([&] { return progress.m_transferControl.load() != Utils::CProgressCallback::ControlResume; },
-                          5000));
+    EXPECT_TRUE(
+        WaitUntil([&] { return progress.m_transferControl.load() != Utils::CProgressCallback::ControlResume; }, 5000));
     EXPECT_EQ(0, progress.m_transferPaused.load());
     ASSERT_EQ(std::future_status::ready, download.wait_for(std::chrono::seconds(20)));
     EXPECT_EQ(CURLE_OK, download.get());

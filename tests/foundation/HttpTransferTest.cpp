@@ -81,9 +81,8 @@ TEST(HttpTransferTest, HeaderMapBecomesExactlyItsLines)
 TEST(HttpTransferTest, MethodsSendTheirBodiesAndAppendTheReply)
 {
     HttpTestServer server;
-    server.SetHandler([](const HttpRequest& request) {
-        return HttpReply::Text(200, request.method + ":" + request.body);
-    });
+    server.SetHandler(
+        [](const HttpRequest& request) { return HttpReply::Text(200, request.method + ":" + request.body); });
 
     std::string response = "kept|";
     ASSERT_EQ(CURLE_OK, Utils::HttpPost("", server.Url("/post"), "x=1&y=2", response));
@@ -151,9 +150,8 @@ TEST(HttpTransferTest, StalledRepliesTimeOut)
     auto post = timed([&] { return Utils::HttpPost("", server.Url("/p"), "a", r1); });
     auto put = timed([&] { return Utils::HttpPut("", server.Url("/u"), "a", r2); });
     auto get = timed([&] { return Utils::HttpGet("", server.Url("/g"), r3); });
-    auto form = timed([&] {
-        return Utils::HttpPostForm("", server.Url("/f"), {MemoryPart("k", "text/plain", field)}, r4);
-    });
+    auto form =
+        timed([&] { return Utils::HttpPostForm("", server.Url("/f"), {MemoryPart("k", "text/plain", field)}, r4); });
 
     for (auto* pending : {&post, &put, &get}) {
         const auto result = pending->get();
@@ -185,11 +183,11 @@ TEST(HttpTransferTest, MultipartArrivesFieldByField)
     const std::string text = "学生 答案 & a=b+c#d\r\n";
     const Utils::HeaderMap headers = {{"Token", "tk"}};
     std::string response;
-    const int result = Utils::HttpPostForm(
-        "", server.Url("/upload"),
-        {MemoryPart("answer", "text/plain; charset=utf-8", text), FilePart("file", "image/png", picturePath),
-         MemoryPart("empty", "", ""), nullptr, FilePart("blob", "application/octet-stream", largePath)},
-        response, &headers);
+    const int result = Utils::HttpPostForm("", server.Url("/upload"),
+                                           {MemoryPart("answer", "text/plain; charset=utf-8", text),
+                                            FilePart("file", "image/png", picturePath), MemoryPart("empty", "", ""),
+                                            nullptr, FilePart("blob", "application/octet-stream", largePath)},
+                                           response, &headers);
     ASSERT_EQ(CURLE_OK, result);
     // The reply's status line and headers come first, then the body.
     EXPECT_EQ(0u, response.find("HTTP/1.1 200 OK\r\n"));
@@ -236,8 +234,8 @@ TEST(HttpTransferTest, MultipartWithMissingFileSendsNothing)
 TEST(HttpTransferTest, FormValuesReachTheServerUnchanged)
 {
     const Utils::FormFields fields = {
-        {"name", "张三"}, {"expr", "a&b=c+d#e"}, {"blank", "x y"}, {"pct", "100%"}, {"empty", ""},
-        {"键 &=", "值"}, {"slash", "a/b?c"},
+        {"name", "张三"}, {"expr", "a&b=c+d#e"}, {"blank", "x y"},   {"pct", "100%"},
+        {"empty", ""},    {"键 &=", "值"},       {"slash", "a/b?c"},
     };
     HttpTestServer server;
     std::string response;
@@ -306,13 +304,13 @@ TEST(HttpTransferTest, FirstUseOfLibcurlFromSeveralThreads)
     // its twelve threads the first users, racing for the global set-up.
     wchar_t program[MAX_PATH] = {};
     ASSERT_NE(0u, GetModuleFileNameW(nullptr, program, MAX_PATH));
-    std::wstring commandLine = std::wstring(L"\"") + program +
-                               L"\" --gtest_filter=HttpTransferTest.TransfersRunOnSeveralThreadsAtOnce";
+    std::wstring commandLine =
+        std::wstring(L"\"") + program + L"\" --gtest_filter=HttpTransferTest.TransfersRunOnSeveralThreadsAtOnce";
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &process));
+    ASSERT_TRUE(
+        CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
     const DWORD waited = WaitForSingleObject(process.hProcess, 60000);
     DWORD exitCode = 1;
     GetExitCodeProcess(process.hProcess, &exitCode);

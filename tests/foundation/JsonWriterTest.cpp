@@ -23,12 +23,16 @@ Json::Value Parse(const std::string& text)
 TEST(JsonWriterTest, EmptyWriterLeavesAnEmptyObject)
 {
     std::string output;
-    { Utils::JsonWriter writer(output); }
+    {
+        Utils::JsonWriter writer(output);
+    }
     EXPECT_EQ("{}", output);
 
     // The text is appended to what the string already holds.
     std::string appended = "x";
-    { Utils::JsonWriter writer(appended); }
+    {
+        Utils::JsonWriter writer(appended);
+    }
     EXPECT_EQ("x{}", appended);
 }
 

@@ -17,7 +17,7 @@ namespace {
 // Left half half-transparent red, right half opaque blue, drawn with GDI+ as the overlay does.
 class TwoToneWnd : public Utils::CLayeredWnd {
 public:
-        // Large enough that the default overlapped style's minimum tracking size does not change it.
+    // Large enough that the default overlapped style's minimum tracking size does not change it.
     explicit TwoToneWnd(bool visible = true) : m_visible(visible) { m_wndRect = RECT{100, 100, 300, 250}; }
 
     void PreCreate(CREATESTRUCT& cs) override
@@ -76,7 +76,7 @@ TEST_F(LayeredWndTest, PerPixelAlphaReachesTheBufferHandedToUpdateLayeredWindow)
     EXPECT_TRUE(wnd.GetExStyle() & WS_EX_LAYERED);
     EXPECT_FALSE(wnd.GetStyle() & (WS_CAPTION | WS_THICKFRAME));
     const RECT client = wnd.GetClientRect();
-    EXPECT_EQ(client.right, 200);  // all client area once the frame is gone
+    EXPECT_EQ(client.right, 200); // all client area once the frame is gone
     EXPECT_EQ(client.bottom, 150);
 
     EXPECT_TRUE(wnd.Redraw());
@@ -90,7 +90,7 @@ TEST_F(LayeredWndTest, PerPixelAlphaReachesTheBufferHandedToUpdateLayeredWindow)
     const uint32_t left = pixels[10 * 200 + 10];
     const uint32_t right = pixels[10 * 200 + 170];
     EXPECT_NEAR(static_cast<int>(Alpha(left)), 128, 1);
-    EXPECT_NEAR(static_cast<int>((left >> 16) & 0xFF), 128, 1);  // premultiplied red
+    EXPECT_NEAR(static_cast<int>((left >> 16) & 0xFF), 128, 1); // premultiplied red
     EXPECT_EQ(Alpha(right), 255u);
     EXPECT_EQ(Rgb(right), 0x0000FFu);
 

@@ -78,12 +78,12 @@ TEST(ShadowBitmapTest, SharpnessAboveSizeErodesTheShapeAndBlursWithoutASolidZone
 {
     // Size 5, sharpness 10: eroded 5 times, then blurred over a radius of 10.
     const ShadowPixels shadow(40, 30, Look(5, 10));
-    EXPECT_TRUE(shadow.IsClear(5, 5, 45, 35));          // the owner covers its own shadow
-    EXPECT_EQ(shadow.At(4, 20), ShadowPixel(kGrey, 68));  // (1 - 6/11) x 150 just outside the edge
-    EXPECT_EQ(shadow.At(0, 20), ShadowPixel(kGrey, 13));  // (1 - 10/11) x 150 at the outer edge
+    EXPECT_TRUE(shadow.IsClear(5, 5, 45, 35)); // the owner covers its own shadow
+    EXPECT_EQ(shadow.At(4, 20), ShadowPixel(kGrey, 68)); // (1 - 6/11) x 150 just outside the edge
+    EXPECT_EQ(shadow.At(0, 20), ShadowPixel(kGrey, 13)); // (1 - 10/11) x 150 at the outer edge
     for (int x = 0; x < 4; ++x)
         EXPECT_LT(Alpha(shadow.At(x, 20)), Alpha(shadow.At(x + 1, 20))) << x;
-    EXPECT_EQ(shadow.MaxAlpha(), 68u);                  // no pixel at full darkness
+    EXPECT_EQ(shadow.MaxAlpha(), 68u); // no pixel at full darkness
     // Curved corners: the corner fades out faster than the edges beside it.
     EXPECT_EQ(shadow.At(0, 0), 0u);
     EXPECT_GT(Alpha(shadow.At(4, 4)), 0u);
@@ -97,9 +97,9 @@ TEST(ShadowBitmapTest, SizeAboveSharpnessHasASolidInnerZoneAndNoErosion)
     EXPECT_TRUE(shadow.IsClear(8, 8, 48, 38));
     EXPECT_EQ(shadow.At(7, 23), ShadowPixel(kGrey, 150));
     EXPECT_EQ(shadow.At(4, 23), ShadowPixel(kGrey, 150));
-    EXPECT_EQ(shadow.At(3, 23), ShadowPixel(kGrey, 150));  // distance 5: the zone's edge, still full
-    EXPECT_EQ(shadow.At(2, 23), ShadowPixel(kGrey, 112));  // (1 - 1/4) x 150
-    EXPECT_EQ(shadow.At(0, 23), ShadowPixel(kGrey, 37));   // (1 - 3/4) x 150
+    EXPECT_EQ(shadow.At(3, 23), ShadowPixel(kGrey, 150)); // distance 5: the zone's edge, still full
+    EXPECT_EQ(shadow.At(2, 23), ShadowPixel(kGrey, 112)); // (1 - 1/4) x 150
+    EXPECT_EQ(shadow.At(0, 23), ShadowPixel(kGrey, 37)); // (1 - 3/4) x 150
 }
 
 TEST(ShadowBitmapTest, OffsetsMoveTheCutOutSoTheShadowShowsOnTheFarSides)
@@ -108,7 +108,7 @@ TEST(ShadowBitmapTest, OffsetsMoveTheCutOutSoTheShadowShowsOnTheFarSides)
     // The owner sits at (size - x offset, size - y offset) in the shadow window.
     EXPECT_TRUE(shadow.IsClear(2, 1, 42, 31));
     EXPECT_EQ(Alpha(shadow.At(20, 0)), 13u);
-    EXPECT_EQ(Alpha(shadow.At(20, 31)), 122u);  // (1 - 2/11) x 150 below the owner
+    EXPECT_EQ(Alpha(shadow.At(20, 31)), 122u); // (1 - 2/11) x 150 below the owner
     EXPECT_GT(Alpha(shadow.At(42, 20)), Alpha(shadow.At(1, 20)));
 }
 
@@ -248,8 +248,8 @@ TEST_F(ShadowWndTest, TheComputedShadowFollowsTheOwnersWindowRegion)
     const ShadowPixels square(rectangular, 70, 50);
     const ShadowPixels round(rounded, 70, 50);
     EXPECT_TRUE(square.IsClear(5, 5, 65, 45));
-    EXPECT_FALSE(round.IsClear(5, 5, 15, 15));  // shadow shows in the cut-off corner
-    EXPECT_TRUE(round.IsClear(15, 10, 55, 40));  // the body of the owner still covers it
+    EXPECT_FALSE(round.IsClear(5, 5, 15, 15)); // shadow shows in the cut-off corner
+    EXPECT_TRUE(round.IsClear(15, 10, 55, 40)); // the body of the owner still covers it
 }
 
 // A 30 x 30 nine-grid picture: distinct corners, yellow edges, a magenta centre.
@@ -260,7 +260,7 @@ std::unique_ptr<Gdiplus::Bitmap> NineGridImage()
         for (int x = 0; x < 30; ++x) {
             const int column = x / 10;
             const int row = y / 10;
-            Gdiplus::Color color(255, 255, 255, 0);  // edges
+            Gdiplus::Color color(255, 255, 255, 0); // edges
             if (column == 1 && row == 1)
                 color = Gdiplus::Color(255, 255, 0, 255);
             else if (column == 0 && row == 0)

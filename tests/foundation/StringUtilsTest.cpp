@@ -112,7 +112,8 @@ TEST(ConversionTest, CharactersTheCodePageLacksBecomeItsReplacementCharacter)
 TEST(ConversionTest, MalformedUtf8BecomesReplacementCharacters)
 {
     // A lead byte without its continuation, and a lone continuation byte.
-    const std::wstring truncated = Utils::Utf8ToWide("a\xE4\xB8" "b");
+    const std::wstring truncated = Utils::Utf8ToWide("a\xE4\xB8"
+                                                     "b");
     ASSERT_FALSE(truncated.empty());
     EXPECT_EQ(L'a', truncated.front());
     EXPECT_EQ(L'b', truncated.back());
@@ -138,15 +139,15 @@ struct ReplaceCase {
 TEST(ReplaceAllTest, Cases)
 {
     const ReplaceCase cases[] = {
-        {"a.b.c", ".", "..", "a..b..c"},       // replacement holding the search text doubles once and ends
+        {"a.b.c", ".", "..", "a..b..c"}, // replacement holding the search text doubles once and ends
         {"aaa", "a", "aa", "aaaaaa"},
         {"a\\b\\c", "\\", "/", "a/b/c"},
         {"a--b--", "--", "", "ab"},
         {"aaaa", "aa", "b", "bb"},
         {"abc", "x", "y", "abc"},
-        {"abc", "", "y", "abc"},                // empty search changes nothing
+        {"abc", "", "y", "abc"}, // empty search changes nothing
         {"", "a", "b", ""},
-        {"Abc abc", "abc", "X", "Abc X"},       // byte-exact, case included
+        {"Abc abc", "abc", "X", "Abc X"}, // byte-exact, case included
     };
     for (const ReplaceCase& c : cases) {
         std::string text = c.text;
@@ -163,12 +164,9 @@ struct UrlCase {
 TEST(UrlEncodeTest, CodesSpacesAndHighBytesOnly)
 {
     const UrlCase cases[] = {
-        {"a b  c", "a%20b%20%20c"},
-        {"\xE4\xB8\xAD", "%E4%B8%AD"},
-        {"\x80\xFF", "%80%FF"},
-        {"a+b&c=d?e/f%g#h", "a+b&c=d?e/f%g#h"},
-        {"\x01\t\n", "\x01\t\n"},
-        {"", ""},
+        {"a b  c", "a%20b%20%20c"}, {"\xE4\xB8\xAD", "%E4%B8%AD"},
+        {"\x80\xFF", "%80%FF"},     {"a+b&c=d?e/f%g#h", "a+b&c=d?e/f%g#h"},
+        {"\x01\t\n", "\x01\t\n"},   {"", ""},
     };
     for (const UrlCase& c : cases)
         EXPECT_EQ(c.expected, Utils::UrlEncode(c.input, false)) << c.input;
@@ -177,7 +175,7 @@ TEST(UrlEncodeTest, CodesSpacesAndHighBytesOnly)
 TEST(UrlEncodeTest, KeepFlagLeavesHighBytes)
 {
     EXPECT_EQ(std::string("C:/a%20") + kUtf8Chinese + "+b.doc",
-        Utils::UrlEncode(std::string("C:/a ") + kUtf8Chinese + "+b.doc", true));
+              Utils::UrlEncode(std::string("C:/a ") + kUtf8Chinese + "+b.doc", true));
 }
 
 TEST(UrlDecodeTest, Cases)
@@ -188,14 +186,14 @@ TEST(UrlDecodeTest, Cases)
         {"%25", "%"},
         {"%E4%B8%AD%E6%96%87", kUtf8Chinese},
         {"%e4%b8%ad%e6%96%87", kUtf8Chinese},
-        {"%2B", "%2B"},                  // escapes of reserved characters stay as written
+        {"%2B", "%2B"}, // escapes of reserved characters stay as written
         {"%2b", "%2b"},
         {"%3d", "%3d"},
         {"%3D", "%3D"},
         {"%2F%2f", "%2F%2f"},
-        {"%41%7a%30", "%41%7a%30"},       // letters and digits too
+        {"%41%7a%30", "%41%7a%30"}, // letters and digits too
         {"%22%3C%0A", "\"<\n"},
-        {"%", "%"},                       // '%' without two hex digits stays, with what follows
+        {"%", "%"}, // '%' without two hex digits stays, with what follows
         {"%4", "%4"},
         {"100%", "100%"},
         {"%4g1", "%4g1"},
@@ -222,14 +220,9 @@ struct SplitCase {
 TEST(SplitTest, Cases)
 {
     const SplitCase cases[] = {
-        {"a,b,c", ',', {"a", "b", "c"}},
-        {"a,,b", ',', {"a", "", "b"}},
-        {"", ',', {""}},
-        {"a,", ',', {"a", ""}},
-        {",a", ',', {"", "a"}},
-        {"a,a", ',', {"a", "a"}},
-        {"1|2,3", '|', {"1", "2,3"}},
-        {"abc", ',', {"abc"}},
+        {"a,b,c", ',', {"a", "b", "c"}}, {"a,,b", ',', {"a", "", "b"}}, {"", ',', {""}},
+        {"a,", ',', {"a", ""}},          {",a", ',', {"", "a"}},        {"a,a", ',', {"a", "a"}},
+        {"1|2,3", '|', {"1", "2,3"}},    {"abc", ',', {"abc"}},
     };
     for (const SplitCase& c : cases) {
         std::vector<std::string> items;

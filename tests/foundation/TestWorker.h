@@ -16,7 +16,7 @@ struct WorkerProbe {
 // A manual-reset event owned by a test, created non-signalled.
 class TestGate {
 public:
-    TestGate() : m_handle(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    TestGate() : m_handle(CreateEventW(nullptr, TRUE, FALSE, nullptr)) { }
     ~TestGate() { CloseHandle(m_handle); }
     TestGate(const TestGate&) = delete;
     TestGate& operator=(const TestGate&) = delete;
@@ -34,9 +34,7 @@ private:
 class TestWorker : public Utils::CThreadBase {
 public:
     explicit TestWorker(WorkerProbe& probe, int maxSteps = INT_MAX, bool autoDelete = false)
-        : CThreadBase(0, autoDelete)
-        , m_probe(probe)
-        , m_maxSteps(maxSteps)
+        : CThreadBase(0, autoDelete), m_probe(probe), m_maxSteps(maxSteps)
     {
     }
     ~TestWorker() override { ++m_probe.deleted; }
@@ -87,8 +85,7 @@ inline bool EndsWithin(Utils::CThreadBase& worker, DWORD milliseconds)
 }
 
 // Polls `condition` every few milliseconds for up to `milliseconds`.
-template <class Condition>
-bool WaitUntil(Condition condition, DWORD milliseconds = 5000)
+template<class Condition> bool WaitUntil(Condition condition, DWORD milliseconds = 5000)
 {
     const ULONGLONG deadline = GetTickCount64() + milliseconds;
     while (!condition()) {

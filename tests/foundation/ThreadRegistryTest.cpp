@@ -52,7 +52,7 @@ TEST_F(ThreadRegistryTest, RegisteringTwiceKeepsOneEntry)
     Registry().Add(worker);
     Registry().Add(worker);
     EXPECT_EQ(1u, Registry().Count());
-    EXPECT_TRUE(Utils::StopThread(worker, 1000));   // never started: nothing to wait for
+    EXPECT_TRUE(Utils::StopThread(worker, 1000)); // never started: nothing to wait for
     EXPECT_EQ(1, probe.deleted.load());
 }
 
@@ -135,7 +135,7 @@ TEST_F(ThreadRegistryTest, StopAllThreadsWaitsForRunningWorkersAndDeletesEndedOn
         ASSERT_TRUE(Utils::RegisterAndStart(runningWorkers.back()));
     }
     Registry().Add(new TestWorker(neverStarted));
-    runningWorkers[1]->Pause();   // a paused worker is released by the stop
+    runningWorkers[1]->Pause(); // a paused worker is released by the stop
     EXPECT_EQ(5u, Registry().Count());
 
     EXPECT_EQ(WAIT_OBJECT_0, Utils::StopAllThreads(10000));

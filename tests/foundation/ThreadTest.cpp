@@ -79,7 +79,7 @@ TEST(ThreadBaseTest, PauseHoldsAndContinueResumesARunningWorker)
     ASSERT_TRUE(WaitUntil([&] { return probe.steps >= 3; }));
 
     worker.Pause();
-    Sleep(100);   // lets a step already past its check finish
+    Sleep(100); // lets a step already past its check finish
     const int paused = probe.steps;
     Sleep(100);
     EXPECT_EQ(paused, probe.steps.load());
@@ -134,7 +134,7 @@ TEST(ThreadBaseTest, WaitTimeOutAsksToStopAndNeverKillsAWorkerHoldingALock)
     TestWorker worker(probe);
     worker.SlowSteps(gate.Handle(), &lock, &entered);
     ASSERT_TRUE(worker.Start());
-    ASSERT_TRUE(entered.WaitOpen(5000));   // the worker now holds the lock
+    ASSERT_TRUE(entered.WaitOpen(5000)); // the worker now holds the lock
 
     const ULONGLONG start = GetTickCount64();
     EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), worker.Wait(100));
@@ -176,7 +176,7 @@ TEST(ThreadBaseTest, WaitersStayValidWhileTheThreadReleasesItsHandle)
         for (int i = 0; i < 4; ++i)
             waiters.push_back(CreateThread(nullptr, 0, WaitForWorker, &worker, 0, nullptr));
         ASSERT_EQ(WAIT_OBJECT_0,
-            WaitForMultipleObjects(static_cast<DWORD>(waiters.size()), waiters.data(), TRUE, 10000));
+                  WaitForMultipleObjects(static_cast<DWORD>(waiters.size()), waiters.data(), TRUE, 10000));
         for (HANDLE waiter : waiters) {
             DWORD result = 0;
             GetExitCodeThread(waiter, &result);

@@ -18,18 +18,70 @@ struct FormatCase {
 TEST(CStringTest, FormatsWithTheMicrosoftConventions)
 {
     const FormatCase cases[] = {
-        {"empty format", [] { CString s(L"old"); s.Format(L""); return s; }, L""},
-        {"numbers padded", [] { CString s; s.Format(L"%d-%02d-%02d %02d:%02d", 2024, 3, 5, 7, 9); return s; },
+        {"empty format",
+         [] {
+             CString s(L"old");
+             s.Format(L"");
+             return s;
+         },
+         L""},
+        {"numbers padded",
+         [] {
+             CString s;
+             s.Format(L"%d-%02d-%02d %02d:%02d", 2024, 3, 5, 7, 9);
+             return s;
+         },
          L"2024-03-05 07:09"},
         {"%s takes wide Chinese text",
-         [] { CString s; s.Format(L"当前 %s 老师正在上课", L"王老师"); return s; }, L"当前 王老师 老师正在上课"},
-        {"%S takes narrow text", [] { CString s; s.Format(L"[%S]", "abc"); return s; }, L"[abc]"},
-        {"%hs takes narrow text", [] { CString s; s.Format(L"%hs=%ls", "key", L"值"); return s; }, L"key=值"},
-        {"%u and a literal percent", [] { CString s; s.Format(L"%u%%", 7u); return s; }, L"7%"},
-        {"a CString argument", [] { CString name(L"资源"); CString s; s.Format(L"%s 不可用！", name.c_str()); return s; },
+         [] {
+             CString s;
+             s.Format(L"当前 %s 老师正在上课", L"王老师");
+             return s;
+         },
+         L"当前 王老师 老师正在上课"},
+        {"%S takes narrow text",
+         [] {
+             CString s;
+             s.Format(L"[%S]", "abc");
+             return s;
+         },
+         L"[abc]"},
+        {"%hs takes narrow text",
+         [] {
+             CString s;
+             s.Format(L"%hs=%ls", "key", L"值");
+             return s;
+         },
+         L"key=值"},
+        {"%u and a literal percent",
+         [] {
+             CString s;
+             s.Format(L"%u%%", 7u);
+             return s;
+         },
+         L"7%"},
+        {"a CString argument",
+         [] {
+             CString name(L"资源");
+             CString s;
+             s.Format(L"%s 不可用！", name.c_str());
+             return s;
+         },
          L"资源 不可用！"},
-        {"AppendFormat keeps the text", [] { CString s(L"a"); s.AppendFormat(L"%d%s", 1, L"b"); return s; }, L"a1b"},
-        {"long output", [] { CString s; s.Format(L"%0300d", 1); return s.Right(3); }, L"001"},
+        {"AppendFormat keeps the text",
+         [] {
+             CString s(L"a");
+             s.AppendFormat(L"%d%s", 1, L"b");
+             return s;
+         },
+         L"a1b"},
+        {"long output",
+         [] {
+             CString s;
+             s.Format(L"%0300d", 1);
+             return s.Right(3);
+         },
+         L"001"},
     };
     for (const FormatCase& c : cases)
         EXPECT_EQ(c.make(), c.expected) << c.name;
@@ -42,10 +94,9 @@ TEST(CStringTest, SubstringsAreClampedToTheText)
         CString actual;
         const wchar_t* expected;
     } cases[] = {
-        {text.Left(2), L"中文"},          {text.Left(-1), L""},        {text.Left(99), L"中文abc"},
-        {text.Right(3), L"abc"},          {text.Right(99), L"中文abc"}, {text.Mid(1), L"文abc"},
-        {text.Mid(1, 2), L"文a"},         {text.Mid(4, 99), L"c"},     {text.Mid(5), L""},
-        {text.Mid(99, 2), L""},           {text.Mid(-3, 1), L"中"},     {CString().Mid(0, 1), L""},
+        {text.Left(2), L"中文"},      {text.Left(-1), L""},    {text.Left(99), L"中文abc"}, {text.Right(3), L"abc"},
+        {text.Right(99), L"中文abc"}, {text.Mid(1), L"文abc"}, {text.Mid(1, 2), L"文a"},    {text.Mid(4, 99), L"c"},
+        {text.Mid(5), L""},           {text.Mid(99, 2), L""},  {text.Mid(-3, 1), L"中"},    {CString().Mid(0, 1), L""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.actual, c.expected);
@@ -63,7 +114,7 @@ TEST(CStringTest, FindsAndReplaces)
     EXPECT_EQ(text.FindOneOf(L"xa/"), 2);
 
     CString repeated(L"aaa");
-    EXPECT_EQ(repeated.Replace(L"a", L"aa"), 3);  // replaced text is not searched again
+    EXPECT_EQ(repeated.Replace(L"a", L"aa"), 3); // replaced text is not searched again
     EXPECT_EQ(repeated, L"aaaaaa");
     EXPECT_EQ(repeated.Replace(L"", L"x"), 0);
     CString path(L"C:\\数据\\a.png");

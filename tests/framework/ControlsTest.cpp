@@ -146,11 +146,12 @@ TEST_F(ControlsTest, AWebBrowserIsHostedInPlaceAndReleasedWithItsWindow)
     const size_t baseline = Win32xx::WindowMap::Count();
     {
         Win32xx::CWebBrowser browser;
-        HWND handle = browser.CreateEx(0, L"Win32xx WebBrowser", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS |
-                                       WS_CLIPCHILDREN, RECT{0, 0, 300, 200}, m_host, 7000);
+        HWND handle =
+            browser.CreateEx(0, L"Win32xx WebBrowser", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                             RECT{0, 0, 300, 200}, m_host, 7000);
         ASSERT_NE(handle, nullptr);
         ASSERT_NE(browser.GetIWebBrowser2(), nullptr);
-        EXPECT_NE(::GetWindow(handle, GW_CHILD), nullptr);  // the browser's own window sits inside
+        EXPECT_NE(::GetWindow(handle, GW_CHILD), nullptr); // the browser's own window sits inside
         browser.MoveWindow(10, 10, 250, 150);
         long width = 0;
         browser.GetIWebBrowser2()->get_Width(&width);

@@ -37,7 +37,7 @@ TEST(DCTest, SelectionsArePutBackSoTheObjectsCanBeDeleted)
         dc.SelectObject(other);
         dc.SelectObject(brush);
     }
-    EXPECT_EQ(::GetObjectType(raw), 0u);  // the wrapper made the DC and deleted it
+    EXPECT_EQ(::GetObjectType(raw), 0u); // the wrapper made the DC and deleted it
     for (Win32xx::CGDIObject* object : std::initializer_list<Win32xx::CGDIObject*>{&bitmap, &brush, &pen, &font}) {
         HGDIOBJ handle = object->Detach();
         EXPECT_TRUE(::DeleteObject(handle));

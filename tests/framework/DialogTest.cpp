@@ -160,7 +160,7 @@ TEST(DialogTest, AMissingTemplateFailsWithoutAWindow)
 }
 
 // The application's loop, ending when the test posts WM_QUIT.
-class LoopApp : public Win32xx::CWinApp {};
+class LoopApp : public Win32xx::CWinApp { };
 
 // Records the keys that reach the edit box's own procedure.
 class KeyRecorder : public CWnd {

@@ -103,7 +103,7 @@ bool Guarded::LastIsReleased()
 {
     MEMORY_BASIC_INFORMATION info = {};
     return s_lastBlock != nullptr && ::VirtualQuery(s_lastBlock, &info, sizeof(info)) != 0 &&
-           info.Protect == PAGE_NOACCESS;
+        info.Protect == PAGE_NOACCESS;
 }
 
 } // namespace FrameworkTest

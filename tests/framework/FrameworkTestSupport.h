@@ -16,8 +16,7 @@ namespace FrameworkTest {
 void PumpMessages(int maxMessages = 1000);
 
 // Pumps until `done` returns true or `timeoutMs` passed; returns done().
-template <typename Predicate>
-bool PumpUntil(Predicate done, DWORD timeoutMs = 3000)
+template<typename Predicate> bool PumpUntil(Predicate done, DWORD timeoutMs = 3000)
 {
     const DWORD start = ::GetTickCount();
     while (!done()) {

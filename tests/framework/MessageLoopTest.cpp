@@ -17,7 +17,7 @@ const UINT WM_TEST_WORK = WM_APP + 10;
 
 class RecordingWnd : public CWnd {
 public:
-    RecordingWnd(std::string name, std::string& log) : m_name(std::move(name)), m_log(log) {}
+    RecordingWnd(std::string name, std::string& log) : m_name(std::move(name)), m_log(log) { }
 
     void PreRegisterClass(WNDCLASS& wc) override { wc.lpszClassName = L"OlvixLoopTestWnd"; }
     void PreCreate(CREATESTRUCT& cs) override
@@ -61,7 +61,7 @@ private:
 
 class IdleApp : public CWinApp {
 public:
-    explicit IdleApp(std::string& log) : m_log(log) {}
+    explicit IdleApp(std::string& log) : m_log(log) { }
     BOOL OnIdle(LONG count) override
     {
         m_log += "idle" + std::to_string(count) + ";";
@@ -122,13 +122,12 @@ TEST(MessageLoopTest, KeysGoUpThePreTranslateChainToTheTopLevelWindowOnly)
     RecordingWnd owner("owner", log);
     ASSERT_NE(owner.Create(), nullptr);
     RecordingWnd top("top", log);
-    ASSERT_NE(top.CreateEx(0, L"OlvixLoopTestWnd", L"", WS_POPUP, 0, 0, 100, 100, owner, nullptr),
-              nullptr);
+    ASSERT_NE(top.CreateEx(0, L"OlvixLoopTestWnd", L"", WS_POPUP, 0, 0, 100, 100, owner, nullptr), nullptr);
     RecordingWnd child("child", log);
     ASSERT_NE(child.Create(top), nullptr);
     // A grandchild the framework does not handle.
-    HWND plain = ::CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, child, nullptr, nullptr,
-                                   nullptr);
+    HWND plain =
+        ::CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, child, nullptr, nullptr, nullptr);
     FrameworkTest::PumpMessages();
     log.clear();
 

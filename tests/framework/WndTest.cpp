@@ -69,10 +69,10 @@ TEST(WndTest, TheMapSurvivesManyCreateDestroyCycles)
         ASSERT_NE(handle, nullptr);
         ASSERT_EQ(CWnd::GetCWndPtr(handle), wnd);
         switch (i % 3) {
-        case 0:  // the object goes first and takes its window along
+        case 0: // the object goes first and takes its window along
             delete wnd;
             break;
-        case 1:  // the window goes first; the object is reused once
+        case 1: // the window goes first; the object is reused once
             ::DestroyWindow(handle);
             handle = wnd->Create();
             ASSERT_NE(handle, nullptr);
@@ -80,7 +80,7 @@ TEST(WndTest, TheMapSurvivesManyCreateDestroyCycles)
             wnd->Destroy();
             delete wnd;
             break;
-        default:  // closed like a user would
+        default: // closed like a user would
             wnd->SendMessage(WM_CLOSE);
             ASSERT_FALSE(::IsWindow(handle));
             delete wnd;
@@ -106,8 +106,8 @@ TEST(WndTest, ConcurrentLookupsKeepTheMapConsistent)
                         ++failures;
                 }
                 for (int i = 0; i < 16; ++i)
-                    Win32xx::WindowMap::Remove(reinterpret_cast<HWND>(static_cast<INT_PTR>(0x7000000 + t * 0x10000 + i * 4)),
-                                               &objects[i]);
+                    Win32xx::WindowMap::Remove(
+                        reinterpret_cast<HWND>(static_cast<INT_PTR>(0x7000000 + t * 0x10000 + i * 4)), &objects[i]);
             }
         });
     }
@@ -133,8 +133,8 @@ LRESULT CALLBACK OtherSubclass(HWND wnd, UINT message, WPARAM wParam, LPARAM lPa
 void SubclassWithOther(HWND wnd)
 {
     g_otherMessages = 0;
-    g_otherPrevious = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OtherSubclass)));
+    g_otherPrevious =
+        reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OtherSubclass)));
 }
 
 class ParentWindow : public ::testing::Test {
@@ -155,7 +155,7 @@ TEST_F(ParentWindow, AnAttachedControlMapsBackToItsObjectAndKeepsWorking)
     Win32xx::CEdit wrapper;
     ASSERT_TRUE(wrapper.Attach(edit));
     EXPECT_EQ(CWnd::GetCWndPtr(edit), &wrapper);
-    EXPECT_FALSE(Win32xx::CEdit().Attach(edit));  // one object per window
+    EXPECT_FALSE(Win32xx::CEdit().Attach(edit)); // one object per window
 
     wrapper.SetWindowText(L"编辑框");
     EXPECT_EQ(wrapper.GetWindowText(), L"编辑框");
@@ -244,7 +244,7 @@ TEST_F(ParentWindow, AFrameworkControlIsCreatedAsItsStandardClass)
 class SelfDeletingWnd : public TestWnd, public FrameworkTest::Guarded {
 public:
     enum class When { CommandHandled, CommandNotHandled, NotifyNotHandled, Destroy };
-    explicit SelfDeletingWnd(When when) : m_when(when) {}
+    explicit SelfDeletingWnd(When when) : m_when(when) { }
 
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
     {

@@ -15,9 +15,15 @@ TEST(CssValues, ColoursInEveryNotation)
         bool ok;
         Argb argb;
     } cases[] = {
-        {L"#f00", true, 0xFFFF0000}, {L"#00FF7f", true, 0xFF00FF7F}, {L"red", true, 0xFFFF0000},
-        {L"rgb(1, 2, 3)", true, 0xFF010203}, {L"rgba(255,0,0,0.5)", true, 0x80FF0000},
-        {L"transparent", true, 0}, {L"#12", false, 0}, {L"#ggg", false, 0}, {L"nocolour", false, 0},
+        {L"#f00", true, 0xFFFF0000},
+        {L"#00FF7f", true, 0xFF00FF7F},
+        {L"red", true, 0xFFFF0000},
+        {L"rgb(1, 2, 3)", true, 0xFF010203},
+        {L"rgba(255,0,0,0.5)", true, 0x80FF0000},
+        {L"transparent", true, 0},
+        {L"#12", false, 0},
+        {L"#ggg", false, 0},
+        {L"nocolour", false, 0},
     };
     for (const Case& c : cases) {
         Argb got = 0;
@@ -35,9 +41,8 @@ TEST(CssValues, LengthsAndUnits)
         Length::Unit unit;
         float value;
     } cases[] = {
-        {L"12px", Length::Px, 12}, {L"12pt", Length::Px, 16}, {L"2em", Length::Px, 20},
-        {L"50%", Length::Percent, 50}, {L"0", Length::Px, 0}, {L"auto", Length::Auto, 0},
-        {L"1in", Length::Px, 96},
+        {L"12px", Length::Px, 12}, {L"12pt", Length::Px, 16},  {L"2em", Length::Px, 20}, {L"50%", Length::Percent, 50},
+        {L"0", Length::Px, 0},     {L"auto", Length::Auto, 0}, {L"1in", Length::Px, 96},
     };
     for (const Case& c : cases) {
         Length l;
@@ -78,8 +83,8 @@ TEST(CssParse, UnsupportedSelectorsDropTheirRuleOnly)
 {
     hl::StyleSheet sheet;
     int order = 0;
-    hl::parseStyleSheet(L"p::before{color:red} a[href^=x]{color:red} p:nth-child(2){color:red} b{color:red}",
-                        "screen", sheet, order);
+    hl::parseStyleSheet(L"p::before{color:red} a[href^=x]{color:red} p:nth-child(2){color:red} b{color:red}", "screen",
+                        sheet, order);
     ASSERT_EQ(1u, sheet.rules.size());
     EXPECT_EQ("b", sheet.rules[0].selector.parts[0].tag);
 }
@@ -98,12 +103,24 @@ TEST(CssSelectors, MatchTypeClassIdAttributeAndCombinators)
         hl::Node* node;
         bool matches;
     } cases[] = {
-        {"span", s1, true},          {".mark", s1, true},           {"span.mark", s1, true},
-        {"div span", s1, true},      {"div > span", s1, false},     {"p > span", s1, true},
-        {"#outer .mark", s1, true},  {".group.main b", b1, true},   {".group.other b", b1, false},
-        {"p[name]", p1, true},       {"p[name='2-rate']", p1, true}, {"p[name=3-rate]", p1, false},
-        {"p + p", p2, true},         {"p + p", p1, false},           {"p:first-child", p1, true},
-        {"p:first-child", p2, false}, {"*", b1, true},              {"body div p b", b1, true},
+        {"span", s1, true},
+        {".mark", s1, true},
+        {"span.mark", s1, true},
+        {"div span", s1, true},
+        {"div > span", s1, false},
+        {"p > span", s1, true},
+        {"#outer .mark", s1, true},
+        {".group.main b", b1, true},
+        {".group.other b", b1, false},
+        {"p[name]", p1, true},
+        {"p[name='2-rate']", p1, true},
+        {"p[name=3-rate]", p1, false},
+        {"p + p", p2, true},
+        {"p + p", p1, false},
+        {"p:first-child", p1, true},
+        {"p:first-child", p2, false},
+        {"*", b1, true},
+        {"body div p b", b1, true},
     };
     for (const Case& c : cases) {
         std::vector<hl::Selector> parsed;
@@ -121,10 +138,10 @@ TEST(CssCascade, SpecificityOrderInlineAndImportant)
         "</style></head><body><div><p id=a>a</p><p id=i class=c>b</p><p id=x class=c style='color:#060606'>c</p>"
         "<p id=y class=k style='color:#070707'>d</p><p id=z><span id=inh>e</span></p></div></body></html>",
         400);
-    EXPECT_EQ(0xFF040404u, page.Find("a")->style.color);   // the later of equal rules
-    EXPECT_EQ(0xFF030303u, page.Find("i")->style.color);   // id beats class and type
-    EXPECT_EQ(0xFF060606u, page.Find("x")->style.color);   // style attribute beats the sheet
-    EXPECT_EQ(0xFF050505u, page.Find("y")->style.color);   // !important beats the style attribute
+    EXPECT_EQ(0xFF040404u, page.Find("a")->style.color); // the later of equal rules
+    EXPECT_EQ(0xFF030303u, page.Find("i")->style.color); // id beats class and type
+    EXPECT_EQ(0xFF060606u, page.Find("x")->style.color); // style attribute beats the sheet
+    EXPECT_EQ(0xFF050505u, page.Find("y")->style.color); // !important beats the style attribute
     EXPECT_EQ(0xFF040404u, page.Find("inh")->style.color); // inherited
     EXPECT_FLOAT_EQ(20.0f, page.Find("inh")->style.fontSize);
 }
@@ -181,5 +198,5 @@ TEST(CssCascade, DeclaredValueIsTheTextAsWritten)
     EXPECT_TRUE(hl::declaredValue(page.Find("body"), sheets, "screen", "font-size", value));
     EXPECT_EQ(L"46px", value);
     EXPECT_FALSE(hl::declaredValue(page.Find("p"), sheets, "screen", "font-size", value)); // inherited only
-    EXPECT_FALSE(hl::declaredValue(page.Find("p"), sheets, "screen", "display", value));   // built-in only
+    EXPECT_FALSE(hl::declaredValue(page.Find("p"), sheets, "screen", "display", value)); // built-in only
 }

@@ -36,9 +36,10 @@ std::vector<std::wstring> lines(const LaidOut& p)
 
 TEST(Layout, BlocksStackAndSiblingMarginsCollapse)
 {
-    LaidOut p(page("", "<div id=a style='height:30px;margin-bottom:20px'></div>"
-                       "<div id=b style='height:10px;margin-top:12px;padding:5px;border:3px solid'></div>"
-                       "<div id=c style='width:100px;margin:0 auto;height:1px'></div>"),
+    LaidOut p(page("",
+                   "<div id=a style='height:30px;margin-bottom:20px'></div>"
+                   "<div id=b style='height:10px;margin-top:12px;padding:5px;border:3px solid'></div>"
+                   "<div id=c style='width:100px;margin:0 auto;height:1px'></div>"),
               400);
     EXPECT_FLOAT_EQ(0, p.Find("a")->y);
     EXPECT_FLOAT_EQ(50, p.Find("b")->y); // max(20, 12), not the sum
@@ -103,8 +104,9 @@ TEST(Layout, MixedTextKeepsLatinWordsWhole)
 
 TEST(Layout, TextAlignAndBreaks)
 {
-    LaidOut p(page("", "<p id=c style='text-align:center;margin:0'>ab</p><p id=r style='text-align:right;margin:0'>ab"
-                       "<br>cd<br><br>ef</p>"),
+    LaidOut p(page("",
+                   "<p id=c style='text-align:center;margin:0'>ab</p><p id=r style='text-align:right;margin:0'>ab"
+                   "<br>cd<br><br>ef</p>"),
               400);
     auto texts = p.Texts();
     ASSERT_EQ(4u, texts.size());
@@ -133,9 +135,10 @@ TEST(Layout, SubAndSupMoveOffTheBaselineAndShrink)
 
 TEST(Layout, ImagesTakeAttributeAndStyleSizesAndKeepTheirRatio)
 {
-    LaidOut p(page("", "<img id=a width=50 height=20><img id=b style='width:30px;height:40px'>"
-                       "<div style='width:200px'><img id=c style='width:150%;max-width:100%' height=10></div>"
-                       "<img id=d src=missing.png>"),
+    LaidOut p(page("",
+                   "<img id=a width=50 height=20><img id=b style='width:30px;height:40px'>"
+                   "<div style='width:200px'><img id=c style='width:150%;max-width:100%' height=10></div>"
+                   "<img id=d src=missing.png>"),
               400);
     EXPECT_FLOAT_EQ(50, p.Find("a")->w);
     EXPECT_FLOAT_EQ(20, p.Find("a")->h);
@@ -147,10 +150,11 @@ TEST(Layout, ImagesTakeAttributeAndStyleSizesAndKeepTheirRatio)
 
 TEST(Layout, TableColumnsFitContentAndRowsShareHeight)
 {
-    LaidOut p(page("", "<table id=t border=1 cellspacing=0 cellpadding=2>"
-                       "<tr><td id=a>A</td><td id=b>a longer cell text</td></tr>"
-                       "<tr><td id=c style='height:50px'>C</td><td id=d>D</td></tr>"
-                       "<tr><td id=e colspan=2>spanning both columns of the table</td></tr></table>"),
+    LaidOut p(page("",
+                   "<table id=t border=1 cellspacing=0 cellpadding=2>"
+                   "<tr><td id=a>A</td><td id=b>a longer cell text</td></tr>"
+                   "<tr><td id=c style='height:50px'>C</td><td id=d>D</td></tr>"
+                   "<tr><td id=e colspan=2>spanning both columns of the table</td></tr></table>"),
               600);
     hl::Node *a = p.Find("a"), *b = p.Find("b"), *c = p.Find("c"), *d = p.Find("d"), *e = p.Find("e");
     EXPECT_LT(a->w, b->w);
@@ -165,8 +169,9 @@ TEST(Layout, TableColumnsFitContentAndRowsShareHeight)
 
 TEST(Layout, PercentTableWidthAndNarrowContainer)
 {
-    LaidOut p(page("", "<table id=t style='width:50%'><tr><td>x</td><td>y</td></tr></table>"
-                       "<div style='width:40px'><table id=n><tr><td>unbreakable_long_word</td></tr></table></div>"),
+    LaidOut p(page("",
+                   "<table id=t style='width:50%'><tr><td>x</td><td>y</td></tr></table>"
+                   "<div style='width:40px'><table id=n><tr><td>unbreakable_long_word</td></tr></table></div>"),
               600);
     EXPECT_NEAR(300, p.Find("t")->w, 0.5);
     EXPECT_GT(p.Find("n")->w, 40); // overflows rather than cutting the word
@@ -174,8 +179,9 @@ TEST(Layout, PercentTableWidthAndNarrowContainer)
 
 TEST(Layout, InlineBlocksAndDisplayNone)
 {
-    LaidOut p(page("", "<span id=i style='display:inline-block;padding:4px;border:1px solid'>btn</span>"
-                       "<div id=gone style='display:none'>hidden text</div><button id=b>OK</button>"),
+    LaidOut p(page("",
+                   "<span id=i style='display:inline-block;padding:4px;border:1px solid'>btn</span>"
+                   "<div id=gone style='display:none'>hidden text</div><button id=b>OK</button>"),
               400);
     hl::Node* i = p.Find("i");
     EXPECT_GT(i->w, 10);
@@ -201,8 +207,9 @@ TEST(Layout, ListsGetMarkers)
 
 TEST(Layout, HostileSizesStayFinite)
 {
-    LaidOut huge(page("", "<div style='width:100000000px;padding:-5px'>x</div><img width=99999999 height=1>"
-                          "<table><tr><td colspan=999999>y</td></tr></table>"),
+    LaidOut huge(page("",
+                      "<div style='width:100000000px;padding:-5px'>x</div><img width=99999999 height=1>"
+                      "<table><tr><td colspan=999999>y</td></tr></table>"),
                  400);
     EXPECT_GT(huge.list.height, 0);
     EXPECT_LT(huge.list.height, 1e9);

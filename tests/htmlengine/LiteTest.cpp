@@ -223,8 +223,9 @@ TEST_F(LiteTest, HostAnswersDataRequestsAndRefreshesAreReported)
 {
     std::vector<unsigned char> png = HtmlTest::MakePng(4, 4, 0xFF00FF00);
     host.answer = png;
-    ASSERT_TRUE(folder.Write(L"res.html", "<html><body style='margin:0'><img src='res:green.png' width=20 height=20>"
-                                          "<img src='http://example.invalid/x.png' width=20 height=20></body></html>"));
+    ASSERT_TRUE(folder.Write(L"res.html",
+                             "<html><body style='margin:0'><img src='res:green.png' width=20 height=20>"
+                             "<img src='http://example.invalid/x.png' width=20 height=20></body></html>"));
     ASSERT_EQ(static_cast<UINT>(HL_LITE_OK), HTMLiteLoadHtmlFromFile(host.hLite, folder.File(L"res.html").c_str()));
     HTMLiteMeasure(host.hLite, 100, 50);
     Dib dib(100, 50, 0);

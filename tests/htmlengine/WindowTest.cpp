@@ -36,7 +36,7 @@ struct Clicks : htmlayout::event_handler {
 };
 
 struct Collect : htmlayout::dom::callback {
-    explicit Collect(bool all) : all(all) {}
+    explicit Collect(bool all) : all(all) { }
     bool on_element(HELEMENT he) override
     {
         found.emplace_back(he);
@@ -210,7 +210,7 @@ TEST_F(WindowTest, APictureDeliveredLaterIsDrawn)
 // Elements whose style names a behavior get the handler registered under that name, through the
 // notification handler's default answer; other elements do not.
 struct NamedPad : htmlayout::behavior {
-    NamedPad() : behavior(HL_GROUP_MOUSE, "olvix-test-pad") {}
+    NamedPad() : behavior(HL_GROUP_MOUSE, "olvix-test-pad") { }
     void attached(HELEMENT) override { ++attaches; }
     BOOL handle_mouse(HELEMENT he, HL_MOUSE_PARAMS& p) override
     {
@@ -296,14 +296,35 @@ TEST(HtmlEngineDll, ExportsEveryCallTheProgramMakes)
     HMODULE dll = LoadLibraryW(L"htmlayout.dll");
     ASSERT_NE(nullptr, dll);
     const char* names[] = {
-        "HTMLayoutProcND", "HTMLayoutSetCallback", "HTMLayoutWindowAttachEventHandler",
-        "HTMLayoutWindowDetachEventHandler", "HTMLayoutSetOption", "HTMLayoutSetMode", "HTMLayoutLoadHtml",
-        "HTMLayoutLoadFile", "HTMLayoutDataReady", "HTMLayoutGetRootElement", "HTMLayoutSelectElements",
-        "HTMLayoutGetAttributeByName", "HTMLayoutGetStyleAttribute", "HTMLayoutSetStyleAttribute",
-        "HTMLayout_UseElement", "HTMLayout_UnuseElement", "HTMLiteCreateInstance", "HTMLiteSetMediaType",
-        "HTMLiteSetCallback", "HTMLiteSetTag", "HTMLiteGetTag", "HTMLiteLoadHtmlFromFile", "HTMLiteGetRootElement",
-        "HTMLiteMeasure", "HTMLiteRenderOnBitmap", "HTMLiteTraverseUIEvent", "HTMLiteDestroyInstance",
-        "HTMLayoutAttachEventHandlerEx", "HTMLayoutDetachEventHandler",
+        "HTMLayoutProcND",
+        "HTMLayoutSetCallback",
+        "HTMLayoutWindowAttachEventHandler",
+        "HTMLayoutWindowDetachEventHandler",
+        "HTMLayoutSetOption",
+        "HTMLayoutSetMode",
+        "HTMLayoutLoadHtml",
+        "HTMLayoutLoadFile",
+        "HTMLayoutDataReady",
+        "HTMLayoutGetRootElement",
+        "HTMLayoutSelectElements",
+        "HTMLayoutGetAttributeByName",
+        "HTMLayoutGetStyleAttribute",
+        "HTMLayoutSetStyleAttribute",
+        "HTMLayout_UseElement",
+        "HTMLayout_UnuseElement",
+        "HTMLiteCreateInstance",
+        "HTMLiteSetMediaType",
+        "HTMLiteSetCallback",
+        "HTMLiteSetTag",
+        "HTMLiteGetTag",
+        "HTMLiteLoadHtmlFromFile",
+        "HTMLiteGetRootElement",
+        "HTMLiteMeasure",
+        "HTMLiteRenderOnBitmap",
+        "HTMLiteTraverseUIEvent",
+        "HTMLiteDestroyInstance",
+        "HTMLayoutAttachEventHandlerEx",
+        "HTMLayoutDetachEventHandler",
     };
     for (const char* name : names)
         EXPECT_NE(nullptr, reinterpret_cast<void*>(GetProcAddress(dll, name))) << name;

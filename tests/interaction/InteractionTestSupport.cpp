@@ -63,24 +63,33 @@ UINT Record(UINT count, const INPUT* inputs)
     LARGE_INTEGER now;
     ::QueryPerformanceCounter(&now);
     std::lock_guard<std::mutex> guard(g_recordLock);
-    g_batches.push_back({std::vector<INPUT>(inputs, inputs + count),
-                         1000.0 * static_cast<double>(now.QuadPart - g_start.QuadPart) /
-                             static_cast<double>(g_frequency.QuadPart)});
+    g_batches.push_back(
+        {std::vector<INPUT>(inputs, inputs + count),
+         1000.0 * static_cast<double>(now.QuadPart - g_start.QuadPart) / static_cast<double>(g_frequency.QuadPart)});
     return count;
 }
 
 std::string KeyName(WORD key)
 {
     switch (key) {
-    case VK_CONTROL: return "Ctrl";
-    case VK_NEXT: return "PgDn";
-    case VK_PRIOR: return "PgUp";
-    case VK_LEFT: return "Left";
-    case VK_RIGHT: return "Right";
-    case VK_UP: return "Up";
-    case VK_DOWN: return "Down";
-    case VK_F5: return "F5";
-    default: return "vk" + std::to_string(key);
+    case VK_CONTROL:
+        return "Ctrl";
+    case VK_NEXT:
+        return "PgDn";
+    case VK_PRIOR:
+        return "PgUp";
+    case VK_LEFT:
+        return "Left";
+    case VK_RIGHT:
+        return "Right";
+    case VK_UP:
+        return "Up";
+    case VK_DOWN:
+        return "Down";
+    case VK_F5:
+        return "F5";
+    default:
+        return "vk" + std::to_string(key);
     }
 }
 
@@ -93,11 +102,15 @@ std::string DescribeInput(const INPUT& input)
     const DWORD flags = input.mi.dwFlags;
     if ((flags & MOUSEEVENTF_WHEEL) != 0)
         return "wheel" + std::string(static_cast<int>(input.mi.mouseData) > 0 ? "+" : "") +
-               std::to_string(static_cast<int>(input.mi.mouseData));
-    if ((flags & MOUSEEVENTF_LEFTDOWN) != 0) return "+L";
-    if ((flags & MOUSEEVENTF_LEFTUP) != 0) return "-L";
-    if ((flags & MOUSEEVENTF_RIGHTDOWN) != 0) return "+R";
-    if ((flags & MOUSEEVENTF_RIGHTUP) != 0) return "-R";
+            std::to_string(static_cast<int>(input.mi.mouseData));
+    if ((flags & MOUSEEVENTF_LEFTDOWN) != 0)
+        return "+L";
+    if ((flags & MOUSEEVENTF_LEFTUP) != 0)
+        return "-L";
+    if ((flags & MOUSEEVENTF_RIGHTDOWN) != 0)
+        return "+R";
+    if ((flags & MOUSEEVENTF_RIGHTUP) != 0)
+        return "-R";
     return "mouse";
 }
 
@@ -150,8 +163,7 @@ const wchar_t kSheetClassId[] = L"{6C1E0F03-3A52-4B7D-9E21-5F0A7C3B1D01}";
 const wchar_t kOutsideClassId[] = L"{6C1E0F04-3A52-4B7D-9E21-5F0A7C3B1D01}";
 const wchar_t kOldWriterClassId[] = L"{6C1E0F05-3A52-4B7D-9E21-5F0A7C3B1D01}";
 
-bool WriteCompoundFile(const std::wstring& path, const wchar_t* classId, const std::string& contents,
-                       bool withContents)
+bool WriteCompoundFile(const std::wstring& path, const wchar_t* classId, const std::string& contents, bool withContents)
 {
     CLSID id = {};
     if (FAILED(::CLSIDFromString(classId, &id)))
@@ -162,8 +174,8 @@ bool WriteCompoundFile(const std::wstring& path, const wchar_t* classId, const s
     bool ok = SUCCEEDED(::WriteClassStg(storage, id));
     if (ok && withContents) {
         IStream* stream = nullptr;
-        ok = SUCCEEDED(storage->CreateStream(L"Contents", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
-                                             &stream));
+        ok = SUCCEEDED(
+            storage->CreateStream(L"Contents", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &stream));
         if (ok) {
             ULONG written = 0;
             ok = SUCCEEDED(stream->Write(contents.data(), static_cast<ULONG>(contents.size()), &written));

@@ -17,8 +17,7 @@ namespace InteractionTest {
 
 void PumpMessages(int maxMessages = 1000);
 
-template <typename Predicate>
-bool PumpUntil(Predicate done, DWORD timeoutMs = 5000)
+template<typename Predicate> bool PumpUntil(Predicate done, DWORD timeoutMs = 5000)
 {
     const DWORD start = ::GetTickCount();
     while (!done()) {
@@ -51,7 +50,7 @@ class InputRecorder {
 public:
     struct Batch {
         std::vector<INPUT> inputs;
-        double atMs;  // since the recorder started
+        double atMs; // since the recorder started
     };
 
     InputRecorder();
@@ -74,7 +73,7 @@ std::string DescribeBatch(const std::vector<INPUT>& inputs);
 // OLE on the test thread while the object lives.
 class OleScope {
 public:
-    OleScope() : m_ok(SUCCEEDED(::OleInitialize(nullptr))) {}
+    OleScope() : m_ok(SUCCEEDED(::OleInitialize(nullptr))) { }
     ~OleScope()
     {
         if (m_ok)

@@ -66,9 +66,16 @@ TEST(KeyRecipesTest, EachCommandSendsTheRecipeOfItsDocumentType)
 TEST(KeyRecipesTest, WithoutAViewerThePlainDriverAlsoZooms)
 {
     const RecipeCase cases[] = {
-        {0, 8, "[+Left] [-Left]"},   {0, 11, "[+Down] [-Down]"},  {0, 13, "[+PgDn] [-PgDn]"},
-        {0, 14, "[wheel+120]"},      {0, 15, "[wheel-120]"},      {0, 16, "[+Ctrl] [wheel+120] [-Ctrl]"},
-        {0, 17, "[+Ctrl] [wheel-120] [-Ctrl]"}, {0, 4, ""}, {0, 5, ""}, {0, 18, ""},
+        {0, 8, "[+Left] [-Left]"},
+        {0, 11, "[+Down] [-Down]"},
+        {0, 13, "[+PgDn] [-PgDn]"},
+        {0, 14, "[wheel+120]"},
+        {0, 15, "[wheel-120]"},
+        {0, 16, "[+Ctrl] [wheel+120] [-Ctrl]"},
+        {0, 17, "[+Ctrl] [wheel-120] [-Ctrl]"},
+        {0, 4, ""},
+        {0, 5, ""},
+        {0, 18, ""},
     };
     for (const RecipeCase& c : cases) {
         InputRecorder recorder;
@@ -129,10 +136,10 @@ TEST(KeyRecipesTest, TheDriverMatchesTheDocumentType)
     for (const auto& c : cases) {
         record.type = c.type;
         std::unique_ptr<CAppHotKey> driver(CAppHotKey::Create(record));
-        const std::string name = dynamic_cast<CWrodApp*>(driver.get()) != nullptr    ? "CWrodApp"
-                                 : dynamic_cast<CPPTApp*>(driver.get()) != nullptr   ? "CPPTApp"
-                                 : dynamic_cast<CExcelApp*>(driver.get()) != nullptr ? "CExcelApp"
-                                                                                    : "CAppHotKey";
+        const std::string name = dynamic_cast<CWrodApp*>(driver.get()) != nullptr ? "CWrodApp"
+            : dynamic_cast<CPPTApp*>(driver.get()) != nullptr                     ? "CPPTApp"
+            : dynamic_cast<CExcelApp*>(driver.get()) != nullptr                   ? "CExcelApp"
+                                                                                  : "CAppHotKey";
         EXPECT_EQ(name, c.name) << c.type;
     }
 }
@@ -140,7 +147,7 @@ TEST(KeyRecipesTest, TheDriverMatchesTheDocumentType)
 // Restores the mouse buttons however the test ends; the setting is shared by the whole Wine prefix.
 class SwappedButtons {
 public:
-    explicit SwappedButtons(bool swap) : m_was(::SwapMouseButton(swap ? TRUE : FALSE) != FALSE) {}
+    explicit SwappedButtons(bool swap) : m_was(::SwapMouseButton(swap ? TRUE : FALSE) != FALSE) { }
     ~SwappedButtons() { ::SwapMouseButton(m_was ? TRUE : FALSE); }
 
 private:

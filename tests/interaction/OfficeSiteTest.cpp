@@ -25,7 +25,7 @@ const std::string kThreePages = "page one\fpage two\fpage three";
 std::wstring BytesTitle(const wchar_t* noun, int page, int count, size_t bytes)
 {
     return std::wstring(noun) + L" " + std::to_wstring(page) + L"/" + std::to_wstring(count) + L", " +
-           std::to_wstring(bytes) + L" bytes";
+        std::to_wstring(bytes) + L" bytes";
 }
 
 FILETIME LastWrite(const std::wstring& path)
@@ -98,8 +98,8 @@ TEST_F(OfficeSiteTest, OpenXmlGoesThroughTheServerAndLegacyFilesAreCopiedIntact)
 {
     const std::string docx = "PK\x03\x04 open xml body\fsecond page";
     ASSERT_TRUE(m_folder.Write(L"lesson.docx", docx));
-    ASSERT_TRUE(InteractionTest::WriteCompoundFile(m_folder.File(L"legacy.doc"), InteractionTest::kWriterClassId,
-                                                   kThreePages));
+    ASSERT_TRUE(
+        InteractionTest::WriteCompoundFile(m_folder.File(L"legacy.doc"), InteractionTest::kWriterClassId, kThreePages));
     const struct {
         const wchar_t* name;
         int pages;
@@ -190,8 +190,8 @@ TEST_F(OfficeSiteTest, AFailedOpenReleasesStorageServerAndFrame)
     // that is not there.
     ASSERT_TRUE(InteractionTest::WriteCompoundFile(m_folder.File(L"unknown.doc"),
                                                    L"{0BADC1A5-0000-4000-8000-000000000001}", kThreePages));
-    ASSERT_TRUE(InteractionTest::WriteCompoundFile(m_folder.File(L"empty.doc"), InteractionTest::kWriterClassId, "",
-                                                   false));
+    ASSERT_TRUE(
+        InteractionTest::WriteCompoundFile(m_folder.File(L"empty.doc"), InteractionTest::kWriterClassId, "", false));
     for (const wchar_t* name : {L"unknown.doc", L"empty.doc", L"missing.docx"}) {
         EXPECT_EQ(Open(name).get(), nullptr) << std::string(name, name + wcslen(name));
         EXPECT_EQ(::GetWindow(m_host, GW_CHILD), nullptr);
@@ -201,8 +201,8 @@ TEST_F(OfficeSiteTest, AFailedOpenReleasesStorageServerAndFrame)
     // The server that refused the storage holds nothing of the module any more.
     const HMODULE server = ::GetModuleHandleW(L"docserver.dll");
     ASSERT_NE(server, nullptr);
-    const auto canUnload = reinterpret_cast<HRESULT(WINAPI*)()>(
-        reinterpret_cast<void*>(::GetProcAddress(server, "DllCanUnloadNow")));
+    const auto canUnload =
+        reinterpret_cast<HRESULT(WINAPI*)()>(reinterpret_cast<void*>(::GetProcAddress(server, "DllCanUnloadNow")));
     ASSERT_NE(canUnload, nullptr);
     EXPECT_EQ(canUnload(), S_OK);
 }
@@ -229,8 +229,10 @@ TEST_F(OfficeSiteTest, PageKeysSentThroughTheSystemReachTheView)
             ::SetForegroundWindow(m_host);
             InteractionTest::PumpFor(50);
             DocViewerCommand(kViewerPageDown, handle.get());
-            turned = PumpUntil([&] { return WindowText(view) != BytesTitle(L"page", 1, 3, kThreePages.size()) &&
-                                            WindowText(view) != BytesTitle(L"sheet", 1, 3, kThreePages.size()); });
+            turned = PumpUntil([&] {
+                return WindowText(view) != BytesTitle(L"page", 1, 3, kThreePages.size()) &&
+                    WindowText(view) != BytesTitle(L"sheet", 1, 3, kThreePages.size());
+            });
         }
         EXPECT_EQ(WindowText(view), c.turned);
         EXPECT_EQ(::GetFocus(), view);
@@ -240,8 +242,8 @@ TEST_F(OfficeSiteTest, PageKeysSentThroughTheSystemReachTheView)
 
 TEST_F(OfficeSiteTest, StartingTheShowOfADocumentFocusesItsCentreAndEndingItDoesNothing)
 {
-    ASSERT_TRUE(InteractionTest::WriteCompoundFile(m_folder.File(L"centre.doc"), InteractionTest::kWriterClassId,
-                                                   kThreePages));
+    ASSERT_TRUE(
+        InteractionTest::WriteCompoundFile(m_folder.File(L"centre.doc"), InteractionTest::kWriterClassId, kThreePages));
     InteractionTest::ViewerPtr handle = Open(L"centre.doc");
     ASSERT_NE(handle, nullptr);
     ::SetFocus(m_host);
@@ -296,7 +298,7 @@ TEST_F(OfficeSiteTest, WithoutAShowTheWatcherGivesUpAfterAboutFiveSeconds)
     InteractionTest::ViewerPtr handle = Open(L"quiet.ppt");
     ASSERT_NE(handle, nullptr);
     EmbeddedViewer& record = *handle->viewer;
-    InteractionTest::InputRecorder recorder;  // F5 never reaches the document
+    InteractionTest::InputRecorder recorder; // F5 never reaches the document
     const DWORD start = ::GetTickCount();
     DocViewerCommand(kViewerStartShow, handle.get());
     EXPECT_EQ(recorder.Describe(), "[+F5] [-F5]");

@@ -70,8 +70,8 @@ TEST(SlideShowTest, StartingAgainReplacesTheEarlierWatcher)
     EmbeddedViewer record;
     ASSERT_TRUE(StartSlideShowWatcher(record));
     HANDLE first = nullptr;
-    ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), record.watcher, ::GetCurrentProcess(), &first, SYNCHRONIZE,
-                                  FALSE, 0));
+    ASSERT_TRUE(
+        ::DuplicateHandle(::GetCurrentProcess(), record.watcher, ::GetCurrentProcess(), &first, SYNCHRONIZE, FALSE, 0));
     ASSERT_TRUE(StartSlideShowWatcher(record));
     EXPECT_EQ(::WaitForSingleObject(first, 0), WAIT_OBJECT_0);
     EXPECT_FALSE(record.stop.load());

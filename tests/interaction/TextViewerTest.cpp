@@ -9,7 +9,6 @@
 
 #include <richedit.h>
 
-
 namespace {
 
 class TextViewerTest : public ::testing::Test {

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 class WebAndPdfViewerTest : public ::testing::Test {

@@ -115,12 +115,9 @@ TEST(ButtonTest, CheckBoxPaintsTheStripFrameOfItsState)
         uint32_t mark; // the face colour again when unchecked
     };
     const Case cases[] = {
-        {{false, false, false, false}, kWhite, kWhite},
-        {{false, true, false, false}, 0xF0FAFE, 0xF0FAFE},
-        {{false, true, true, false}, 0xD6F0FA, 0xD6F0FA},
-        {{false, true, false, true}, 0xF4F4F4, 0xF4F4F4},
-        {{true, false, false, false}, kWhite, kMark},
-        {{true, true, false, false}, 0xF0FAFE, kMark},
+        {{false, false, false, false}, kWhite, kWhite},   {{false, true, false, false}, 0xF0FAFE, 0xF0FAFE},
+        {{false, true, true, false}, 0xD6F0FA, 0xD6F0FA}, {{false, true, false, true}, 0xF4F4F4, 0xF4F4F4},
+        {{true, false, false, false}, kWhite, kMark},     {{true, true, false, false}, 0xF0FAFE, kMark},
         {{true, false, false, true}, 0xF4F4F4, 0xBEBEBE},
     };
     ASSERT_TRUE(SkinLib::CSkinConfig::GetInstance()->GetImage(SkinLib::kImageButtonCheck)) << "skin images missing";
@@ -167,14 +164,15 @@ TEST(ButtonTest, PushButtonFaceFollowsItsState)
     };
     for (const Case& test : cases) {
         HWND dialog = CtrlTest::CreateCtrlDialog({{L"Button", kButtonId, test.style, 10, 10, 80, 20, L""}}, nullptr,
-                                             test.pushLike ? SetPushLike : nullptr);
+                                                 test.pushLike ? SetPushLike : nullptr);
         ASSERT_NE(nullptr, dialog);
         HWND button = ::GetDlgItem(dialog, kButtonId);
         Apply(button, test.state);
         int width = 0, height = 0;
         auto surface = CtrlTest::PrintClient(button, width, height);
         EXPECT_TRUE(Near(surface->At(width / 2, height / 2), test.face))
-            << "style " << test.style << " case face " << Hex(test.face) << ": " << Hex(surface->At(width / 2, height / 2));
+            << "style " << test.style << " case face " << Hex(test.face) << ": "
+            << Hex(surface->At(width / 2, height / 2));
         ::DestroyWindow(dialog);
     }
 }
@@ -182,10 +180,11 @@ TEST(ButtonTest, PushButtonFaceFollowsItsState)
 TEST(ButtonTest, ClickTogglesCheckBoxAndNotifiesTheParent)
 {
     CtrlTest::Notifications notifications;
-    HWND dialog = CtrlTest::CreateCtrlDialog({{L"Button", kButtonId, BS_AUTOCHECKBOX, 10, 10, 120, 14, L"记住密码"},
-                                          {L"Button", kButtonId + 1, BS_AUTORADIOBUTTON | WS_GROUP, 10, 30, 120, 14, L"一"},
-                                          {L"Button", kButtonId + 2, BS_AUTORADIOBUTTON, 10, 50, 120, 14, L"二"}},
-                                         &notifications);
+    HWND dialog =
+        CtrlTest::CreateCtrlDialog({{L"Button", kButtonId, BS_AUTOCHECKBOX, 10, 10, 120, 14, L"记住密码"},
+                                    {L"Button", kButtonId + 1, BS_AUTORADIOBUTTON | WS_GROUP, 10, 30, 120, 14, L"一"},
+                                    {L"Button", kButtonId + 2, BS_AUTORADIOBUTTON, 10, 50, 120, 14, L"二"}},
+                                   &notifications);
     ASSERT_NE(nullptr, dialog);
     auto click = [](HWND button) {
         ::SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 8));
@@ -272,7 +271,7 @@ TEST(ButtonTest, ImageStripButtonTakesOneFrameAndShowsItsState)
 TEST(ButtonTest, SetImageNeedsASkinnedButton)
 {
     HWND dialog = CtrlTest::CreateCtrlDialog({{L"Button", kButtonId, BS_GROUPBOX, 10, 10, 120, 60, L"分组"},
-                                          {L"Static", kButtonId + 1, SS_LEFT, 20, 30, 60, 10, L"文字"}});
+                                              {L"Static", kButtonId + 1, SS_LEFT, 20, 30, 60, 10, L"文字"}});
     ASSERT_NE(nullptr, dialog);
     SkinLib::CButtonStyleSetting groupSetting(::GetDlgItem(dialog, kButtonId));
     EXPECT_NE(nullptr, groupSetting.GetSkinObject());

@@ -42,8 +42,8 @@ void SetIcon(HWND dialog, void* path)
 TEST(ComboTest, DropDownListSelectsByKeyboardAndByMouseOnTheDropButtonOnly)
 {
     CtrlTest::Notifications notifications;
-    HWND dialog = CtrlTest::CreateCtrlDialog({{L"ComboBox", kComboId, CBS_DROPDOWNLIST | WS_VSCROLL, 10, 10, 120, 80, nullptr}},
-                                             &notifications);
+    HWND dialog = CtrlTest::CreateCtrlDialog(
+        {{L"ComboBox", kComboId, CBS_DROPDOWNLIST | WS_VSCROLL, 10, 10, 120, 80, nullptr}}, &notifications);
     ASSERT_NE(nullptr, dialog);
     HWND combo = ::GetDlgItem(dialog, kComboId);
     CSkinCombobox* object = ComboObject(combo);
@@ -100,9 +100,10 @@ TEST(ComboTest, EditableComboKeepsTheIconHeightAndHandsFocusToTheCombo)
     TestSupport::TempFolder folder;
     ASSERT_TRUE(folder.Write(L"user.bmp", CtrlTest::BitmapFile(40, 40, [](int, int) { return 0xFF3080C0u; })));
     std::wstring path = folder.File(L"user.bmp");
-    HWND dialog = CtrlTest::CreateCtrlDialog({{L"ComboBox", kComboId, CBS_DROPDOWN | WS_VSCROLL, 10, 10, 150, 80, nullptr},
-                                              {L"Edit", kComboId + 1, ES_AUTOHSCROLL, 10, 60, 150, 12, nullptr}},
-                                             nullptr, SetIcon, &path);
+    HWND dialog =
+        CtrlTest::CreateCtrlDialog({{L"ComboBox", kComboId, CBS_DROPDOWN | WS_VSCROLL, 10, 10, 150, 80, nullptr},
+                                    {L"Edit", kComboId + 1, ES_AUTOHSCROLL, 10, 60, 150, 12, nullptr}},
+                                   nullptr, SetIcon, &path);
     ASSERT_NE(nullptr, dialog);
     HWND combo = ::GetDlgItem(dialog, kComboId);
     CSkinCombobox* object = ComboObject(combo);
@@ -145,7 +146,8 @@ TEST(ComboTest, EditableComboKeepsTheIconHeightAndHandsFocusToTheCombo)
 
 TEST(ComboTest, HoverOutlastsTheMoveOntoTheEditAndEndsOnceTheCursorLeaves)
 {
-    HWND dialog = CtrlTest::CreateCtrlDialog({{L"ComboBox", kComboId, CBS_DROPDOWN | WS_VSCROLL, 10, 10, 150, 80, nullptr}});
+    HWND dialog =
+        CtrlTest::CreateCtrlDialog({{L"ComboBox", kComboId, CBS_DROPDOWN | WS_VSCROLL, 10, 10, 150, 80, nullptr}});
     ASSERT_NE(nullptr, dialog);
     HWND combo = ::GetDlgItem(dialog, kComboId);
     CSkinCombobox* object = ComboObject(combo);

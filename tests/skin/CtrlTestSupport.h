@@ -41,7 +41,7 @@ using InitHook = void (*)(HWND dialog, void* context);
 // A modeless skinned dialog of 300 x 160 dialog units with the given controls, a shown and painted
 // child of the host window. `notifications` (optional) collects what the controls report.
 HWND CreateCtrlDialog(const std::vector<Control>& controls, Notifications* notifications = nullptr,
-                  InitHook init = nullptr, void* context = nullptr);
+                      InitHook init = nullptr, void* context = nullptr);
 
 // The words of an in-memory dialog template (DS_SETFONT added) with the given controls; keep them while
 // a dialog made from them exists.

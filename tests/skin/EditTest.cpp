@@ -96,10 +96,8 @@ TEST(EditTest, FrameColourFollowsTheState)
         uint32_t frame;
     };
     const Case cases[] = {
-        {"normal", false, false, false, 0xFF0000},
-        {"hover", true, false, false, 0x00FF00},
-        {"focus", false, true, false, 0x0000FF},
-        {"focus over hover", true, true, false, 0x0000FF},
+        {"normal", false, false, false, 0xFF0000}, {"hover", true, false, false, 0x00FF00},
+        {"focus", false, true, false, 0x0000FF},   {"focus over hover", true, true, false, 0x0000FF},
         {"disabled", true, false, true, 0xFFFF00},
     };
     for (const Case& test : cases) {
@@ -118,7 +116,8 @@ TEST(EditTest, FrameColourFollowsTheState)
         FrameworkTest::PumpMessages();
         int width = 0, height = 0;
         auto surface = CtrlTest::CaptureWindow(edit, width, height);
-        EXPECT_TRUE(Near(surface->At(0, height / 2), test.frame)) << test.name << ": " << Hex(surface->At(0, height / 2));
+        EXPECT_TRUE(Near(surface->At(0, height / 2), test.frame))
+            << test.name << ": " << Hex(surface->At(0, height / 2));
         EXPECT_TRUE(Near(surface->At(width / 2, height - 1), test.frame)) << test.name;
         // The whole edit is client area to hit tests, frame included.
         const POINT corner = SkinTest::WindowPointToScreen(edit, 0, 0);
@@ -183,7 +182,8 @@ TEST(EditTest, IconStripShowsItsSecondFrameWhileHoveredOrFocused)
         EXPECT_EQ(16, window.bottom - window.top) << "the window takes the icon's height";
         int width = 0, height = 0;
         auto surface = CtrlTest::CaptureWindow(edit, width, height);
-        EXPECT_TRUE(Near(surface->At(4, height / 2), test.icon)) << test.name << ": " << Hex(surface->At(4, height / 2));
+        EXPECT_TRUE(Near(surface->At(4, height / 2), test.icon))
+            << test.name << ": " << Hex(surface->At(4, height / 2));
         // The text area starts after the icon.
         POINT client = {0, 0};
         ::ClientToScreen(edit, &client);

@@ -19,8 +19,8 @@ class CodeBuffer {
 public:
     explicit CodeBuffer(const std::vector<uint8_t>& code)
     {
-        m_memory = static_cast<uint8_t*>(
-            ::VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE));
+        m_memory =
+            static_cast<uint8_t*>(::VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE));
         std::memset(m_memory, 0xCC, 4096);
         std::memcpy(m_memory, code.data(), code.size());
     }
@@ -49,7 +49,8 @@ TEST(InlineHookTest, PatchesCallsThroughTheTrampolineAndRestores)
     const std::vector<uint8_t> original = code.Bytes(6);
     auto function = reinterpret_cast<IntFunction>(code.Get());
     InlineHook hook;
-    ASSERT_TRUE(hook.Create(code.Get(), reinterpret_cast<void*>(Detour))) << Win32xx::CString(hook.Error().c_str()).ToAnsi();
+    ASSERT_TRUE(hook.Create(code.Get(), reinterpret_cast<void*>(Detour)))
+        << Win32xx::CString(hook.Error().c_str()).ToAnsi();
     EXPECT_EQ(original, code.Bytes(6)) << "nothing is patched before Enable";
     ASSERT_TRUE(hook.Enable());
     EXPECT_EQ(0xE9, code.Get()[0]);

@@ -37,7 +37,7 @@ private:
 
 class TestScrollPanel : public CScrollPanel {
 public:
-    explicit TestScrollPanel(LPCDLGTEMPLATEW dialogTemplate) : CScrollPanel(dialogTemplate) {}
+    explicit TestScrollPanel(LPCDLGTEMPLATEW dialogTemplate) : CScrollPanel(dialogTemplate) { }
     BOOL Layout(UINT type, int cx, int cy) override
     {
         ++layouts;
@@ -68,8 +68,8 @@ int RowTop(HWND view)
 struct ScrollFixture {
     explicit ScrollFixture(int unit, int contentHeight = 1000)
         : panelTemplate(CtrlTest::BuildTemplate(WS_CHILD | WS_VSCROLL, 150, 100, {})),
-          viewTemplate(CtrlTest::BuildTemplate(WS_CHILD, 150, 100,
-                                               {{L"Static", kRowId, SS_LEFT, 5, 0, 100, 10, L"第一行"}})),
+          viewTemplate(
+              CtrlTest::BuildTemplate(WS_CHILD, 150, 100, {{L"Static", kRowId, SS_LEFT, 5, 0, 100, 10, L"第一行"}})),
           panel(reinterpret_cast<LPCDLGTEMPLATEW>(panelTemplate.data())),
           view(reinterpret_cast<LPCDLGTEMPLATEW>(viewTemplate.data()), contentHeight, unit)
     {
@@ -118,7 +118,7 @@ TEST(ScrollPanelTest, WheelAndBarScrollTheViewByLines)
     };
     const Step steps[] = {
         {-120, 1}, // one notch down
-        {60, 1},   // less than a notch: taken, nothing scrolls
+        {60, 1}, // less than a notch: taken, nothing scrolls
         {-360, 2}, // three notches: still one line
         {120, 1},
     };
@@ -244,8 +244,8 @@ TEST(SplitterTest, DraggingTheBarResizesBothPanesWithinLimits)
         int rightWidth;
     };
     const Move moves[] = {
-        {198, 200},  // 50 pixels towards pane 1
-        {1000, 4},   // limited to the right end: pane 2 keeps the bar width + 1
+        {198, 200}, // 50 pixels towards pane 1
+        {1000, 4}, // limited to the right end: pane 2 keeps the bar width + 1
         {-500, 396}, // limited to the left end: pane 2 takes what is available - 1
         {248, 149}, // back by 247 pixels from the clamped end
     };

@@ -46,8 +46,8 @@ HWND CreateScrollingWindow(DWORD exStyle = 0)
         ::RegisterClassW(&wc);
         registered = true;
     }
-    return ::CreateWindowExW(exStyle, L"SkinTestScrollingWnd", L"", WS_POPUP | WS_VSCROLL | WS_HSCROLL, 100, 100, 200, 200,
-                             nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    return ::CreateWindowExW(exStyle, L"SkinTestScrollingWnd", L"", WS_POPUP | WS_VSCROLL | WS_HSCROLL, 100, 100, 200,
+                             200, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
 }
 
 SCROLLINFO Info(UINT mask, int minPos = 0, int maxPos = 0, UINT page = 0, int pos = 0)
@@ -67,8 +67,8 @@ LPARAM VerticalBarPoint(HWND wnd, int along)
 {
     SkinLib::SkinScrollBarState* state = SkinLib::GetScrollBarState(wnd);
     const SkinLib::BarLayout layout = SkinLib::GetBarLayout(state, true);
-    const POINT point = SkinTest::WindowPointToScreen(wnd, (layout.rect.left + layout.rect.right) / 2,
-                                                      layout.rect.top + along);
+    const POINT point =
+        SkinTest::WindowPointToScreen(wnd, (layout.rect.left + layout.rect.right) / 2, layout.rect.top + along);
     return MAKELPARAM(point.x, point.y);
 }
 
@@ -79,8 +79,8 @@ const char* const kFunctions[8] = {"SetScrollInfo",  "GetScrollInfo",  "SetScrol
 // into win32u, which its own controls call directly; the hooks patch the destination).
 const uint8_t* HookTarget(const char* name)
 {
-    return static_cast<const uint8_t*>(SkinLib::FollowJumpStubs(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"USER32.DLL"), name))));
+    return static_cast<const uint8_t*>(
+        SkinLib::FollowJumpStubs(reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"USER32.DLL"), name))));
 }
 
 std::vector<uint8_t> FirstBytes(const uint8_t* code)
@@ -246,7 +246,8 @@ TEST(ScrollBarTest, PressingThePartsSendsTheSystemsMessages)
         {"first arrow", 4, {SB_LINEUP, SB_ENDSCROLL}},
         {"track after the thumb", layout.length - 20, {SB_PAGEDOWN, SB_ENDSCROLL}},
         {"first pixel of the track", 16, {SB_PAGEUP, SB_ENDSCROLL}},
-        {"thumb, released without moving", layout.thumbStart + layout.thumbLength / 2,
+        {"thumb, released without moving",
+         layout.thumbStart + layout.thumbLength / 2,
          {SB_THUMBPOSITION, SB_ENDSCROLL}},
     };
     for (const Case& test : cases) {

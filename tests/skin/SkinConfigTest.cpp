@@ -111,11 +111,10 @@ TEST(SkinConfigTest, MissingFileUsesBuiltInSkinAndIsWrittenAtExit)
 TEST(SkinConfigTest, BrokenFileFallsBackKeyByKeyAndIsNeverRewritten)
 {
     TempFolder folder;
-    const std::string contents =
-        "[skinprofile]\r\ncur_skin=Blue\r\nskincount=3\r\n"
-        "[Blue]\r\nformtitleheight=abc\r\nformborderwidth=12px\r\nformcornerradius= 4 \r\n"
-        "formbackcolorstart=0,255,0,0\r\nformbackcolorend=255,0,0\r\nformbordercolor=red\r\n"
-        "clientcolorstart=0,0,0,0\r\nlogoimage=missing.png\r\nscroll_back=Scroll.png\r\n";
+    const std::string contents = "[skinprofile]\r\ncur_skin=Blue\r\nskincount=3\r\n"
+                                 "[Blue]\r\nformtitleheight=abc\r\nformborderwidth=12px\r\nformcornerradius= 4 \r\n"
+                                 "formbackcolorstart=0,255,0,0\r\nformbackcolorend=255,0,0\r\nformbordercolor=red\r\n"
+                                 "clientcolorstart=0,0,0,0\r\nlogoimage=missing.png\r\nscroll_back=Scroll.png\r\n";
     ASSERT_TRUE(folder.Write(L"SkinConfig.ini", contents));
     WritePixelImage(folder, L"Blue\\Scroll.png");
     {

@@ -26,8 +26,8 @@ struct ChildControl {
 
 // A modeless dialog (not shown) with the given style and children, run by `proc` (a procedure that
 // closes on WM_CLOSE when null).
-HWND CreateTestDialog(DWORD style, const ChildControl* children = nullptr, int childCount = 0,
-                      DLGPROC proc = nullptr, LPARAM param = 0, HWND parent = nullptr);
+HWND CreateTestDialog(DWORD style, const ChildControl* children = nullptr, int childCount = 0, DLGPROC proc = nullptr,
+                      LPARAM param = 0, HWND parent = nullptr);
 
 // A dialog procedure that turns the drop shadow off during WM_INITDIALOG (as dialog code may) and
 // closes on WM_CLOSE. Under Xvfb without a window manager, Wine waits up to two seconds for every mapped

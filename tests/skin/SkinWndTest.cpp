@@ -86,8 +86,8 @@ INT_PTR CALLBACK BackImageProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lPa
 TEST(SkinWndTest, BackImageSetDuringInitDialogSizesTheWindow)
 {
     SkinTest::EnabledManager();
-    HWND dialog =
-        CreateTestDialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX, nullptr, 0, BackImageProc);
+    HWND dialog = CreateTestDialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX, nullptr, 0,
+                                   BackImageProc);
     ASSERT_NE(nullptr, FrameOf(dialog));
     RECT window = {};
     ::GetWindowRect(dialog, &window);
@@ -225,8 +225,9 @@ TEST(SkinWndTest, FramePaintsFromTheSkinsImagesAndColours)
     // The logo (the dialog has no icon): a white dot in its middle.
     const CSkinWnd& layout = *frame;
     EXPECT_GT(layout.m_logoWidth, 0);
-    EXPECT_GE(DrawingTest::Rgb(surface.At(layout.m_logoX + layout.m_logoWidth / 2,
-                                          layout.m_logoY + layout.m_logoHeight / 2)) & 0xFF,
+    EXPECT_GE(DrawingTest::Rgb(
+                  surface.At(layout.m_logoX + layout.m_logoWidth / 2, layout.m_logoY + layout.m_logoHeight / 2)) &
+                  0xFF,
               0xE0u);
 
     // The client background in the skin's client colour.

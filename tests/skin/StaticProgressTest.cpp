@@ -39,7 +39,7 @@ TEST(StaticTest, TextStaticDrawsItsTextAlignedOverTheDialogBackground)
 {
     struct Case {
         DWORD style;
-        bool leftHalf;  // text expected in the left half
+        bool leftHalf; // text expected in the left half
         bool rightHalf; // and in the right half
     };
     const Case cases[] = {
@@ -59,8 +59,7 @@ TEST(StaticTest, TextStaticDrawsItsTextAlignedOverTheDialogBackground)
         EXPECT_EQ(test.leftHalf, dark.front() < width / 2) << "style " << test.style << " first " << dark.front();
         EXPECT_EQ(test.rightHalf, dark.back() >= width / 2) << "style " << test.style << " last " << dark.back();
         // No opaque label box: the dialog's client colour shows around the text.
-        EXPECT_TRUE(Near(surface->At(test.style == SS_RIGHT ? 1 : width - 2, 1), 0xEDEDED))
-            << Hex(surface->At(1, 1));
+        EXPECT_TRUE(Near(surface->At(test.style == SS_RIGHT ? 1 : width - 2, 1), 0xEDEDED)) << Hex(surface->At(1, 1));
         ::DestroyWindow(dialog);
     }
 }

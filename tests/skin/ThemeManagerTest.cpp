@@ -111,8 +111,7 @@ TEST(ThemeManagerTest, CreateAndDestroyCyclesLeaveNoStaleEntries)
     size_t perDialog = 0;
     HWND last = nullptr;
     for (int cycle = 0; cycle < 150; ++cycle) {
-        HWND dialog =
-            CreateTestDialog(WS_POPUP | WS_CAPTION | WS_SYSMENU, kControls, 2, SkinTest::NoShadowDialogProc);
+        HWND dialog = CreateTestDialog(WS_POPUP | WS_CAPTION | WS_SYSMENU, kControls, 2, SkinTest::NoShadowDialogProc);
         ASSERT_NE(nullptr, dialog);
         const size_t now = manager->GetSkinObjectCount() - objects;
         if (cycle == 0)
@@ -138,13 +137,13 @@ TEST(ThemeManagerTest, FactoryCreatesOnlyTheSkinClassesThatExist)
         const wchar_t* skinClass; // null: no skin object
     };
     const Case cases[] = {
-        {L"#32770", L"CSkinDialog"},          {L"ListBox", L"CSkinListbox"},
-        {L"listbox", L"CSkinListbox"},        {L"ComboLBox", L"CSkinCombolbox"},
-        {L"SysListView32", L"CSkinListview"}, {L"SysTreeView32", L"CSkinTreeview"},
-        {L"RichEdit20W", L"CSkinRichedit"},   {L"Richedit", L"CSkinRichedit"},
+        {L"#32770", L"CSkinDialog"},           {L"ListBox", L"CSkinListbox"},
+        {L"listbox", L"CSkinListbox"},         {L"ComboLBox", L"CSkinCombolbox"},
+        {L"SysListView32", L"CSkinListview"},  {L"SysTreeView32", L"CSkinTreeview"},
+        {L"RichEdit20W", L"CSkinRichedit"},    {L"Richedit", L"CSkinRichedit"},
         {L"ComboBoxEx32", L"CSkinComboboxex"}, {L"msctls_updown32", L"CSkinSpinButton"},
-        {L"VqOpenResWnd", L"CSkinVqDocView"}, {L"ScrollBar", nullptr},
-        {L"toolbarwindow32", nullptr},        {L"tooltips_class32", nullptr},
+        {L"VqOpenResWnd", L"CSkinVqDocView"},  {L"ScrollBar", nullptr},
+        {L"toolbarwindow32", nullptr},         {L"tooltips_class32", nullptr},
         {L"SomethingElse", nullptr},
     };
     for (const Case& test : cases) {
@@ -164,7 +163,8 @@ TEST(ThemeManagerTest, FilterPassesDialogsAndStandardClassesOnly)
     HWND button = ::CreateWindowExW(0, L"BUTTON", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     HWND statusBar =
         ::CreateWindowExW(0, L"msctls_statusbar32", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    HWND tab = ::CreateWindowExW(0, L"SysTabControl32", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND tab =
+        ::CreateWindowExW(0, L"SysTabControl32", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     HWND dialog = CreateTestDialog(WS_POPUP);
     EXPECT_TRUE(SkinLib::IsSkinnableWindow(button));
     EXPECT_TRUE(SkinLib::IsSkinnableWindow(statusBar));

@@ -21,7 +21,12 @@ struct DecodeCase {
 
 // Prologues of USER32 functions as Windows and Wine build them, and the instructions the hook must refuse.
 const DecodeCase kCases[] = {
-    {"lea rsp,[rsp+0] (Wine's hot-patch pad)", true, {0x48, 0x8D, 0xA4, 0x24, 0, 0, 0, 0}, X86Instruction::kPlain, 8, 0},
+    {"lea rsp,[rsp+0] (Wine's hot-patch pad)",
+     true,
+     {0x48, 0x8D, 0xA4, 0x24, 0, 0, 0, 0},
+     X86Instruction::kPlain,
+     8,
+     0},
     {"mov r10,rcx", true, {0x4C, 0x8B, 0xD1}, X86Instruction::kPlain, 3, 0},
     {"mov eax,0x10ec", true, {0xB8, 0xEC, 0x10, 0, 0}, X86Instruction::kPlain, 5, 0},
     {"mov rax,imm64", true, {0x48, 0xB8, 1, 2, 3, 4, 5, 6, 7, 8}, X86Instruction::kPlain, 10, 0},

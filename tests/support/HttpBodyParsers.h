@@ -18,8 +18,8 @@ std::string DecodeFormComponent(const std::string& text);
 
 struct MultipartPart {
     HeaderList headers;
-    std::string name;        // from Content-Disposition
-    std::string fileName;    // from Content-Disposition, "" when it has none
+    std::string name; // from Content-Disposition
+    std::string fileName; // from Content-Disposition, "" when it has none
     bool hasFileName = false;
     std::string contentType; // "" when the part has no Content-Type header
     std::string data;

@@ -39,14 +39,22 @@ std::string Trim(const std::string& text)
 const char* ReasonOf(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
@@ -110,8 +118,7 @@ HttpReply HttpReply::Drop()
     return reply;
 }
 
-HttpTestServer::HttpTestServer()
-    : m_listener(static_cast<std::uintptr_t>(INVALID_SOCKET))
+HttpTestServer::HttpTestServer() : m_listener(static_cast<std::uintptr_t>(INVALID_SOCKET))
 {
     WSADATA data;
     m_winsockStarted = WSAStartup(MAKEWORD(2, 2), &data) == 0;
@@ -205,8 +212,7 @@ size_t HttpTestServer::ConnectionCount() const
 bool HttpTestServer::WaitForRequests(size_t count, int timeoutMs) const
 {
     std::unique_lock<std::mutex> guard(m_lock);
-    return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                              [&] { return m_requests.size() >= count; });
+    return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return m_requests.size() >= count; });
 }
 
 void HttpTestServer::AcceptLoop()

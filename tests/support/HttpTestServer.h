@@ -22,15 +22,15 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 struct HttpRequest {
     std::string requestLine; // "GET /path?query HTTP/1.1"
     std::string method;
-    std::string target;      // as sent, escapes included
+    std::string target; // as sent, escapes included
     std::vector<std::string> headerLines; // raw, in the order received
-    HeaderList headers;      // the same lines split at the first ':' and trimmed
-    std::string body;        // with a chunked body already joined
+    HeaderList headers; // the same lines split at the first ':' and trimmed
+    std::string body; // with a chunked body already joined
 
     // The first header of that name (case-insensitive); "" when there is none.
     std::string Header(const std::string& name) const;
     bool HasHeader(const std::string& name) const;
-    std::string Path() const;  // target before '?'
+    std::string Path() const; // target before '?'
     std::string Query() const; // target after '?'
 };
 
@@ -39,14 +39,14 @@ struct HttpReply {
 
     int status = 200;
     std::string contentType = "text/plain";
-    HeaderList headers;      // sent after Content-Type, Content-Length and Connection
+    HeaderList headers; // sent after Content-Type, Content-Length and Connection
     std::string body;
 
-    bool drop = false;             // close the connection without a reply
+    bool drop = false; // close the connection without a reply
     bool stallBeforeReply = false; // send nothing and hold the connection
     size_t stallAfterBytes = kNoStall; // send the head and this many body bytes, then hold
-    size_t chunkSize = 0;          // send the body in chunks of this size...
-    int chunkDelayMs = 0;          // ...with this pause between them
+    size_t chunkSize = 0; // send the body in chunks of this size...
+    int chunkDelayMs = 0; // ...with this pause between them
 
     static HttpReply Text(int status, const std::string& body);
     static HttpReply Stall();

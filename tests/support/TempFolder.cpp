@@ -14,7 +14,7 @@ TempFolder::TempFolder()
     GetTempPathW(MAX_PATH, base);
     for (;;) {
         m_path = std::wstring(base) + L"olvix-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                 std::to_wstring(GetTickCount()) + L"-" + std::to_wstring(counter++);
+            std::to_wstring(GetTickCount()) + L"-" + std::to_wstring(counter++);
         if (CreateDirectoryW(m_path.c_str(), nullptr) || GetLastError() != ERROR_ALREADY_EXISTS)
             break;
     }
@@ -32,8 +32,8 @@ std::wstring TempFolder::File(const std::wstring& name) const
 
 bool TempFolder::Write(const std::wstring& name, const std::string& contents) const
 {
-    HANDLE file = CreateFileW(File(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file =
+        CreateFileW(File(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     size_t offset = 0;

@@ -43,8 +43,8 @@ TEST(PageLayoutTest, VisiblePagesOfAStretchIncludeOnlyThoseItMeets)
         int height;
         int first, end;
     } cases[] = {
-        {0, 300, 0, 1},     {0, 301, 0, 1},   {0, 309, 0, 2},     {300, 8, 1, 1}, // only the gap
-        {299, 10, 0, 2},    {616, 300, 2, 3}, {1000, 5000, 3, 5}, {5000, 300, 5, 5},
+        {0, 300, 0, 1},  {0, 301, 0, 1},   {0, 309, 0, 2},     {300, 8, 1, 1}, // only the gap
+        {299, 10, 0, 2}, {616, 300, 2, 3}, {1000, 5000, 3, 5}, {5000, 300, 5, 5},
     };
     for (const auto& c : cases) {
         int first = -1, end = -1;

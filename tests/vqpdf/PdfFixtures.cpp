@@ -43,7 +43,7 @@ public:
             m_out += line;
         }
         m_out += "trailer\n<< /Size " + std::to_string(m_offsets.size() + 1) + " /Root 1 0 R" + trailerExtra +
-                 " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+            " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
         return m_out;
     }
 
@@ -68,20 +68,21 @@ std::string Make(const std::vector<Page>& pages, const Options& options)
     for (int i = 0; i < count; ++i) {
         const Page& p = pages[i];
         std::string box = Format("[0 0 %.4f %.4f]", p.width, p.height, 0);
-        w.Object(4 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox " + box + " /Rotate " +
-                                std::to_string(p.rotate) + " /Resources << /Font << /F1 3 0 R >> >> /Contents " +
-                                std::to_string(5 + 2 * i) + " 0 R >>");
+        w.Object(4 + 2 * i,
+                 "<< /Type /Page /Parent 2 0 R /MediaBox " + box + " /Rotate " + std::to_string(p.rotate) +
+                     " /Resources << /Font << /F1 3 0 R >> >> /Contents " + std::to_string(5 + 2 * i) + " 0 R >>");
         std::string content = Rgb(p.rgb) + " rg\n" + Format("0 0 %.4f %.4f re f\n", p.width, p.height, 0) + p.drawing;
         w.Object(5 + 2 * i, Writer::Stream(content));
     }
     std::string trailer;
     if (options.needsPassword) {
         int number = 4 + 2 * count;
-        w.Object(number, "<< /Filter /Standard /V 1 /R 2 /P -44"
-                         " /O <8F3A1B2C4D5E6F708192A3B4C5D6E7F8091A2B3C4D5E6F708192A3B4C5D6E7F8>"
-                         " /U <1B2C3D4E5F60718293A4B5C6D7E8F90A1B2C3D4E5F60718293A4B5C6D7E8F90A> >>");
+        w.Object(number,
+                 "<< /Filter /Standard /V 1 /R 2 /P -44"
+                 " /O <8F3A1B2C4D5E6F708192A3B4C5D6E7F8091A2B3C4D5E6F708192A3B4C5D6E7F8>"
+                 " /U <1B2C3D4E5F60718293A4B5C6D7E8F90A1B2C3D4E5F60718293A4B5C6D7E8F90A> >>");
         trailer = " /Encrypt " + std::to_string(number) +
-                  " 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> <0123456789ABCDEF0123456789ABCDEF>]";
+            " 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> <0123456789ABCDEF0123456789ABCDEF>]";
     }
     return w.Finish(trailer);
 }

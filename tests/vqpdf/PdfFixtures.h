@@ -10,7 +10,7 @@
 namespace PdfFixture {
 
 struct Page {
-    double width = 200;  // points
+    double width = 200; // points
     double height = 150; // points
     uint32_t rgb = 0xFFFFFF; // fill of the whole page, 0xRRGGBB
     int rotate = 0;

@@ -9,8 +9,7 @@ namespace {
 
 const wchar_t kParentClass[] = L"VqPdfTestParent";
 
-template <typename Function>
-Function Find(HMODULE module, const char* name)
+template<typename Function> Function Find(HMODULE module, const char* name)
 {
     return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }

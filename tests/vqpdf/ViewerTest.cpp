@@ -73,7 +73,8 @@ TEST_F(ViewerTest, ViewIsAChildAtTheRectangleShowingTheFirstPageAtFitWidth)
     ASSERT_EQ(shot.width, kViewWidth);
     // The page fills the view from edge to edge and from top to bottom.
     for (POINT p : {POINT{1, 1}, POINT{kViewWidth / 2, kViewHeight / 2}, POINT{kViewWidth - 2, kViewHeight - 2}})
-        EXPECT_TRUE(Near(shot.Pixel(p.x, p.y), PdfFixture::Colour(0))) << p.x << "," << p.y << " " << Hex(shot.Pixel(p.x, p.y));
+        EXPECT_TRUE(Near(shot.Pixel(p.x, p.y), PdfFixture::Colour(0)))
+            << p.x << "," << p.y << " " << Hex(shot.Pixel(p.x, p.y));
 }
 
 TEST_F(ViewerTest, KeysAndWheelMoveThePages)
@@ -99,7 +100,12 @@ TEST_F(ViewerTest, KeysAndWheelMoveThePages)
         {"Up arrow", [&] { Key(VK_UP); }, 0},
         {"wheel towards the user", [&] { Wheel(-WHEEL_DELTA); }, wheelRows},
         {"wheel away", [&] { Wheel(WHEEL_DELTA); }, 0},
-        {"two half notches", [&] { Wheel(-WHEEL_DELTA / 2); Wheel(-WHEEL_DELTA / 2); }, wheelRows},
+        {"two half notches",
+         [&] {
+             Wheel(-WHEEL_DELTA / 2);
+             Wheel(-WHEEL_DELTA / 2);
+         },
+         wheelRows},
         {"End", [&] { Key(VK_END); }, lastTop},
         {"Page Down at the end", [&] { Key(VK_NEXT); }, lastTop},
         {"Home from the end", [&] { Key(VK_HOME); }, 0},

@@ -54,9 +54,9 @@ TEST(AnswerKeysTest, ValidKeysFollowTheQuestionType)
         bool valid;
     };
     const Case cases[] = {
-        {&trueFalse, "A", true}, {&trueFalse, "b", true},  {&trueFalse, "C", false}, {&trueFalse, "", false},
-        {&choice, "D", true},    {&choice, "a", false},    {&choice, "E", false},    {&choice, "AB", false},
-        {&open, "A", false},
+        {&trueFalse, "A", true}, {&trueFalse, "b", true}, {&trueFalse, "C", false},
+        {&trueFalse, "", false}, {&choice, "D", true},    {&choice, "a", false},
+        {&choice, "E", false},   {&choice, "AB", false},  {&open, "A", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.exercise->tx) + " " + c.key);
@@ -75,9 +75,9 @@ TEST(AnswerKeysTest, CorrectnessComparesSetsForMultipleChoiceAndCaseForTrueFalse
         bool correct;
     };
     const Case cases[] = {
-        {&multiple, "DBA", true}, {&multiple, "ABBD", true}, {&multiple, "AB", false},  {&multiple, "ABCD", false},
-        {&single, "B", true},     {&single, "b", false},     {&single, "BB", false},
-        {&trueFalse, "A", true},  {&trueFalse, "a", true},   {&trueFalse, "B", false},
+        {&multiple, "DBA", true}, {&multiple, "ABBD", true}, {&multiple, "AB", false}, {&multiple, "ABCD", false},
+        {&single, "B", true},     {&single, "b", false},     {&single, "BB", false},   {&trueFalse, "A", true},
+        {&trueFalse, "a", true},  {&trueFalse, "B", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.exercise->tx) + " " + c.answer);

@@ -11,8 +11,7 @@ using namespace ServiceTesting;
 namespace {
 
 // Whatever a poll's callback saw, copied on the poll thread.
-template <typename Item>
-class Recorder {
+template<typename Item> class Recorder {
 public:
     void Add(const Item& item)
     {
@@ -51,9 +50,9 @@ protected:
     void InjectPhoneAnswer(const std::string& uid, const std::string& optionIds, const std::string& name,
                            const std::string& time, bool malformed = false)
     {
-        Fields fields = {{"kind", "answer4g"}, {"classid", kClass60}, {"xtid", kMultipleChoice},
-                         {"kcid", kFridayLesson}, {"ytlx", kUsage}, {"uid", uid}, {"sxda", optionIds},
-                         {"realname", name}, {"create_time", time}};
+        Fields fields = {{"kind", "answer4g"},    {"classid", kClass60}, {"xtid", kMultipleChoice},
+                         {"kcid", kFridayLesson}, {"ytlx", kUsage},      {"uid", uid},
+                         {"sxda", optionIds},     {"realname", name},    {"create_time", time}};
         if (malformed)
             fields.emplace_back("malformed", "1");
         Control("inject", fields);
@@ -62,8 +61,8 @@ protected:
     void InjectCard(const std::string& uid, const std::string& key, const std::string& value = "1",
                     bool malformed = false)
     {
-        Fields fields = {{"kind", "card"}, {"classid", kClass60}, {"uid", uid}, {"key_name", key},
-                         {"key_value", value}};
+        Fields fields = {
+            {"kind", "card"}, {"classid", kClass60}, {"uid", uid}, {"key_name", key}, {"key_value", value}};
         if (malformed)
             fields.emplace_back("malformed", "1");
         Control("inject", fields);
@@ -82,8 +81,7 @@ protected:
     }
 
     // Ends a poll as its owner does: the stop flag, then the wait for its thread.
-    template <typename Block>
-    bool StopPoll(Block& block, DWORD milliseconds = 5000)
+    template<typename Block> bool StopPoll(Block& block, DWORD milliseconds = 5000)
     {
         block.stop = 1;
         return WaitForSingleObject(block.thread.Get(), milliseconds) == WAIT_OBJECT_0;

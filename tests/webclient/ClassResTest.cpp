@@ -33,7 +33,7 @@ struct LessonSnapshot {
     bool operator==(const LessonSnapshot& other) const
     {
         return std::tie(title, groups, materials, exercises) ==
-               std::tie(other.title, other.groups, other.materials, other.exercises);
+            std::tie(other.title, other.groups, other.materials, other.exercises);
     }
 };
 
@@ -133,8 +133,8 @@ TEST_F(ClassResTest, LessonResourcesMaterialsAndExercisesArriveWithChineseTextIn
               materials[0]["query"].asString());
     const Json::Value exercises = Requests("/Exercises/infos");
     ASSERT_EQ(1u, exercises.size());
-    EXPECT_EQ("ids%5B%5D=" + Exercise(kLesson, 0) + "&ids%5B%5D=" + Exercise(kLesson, 1) + "&ids%5B%5D=" +
-                  Exercise(kLesson, 2) + "&ids%5B%5D=" + Exercise(kLesson, 3),
+    EXPECT_EQ("ids%5B%5D=" + Exercise(kLesson, 0) + "&ids%5B%5D=" + Exercise(kLesson, 1) +
+                  "&ids%5B%5D=" + Exercise(kLesson, 2) + "&ids%5B%5D=" + Exercise(kLesson, 3),
               exercises[0]["query"].asString());
 }
 
@@ -158,8 +158,8 @@ TEST_F(ClassResTest, HomeworkListReadsItsOwnMembers)
     const MaterialList& practice = record.groups.at("3课后巩固");
     ASSERT_FALSE(practice.empty());
     EXPECT_EQ(kFridayHomework, practice[0]->kcid); // from "hwid"
-    EXPECT_EQ("3", practice[0]->ytlx);             // from "ytlx"
-    EXPECT_EQ("课后巩固", practice[0]->xsmc);        // from "zymc"
+    EXPECT_EQ("3", practice[0]->ytlx); // from "ytlx"
+    EXPECT_EQ("课后巩固", practice[0]->xsmc); // from "zymc"
 }
 
 TEST_F(ClassResTest, SecondFetchReplacesWhatChangedAndKeepsTheRest)

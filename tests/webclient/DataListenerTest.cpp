@@ -30,10 +30,7 @@ private:
 };
 
 struct Counted {
-    explicit Counted(int* deleted)
-        : deleted(deleted)
-    {
-    }
+    explicit Counted(int* deleted) : deleted(deleted) { }
     ~Counted() { ++*deleted; }
     int* deleted;
 };

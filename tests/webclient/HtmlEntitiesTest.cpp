@@ -65,8 +65,8 @@ TEST(HtmlEntitiesTest, TableHoldsHtml401WithoutAng)
     const struct {
         const char* name;
         unsigned codePoint;
-    } samples[] = {{"AElig", 198}, {"zwnj", 8204}, {"yuml", 255}, {"Yuml", 376}, {"thetasym", 977},
-                   {"quot", 34}, {"rang", 9002}, {"lang", 9001}, {"sup1", 185}};
+    } samples[] = {{"AElig", 198}, {"zwnj", 8204}, {"yuml", 255},  {"Yuml", 376}, {"thetasym", 977},
+                   {"quot", 34},   {"rang", 9002}, {"lang", 9001}, {"sup1", 185}};
     for (const auto& sample : samples) {
         SCOPED_TRACE(sample.name);
         ASSERT_TRUE(FindHtmlEntity(sample.name, codePoint));
@@ -85,5 +85,7 @@ TEST(HtmlEntitiesTest, ManyThreadsDecodeAtOnce)
     for (auto& thread : threads)
         thread.join();
     for (const auto& result : results)
-        EXPECT_EQ("\xE2\x99\xA5" "A<", result);
+        EXPECT_EQ("\xE2\x99\xA5"
+                  "A<",
+                  result);
 }

@@ -35,8 +35,7 @@ struct Calls {
     std::atomic<int> count{0};
 };
 
-template <typename Block>
-void CountCall(Block*, void* owner)
+template<typename Block> void CountCall(Block*, void* owner)
 {
     ++static_cast<Calls*>(owner)->count;
 }

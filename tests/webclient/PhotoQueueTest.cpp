@@ -13,9 +13,8 @@ namespace {
 class WatchedQueue : public CImgUploadThread {
 public:
     explicit WatchedQueue(CDbManager* store)
-        : CImgUploadThread(store)
-        , m_release(CreateEventW(nullptr, TRUE, TRUE, nullptr))
-        , m_started(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+        : CImgUploadThread(store), m_release(CreateEventW(nullptr, TRUE, TRUE, nullptr)),
+          m_started(CreateEventW(nullptr, TRUE, FALSE, nullptr))
     {
     }
     ~WatchedQueue() override

@@ -28,8 +28,7 @@ struct Pair {
 
 TEST(ReplyReaderTest, MembersReadAsText)
 {
-    const Json::Value reply =
-        Parse(R"({"s":"王芳","i":10086,"n":-3,"t":true,"f":false,"z":null,"a":[1],"o":{"x":1}})");
+    const Json::Value reply = Parse(R"({"s":"王芳","i":10086,"n":-3,"t":true,"f":false,"z":null,"a":[1],"o":{"x":1}})");
     EXPECT_EQ("王芳", WebReply::Text(reply, "s"));
     EXPECT_EQ("10086", WebReply::Text(reply, "i"));
     EXPECT_EQ("-3", WebReply::Text(reply, "n"));

@@ -14,10 +14,7 @@ namespace {
 
 class RequestFrameTest : public ::testing::Test {
 protected:
-    RequestFrameTest()
-        : m_client(&m_user)
-    {
-    }
+    RequestFrameTest() : m_client(&m_user) { }
 
     // Sends a GET whose reply is `body`; the frame's result.
     bool Exchange(const std::string& body, const char* prefix = "前缀")
@@ -41,12 +38,8 @@ TEST_F(RequestFrameTest, RetDecidesSuccess)
         bool succeeds;
     };
     const Case cases[] = {
-        {R"({"ret":0,"data":[]})", true},
-        {R"({"data":1})", true},
-        {R"({"ret":null})", true},
-        {R"({"ret":false})", true},
-        {R"({"ret":1,"msg":"x"})", false},
-        {R"({"ret":true,"msg":"x"})", false},
+        {R"({"ret":0,"data":[]})", true},   {R"({"data":1})", true},           {R"({"ret":null})", true},
+        {R"({"ret":false})", true},         {R"({"ret":1,"msg":"x"})", false}, {R"({"ret":true,"msg":"x"})", false},
         {R"({"ret":-3,"msg":"x"})", false},
     };
     for (const Case& c : cases) {

@@ -132,8 +132,7 @@ std::vector<RecordingListener::Report> RecordingListener::Reports()
 
 // --- ServiceTest ------------------------------------------------------------------------------------
 
-ServiceTest::ServiceTest()
-    : m_now(Poco::DateTime(2024, 3, 15, 10, 30, 0))
+ServiceTest::ServiceTest() : m_now(Poco::DateTime(2024, 3, 15, 10, 30, 0))
 {
     m_runModePath = m_folder.File(L"runmode.ini");
 }

@@ -11,7 +11,7 @@ using namespace ServiceTesting;
 
 namespace {
 
-class SignInTest : public ServiceTest {};
+class SignInTest : public ServiceTest { };
 
 const char kNetworkHint[] = "，请检查网络连接！";
 

@@ -69,9 +69,9 @@ std::string Page(const std::wstring& folder)
                        "body { font-family: \"SimSun\"; font-size: 46px; font-weight: 600; margin-right: 55px; }"
                        "img { max-width: 100%; } td { border: 1px solid #888; padding: 4px }"
                        "</style></head><body><div>1.【单选题】" +
-                       StemText() + "<br/><img src='" + url + "/p1.png'><img src='" + url + "/p2.png'></div>";
+        StemText() + "<br/><img src='" + url + "/p1.png'><img src='" + url + "/p2.png'></div>";
     html += "<table><tr><td>A</td><td><img src='" + url + "/p3.png'></td></tr><tr><td>B</td><td><img src='" + url +
-            "/p4.png'></td></tr></table></body></html>";
+        "/p4.png'></td></tr></table></body></html>";
     return html;
 }
 
@@ -151,7 +151,9 @@ int main()
                                     static_cast<int>(text.size())));
 
     const int rounds = 10;
-    const struct { int w, h; } sizes[] = {{1280, 720}, {1920, 1080}};
+    const struct {
+        int w, h;
+    } sizes[] = {{1280, 720}, {1920, 1080}};
     EngineRun(page, 1280, 720, 1); // warm-up: fonts, GDI+ codecs
     std::printf("size        engine ms   GDI+ text ms   ratio\n");
     for (const auto& s : sizes) {

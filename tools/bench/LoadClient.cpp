@@ -44,7 +44,8 @@ RequestResult SendRequest(uint16_t port, const std::string& request)
     }
     size_t sent = 0;
     while (sent < request.size()) {
-        const int n = send(s, request.data() + sent, static_cast<int>(std::min<size_t>(request.size() - sent, 65536)), 0);
+        const int n =
+            send(s, request.data() + sent, static_cast<int>(std::min<size_t>(request.size() - sent, 65536)), 0);
         if (n <= 0)
             break;
         sent += static_cast<size_t>(n);

@@ -7,7 +7,7 @@
 #include <string>
 
 struct RequestResult {
-    bool ok = false;        // a complete 200 reply arrived
+    bool ok = false; // a complete 200 reply arrived
     double milliseconds = 0;
 };
 

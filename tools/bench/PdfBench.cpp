@@ -97,7 +97,9 @@ void Pump()
 }
 
 // The viewer keeps poppler's complaints to itself; so does the baseline, so that neither pays for printing.
-void Quiet(ErrorCategory, Goffset, const char*) {}
+void Quiet(ErrorCategory, Goffset, const char*)
+{
+}
 
 } // namespace
 
@@ -175,7 +177,7 @@ int main()
     std::printf("vqpdf, %d pages of vector drawing at %dx%d (medians)\n", kPages, kWidth, kHeight);
     std::printf("  open to first page: view %.1f ms, poppler directly %.1f ms, ratio %.2f (%d runs)\n", vo, dopen,
                 vo / dopen, kOpenRuns);
-    std::printf("  Page Down to next page painted: view %.1f ms, poppler directly %.1f ms, ratio %.2f (%d pages)\n",
-                vp, dp, vp / dp, kPageDowns);
+    std::printf("  Page Down to next page painted: view %.1f ms, poppler directly %.1f ms, ratio %.2f (%d pages)\n", vp,
+                dp, vp / dp, kPageDowns);
     return 0;
 }

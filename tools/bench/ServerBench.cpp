@@ -87,7 +87,7 @@ double Now()
 std::string AnswerGet(int phone)
 {
     return "GET /myanswer?uid=s" + std::to_string(phone) +
-           "&xtid=x1&kcid=k1&sksylx=1&xsda=A HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        "&xtid=x1&kcid=k1&sksylx=1&xsda=A HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
 }
 
 std::string PhotoPost(int phone, const std::string& photo)
@@ -95,11 +95,11 @@ std::string PhotoPost(int phone, const std::string& photo)
     const std::string boundary = "------------------------bench" + std::to_string(phone);
     const std::string head = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"";
     const std::string body = head + "uid\"\r\n\r\ns" + std::to_string(phone) + "\r\n" + head +
-                             "xsbjid\"\r\n\r\nc1\r\n" + head + "cmd\"\r\n\r\nproject\r\n" + head +
-                             "img1\"; filename=\"photo.jpg\"\r\nContent-Type: image/jpeg\r\n\r\n" + photo + "\r\n--" +
-                             boundary + "--\r\n";
+        "xsbjid\"\r\n\r\nc1\r\n" + head + "cmd\"\r\n\r\nproject\r\n" + head +
+        "img1\"; filename=\"photo.jpg\"\r\nContent-Type: image/jpeg\r\n\r\n" + photo + "\r\n--" + boundary + "--\r\n";
     return "POST /upload HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: multipart/form-data; "
-           "boundary=" + boundary + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+           "boundary=" +
+        boundary + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 // Every phone starts at its own moment within one second: an answer, and for every third phone a photo.

@@ -29,7 +29,8 @@ public:
     {
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
-        return 1000.0 * static_cast<double>(now.QuadPart - m_start.QuadPart) / static_cast<double>(m_frequency.QuadPart);
+        return 1000.0 * static_cast<double>(now.QuadPart - m_start.QuadPart) /
+            static_cast<double>(m_frequency.QuadPart);
     }
 
 private:
@@ -143,8 +144,9 @@ Figures RunSqlite(const std::wstring& path)
             const int existing = sqlite3_column_int(count, 0);
             sqlite3_reset(count);
             if (existing == 0) {
-                const std::string* values[] = {&a.uid,  &a.xtid,    &a.bjid, &a.sxda, &a.xtlx,     &a.sksylx,    &a.jieid,
-                                               &a.kcid, &a.is_true, &a.date, &a.flag, &a.realname, &a.start_time};
+                const std::string* values[] = {&a.uid,    &a.xtid,     &a.bjid,      &a.sxda,    &a.xtlx,
+                                               &a.sksylx, &a.jieid,    &a.kcid,      &a.is_true, &a.date,
+                                               &a.flag,   &a.realname, &a.start_time};
                 for (int i = 0; i < 13; ++i)
                     BindText(insert, i + 1, *values[i]);
                 Check(sqlite3_step(insert), db);

@@ -42,7 +42,8 @@ public:
     {
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
-        return 1000.0 * static_cast<double>(now.QuadPart - m_start.QuadPart) / static_cast<double>(m_frequency.QuadPart);
+        return 1000.0 * static_cast<double>(now.QuadPart - m_start.QuadPart) /
+            static_cast<double>(m_frequency.QuadPart);
     }
 
 private:
@@ -54,7 +55,7 @@ bool Control(const std::string& base, const std::string& command, const Utils::F
 {
     std::string response;
     return Utils::HttpGet(std::string(), Utils::AppendQuery(base + "/_control/" + command, fields), response) == 0 &&
-           response.find("\"ret\": 0") != std::string::npos;
+        response.find("\"ret\": 0") != std::string::npos;
 }
 
 std::string StudentId(int n)
@@ -149,9 +150,15 @@ int main(int argc, char** argv)
                 store.DeleteAnswersByIds(kExercise, "7001", kLesson, "2");
                 for (int n = 1; n <= kStudents; ++n) {
                     Control(base, "inject",
-                            {{"kind", "answer4g"}, {"classid", "7001"}, {"xtid", kExercise}, {"kcid", kLesson},
-                             {"ytlx", "2"}, {"uid", StudentId(n)}, {"sxda", std::string(kExercise) + "o1," + kExercise + "o2"},
-                             {"realname", "学生"}, {"create_time", std::to_string(1710469900 + n)}});
+                            {{"kind", "answer4g"},
+                             {"classid", "7001"},
+                             {"xtid", kExercise},
+                             {"kcid", kLesson},
+                             {"ytlx", "2"},
+                             {"uid", StudentId(n)},
+                             {"sxda", std::string(kExercise) + "o1," + kExercise + "o2"},
+                             {"realname", "学生"},
+                             {"create_time", std::to_string(1710469900 + n)}});
                 }
                 PollCount count;
                 Query4GAnswerParam block;

@@ -7,10 +7,9 @@
 namespace {
 
 const wchar_t kContentsStream[] = L"Contents";
-const DWORD kViewStateMagic = 0x4F4C5653;  // "OLVS"
+const DWORD kViewStateMagic = 0x4F4C5653; // "OLVS"
 
-template <typename T>
-void ReleaseAndClear(T*& object)
+template<typename T> void ReleaseAndClear(T*& object)
 {
     if (object != nullptr) {
         object->Release();
@@ -129,8 +128,7 @@ STDMETHODIMP Document::Load(IStorage* storage)
     if (storage == nullptr)
         return E_POINTER;
     IStream* stream = nullptr;
-    const HRESULT opened =
-        storage->OpenStream(kContentsStream, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream);
+    const HRESULT opened = storage->OpenStream(kContentsStream, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream);
     if (FAILED(opened))
         return opened;
     std::string bytes;
@@ -148,8 +146,8 @@ STDMETHODIMP Document::Save(IStorage* storage, BOOL)
     if (storage == nullptr)
         return E_POINTER;
     IStream* stream = nullptr;
-    HRESULT result = storage->CreateStream(kContentsStream, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
-                                           &stream);
+    HRESULT result =
+        storage->CreateStream(kContentsStream, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &stream);
     if (FAILED(result))
         return result;
     ULONG written = 0;
@@ -250,7 +248,10 @@ STDMETHODIMP Document::Close(DWORD)
     return S_OK;
 }
 
-STDMETHODIMP Document::SetMoniker(DWORD, IMoniker*) { return E_NOTIMPL; }
+STDMETHODIMP Document::SetMoniker(DWORD, IMoniker*)
+{
+    return E_NOTIMPL;
+}
 
 STDMETHODIMP Document::GetMoniker(DWORD, DWORD, IMoniker** moniker)
 {
@@ -259,7 +260,10 @@ STDMETHODIMP Document::GetMoniker(DWORD, DWORD, IMoniker** moniker)
     return E_NOTIMPL;
 }
 
-STDMETHODIMP Document::InitFromData(IDataObject*, BOOL, DWORD) { return E_NOTIMPL; }
+STDMETHODIMP Document::InitFromData(IDataObject*, BOOL, DWORD)
+{
+    return E_NOTIMPL;
+}
 
 STDMETHODIMP Document::GetClipboardData(DWORD, IDataObject** data)
 {
@@ -295,8 +299,14 @@ STDMETHODIMP Document::EnumVerbs(IEnumOLEVERB** verbs)
     return OLE_S_USEREG;
 }
 
-STDMETHODIMP Document::Update() { return S_OK; }
-STDMETHODIMP Document::IsUpToDate() { return S_OK; }
+STDMETHODIMP Document::Update()
+{
+    return S_OK;
+}
+STDMETHODIMP Document::IsUpToDate()
+{
+    return S_OK;
+}
 
 STDMETHODIMP Document::GetUserClassID(CLSID* classId)
 {
@@ -310,7 +320,10 @@ STDMETHODIMP Document::GetUserType(DWORD, LPOLESTR* type)
     return OLE_S_USEREG;
 }
 
-STDMETHODIMP Document::SetExtent(DWORD, SIZEL*) { return E_NOTIMPL; }
+STDMETHODIMP Document::SetExtent(DWORD, SIZEL*)
+{
+    return E_NOTIMPL;
+}
 
 STDMETHODIMP Document::GetExtent(DWORD aspect, SIZEL* size)
 {
@@ -360,7 +373,10 @@ STDMETHODIMP Document::GetMiscStatus(DWORD, DWORD* status)
     return S_OK;
 }
 
-STDMETHODIMP Document::SetColorScheme(LOGPALETTE*) { return E_NOTIMPL; }
+STDMETHODIMP Document::SetColorScheme(LOGPALETTE*)
+{
+    return E_NOTIMPL;
+}
 
 // IOleDocument: the document is its own one view.
 

@@ -176,8 +176,9 @@ void Document::StartShow()
     }
     m_slide = m_page;
     // A show covers the whole screen, above every other window.
-    m_showWindow = ::CreateWindowExW(WS_EX_TOPMOST, kShowWindowClass, L"", WS_POPUP, 0, 0, ::GetSystemMetrics(SM_CXSCREEN),
-                                     ::GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, ModuleHandle(), nullptr);
+    m_showWindow =
+        ::CreateWindowExW(WS_EX_TOPMOST, kShowWindowClass, L"", WS_POPUP, 0, 0, ::GetSystemMetrics(SM_CXSCREEN),
+                          ::GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, ModuleHandle(), nullptr);
     if (m_showWindow == nullptr)
         return;
     ::SetWindowLongPtrW(m_showWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));

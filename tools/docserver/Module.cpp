@@ -69,8 +69,8 @@ private:
 LONG SetKeyValue(const std::wstring& key, const wchar_t* name, const std::wstring& value)
 {
     HKEY handle = nullptr;
-    LONG result = ::RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle,
-                                    nullptr);
+    LONG result =
+        ::RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr);
     if (result != ERROR_SUCCESS)
         return result;
     result = ::RegSetValueExW(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
@@ -86,8 +86,7 @@ std::wstring ModulePath()
     return path;
 }
 
-template <typename Visit>
-void ForEachExtension(const ServerClass& entry, Visit visit)
+template<typename Visit> void ForEachExtension(const ServerClass& entry, Visit visit)
 {
     const std::wstring list = entry.extensions;
     size_t start = 0;
@@ -182,9 +181,8 @@ extern "C" HRESULT WINAPI DllUnregisterServer()
         const ServerClass& entry = kServerClasses[i];
         ::RegDeleteTreeW(HKEY_CLASSES_ROOT, (std::wstring(L"CLSID\\") + entry.classId).c_str());
         ::RegDeleteTreeW(HKEY_CLASSES_ROOT, entry.progId);
-        ForEachExtension(entry, [](const std::wstring& extension) {
-            ::RegDeleteTreeW(HKEY_CLASSES_ROOT, extension.c_str());
-        });
+        ForEachExtension(entry,
+                         [](const std::wstring& extension) { ::RegDeleteTreeW(HKEY_CLASSES_ROOT, extension.c_str()); });
     }
     ::RegDeleteTreeW(HKEY_CLASSES_ROOT, (std::wstring(L"CLSID\\") + kOldWriterClassId).c_str());
     return S_OK;

@@ -7,12 +7,12 @@
 enum class DocKind { Writer, Show, Sheet };
 
 struct ServerClass {
-    const wchar_t* classId;      // text form
+    const wchar_t* classId; // text form
     const wchar_t* progId;
     const wchar_t* description;
     DocKind kind;
-    bool inPlace;                // false: refuses in-place activation, shown by the show verb
-    const wchar_t* extensions;   // space-separated, each with its dot; may be empty
+    bool inPlace; // false: refuses in-place activation, shown by the show verb
+    const wchar_t* extensions; // space-separated, each with its dot; may be empty
 };
 
 extern const ServerClass kServerClasses[];

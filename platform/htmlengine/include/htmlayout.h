@@ -44,14 +44,14 @@ enum HL_LITE_RESULT {
 // one of these, so on 32-bit Windows the code is the record's third 32-bit field.
 
 enum HL_NOTIFICATION {
-    HL_NOTIFY_LOAD_DATA = 0xB01,         // HL_NM_LOAD_DATA: the engine is about to load a URL
-    HL_NOTIFY_DATA_LOADED = 0xB03,       // HL_NM_DATA_LOADED: a URL was loaded (or failed)
+    HL_NOTIFY_LOAD_DATA = 0xB01, // HL_NM_LOAD_DATA: the engine is about to load a URL
+    HL_NOTIFY_DATA_LOADED = 0xB03, // HL_NM_DATA_LOADED: a URL was loaded (or failed)
     HL_NOTIFY_DOCUMENT_COMPLETE = 0xB05, // NMHDR only: a document and its resources are loaded
-    HL_NOTIFY_ATTACH_BEHAVIOR = 0xB07,   // HL_NM_ATTACH_BEHAVIOR: an element names a behavior
-    HL_NOTIFY_REFRESH_AREA = 0xB1F,      // HL_NM_REFRESH_AREA: windowless view must be repainted
-    HL_NOTIFY_SET_TIMER = 0xB20,         // HL_NM_SET_TIMER: a timer for a windowless view (this
-                                         // engine runs no timers of its own and never sends it)
-    HL_NOTIFY_SET_CURSOR = 0xB21,        // HL_NM_SET_CURSOR: the cursor over a windowless view
+    HL_NOTIFY_ATTACH_BEHAVIOR = 0xB07, // HL_NM_ATTACH_BEHAVIOR: an element names a behavior
+    HL_NOTIFY_REFRESH_AREA = 0xB1F, // HL_NM_REFRESH_AREA: windowless view must be repainted
+    HL_NOTIFY_SET_TIMER = 0xB20, // HL_NM_SET_TIMER: a timer for a windowless view (this
+    // engine runs no timers of its own and never sends it)
+    HL_NOTIFY_SET_CURSOR = 0xB21, // HL_NM_SET_CURSOR: the cursor over a windowless view
 };
 
 enum HL_DATA_TYPE {
@@ -62,20 +62,20 @@ enum HL_DATA_TYPE {
 
 typedef struct HL_NM_LOAD_DATA {
     NMHDR hdr;
-    LPCWSTR uri;       // absolute URL
-    LPVOID outData;    // the host may point these at bytes that stay valid until it returns
+    LPCWSTR uri; // absolute URL
+    LPVOID outData; // the host may point these at bytes that stay valid until it returns
     UINT outDataSize;
-    UINT dataType;     // HL_DATA_TYPE
+    UINT dataType; // HL_DATA_TYPE
     HELEMENT principal; // the element that wants the data, 0 for the document itself
 } HL_NM_LOAD_DATA;
 
 typedef struct HL_NM_DATA_LOADED {
     NMHDR hdr;
     LPCWSTR uri;
-    LPCBYTE data;      // 0 when the URL could not be loaded
+    LPCBYTE data; // 0 when the URL could not be loaded
     UINT dataSize;
     UINT dataType;
-    UINT status;       // 0 loaded, 1 not found
+    UINT status; // 0 loaded, 1 not found
 } HL_NM_DATA_LOADED;
 
 // Element procedure: tag is what was given with the procedure; group is one HL_GROUP_* value and
@@ -87,24 +87,24 @@ typedef struct HL_NM_ATTACH_BEHAVIOR {
     HELEMENT element;
     LPCSTR behaviorName;
     HL_ELEMENT_PROC elementProc; // out
-    LPVOID elementTag;           // out
-    UINT elementEvents;          // out: HL_GROUP_* mask
+    LPVOID elementTag; // out
+    UINT elementEvents; // out: HL_GROUP_* mask
 } HL_NM_ATTACH_BEHAVIOR;
 
 typedef struct HL_NM_REFRESH_AREA {
     NMHDR hdr;
-    RECT area;         // in view coordinates
+    RECT area; // in view coordinates
 } HL_NM_REFRESH_AREA;
 
 typedef struct HL_NM_SET_TIMER {
     NMHDR hdr;
     UINT_PTR timerId;
-    UINT elapseMs;     // 0 kills the timer
+    UINT elapseMs; // 0 kills the timer
 } HL_NM_SET_TIMER;
 
 typedef struct HL_NM_SET_CURSOR {
     NMHDR hdr;
-    UINT cursorType;   // HL_CURSOR_TYPE
+    UINT cursorType; // HL_CURSOR_TYPE
 } HL_NM_SET_CURSOR;
 
 // Cursor types; the host maps them onto system cursors.
@@ -167,8 +167,8 @@ enum HL_MOUSE_BUTTON { HL_MAIN_BUTTON = 1, HL_PROP_BUTTON = 2, HL_MIDDLE_BUTTON 
 typedef struct HL_MOUSE_PARAMS {
     UINT cmd;
     HELEMENT target;
-    POINT pos;           // relative to the target element
-    POINT pos_document;  // relative to the view
+    POINT pos; // relative to the target element
+    POINT pos_document; // relative to the view
     UINT button_state;
     UINT alt_state;
     UINT cursor_type;
@@ -244,9 +244,9 @@ enum HL_EVENT_REASON { HL_BY_MOUSE_CLICK = 0, HL_BY_KEY_CLICK = 1 };
 
 typedef struct HL_BEHAVIOR_EVENT_PARAMS {
     UINT cmd;
-    HELEMENT heTarget;  // the element the event started from
-    HELEMENT he;        // the element whose behavior generated it
-    UINT_PTR reason;    // HL_EVENT_REASON
+    HELEMENT heTarget; // the element the event started from
+    HELEMENT he; // the element whose behavior generated it
+    UINT_PTR reason; // HL_EVENT_REASON
 } HL_BEHAVIOR_EVENT_PARAMS;
 
 // ---------------------------------------------------------------------------------------------
@@ -259,7 +259,7 @@ enum HL_OPTION {
     HL_OPTION_FONT_SMOOTHING = 5, // 0 plain text, 1 anti-aliased text (the default)
 };
 enum HL_MODE {
-    HL_MODE_STATIC = 0,     // the page stays at its top
+    HL_MODE_STATIC = 0, // the page stays at its top
     HL_MODE_SCROLLABLE = 1, // wheel and keys scroll a page taller than the window (the default)
 };
 

@@ -15,16 +15,16 @@ class event_handler {
 public:
     UINT subscribed_to;
 
-    explicit event_handler(UINT subscription = HL_GROUP_ALL) : subscribed_to(subscription) {}
-    virtual ~event_handler() {}
+    explicit event_handler(UINT subscription = HL_GROUP_ALL) : subscribed_to(subscription) { }
+    virtual ~event_handler() { }
 
-    virtual void attached(HELEMENT) {}
-    virtual void detached(HELEMENT) {}
+    virtual void attached(HELEMENT) { }
+    virtual void detached(HELEMENT) { }
     virtual BOOL handle_mouse(HELEMENT, HL_MOUSE_PARAMS&) { return FALSE; }
     virtual BOOL handle_key(HELEMENT, HL_KEY_PARAMS&) { return FALSE; }
     virtual BOOL handle_focus(HELEMENT, HL_FOCUS_PARAMS&) { return FALSE; }
     virtual BOOL handle_timer(HELEMENT, HL_TIMER_PARAMS&) { return FALSE; }
-    virtual void handle_size(HELEMENT) {}
+    virtual void handle_size(HELEMENT) { }
     virtual BOOL handle_scroll(HELEMENT, HL_SCROLL_PARAMS&) { return FALSE; }
     virtual BOOL handle_draw(HELEMENT, HL_DRAW_PARAMS&) { return FALSE; }
     virtual BOOL handle_method_call(HELEMENT, HL_METHOD_PARAMS&) { return FALSE; }
@@ -44,13 +44,21 @@ public:
             else
                 self->detached(he);
             return TRUE;
-        case HL_GROUP_MOUSE: return self->handle_mouse(he, *static_cast<HL_MOUSE_PARAMS*>(params));
-        case HL_GROUP_KEY: return self->handle_key(he, *static_cast<HL_KEY_PARAMS*>(params));
-        case HL_GROUP_FOCUS: return self->handle_focus(he, *static_cast<HL_FOCUS_PARAMS*>(params));
-        case HL_GROUP_TIMER: return self->handle_timer(he, *static_cast<HL_TIMER_PARAMS*>(params));
-        case HL_GROUP_SIZE: self->handle_size(he); return FALSE;
-        case HL_GROUP_SCROLL: return self->handle_scroll(he, *static_cast<HL_SCROLL_PARAMS*>(params));
-        case HL_GROUP_DRAW: return self->handle_draw(he, *static_cast<HL_DRAW_PARAMS*>(params));
+        case HL_GROUP_MOUSE:
+            return self->handle_mouse(he, *static_cast<HL_MOUSE_PARAMS*>(params));
+        case HL_GROUP_KEY:
+            return self->handle_key(he, *static_cast<HL_KEY_PARAMS*>(params));
+        case HL_GROUP_FOCUS:
+            return self->handle_focus(he, *static_cast<HL_FOCUS_PARAMS*>(params));
+        case HL_GROUP_TIMER:
+            return self->handle_timer(he, *static_cast<HL_TIMER_PARAMS*>(params));
+        case HL_GROUP_SIZE:
+            self->handle_size(he);
+            return FALSE;
+        case HL_GROUP_SCROLL:
+            return self->handle_scroll(he, *static_cast<HL_SCROLL_PARAMS*>(params));
+        case HL_GROUP_DRAW:
+            return self->handle_draw(he, *static_cast<HL_DRAW_PARAMS*>(params));
         case HL_GROUP_METHOD_CALL:
             return self->handle_method_call(he, *static_cast<HL_METHOD_PARAMS*>(params));
         case HL_GROUP_BEHAVIOR_EVENT:
@@ -59,7 +67,8 @@ public:
             return self->handle_data_arrived(he, *static_cast<HL_DATA_ARRIVED_PARAMS*>(params));
         case HL_GROUP_EXCHANGE:
             return self->handle_exchange(he, *static_cast<HL_EXCHANGE_PARAMS*>(params));
-        default: return FALSE;
+        default:
+            return FALSE;
         }
     }
 };
@@ -109,8 +118,8 @@ inline bool attach_registered_behavior(HL_NM_ATTACH_BEHAVIOR* nm)
 // the program's module when it holds one named by the URL, otherwise the engine loads the URL.
 class notification_handler {
 public:
-    explicit notification_handler(HINSTANCE resources = nullptr) : resources_(resources) {}
-    virtual ~notification_handler() {}
+    explicit notification_handler(HINSTANCE resources = nullptr) : resources_(resources) { }
+    virtual ~notification_handler() { }
 
     void set_resource_instance(HINSTANCE resources) { resources_ = resources; }
 
@@ -125,12 +134,16 @@ public:
     virtual LRESULT handle_notification(LPNMHDR hdr)
     {
         switch (hdr->code) {
-        case HL_NOTIFY_LOAD_DATA: return on_load_data(reinterpret_cast<HL_NM_LOAD_DATA*>(hdr));
-        case HL_NOTIFY_DATA_LOADED: return on_data_loaded(reinterpret_cast<HL_NM_DATA_LOADED*>(hdr));
-        case HL_NOTIFY_DOCUMENT_COMPLETE: return on_document_complete();
+        case HL_NOTIFY_LOAD_DATA:
+            return on_load_data(reinterpret_cast<HL_NM_LOAD_DATA*>(hdr));
+        case HL_NOTIFY_DATA_LOADED:
+            return on_data_loaded(reinterpret_cast<HL_NM_DATA_LOADED*>(hdr));
+        case HL_NOTIFY_DOCUMENT_COMPLETE:
+            return on_document_complete();
         case HL_NOTIFY_ATTACH_BEHAVIOR:
             return on_attach_behavior(reinterpret_cast<HL_NM_ATTACH_BEHAVIOR*>(hdr));
-        default: return 0;
+        default:
+            return 0;
         }
     }
 
@@ -185,7 +198,7 @@ namespace dom {
 // Receives the elements HTMLayoutSelectElements finds; on_element returns true to stop.
 class callback {
 public:
-    virtual ~callback() {}
+    virtual ~callback() { }
     virtual bool on_element(HELEMENT he) = 0;
 
     static BOOL CALLBACK element_callback(HELEMENT he, LPVOID param)
@@ -197,7 +210,7 @@ public:
 // Holds one element (HTMLayout_UseElement) for as long as the wrapper lives.
 class element {
 public:
-    element() : he_(nullptr) {}
+    element() : he_(nullptr) { }
     element(HELEMENT he) : he_(nullptr) { set(he); }
     element(const element& other) : he_(nullptr) { set(other.he_); }
     element& operator=(const element& other)
@@ -257,7 +270,7 @@ class HTMLite {
 public:
     HTMLITE hLite;
 
-    HTMLite() : hLite(nullptr) {}
+    HTMLite() : hLite(nullptr) { }
     HTMLite(const HTMLite&) = delete;
     HTMLite& operator=(const HTMLite&) = delete;
     virtual ~HTMLite()
@@ -273,15 +286,22 @@ public:
             return 0;
         HTMLite* self = static_cast<HTMLite*>(tag);
         switch (hdr->code) {
-        case HL_NOTIFY_LOAD_DATA: return self->on_load_data(reinterpret_cast<HL_NM_LOAD_DATA*>(hdr));
-        case HL_NOTIFY_DATA_LOADED: return self->on_data_loaded(reinterpret_cast<HL_NM_DATA_LOADED*>(hdr));
-        case HL_NOTIFY_DOCUMENT_COMPLETE: return self->on_document_complete();
+        case HL_NOTIFY_LOAD_DATA:
+            return self->on_load_data(reinterpret_cast<HL_NM_LOAD_DATA*>(hdr));
+        case HL_NOTIFY_DATA_LOADED:
+            return self->on_data_loaded(reinterpret_cast<HL_NM_DATA_LOADED*>(hdr));
+        case HL_NOTIFY_DOCUMENT_COMPLETE:
+            return self->on_document_complete();
         case HL_NOTIFY_ATTACH_BEHAVIOR:
             return self->on_attach_behavior(reinterpret_cast<HL_NM_ATTACH_BEHAVIOR*>(hdr));
-        case HL_NOTIFY_REFRESH_AREA: return self->on_refresh_area(reinterpret_cast<HL_NM_REFRESH_AREA*>(hdr));
-        case HL_NOTIFY_SET_TIMER: return self->on_set_timer(reinterpret_cast<HL_NM_SET_TIMER*>(hdr));
-        case HL_NOTIFY_SET_CURSOR: return self->on_set_cursor(reinterpret_cast<HL_NM_SET_CURSOR*>(hdr));
-        default: return 0;
+        case HL_NOTIFY_REFRESH_AREA:
+            return self->on_refresh_area(reinterpret_cast<HL_NM_REFRESH_AREA*>(hdr));
+        case HL_NOTIFY_SET_TIMER:
+            return self->on_set_timer(reinterpret_cast<HL_NM_SET_TIMER*>(hdr));
+        case HL_NOTIFY_SET_CURSOR:
+            return self->on_set_cursor(reinterpret_cast<HL_NM_SET_CURSOR*>(hdr));
+        default:
+            return 0;
         }
     }
 
