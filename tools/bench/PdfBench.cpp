@@ -3,6 +3,7 @@
 // same run. Prints medians and their ratios.
 #include "platform/vqpdf/include/vqpdf.h"
 #include "tests/vqpdf/PdfFixtures.h"
+#include "tools/bench/BenchTiming.h"
 
 #include <Error.h>
 #include <GlobalParams.h>
@@ -26,19 +27,6 @@ constexpr int kWidth = 1920, kHeight = 1080;
 constexpr double kPageWidth = 960, kPageHeight = 540;
 constexpr int kOpenRuns = 9;
 constexpr int kPageDowns = 30;
-
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point since)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 std::wstring WriteFixture()
 {
@@ -119,21 +107,21 @@ int main()
     // both alike.
     std::vector<double> viewOpen, directOpen;
     auto openView = [&] {
-        auto start = Clock::now();
+        Bench::Stopwatch watch;
         VQPDF_HANDLE view = sumart_open(path.c_str(), parent, rect);
         if (!view)
             return false;
         UpdateWindow(GetWindow(parent, GW_CHILD));
-        viewOpen.push_back(Ms(start));
+        viewOpen.push_back(watch.ElapsedMs());
         sumart_close(view);
         Pump();
         return true;
     };
     auto openDirect = [&] {
-        auto start = Clock::now();
+        Bench::Stopwatch watch;
         DirectRenderer direct(path);
         direct.Draw(1);
-        directOpen.push_back(Ms(start));
+        directOpen.push_back(watch.ElapsedMs());
     };
     for (int run = 0; run < kOpenRuns; ++run) {
         if (run % 2)
@@ -155,16 +143,16 @@ int main()
     std::vector<double> viewPage, directPage;
     for (int i = 0; i < kPageDowns; ++i) {
         auto drawDirect = [&] {
-            auto start = Clock::now();
+            Bench::Stopwatch watch;
             direct.Draw(i + 2);
-            directPage.push_back(Ms(start));
+            directPage.push_back(watch.ElapsedMs());
         };
         if (i % 2)
             drawDirect();
-        auto start = Clock::now();
+        Bench::Stopwatch watch;
         SendMessageW(child, WM_KEYDOWN, VK_NEXT, 0);
         UpdateWindow(child);
-        viewPage.push_back(Ms(start));
+        viewPage.push_back(watch.ElapsedMs());
         Pump();
         if (i % 2 == 0)
             drawDirect();
@@ -173,7 +161,8 @@ int main()
     DestroyWindow(parent);
     DeleteFileW(path.c_str());
 
-    double vo = Median(viewOpen), dopen = Median(directOpen), vp = Median(viewPage), dp = Median(directPage);
+    double vo = Bench::Median(viewOpen), dopen = Bench::Median(directOpen), vp = Bench::Median(viewPage),
+           dp = Bench::Median(directPage);
     std::printf("vqpdf, %d pages of vector drawing at %dx%d (medians)\n", kPages, kWidth, kHeight);
     std::printf("  open to first page: view %.1f ms, poppler directly %.1f ms, ratio %.2f (%d runs)\n", vo, dopen,
                 vo / dopen, kOpenRuns);

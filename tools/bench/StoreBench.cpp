@@ -6,6 +6,8 @@
 #include "datastore/DbManager.h"
 #include "foundation/StringUtils.h"
 
+#include "tools/bench/BenchTiming.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -16,27 +18,6 @@ namespace {
 const int kStudents = 60;
 const int kExercises = 40;
 const int kSaves = 5;
-
-class Stopwatch {
-public:
-    Stopwatch()
-    {
-        QueryPerformanceFrequency(&m_frequency);
-        QueryPerformanceCounter(&m_start);
-    }
-
-    double ElapsedMs() const
-    {
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        return 1000.0 * static_cast<double>(now.QuadPart - m_start.QuadPart) /
-            static_cast<double>(m_frequency.QuadPart);
-    }
-
-private:
-    LARGE_INTEGER m_frequency;
-    LARGE_INTEGER m_start;
-};
 
 AnswerInfo MakeAnswer(int student, int exercise)
 {
@@ -78,13 +59,13 @@ Figures RunStore(const std::wstring& path)
         std::fprintf(stderr, "store not opened: %s\n", Utils::WideToUtf8(store.GetLastErrorText()).c_str());
         return figures;
     }
-    Stopwatch answers;
+    Bench::Stopwatch answers;
     for (int exercise = 0; exercise < kExercises; ++exercise) {
         for (int student = 0; student < kStudents; ++student)
             store.SaveAnswer(MakeAnswer(student, exercise), true);
     }
     figures.answerMs = answers.ElapsedMs();
-    Stopwatch saves;
+    Bench::Stopwatch saves;
     for (int i = 0; i < kSaves; ++i)
         store.Save();
     figures.saveMs = saves.ElapsedMs() / kSaves;
@@ -131,7 +112,7 @@ Figures RunSqlite(const std::wstring& path)
                              -1, &update, nullptr),
           db);
 
-    Stopwatch answers;
+    Bench::Stopwatch answers;
     for (int exercise = 0; exercise < kExercises; ++exercise) {
         for (int student = 0; student < kStudents; ++student) {
             const AnswerInfo a = MakeAnswer(student, exercise);
@@ -170,7 +151,7 @@ Figures RunSqlite(const std::wstring& path)
     sqlite3_finalize(update);
 
     const std::string utf8Path = Utils::WideToUtf8(path);
-    Stopwatch saves;
+    Bench::Stopwatch saves;
     for (int i = 0; i < kSaves; ++i) {
         sqlite3* file = nullptr;
         Check(sqlite3_open(utf8Path.c_str(), &file), file);

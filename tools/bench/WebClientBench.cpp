@@ -16,6 +16,8 @@
 #include "webclient/AnswerPolls.h"
 #include "webclient/WebApiClient.h"
 
+#include "tools/bench/BenchTiming.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -29,27 +31,6 @@ const int kStudents = 60;
 const int kRounds = 10;
 const char kLesson[] = "7001202403150";
 const char kExercise[] = "x70012024031501";
-
-class Stopwatch {
-public:
-    Stopwatch()
-    {
-        QueryPerformanceFrequency(&m_frequency);
-        QueryPerformanceCounter(&m_start);
-    }
-
-    double ElapsedMs() const
-    {
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        return 1000.0 * static_cast<double>(now.QuadPart - m_start.QuadPart) /
-            static_cast<double>(m_frequency.QuadPart);
-    }
-
-private:
-    LARGE_INTEGER m_frequency;
-    LARGE_INTEGER m_start;
-};
 
 bool Control(const std::string& base, const std::string& command, const Utils::FormFields& fields = {})
 {
@@ -129,7 +110,7 @@ int main(int argc, char** argv)
         } else {
             // Baseline: the bare round trip of one request to the same service.
             std::string response;
-            Stopwatch bare;
+            Bench::Stopwatch bare;
             for (int i = 0; i < kStudents * kRounds / 10; ++i)
                 Utils::HttpGet(std::string(), base + "/_control/ping", response);
             const double roundTripMs = bare.ElapsedMs() / (kStudents * kRounds / 10);
@@ -138,7 +119,7 @@ int main(int argc, char** argv)
             upload.client = &client;
             upload.answers = AnswerRun();
             bool uploaded = true;
-            Stopwatch uploading;
+            Bench::Stopwatch uploading;
             for (int round = 0; round < kRounds; ++round)
                 uploaded = client.UploadAnswers(upload) && uploaded;
             const double uploadMs = uploading.ElapsedMs() / (kRounds * kStudents);
@@ -171,7 +152,7 @@ int main(int argc, char** argv)
                 block.ytlx = "2";
                 block.questionType = "duoxt";
                 block.interval = 0;
-                Stopwatch polling;
+                Bench::Stopwatch polling;
                 client.Run4GAnswerPoll(block);
                 pollMs += polling.ElapsedMs();
                 polled += count.answers.load();
