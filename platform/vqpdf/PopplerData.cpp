@@ -39,10 +39,15 @@ std::string PopplerDataFolder()
     DWORD attributes = GetFileAttributesW(folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return {};
-    std::wstring usable = folder;
+    return AsciiPath(folder);
+}
+
+std::string AsciiPath(const std::wstring& path)
+{
+    std::wstring usable = path;
     if (!IsAscii(usable)) {
         wchar_t shortPath[MAX_PATH];
-        DWORD length = GetShortPathNameW(folder.c_str(), shortPath, MAX_PATH);
+        DWORD length = GetShortPathNameW(path.c_str(), shortPath, MAX_PATH);
         if (length == 0 || length >= MAX_PATH)
             return {};
         usable.assign(shortPath, length);

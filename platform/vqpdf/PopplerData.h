@@ -9,9 +9,12 @@
 
 namespace vqpdf {
 
-// That folder as poppler can use it: an ASCII path (poppler lists folders with the ANSI functions and
-// opens what it finds as UTF-8, so only ASCII means the same to both), falling back to the folder's
-// short name. Empty when the folder is missing or has no such path.
+// That folder as poppler can use it (see AsciiPath); empty when it is missing or has no such path.
 std::string PopplerDataFolder();
+
+// An existing file or folder as an ASCII path: poppler lists folders with the ANSI functions and opens
+// what it finds as UTF-8, so only ASCII means the same to both. Other paths fall back to their short
+// (8.3) form. Empty when that is not ASCII either.
+std::string AsciiPath(const std::wstring& path);
 
 } // namespace vqpdf

@@ -2,6 +2,7 @@
 // the fallbacks for fonts the system does not have, drawn with the files of the system's Fonts folder.
 
 #include "platform/vqpdf/FontChoice.h"
+#include "platform/vqpdf/PopplerData.h"
 #include "tests/support/TempFolder.h"
 #include "tests/vqpdf/PdfFixtures.h"
 #include "tests/vqpdf/ViewerHarness.h"
@@ -84,6 +85,29 @@ TEST(FontChoiceTest, AnEmptyOrMissingFolderChoosesNothing)
 {
     EXPECT_TRUE(ChooseIn({}).empty());
     EXPECT_TRUE(vqpdf::ChooseFontFiles(L"C:\\no such folder").empty());
+}
+
+bool IsFolder(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST(PopplerDataTest, TheDataBesideTheProgramIsFoundByAPathInAscii)
+{
+    // The test program sits beside vqpdf.dll, and so does the data.
+    const std::string data = vqpdf::PopplerDataFolder();
+    ASSERT_TRUE(IsFolder(data + "\\cMap\\Adobe-GB1")) << data;
+
+    // A teacher's folder with a Chinese name: the short name stands in.
+    TestSupport::TempFolder folder;
+    const std::wstring chinese = folder.Path() + L"\\教学资料";
+    ASSERT_TRUE(CreateDirectoryW(chinese.c_str(), nullptr));
+    const std::string ascii = vqpdf::AsciiPath(chinese);
+    EXPECT_TRUE(IsFolder(ascii)) << ascii;
+    for (char c : ascii)
+        EXPECT_TRUE(c > 0x1F && c < 0x7F) << ascii;
+    EXPECT_TRUE(vqpdf::AsciiPath(chinese + L"\\missing").empty());
 }
 
 // One 360 x 260 pt page shown at twice its size, a run of text in another font every 36 pt down it, at
