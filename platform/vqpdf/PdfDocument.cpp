@@ -1,7 +1,11 @@
 #include "platform/vqpdf/PdfDocument.h"
 
+#include "platform/vqpdf/FontChoice.h"
+#include "platform/vqpdf/PopplerData.h"
+
 #include <Error.h>
 #include <GlobalParams.h>
+#include <goo/GooString.h>
 #include <PDFDoc.h>
 #include <SplashOutputDev.h>
 #include <splash/SplashBitmap.h>
@@ -73,7 +77,14 @@ bool PdfDocument::InitRenderer()
     static std::once_flag once;
     std::call_once(once, [] {
         setErrorCallback(IgnorePopplerMessage);
-        globalParams = std::make_unique<GlobalParams>();
+        // Poppler keeps the pointer to the folder's name.
+        static const std::string dataFolder = PopplerDataFolder();
+        globalParams = std::make_unique<GlobalParams>(dataFolder.empty() ? nullptr : dataFolder.c_str());
+        // Told before poppler first looks for a font, these files take the place of its own table.
+        for (const FontFile& font : ChooseFontFiles(SystemFontsFolder())) {
+            const GooString name(font.name), path(font.path);
+            globalParams->addFontFile(&name, &path);
+        }
     });
     return globalParams != nullptr;
 }

@@ -80,7 +80,7 @@ TEST_F(BrokenFilesTest, FilesThatAreNotShowablePdfDocumentsAreRefused)
         {"plain text", "Lesson notes, not a PDF.\r\n"},
         {"PNG signature", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
         {"no %PDF- mark", noHeader},
-        {"needs a password", PdfFixture::Make(PdfFixture::ColouredPages(2, 200, 150), {true})},
+        {"needs a password", PdfFixture::Make(PdfFixture::ColouredPages(2, 200, 150), {true, {}})},
         {"no pages", PdfFixture::Make({})},
     };
     for (const auto& c : cases)

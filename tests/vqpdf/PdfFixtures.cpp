@@ -58,10 +58,14 @@ std::string Make(const std::vector<Page>& pages, const Options& options)
 {
     Writer w;
     const int count = static_cast<int>(pages.size());
-    // 1 catalog, 2 page tree, 3 font, then a page and its content per page, then the /Encrypt dictionary.
-    std::string kids;
+    // 1 catalog, 2 page tree, 3 font, then a page and its content per page, then the more fonts, then the
+    // /Encrypt dictionary.
+    const int firstMoreFont = 4 + 2 * count;
+    std::string kids, fonts = "/F1 3 0 R";
     for (int i = 0; i < count; ++i)
         kids += std::to_string(4 + 2 * i) + " 0 R ";
+    for (size_t i = 0; i < options.moreFonts.size(); ++i)
+        fonts += " /F" + std::to_string(i + 2) + " " + std::to_string(firstMoreFont + i) + " 0 R";
     w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     w.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
     w.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
@@ -70,13 +74,15 @@ std::string Make(const std::vector<Page>& pages, const Options& options)
         std::string box = Format("[0 0 %.4f %.4f]", p.width, p.height, 0);
         w.Object(4 + 2 * i,
                  "<< /Type /Page /Parent 2 0 R /MediaBox " + box + " /Rotate " + std::to_string(p.rotate) +
-                     " /Resources << /Font << /F1 3 0 R >> >> /Contents " + std::to_string(5 + 2 * i) + " 0 R >>");
+                     " /Resources << /Font << " + fonts + " >> >> /Contents " + std::to_string(5 + 2 * i) + " 0 R >>");
         std::string content = Rgb(p.rgb) + " rg\n" + Format("0 0 %.4f %.4f re f\n", p.width, p.height, 0) + p.drawing;
         w.Object(5 + 2 * i, Writer::Stream(content));
     }
+    for (size_t i = 0; i < options.moreFonts.size(); ++i)
+        w.Object(firstMoreFont + static_cast<int>(i), options.moreFonts[i]);
     std::string trailer;
     if (options.needsPassword) {
-        int number = 4 + 2 * count;
+        int number = firstMoreFont + static_cast<int>(options.moreFonts.size());
         w.Object(number,
                  "<< /Filter /Standard /V 1 /R 2 /P -44"
                  " /O <8F3A1B2C4D5E6F708192A3B4C5D6E7F8091A2B3C4D5E6F708192A3B4C5D6E7F8>"

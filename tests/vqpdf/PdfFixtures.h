@@ -20,9 +20,12 @@ struct Page {
 struct Options {
     // An /Encrypt dictionary whose user password is not the empty one, so the document needs a password.
     bool needsPassword = false;
+    // More font dictionaries, named /F2, /F3 ... in every page's resources.
+    std::vector<std::string> moreFonts;
 };
 
-// A complete PDF file with a correct cross-reference table; fonts named /F1 are Helvetica.
+// A complete PDF file with a correct cross-reference table; fonts named /F1 are Helvetica. No font is
+// embedded.
 std::string Make(const std::vector<Page>& pages, const Options& options = {});
 
 // `count` pages of size width x height points with the colours of Colour(i).

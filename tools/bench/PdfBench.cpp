@@ -1,12 +1,11 @@
 // Opens a 50-page PDF of vector drawing in a 1920x1080 view and pages through it with Page Down, against
 // poppler drawing the same pages at the same size directly (its Splash renderer into a bitmap), in the
 // same run. Prints medians and their ratios.
+#include "platform/vqpdf/PdfDocument.h"
 #include "platform/vqpdf/include/vqpdf.h"
 #include "tests/vqpdf/PdfFixtures.h"
 #include "tools/bench/BenchTiming.h"
 
-#include <Error.h>
-#include <GlobalParams.h>
 #include <PDFDoc.h>
 #include <SplashOutputDev.h>
 
@@ -84,18 +83,14 @@ void Pump()
         DispatchMessageW(&msg);
 }
 
-// The viewer keeps poppler's complaints to itself; so does the baseline, so that neither pays for printing.
-void Quiet(ErrorCategory, Goffset, const char*)
-{
-}
-
 } // namespace
 
 int main()
 {
     std::wstring path = WriteFixture();
-    setErrorCallback(Quiet);
-    globalParams = std::make_unique<GlobalParams>();
+    // The baseline's poppler is set up as the viewer sets up its own: quiet, and with the same fonts for
+    // the text the pages name without carrying.
+    vqpdf::PdfDocument::InitRenderer();
     if (!sumart_init()) {
         std::puts("sumart_init failed");
         return 1;
