@@ -52,23 +52,42 @@ TEST_F(CacheTest, CheckTellsUsableFilesFromPagesAndTruncatedFiles)
     EXPECT_EQ(kCachedFileMissing, CheckCachedFile("10", L""));
 }
 
+// The download names a material's file from the material row, the lesson window looks for it from its
+// resource record: both reach the same file, whatever dots the title holds.
 TEST_F(CacheTest, MaterialPathsAndTheirFileTypes)
 {
-    SCInfo material;
-    material.id = "m1";
-    material.title = "课件.ppt";
-    material.filetype = ".ppt";
-    EXPECT_EQ(m_root.Path() + L"\\SC\\m1\\课件.ppt.ppt", GetMaterialCachePath(material));
+    const struct {
+        const wchar_t* title;
+        const wchar_t* fileType;
+        const wchar_t* fileName;
+    } cases[] = {
+        {L"1.2 有理数", L".ppt", L"1.2 有理数.ppt"},
+        {L"课件.ppt", L".ppt", L"课件.ppt"},
+        {L"课件.PPT", L".ppt", L"课件.PPT"},
+        {L"讲义.ppt", L".pptx", L"讲义.ppt.pptx"},
+        {L"lesson.one.pptx", L".ppt", L"lesson.one.pptx.ppt"},
+        {L"a.ppt.bak", L".ppt", L"a.ppt.bak.ppt"},
+        {L"ppt", L".ppt", L"ppt.ppt"},
+        {L"第一课", L".pdf", L"第一课.pdf"},
+        {L"说明", L"", L"说明"},
+    };
+    for (const auto& c : cases) {
+        const std::wstring expected = m_root.Path() + L"\\SC\\m1\\" + c.fileName;
+        SCInfo material;
+        material.id = "m1";
+        material.title = Utils::WideToUtf8(c.title);
+        material.filetype = Utils::WideToUtf8(c.fileType);
+        EXPECT_EQ(expected, GetMaterialCachePath(material)) << c.title << L" " << c.fileType;
+
+        CourseResInfo res;
+        res.zyid = "m1";
+        res.title = Utils::Utf8ToWide(MakeResDisplayName(material.title, material.filetype)).c_str();
+        res.fileType = c.fileType;
+        EXPECT_EQ(expected, GetCourseResCachePath(res)) << c.title << L" " << c.fileType;
+    }
     EXPECT_TRUE(Utils::DirectoryExists(m_root.Path() + L"\\SC\\m1"));
 
-    CourseResInfo res;
-    res.zyid = "m1";
-    res.title = L"课件.ppt";
-    res.fileType = L".ppt";
-    EXPECT_EQ(m_root.Path() + L"\\SC\\m1\\课件.ppt", GetCourseResCachePath(res));
-    res.title = L"课件";
-    EXPECT_EQ(m_root.Path() + L"\\SC\\m1\\课件.ppt", GetCourseResCachePath(res));
-
+    SCInfo material;
     material.serverpath = "http://h";
     material.savepath = "/files/";
     material.savename = "文件.ppt";
