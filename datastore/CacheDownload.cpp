@@ -49,10 +49,16 @@ std::string TemporaryName()
     return Utils::FormatString("~olvix%lu-%lu-%u.part", GetCurrentProcessId(), GetCurrentThreadId(), ++counter);
 }
 
+// The caller's object ends every download as libcurl's own end of a transfer leaves it: finished, with
+// the control at cancel and nothing paused, so that the cancel that ended this download is taken for
+// spent and the next download on the same object goes ahead.
 void Report(Utils::CProgressCallback* progress, bool ok)
 {
     if (!progress)
         return;
+    progress->m_transferFinished = 1;
+    progress->m_transferControl = Utils::CProgressCallback::ControlCancel;
+    progress->m_transferPaused = 0;
     progress->OnProgress(progress->m_transferName, ok ? 100 : -1, 0);
     progress->m_transferName.clear();
 }

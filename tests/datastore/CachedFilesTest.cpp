@@ -5,6 +5,9 @@
 #include "foundation/FileUtils.h"
 #include "foundation/StringUtils.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using CacheTesting::CacheTest;
@@ -221,9 +224,44 @@ TEST_F(CacheTest, CancelBeforeTheStartFetchesNothing)
     EXPECT_EQ(0u, RequestsFor("/sc/m-cancel"));
     EXPECT_EQ(-1, progress.PercentsOf("m-cancel").back());
 
-    // The cancel a finished transfer leaves behind is no request for the next one.
-    progress.m_transferFinished = 1;
+    // The refused download spent the cancel: the next one on the same object goes ahead.
+    EXPECT_EQ(1, progress.m_transferFinished.load());
     EXPECT_TRUE(EnsureMaterialCached("m-cancel", path, false, &progress));
+    EXPECT_EQ(1u, RequestsFor("/sc/m-cancel"));
+}
+
+// A download cancelled while it runs ends the caller's progress object as any finished transfer does
+// (finished, control at cancel, not paused), so the next download on that object is made.
+TEST_F(CacheTest, CancelledDownloadLeavesTheProgressObjectReadyForTheNext)
+{
+    StoreMaterial("m-cut", "讲义", ".pdf", 100000);
+    TestSupport::HttpReply stalled = TestSupport::HttpReply::Text(200, Document(100000));
+    stalled.stallAfterBytes = 20000;
+    Serve("/sc/m-cut", stalled);
+    StoreMaterial("m-next", "练习", ".pdf", 5000);
+    Serve("/sc/m-next", Document(5000));
+
+    RecordingProgress progress;
+    bool cutResult = true;
+    std::thread download([&] {
+        std::wstring path;
+        cutResult = EnsureMaterialCached("m-cut", path, false, &progress);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!progress.Reached("m-cut", 0) && std::chrono::steady_clock::now() < deadline)
+        Sleep(10);
+    progress.RequestCancel();
+    download.join();
+    EXPECT_FALSE(cutResult);
+    EXPECT_EQ(-1, progress.PercentsOf("m-cut").back());
+    EXPECT_EQ(1, progress.m_transferFinished.load());
+    EXPECT_EQ(Utils::CProgressCallback::ControlCancel, progress.m_transferControl.load());
+    EXPECT_EQ(0, progress.m_transferPaused.load());
+
+    std::wstring path;
+    EXPECT_TRUE(EnsureMaterialCached("m-next", path, false, &progress));
+    EXPECT_EQ(1u, RequestsFor("/sc/m-next"));
+    EXPECT_EQ(100, progress.PercentsOf("m-next").back());
 }
 
 TEST_F(CacheTest, UnknownMaterialIsNotCached)
