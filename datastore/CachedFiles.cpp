@@ -138,8 +138,13 @@ bool EnsureMaterialCached(const std::string& materialId, std::wstring& path, boo
         return false;
 
     ScopedCachePathGuard guard(path, progress);
-    if (!guard.Held())
+    if (!guard.Held()) {
+        // The wait for another thread's fetch was given up on a cancel, which this call has spent.
+        if (progress)
+            progress->m_transferName = materialId;
+        EndDownload(progress, false);
         return false;
+    }
     const int state = CheckCachedFile(material.filesize, path);
     // Another thread has just fetched this very file: that was the download asked for.
     if (guard.Waited() && state == kCachedFileUsable) {

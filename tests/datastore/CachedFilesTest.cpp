@@ -264,6 +264,40 @@ TEST_F(CacheTest, CancelledDownloadLeavesTheProgressObjectReadyForTheNext)
     EXPECT_EQ(100, progress.PercentsOf("m-next").back());
 }
 
+// A cancel given while a download waits for another thread's fetch of the same file is spent on that
+// wait: the waiting call fails, and the next download on the same progress object is made.
+TEST_F(CacheTest, CancelledWaitLeavesTheProgressObjectReadyForTheNext)
+{
+    StoreMaterial("m-held", "讲义", ".pdf", 100000);
+    TestSupport::HttpReply stalled = TestSupport::HttpReply::Text(200, Document(100000));
+    stalled.stallAfterBytes = 20000;
+    Serve("/sc/m-held", stalled);
+    StoreMaterial("m-after", "练习", ".pdf", 5000);
+    Serve("/sc/m-after", Document(5000));
+
+    RecordingProgress fetching;
+    std::thread holder([&] {
+        std::wstring path;
+        EnsureMaterialCached("m-held", path, false, &fetching);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fetching.Reached("m-held", 0) && std::chrono::steady_clock::now() < deadline)
+        Sleep(10);
+
+    RecordingProgress waiting;
+    waiting.RequestCancel();
+    std::wstring path;
+    EXPECT_FALSE(EnsureMaterialCached("m-held", path, false, &waiting));
+    EXPECT_EQ(std::vector<int>{-1}, waiting.PercentsOf("m-held"));
+    path.clear();
+    EXPECT_TRUE(EnsureMaterialCached("m-after", path, false, &waiting));
+    EXPECT_EQ(1u, RequestsFor("/sc/m-after"));
+
+    fetching.RequestCancel();
+    holder.join();
+    EXPECT_EQ(1u, RequestsFor("/sc/m-held"));
+}
+
 TEST_F(CacheTest, UnknownMaterialIsNotCached)
 {
     std::wstring path;
