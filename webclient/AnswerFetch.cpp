@@ -49,6 +49,9 @@ bool WebApiClient::QueryExerciseAnswers(XtAnswersQueryParam& block)
         const std::set<SetKey> pending = PendingSets(store);
         try {
             const Json::Value& data = reply["data"];
+            // The service sends a usage type without answers as [] (or {}, or null): nothing to add.
+            if (data.empty())
+                continue;
             for (const std::string& xtid : WebReply::MemberNames(data)) {
                 if (pending.count(SetKey(xtid, block.classid, block.kcid, ytlx)) != 0)
                     continue;

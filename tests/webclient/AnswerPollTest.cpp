@@ -348,3 +348,39 @@ TEST_F(AnswerPollTest, FetchedAnswersReplaceSentSetsAndKeepUnsentOnes)
     m_client->QueryExerciseAnswers(again);
     EXPECT_EQ(3u, Stored(kSingleChoice).size());
 }
+
+TEST_F(AnswerPollTest, FetchPassesOverEmptyDataAndEndsAtAnArrayOfAnswers)
+{
+    // The service holds a set under the lesson's usage type; the usage type before it gets the odd reply.
+    AnswerUploadParam upload;
+    upload.answers = std::make_shared<AnswerList>(AnswerList{Answer(kSingleChoice, "7001001", "A")});
+    ASSERT_TRUE(m_client->UploadAnswers(upload));
+    const char kEarlierUsage[] = "1";
+
+    struct Case {
+        const char* data;
+        bool fetchedOn;
+    };
+    const Case cases[] = {{"[]", true}, {"{}", true}, {R"([{"uid":"7001002","sxda":"A"}])", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        ASSERT_TRUE(m_store->DeleteAnswersByIds(kSingleChoice, kClass60, kFridayLesson, kUsage));
+        Fault("/Exercises/answers", "data", 1, {{"data", c.data}});
+        int calls = 0;
+        XtAnswersQueryParam block;
+        block.owner = &calls;
+        block.callback = [](XtAnswersQueryParam*, void* owner) { ++*static_cast<int*>(owner); };
+        block.classid = kClass60;
+        block.kcid = kFridayLesson;
+        block.exercisesByType[kEarlierUsage] = {kSingleChoice};
+        block.exercisesByType[kUsage] = {kSingleChoice};
+        block.questionTypes = {{kSingleChoice, "danxt"}};
+        const size_t requests = Requests("/Exercises/answers").size();
+        EXPECT_EQ(c.fetchedOn, m_client->QueryExerciseAnswers(block));
+        EXPECT_EQ(requests + (c.fetchedOn ? 2 : 1), Requests("/Exercises/answers").size());
+        EXPECT_EQ(c.fetchedOn ? 1 : 0, calls);
+        EXPECT_EQ(c.fetchedOn ? 1u : 0u, Stored(kSingleChoice).size());
+        if (!c.fetchedOn)
+            EXPECT_NE("", m_client->GetThreadErrorText());
+    }
+}
