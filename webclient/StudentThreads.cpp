@@ -32,15 +32,20 @@ CStuInfoQryThread::CStuInfoQryThread(WebApiClient* client)
 {
 }
 
-void CStuInfoQryThread::Prepare(const std::string& classid)
+void CStuInfoQryThread::Prepare(const std::string& classid, const SharedHandle& ended)
 {
     m_classid = classid;
     m_stored = std::make_shared<StudentList>();
     m_fetched = std::make_shared<StudentList>();
+    m_ended = ended;
 }
 
 unsigned CStuInfoQryThread::Run()
 {
+    struct SetOnReturn {
+        SharedHandle event;
+        ~SetOnReturn() { SetEvent(event.Get()); }
+    } ended{m_ended};
     m_client->Store().LoadStudents(m_classid, *m_stored, false);
     if (m_client->QueryClassStudents(this, *m_fetched, m_classid)) {
         m_client->StartStudentPicCache(m_classid, m_stored, m_fetched, UserValue());
@@ -93,14 +98,20 @@ unsigned CStuPicCacheThread::Run()
 
 bool WebApiClient::StartStudentQuery(const std::string& classid, void* userValue)
 {
-    if (IsStopping())
+    // A run that a restart cannot stop in time goes on beside its successor, using this client until
+    // it returns: its end is waited for like a request thread's.
+    const SharedHandle ended = AddWorkerEndEvent();
+    if (!ended)
         return false;
     Utils::ScopedLock guard(m_stuInfoLock);
     if (!m_stuInfoThread || !Utils::StopForRestart(m_stuInfoThread, kRestartWaitMs))
         m_stuInfoThread = new CStuInfoQryThread(this);
-    m_stuInfoThread->Prepare(classid);
+    m_stuInfoThread->Prepare(classid, ended);
     m_stuInfoThread->SetCompletionCallback(&OnStudentQueryFailed, userValue);
-    return Utils::RegisterAndStart(m_stuInfoThread);
+    if (Utils::RegisterAndStart(m_stuInfoThread))
+        return true;
+    SetEvent(ended.Get());
+    return false;
 }
 
 bool WebApiClient::StartStudentPicCache(const std::string& classid, const std::shared_ptr<StudentList>& stored,

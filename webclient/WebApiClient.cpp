@@ -225,6 +225,18 @@ SharedHandle WebApiClient::StartTask(std::unique_ptr<RequestTask> task)
     return handle;
 }
 
+SharedHandle WebApiClient::AddWorkerEndEvent()
+{
+    Utils::ScopedLock guard(m_lock);
+    if (IsStopping())
+        return SharedHandle();
+    PruneEndedWorkers();
+    SharedHandle ended(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (ended)
+        m_workers.push_back(ended);
+    return ended;
+}
+
 void WebApiClient::PruneEndedWorkers()
 {
     std::vector<SharedHandle> running;

@@ -94,7 +94,8 @@ public:
     // Token, Source and Version headers of every request after the sign-in.
     void SetSessionHeaders();
 
-    // Waits for the running request threads; true when all have ended within the time.
+    // Waits for the running request threads and student queries; true when all have ended within the
+    // time.
     bool WaitForWorkers(DWORD milliseconds);
 
     // Sign-in, user data and version check.
@@ -177,6 +178,9 @@ private:
     struct TaskStart;
     static unsigned __stdcall TaskThread(void* param);
     SharedHandle StartTask(std::unique_ptr<RequestTask> task);
+    // A manual-reset event counted among the running workers until it is set, for work that runs on
+    // a thread the client did not start; empty when the client is stopping.
+    SharedHandle AddWorkerEndEvent();
     void PruneEndedWorkers();
 
     // Steps after the transfer: a failed transfer sets the prefix and the network hint; a reply is read
@@ -203,6 +207,7 @@ private:
     std::wstring m_runModeFile;
     std::string m_lastError;
     std::map<DWORD, std::string> m_threadErrors;
+    // Handles of the request threads and end events of the student queries, signalled once ended.
     std::vector<SharedHandle> m_workers;
 
     // The student workers belong to the thread registry once started; each pointer is guarded by its
