@@ -9,11 +9,19 @@
 
 #include <process.h>
 
+#include <iterator>
 #include <memory>
 
 namespace {
 
 const char kNetworkHint[] = "，请检查网络连接！";
+
+// True when the thread has ended; a thread that could not be opened counts as ended, so that its
+// text is never handed to another.
+bool HasEnded(const SharedHandle& thread)
+{
+    return !thread || WaitForSingleObject(thread.Get(), 0) != WAIT_TIMEOUT;
+}
 
 bool ParseJson(const std::string& text, Json::Value& value)
 {
@@ -98,7 +106,9 @@ std::string WebApiClient::GetThreadErrorText() const
 {
     Utils::ScopedLock guard(m_lock);
     auto found = m_threadErrors.find(GetCurrentThreadId());
-    return found == m_threadErrors.end() ? std::string() : found->second;
+    if (found == m_threadErrors.end() || HasEnded(found->second.thread))
+        return std::string();
+    return found->second.text;
 }
 
 void WebApiClient::SetLastErrorText(const std::string& text)
@@ -110,7 +120,13 @@ void WebApiClient::SetError(const std::string& text)
 {
     Utils::ScopedLock guard(m_lock);
     m_lastError = text;
-    m_threadErrors[GetCurrentThreadId()] = text;
+    for (auto it = m_threadErrors.begin(); it != m_threadErrors.end();)
+        it = HasEnded(it->second.thread) ? m_threadErrors.erase(it) : std::next(it);
+    const DWORD id = GetCurrentThreadId();
+    ThreadError& entry = m_threadErrors[id];
+    if (!entry.thread)
+        entry.thread.Assign(OpenThread(SYNCHRONIZE, FALSE, id));
+    entry.text = text;
 }
 
 void WebApiClient::ForgetThreadError()
@@ -202,9 +218,9 @@ void WebApiClient::SetSessionHeaders()
 unsigned __stdcall WebApiClient::TaskThread(void* param)
 {
     std::unique_ptr<TaskStart> start(static_cast<TaskStart*>(param));
+    // Nothing of the client is touched after the task: a client that gave up waiting for this thread
+    // may be gone by then. Its error text needs no clearing, as it goes with the thread.
     start->task->Run();
-    start->task.reset();
-    start->client->ForgetThreadError();
     return 0;
 }
 

@@ -206,7 +206,13 @@ private:
     std::shared_ptr<DataListener> m_listener;
     std::wstring m_runModeFile;
     std::string m_lastError;
-    std::map<DWORD, std::string> m_threadErrors;
+    // A thread's failure, with a handle that tells when the thread has ended: its id may then be
+    // handed to a new thread, which must not inherit the text.
+    struct ThreadError {
+        SharedHandle thread;
+        std::string text;
+    };
+    std::map<DWORD, ThreadError> m_threadErrors;
     // Handles of the request threads and end events of the student queries, signalled once ended.
     std::vector<SharedHandle> m_workers;
 

@@ -94,3 +94,28 @@ TEST(ClientLastErrorTest, WritersAndReadersOnManyThreadsSeeWholeTexts)
         thread.join();
     EXPECT_FALSE(torn);
 }
+
+TEST(ClientThreadErrorTest, AThreadGivenAnEndedThreadsIdStartsWithoutItsError)
+{
+    UserInfo user;
+    WebApiClient client(&user);
+    // The system hands out the id of an ended thread again; each thread here leaves an error behind,
+    // until one of them has an id that an earlier one had.
+    const int kMaxThreads = 5000;
+    std::set<DWORD> used;
+    bool reused = false;
+    std::string inherited;
+    int started = 0;
+    for (; started < kMaxThreads && !reused; ++started) {
+        std::thread([&] {
+            const DWORD id = GetCurrentThreadId();
+            reused = used.count(id) != 0;
+            if (reused)
+                inherited = client.GetThreadErrorText();
+            used.insert(id);
+            client.SetLastErrorText("failed on thread " + std::to_string(id));
+        }).join();
+    }
+    ASSERT_TRUE(reused) << "no thread id came back within " << kMaxThreads << " threads";
+    EXPECT_EQ("", inherited) << "after " << started << " threads";
+}
