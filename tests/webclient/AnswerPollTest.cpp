@@ -380,7 +380,8 @@ TEST_F(AnswerPollTest, FetchPassesOverEmptyDataAndEndsAtAnArrayOfAnswers)
         EXPECT_EQ(requests + (c.fetchedOn ? 2 : 1), Requests("/Exercises/answers").size());
         EXPECT_EQ(c.fetchedOn ? 1 : 0, calls);
         EXPECT_EQ(c.fetchedOn ? 1u : 0u, Stored(kSingleChoice).size());
-        if (!c.fetchedOn)
+        if (!c.fetchedOn) {
             EXPECT_NE("", m_client->GetThreadErrorText());
+        }
     }
 }
