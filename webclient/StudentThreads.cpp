@@ -129,25 +129,22 @@ bool WebApiClient::StartStudentPicCache(const std::string& classid, const std::s
 
 void WebApiClient::StopStudentThreads()
 {
+    // Both are only asked to stop here: the end of a query run is among the workers the client waits
+    // for, and the picture thread does not use the client. One still running is left to the registry.
     CStuInfoQryThread* info;
     {
         Utils::ScopedLock guard(m_stuInfoLock);
         info = m_stuInfoThread;
         m_stuInfoThread = nullptr;
     }
-    // The information thread uses this client until it returns, so it is waited for in full; its
-    // request is cut off by the transfer limits and none starts once the client is stopping.
-    if (info && !Utils::StopThread(info, kWorkerJoinMs) && Utils::ThreadRegistry::Instance().Contains(info)) {
-        OutputDebugStringA("WebApiClient: the student query is still running after 15 s; waiting for it\n");
-        Utils::StopThread(info, INFINITE);
-    }
+    if (info)
+        Utils::StopThread(info, kRestartWaitMs);
     CStuPicCacheThread* pictures;
     {
         Utils::ScopedLock guard(m_stuPicLock);
         pictures = m_stuPicThread;
         m_stuPicThread = nullptr;
     }
-    // The picture thread does not use the client; one still downloading is left to the registry.
     if (pictures)
         Utils::StopThread(pictures, kRestartWaitMs);
 }

@@ -7,7 +7,8 @@
 // malformed reply leaves the store as it was.
 //
 // Request threads are the client's: it keeps their handles and, when it is destroyed, turns its run
-// control to stop (no request starts after that) and waits for them before anything goes away.
+// control to stop (no request starts after that) and waits for them, up to kWorkerJoinMs, before
+// anything goes away.
 
 #include "datastore/DbRecords.h"
 #include "foundation/CriticalSection.h"
@@ -51,8 +52,9 @@ public:
 
 class WebApiClient {
 public:
-    // How long destruction waits for running requests before it says so: one request is cut off by its
-    // transfer limits (3 s to connect, 6 s in all) and none starts once the client is stopping.
+    // How long destruction waits for running requests and student queries before it says so and goes
+    // without them: one request is cut off by its transfer limits (3 s to connect, 6 s in all) and none
+    // starts once the client is stopping.
     static const DWORD kWorkerJoinMs = 15000;
 
     // `user` is the controller's record of the signed-in user (not owned). Without a store the
