@@ -143,6 +143,22 @@ void WebApiClient::SetReadError(const std::exception& error)
     SetError(error.what());
 }
 
+const Json::Value* WebApiClient::RequiredData(const Json::Value& reply, const char* errorPrefix)
+{
+    const Json::Value& data = reply["data"];
+    if (!data.isNull())
+        return &data;
+    SetError(Utils::Utf8ToAnsi(errorPrefix));
+    return nullptr;
+}
+
+bool WebApiClient::Written(bool written)
+{
+    if (!written)
+        SetError(Utils::WideToAnsi(Store().GetLastErrorText()));
+    return written;
+}
+
 CDbManager& WebApiClient::Store() const
 {
     return m_store ? *m_store : *CDbManager::GetInstance();
@@ -188,20 +204,18 @@ bool WebApiClient::ReadReply(const std::string& response, Json::Value& reply)
     reply = Json::Value();
     if (!ParseJson(response, reply))
         return false;
-    int ret;
-    try {
-        ret = reply["ret"].asInt();
-    } catch (const std::exception& error) {
-        SetReadError(error);
+    int ret = 0;
+    if (!RunGuarded([&] {
+            ret = reply["ret"].asInt();
+            return true;
+        }))
         return false;
-    }
     if (ret == 0)
         return true;
-    try {
+    RunGuarded([&] {
         SetError(Utils::Utf8ToAnsi(reply["msg"].asString()));
-    } catch (const std::exception& error) {
-        SetReadError(error);
-    }
+        return true;
+    });
     return false;
 }
 

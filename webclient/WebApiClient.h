@@ -185,6 +185,34 @@ private:
     SharedHandle AddWorkerEndEvent();
     void PruneEndedWorkers();
 
+    // The frame of a request that reads its reply: the request goes out through SendRequest with the
+    // sign-in headers, then `read(const Json::Value& reply)` reads the accepted reply and gives the
+    // request's result. A failure raised while it reads becomes the error and fails the request, so a
+    // request writes nothing before its reply has been read whole.
+    template<typename Read>
+    bool Exchange(int method, const std::string& url, const std::string* body, const char* errorPrefix, Read&& read)
+    {
+        Json::Value reply;
+        if (!SendRequest(url, body, reply, errorPrefix, true, method))
+            return false;
+        const Json::Value& accepted = reply;
+        return RunGuarded([&]() -> bool { return read(accepted); });
+    }
+    // Runs `work()` for its result; a failure it raises becomes the error text, and the result false.
+    template<typename Work> bool RunGuarded(Work&& work)
+    {
+        try {
+            return work();
+        } catch (const std::exception& error) {
+            SetReadError(error);
+            return false;
+        }
+    }
+    // The reply's "data" where a reply without it says nothing: null then, with the prefix as the error.
+    const Json::Value* RequiredData(const Json::Value& reply, const char* errorPrefix);
+    // The result of a store write; a failed one's text becomes the error.
+    bool Written(bool written);
+
     // Steps after the transfer: a failed transfer sets the prefix and the network hint; a reply is read
     // as JSON with its "ret" and "msg".
     void SetTransportError(const char* errorPrefix);
