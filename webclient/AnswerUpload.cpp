@@ -90,12 +90,7 @@ bool WebApiClient::UploadAnswers(AnswerUploadParam& block)
     state.sksylx = first.sksylx;
     state.date = Utils::ToDayStartEpochString(Utils::Now());
     state.status = "2";
-    CDbManager& store = Store();
-    if (!store.SaveAnswerUploadState(state, true)) {
-        SetError(Utils::WideToAnsi(store.GetLastErrorText()));
-        return false;
-    }
-    return true;
+    return Written(Store().SaveAnswerUploadState(state, true));
 }
 
 bool WebApiClient::UploadWendtImages(AnswerUploadParam& block)
@@ -140,12 +135,13 @@ bool WebApiClient::UploadWendtImages(AnswerUploadParam& block)
             allSent = false;
             continue;
         }
-        try {
+        // A store failure raised here ends the upload; the answers after it stay unmarked.
+        const bool marked = RunGuarded([&] {
             Store().SetAnswerMarked(*answer);
-        } catch (const std::exception& error) {
-            SetReadError(error);
+            return true;
+        });
+        if (!marked)
             return false;
-        }
         answer->is_true = UploadedIsTrueValue(answer->is_true);
     }
     return allSent;

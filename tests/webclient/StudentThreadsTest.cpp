@@ -171,3 +171,18 @@ TEST_F(StudentThreadsTest, ChoosingAnotherClassStopsThePicturesOfTheFirst)
     EXPECT_EQ("", Heard(2500));
     EXPECT_LT(PictureRequests().size(), 40u);
 }
+
+TEST_F(StudentThreadsTest, DestroyingTheClientWaitsForAQueryThatARestartGaveUpOn)
+{
+    // The first query's reply is slow, so that choosing another class cannot stop it within the
+    // restart's wait and a new query thread takes over while the first still uses the client.
+    Fault("/Class/students", "slow", 1, {{"delay", "2"}});
+    ASSERT_TRUE(m_client->StartStudentQuery(kClass40, m_window));
+    ASSERT_TRUE(WaitUntilTrue([&] { return Requests("/Class/students").size() == 1; }));
+    ASSERT_TRUE(m_client->StartStudentQuery("7003", m_window));
+    ASSERT_TRUE(WaitUntilTrue([&] { return Requests("/Class/students").size() == 2; }));
+    const ULONGLONG started = GetTickCount64();
+    m_client.reset();
+    // The first query's reply came after its two seconds, while the client still stood.
+    EXPECT_GE(GetTickCount64() - started, 1000u);
+}
