@@ -341,19 +341,7 @@ LRESULT CALLBACK CWnd::StaticWindowProc(HWND wnd, UINT message, WPARAM wParam, L
         }
         return ::DefWindowProcW(wnd, message, wParam, lParam);
     }
-    return object->Dispatch(message, wParam, lParam);
-}
-
-LRESULT CWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    const std::shared_ptr<bool> alive = m_alive;
-    if (message == WM_DESTROY)
-        m_destroying = true;
-    const LRESULT result = WndProc(message, wParam, lParam);
-    // A handler may have deleted the object: only the local copy of its lifetime flag is safe to read.
-    if (*alive)
-        AfterMessage(message);
-    return result;
+    return object->DispatchGuarded(message, [&] { return object->WndProc(message, wParam, lParam); });
 }
 
 void CWnd::AfterMessage(UINT message)
