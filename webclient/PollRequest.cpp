@@ -1,7 +1,7 @@
 // The request frame of the polls: a GET with the frame's time limits that a poll's owner can give up
 // while it is in flight, so that stopping a poll never waits for a slow service.
 
-// libcurl's headers bring in winsock2.h, which must come before windows.h.
+// First: curl.h brings in winsock2.h, which cannot follow the old winsock.h that windows.h includes.
 #include <curl/curl.h>
 
 #include "webclient/WebApiClient.h"
