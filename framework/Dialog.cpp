@@ -199,13 +199,7 @@ INT_PTR CDialog::DialogProcDefault(UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     case WM_PAINT:
-        if (::GetUpdateRect(m_wnd, nullptr, FALSE)) {
-            CPaintDC dc(m_wnd);
-            OnDraw(&dc);
-        } else {
-            CClientDC dc(m_wnd);
-            OnDraw(&dc);
-        }
+        PaintWithOnDraw();
         return FALSE;
     default:
         return FALSE;

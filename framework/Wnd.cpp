@@ -297,13 +297,7 @@ LRESULT CWnd::WndProcDefault(UINT message, WPARAM wParam, LPARAM lParam)
         // Attached controls paint themselves.
         if (m_prevWindowProc != nullptr)
             break;
-        if (::GetUpdateRect(m_wnd, nullptr, FALSE)) {
-            CPaintDC dc(m_wnd);
-            OnDraw(&dc);
-        } else {
-            CClientDC dc(m_wnd);
-            OnDraw(&dc);
-        }
+        PaintWithOnDraw();
         return 0;
     default:
         break;
@@ -342,6 +336,17 @@ LRESULT CALLBACK CWnd::StaticWindowProc(HWND wnd, UINT message, WPARAM wParam, L
         return ::DefWindowProcW(wnd, message, wParam, lParam);
     }
     return object->DispatchGuarded(message, [&] { return object->WndProc(message, wParam, lParam); });
+}
+
+void CWnd::PaintWithOnDraw()
+{
+    if (::GetUpdateRect(m_wnd, nullptr, FALSE)) {
+        CPaintDC dc(m_wnd);
+        OnDraw(&dc);
+    } else {
+        CClientDC dc(m_wnd);
+        OnDraw(&dc);
+    }
 }
 
 void CWnd::AfterMessage(UINT message)

@@ -126,6 +126,9 @@ protected:
     // Leaves the window map and forgets the window, restoring the previous procedure of an attached
     // window when the framework's procedure is still the one the window calls.
     void Unbind();
+    // WM_PAINT: OnDraw on the paint DC, or on a client DC when the window is redrawn without an update
+    // region (nothing to validate).
+    void PaintWithOnDraw();
     // Runs `handler`, the object's procedure for `message`, and then the framework's bookkeeping, unless
     // the handler deleted the object: only the local copy of its lifetime flag is safe to read after it.
     template<typename Handler> auto DispatchGuarded(UINT message, Handler handler) -> decltype(handler())
