@@ -1,13 +1,11 @@
 // Answer sets, open-question pictures and marks to the web service, and the resend of what is still
 // pending after an online sign-in.
 
-// Poco's headers bring in winsock2.h, which must come before windows.h.
-#include "foundation/Clock.h"
-
 #include "webclient/AnswerUpload.h"
 
 #include "datastore/CacheDownload.h"
 #include "datastore/DbManager.h"
+#include "foundation/Clock.h"
 #include "foundation/DateUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/FormEncoding.h"

@@ -1,12 +1,10 @@
 // Radio-card key presses that the card base station reported to the web service, read back as
 // answers (collecting mode) or as the first buzz-in of a race.
 
-// Poco's headers bring in winsock2.h, which must come before windows.h.
-#include "foundation/Clock.h"
-
 #include "webclient/AnswerPolls.h"
 
 #include "datastore/DbManager.h"
+#include "foundation/Clock.h"
 #include "foundation/DateUtils.h"
 #include "foundation/FormEncoding.h"
 #include "webclient/AnswerKeys.h"

@@ -1,11 +1,9 @@
 // Starting and releasing a lesson, who holds a class, and the lessons of a class on a day.
 
-// Poco's headers bring in winsock2.h, which must come before windows.h.
-#include "foundation/DateUtils.h"
-
 #include "webclient/WebApiClient.h"
 
 #include "datastore/DbManager.h"
+#include "foundation/DateUtils.h"
 #include "foundation/FormEncoding.h"
 #include "foundation/StringUtils.h"
 #include "webclient/HtmlEntities.h"
@@ -83,7 +81,7 @@ bool WebApiClient::QueryCourseList(const std::string& classid, const std::string
 {
     // The lessons are stored under the day they were asked for, so a start that is not a date is
     // refused before anything is sent.
-    Poco::DateTime day;
+    Utils::DateTime day;
     if (!Utils::ParseDateTime(startTime, day)) {
         SetError(Utils::Utf8ToAnsi("获取课程列表失败：日期无效"));
         return false;

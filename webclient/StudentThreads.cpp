@@ -3,6 +3,7 @@
 #include "datastore/CacheFolders.h"
 #include "datastore/DbManager.h"
 #include "foundation/ThreadRegistry.h"
+#include "foundation/OwnedMessage.h"
 #include "shell/AppMessages.h"
 #include "webclient/WebApiClient.h"
 
@@ -22,7 +23,7 @@ void OnStudentQueryFailed(Utils::CThreadBase* thread, void* userValue)
 void NotifyClassStudentsUpdated(HWND window, const std::string& classid)
 {
     if (window)
-        PostOwned(window, UWM_CLASS_STUDENTS_UPDATED, 0, std::unique_ptr<std::string>(new std::string(classid)));
+        Utils::PostOwned(window, UWM_CLASS_STUDENTS_UPDATED, 0, std::unique_ptr<std::string>(new std::string(classid)));
 }
 
 // --- Student information ----------------------------------------------------------------------------

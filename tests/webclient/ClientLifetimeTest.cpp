@@ -38,7 +38,7 @@ TEST_F(ClientLifetimeTest, DestroyingTheClientWaitsForItsRequestThreads)
     ASSERT_EQ(1u, reports.size());
     EXPECT_EQ(1, reports[0].result);
     CourseList courses;
-    ASSERT_TRUE(m_store->LoadCourses(kClass60, kTeacherUid, Utils::ToDayStartEpochString(Poco::DateTime(2024, 3, 15)),
+    ASSERT_TRUE(m_store->LoadCourses(kClass60, kTeacherUid, Utils::ToDayStartEpochString(Utils::DateTime{2024, 3, 15}),
                                      courses));
     EXPECT_EQ(4u, courses.size());
 }

@@ -3,6 +3,7 @@
 #include "datastore/DataRoot.h"
 #include "foundation/FileUtils.h"
 #include "foundation/StringUtils.h"
+#include "foundation/OwnedMessage.h"
 #include "shell/AppMessages.h"
 
 #include <functional>
@@ -57,7 +58,7 @@ protected:
             MSG msg;
             while (PeekMessageW(&msg, m_window, 0, 0, PM_REMOVE)) {
                 if (msg.message == UWM_CLASS_STUDENTS_UPDATED)
-                    return *TakeOwned<std::string>(msg.lParam);
+                    return *Utils::TakeOwned<std::string>(msg.lParam);
                 DispatchMessageW(&msg);
             }
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLPOSTMESSAGE);

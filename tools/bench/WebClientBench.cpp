@@ -6,9 +6,6 @@
 //   tools/service/service.sh start /tmp/olvix-service     (prints the port)
 //   webclient_bench.exe http://127.0.0.1:<port>
 
-// Poco's headers bring in winsock2.h, which must come before windows.h.
-#include "foundation/Clock.h"
-
 #include "datastore/DataRoot.h"
 #include "datastore/DbManager.h"
 #include "foundation/FormEncoding.h"
