@@ -2,7 +2,47 @@
 // host's 32-bit DIB section and takes mouse, key and timer input from the host.
 #include "platform/htmlengine/Registry.h"
 
+#include <vector>
+
 using hl::View;
+
+namespace {
+
+// Whether the section keeps its top row first in memory. GetObject cannot say: it may report the height
+// without the sign the section was made with. So the first and last rows in memory are marked for a moment
+// and the top row read back through GDI, which keeps the order the section was made with.
+bool firstRowIsTop(HBITMAP bitmap, const DIBSECTION& dib)
+{
+    const int width = dib.dsBm.bmWidth, height = dib.dsBm.bmHeight;
+    if (height < 2)
+        return true;
+    const DWORD firstMark = 0x00123456, lastMark = 0x00654321, rgbMask = 0x00FFFFFF;
+    auto* first = static_cast<DWORD*>(dib.dsBm.bmBits);
+    auto* last = reinterpret_cast<DWORD*>(static_cast<BYTE*>(dib.dsBm.bmBits) +
+                                          static_cast<size_t>(height - 1) * dib.dsBm.bmWidthBytes);
+    const DWORD savedFirst = *first, savedLast = *last;
+    *first = firstMark;
+    *last = lastMark;
+    BITMAPINFO bottomUp = {};
+    bottomUp.bmiHeader.biSize = sizeof(bottomUp.bmiHeader);
+    bottomUp.bmiHeader.biWidth = width;
+    bottomUp.bmiHeader.biHeight = height;
+    bottomUp.bmiHeader.biPlanes = 1;
+    bottomUp.bmiHeader.biBitCount = 32;
+    bottomUp.bmiHeader.biCompression = BI_RGB;
+    std::vector<DWORD> topRow(static_cast<size_t>(width));
+    HDC screen = GetDC(nullptr);
+    // In a bottom-up request the top row is the last scan line.
+    const int copied = GetDIBits(screen, bitmap, height - 1, 1, topRow.data(), &bottomUp, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    *first = savedFirst;
+    *last = savedLast;
+    if (copied != 1)
+        return dib.dsBmih.biHeight < 0;
+    return (topRow[0] & rgbMask) == firstMark;
+}
+
+} // namespace
 
 extern "C" {
 
@@ -105,21 +145,20 @@ UINT HLAPI HTMLiteRenderOnBitmap(HTMLITE instance, HBITMAP bitmap, INT x, INT y,
     if (!view->root())
         return HL_LITE_INVALID_STATE;
     GdiFlush();
-    const int bw = dib.dsBm.bmWidth, bh = dib.dsBm.bmHeight, stride = dib.dsBm.bmWidthBytes;
-    // A bottom-up section (positive height) keeps its top row last.
-    BYTE* top = static_cast<BYTE*>(dib.dsBm.bmBits);
-    int step = stride;
-    if (dib.dsBmih.biHeight > 0) {
-        top += static_cast<size_t>(bh - 1) * stride;
-        step = -stride;
+    const int bitmapWidth = dib.dsBm.bmWidth, bitmapHeight = dib.dsBm.bmHeight, stride = dib.dsBm.bmWidthBytes;
+    BYTE* topRow = static_cast<BYTE*>(dib.dsBm.bmBits);
+    int rowStep = stride;
+    if (!firstRowIsTop(bitmap, dib)) {
+        topRow += static_cast<size_t>(bitmapHeight - 1) * stride;
+        rowStep = -stride;
     }
-    Gdiplus::Bitmap surface(bw, bh, step, PixelFormat32bppPARGB, top);
+    Gdiplus::Bitmap surface(bitmapWidth, bitmapHeight, rowStep, PixelFormat32bppPARGB, topRow);
     if (surface.GetLastStatus() != Gdiplus::Ok)
         return HL_LITE_INVALID_PARAMETER;
     {
-        Gdiplus::Graphics g(&surface);
-        g.SetClip(Gdiplus::Rect(x, y, width, height));
-        view->render(g);
+        Gdiplus::Graphics graphics(&surface);
+        graphics.SetClip(Gdiplus::Rect(x, y, width, height));
+        view->render(graphics);
     }
     return HL_LITE_OK;
 }

@@ -88,7 +88,9 @@ void DisplayList::translate(size_t from, size_t to, float dx, float dy)
 void paintDocument(Gdiplus::Graphics& g, const DisplayList& list, float scrollX, float scrollY, float viewWidth,
                    float viewHeight, bool smoothText)
 {
-    g.SetClip(Gdiplus::RectF(0, 0, viewWidth, viewHeight));
+    // Within whatever area the caller asked to be drawn.
+    const Gdiplus::GraphicsState callerState = g.Save();
+    g.SetClip(Gdiplus::RectF(0, 0, viewWidth, viewHeight), Gdiplus::CombineModeIntersect);
     fillRect(g, list.canvas, 0, 0, viewWidth, viewHeight);
     g.TranslateTransform(-scrollX, -scrollY);
     g.SetTextRenderingHint(smoothText ? Gdiplus::TextRenderingHintAntiAliasGridFit
@@ -173,8 +175,7 @@ void paintDocument(Gdiplus::Graphics& g, const DisplayList& list, float scrollX,
             break;
         }
     }
-    g.ResetTransform();
-    g.ResetClip();
+    g.Restore(callerState);
 }
 
 } // namespace hl

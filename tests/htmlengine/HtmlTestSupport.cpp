@@ -84,12 +84,12 @@ std::vector<const hl::PaintItem*> LaidOut::Texts() const
     return out;
 }
 
-Dib::Dib(int w, int h, uint32_t fill) : width(w), height(h)
+Dib::Dib(int w, int h, uint32_t fill, Rows rows) : width(w), height(h), m_rows(rows)
 {
     BITMAPINFO bi = {};
     bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
     bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = h;
+    bi.bmiHeader.biHeight = rows == Rows::TopDown ? -h : h;
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
@@ -108,7 +108,8 @@ Dib::~Dib()
 uint32_t Dib::Pixel(int x, int y) const
 {
     GdiFlush();
-    return m_bits[(height - 1 - y) * width + x];
+    const int row = m_rows == Rows::TopDown ? y : height - 1 - y;
+    return m_bits[row * width + x];
 }
 
 int Dib::CountNot(int x, int y, int w, int h, uint32_t argb) const
