@@ -35,6 +35,33 @@ bool isBlockLevel(const Node* n)
     }
 }
 
+PictureSize pictureSize(const Node* picture, float containingWidth)
+{
+    const ComputedStyle& s = picture->style;
+    const bool loaded = picture->image && picture->image->loaded();
+    const float ownWidth = loaded ? static_cast<float>(picture->image->width) : 0;
+    const float ownHeight = loaded ? static_cast<float>(picture->image->height) : 0;
+    const bool widthKnown = !s.width.isAuto() && (containingWidth >= 0 || s.width.unit != Length::Percent);
+    float w = widthKnown ? s.width.resolve(std::max(0.0f, containingWidth)) : -1;
+    float h = (s.height.isAuto() || s.height.unit == Length::Percent) ? -1 : s.height.value;
+    if (w < 0 && h < 0) {
+        w = ownWidth;
+        h = ownHeight;
+    } else if (w < 0) {
+        w = ownHeight > 0 ? h * ownWidth / ownHeight : h;
+    } else if (h < 0) {
+        h = ownWidth > 0 ? w * ownHeight / ownWidth : w;
+    }
+    if (!s.maxWidth.isAuto() && (containingWidth >= 0 || s.maxWidth.unit != Length::Percent)) {
+        float maxW = s.maxWidth.resolve(std::max(0.0f, containingWidth));
+        if (w > maxW && w > 0) {
+            h *= maxW / w;
+            w = maxW;
+        }
+    }
+    return {w, h};
+}
+
 size_t LayoutEngine::reserveSlot()
 {
     size_t slot = out_.items.size();
@@ -129,27 +156,9 @@ float LayoutEngine::layoutBlock(Node* n, float x, float y, float cw, float force
     bool replaced = n->tag == "img";
     float contentW = 0, imageH = 0;
     if (replaced) {
-        float iw = n->image && n->image->loaded() ? static_cast<float>(n->image->width) : 0;
-        float ih = n->image && n->image->loaded() ? static_cast<float>(n->image->height) : 0;
-        float w = s.width.isAuto() ? -1 : s.width.resolve(cw);
-        float h = (s.height.isAuto() || s.height.unit == Length::Percent) ? -1 : s.height.value;
-        if (w < 0 && h < 0) {
-            w = iw;
-            h = ih;
-        } else if (w < 0) {
-            w = ih > 0 ? h * iw / ih : h;
-        } else if (h < 0) {
-            h = iw > 0 ? w * ih / iw : w;
-        }
-        if (!s.maxWidth.isAuto()) {
-            float maxW = s.maxWidth.resolve(cw);
-            if (w > maxW && w > 0) {
-                h *= maxW / w;
-                w = maxW;
-            }
-        }
-        contentW = w;
-        imageH = h;
+        PictureSize size = pictureSize(n, cw);
+        contentW = size.width;
+        imageH = size.height;
     } else if (forcedBorderWidth >= 0) {
         contentW = std::max(0.0f, forcedBorderWidth - e.innerHorizontal());
     } else if (!s.width.isAuto()) {
@@ -249,11 +258,12 @@ Intrinsic LayoutEngine::intrinsic(Node* n)
         return r;
     BoxEdges e = edgesOf(s, 0);
     if (n->tag == "img") {
-        DisplayList scratch;
-        LayoutEngine probe(fonts_, scratch);
-        probe.layoutBlock(n, 0, 0, 0);
-        float w = s.width.unit == Length::Percent ? 0 : n->w;
-        r.min = r.max = w + e.margin[Left] + e.margin[Right];
+        // A percentage is of the box being sized here, so it cannot size the picture yet. A picture with a
+        // percentage maximum asks for its own width but may shrink to nothing when room is short, as in
+        // browsers; one with a percentage width asks for nothing.
+        const float own = s.width.unit == Length::Percent ? 0 : pictureSize(n, kUnknownWidth).width;
+        r.max = own + e.horizontal();
+        r.min = s.maxWidth.unit == Length::Percent ? e.horizontal() : r.max;
         return r;
     }
     if (s.width.unit == Length::Px) {

@@ -22,6 +22,16 @@ struct BoxEdges {
 };
 
 BoxEdges edgesOf(const ComputedStyle& s, float containingWidth);
+
+// A containing width that is not known yet: percentages of it are left out.
+constexpr float kUnknownWidth = -1;
+
+struct PictureSize {
+    float width, height;
+};
+// The content size of a picture from its own size, width, height and maximum width, keeping its ratio
+// where only one side is given.
+PictureSize pictureSize(const Node* picture, float containingWidth);
 bool isBlockLevel(const Node* n);
 
 // One unit of inline content: a word (or a CJK character), an atomic box, a forced break, or the
