@@ -70,6 +70,8 @@ public:
     void ensureLayout();
     // Draws the viewport with its top-left at the graphics' origin.
     void render(Gdiplus::Graphics& g);
+    // What the last layout drew, in document coordinates; null without a document.
+    const DisplayList* displayList() const { return doc_ ? &doc_->display : nullptr; }
     void scrollTo(float y);
     float scrollY() const { return scrollY_; }
     float documentHeight();
