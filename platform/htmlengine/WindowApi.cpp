@@ -1,5 +1,6 @@
 // The windowed interface: a window whose procedure hands its messages to HTMLayoutProcND shows a
 // page; the engine paints it, scrolls it and turns its mouse and key input into element events.
+#include "platform/htmlengine/Bitmaps.h"
 #include "platform/htmlengine/Registry.h"
 
 #include <windowsx.h>
@@ -38,13 +39,7 @@ void paintWindow(View& view, HWND hwnd, HDC target)
         return;
     if (w != view.width() || h != view.height())
         view.resize(w, h);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO bi = hl::dibInfo(w, -h);
     void* bits = nullptr;
     HDC mem = CreateCompatibleDC(target);
     HBITMAP bmp = CreateDIBSection(target, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);

@@ -1,5 +1,6 @@
 #include "tests/htmlengine/HtmlTestSupport.h"
 
+#include "platform/htmlengine/Bitmaps.h"
 #include "platform/htmlengine/Css.h"
 #include "platform/htmlengine/HtmlParser.h"
 #include "platform/htmlengine/Layout.h"
@@ -86,13 +87,7 @@ std::vector<const hl::PaintItem*> LaidOut::Texts() const
 
 Dib::Dib(int w, int h, uint32_t fill, Rows rows) : width(w), height(h), m_rows(rows)
 {
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = rows == Rows::TopDown ? -h : h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO bi = hl::dibInfo(w, rows == Rows::TopDown ? -h : h);
     void* bits = nullptr;
     m_bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     m_bits = static_cast<uint32_t*>(bits);

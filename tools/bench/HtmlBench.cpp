@@ -5,6 +5,7 @@
 // calls at the engine's positions (taken from one layout before the timing). What the engine takes
 // beyond the floor is its own overhead: parsing, styling, layout, decoding pictures out of view and
 // the work of its painter. Both sides are warmed up; every figure is a median of repeated runs.
+#include "platform/htmlengine/Bitmaps.h"
 #include "platform/htmlengine/Fonts.h"
 #include "platform/htmlengine/View.h"
 #include "platform/htmlengine/include/htmlayout.h"
@@ -101,13 +102,7 @@ class Dib {
 public:
     Dib(int width, int height) : m_width(width), m_height(height)
     {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO info = hl::dibInfo(width, height);
         m_bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &m_bits, nullptr, 0);
     }
     ~Dib() { DeleteObject(m_bitmap); }
