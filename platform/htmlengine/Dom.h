@@ -48,7 +48,7 @@ struct Node : hl_element_t {
 
     // Layout results in document coordinates: the border box, and for inline elements the
     // border boxes of their parts on each line.
-    float x = 0, y = 0, w = 0, h = 0;
+    float x = 0, y = 0, width = 0, height = 0;
     std::vector<RectF> lineBoxes;
 
     bool isElement() const { return kind == Element; }

@@ -1,3 +1,5 @@
+// Fonts: family lists resolved to an installed family, one GDI font (measuring) with its GDI+ twin
+// (drawing) per family, size, weight and slant, and text measured in whole pixels.
 #include "platform/htmlengine/Fonts.h"
 
 #include "platform/htmlengine/Css.h"
@@ -93,9 +95,9 @@ std::wstring FontCache::resolveFamily(const std::wstring& list)
             candidates = {L"Courier New", L"NSimSun"};
         else if (!name.empty())
             candidates = {name};
-        for (const std::wstring& c : candidates)
-            if (result.empty() && familyExists(c))
-                result = c;
+        for (const std::wstring& candidate : candidates)
+            if (result.empty() && familyExists(candidate))
+                result = candidate;
     }
     if (result.empty())
         result = defaultFamily_;

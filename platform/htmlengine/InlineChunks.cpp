@@ -188,7 +188,7 @@ void LayoutEngine::addAtomic(Node* node, std::vector<Chunk>& chunks, float shift
     atomic.itemsBegin = side.items.size();
     Extent laid = sub.layoutBlock(node, 0, edges.margin[Top], available, forced);
     atomic.itemsEnd = side.items.size();
-    atomic.width = edges.margin[Left] + node->w + edges.margin[Right];
+    atomic.width = edges.margin[Left] + node->width + edges.margin[Right];
     atomic.height = edges.margin[Top] + laid.height + edges.margin[Bottom];
     chunks.push_back(atomic);
 }

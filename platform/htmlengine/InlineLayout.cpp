@@ -198,7 +198,7 @@ private:
             m_run.positions.push_back(m_penX - m_run.rect.x + static_cast<float>(offset));
         }
         m_penX += chunk.width;
-        m_run.rect.w = m_penX - m_run.rect.x;
+        m_run.rect.width = m_penX - m_run.rect.x;
         if (chunk.spaceAfter > 0 && !lastOnLine) {
             m_run.text += L' ';
             m_run.positions.push_back(m_penX - m_run.rect.x);
@@ -253,15 +253,15 @@ private:
         if (node->lineBoxes.empty()) {
             node->x = box.x;
             node->y = box.y;
-            node->w = box.w;
-            node->h = box.h;
+            node->width = box.width;
+            node->height = box.height;
         } else {
-            const float boxRight = std::max(node->x + node->w, box.x + box.w);
-            const float boxBottom = std::max(node->y + node->h, box.y + box.h);
+            const float boxRight = std::max(node->x + node->width, box.x + box.width);
+            const float boxBottom = std::max(node->y + node->height, box.y + box.height);
             node->x = std::min(node->x, box.x);
             node->y = std::min(node->y, box.y);
-            node->w = boxRight - node->x;
-            node->h = boxBottom - node->y;
+            node->width = boxRight - node->x;
+            node->height = boxBottom - node->y;
         }
         node->lineBoxes.push_back(box);
         if (style.hidden)

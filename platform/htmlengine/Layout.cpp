@@ -79,7 +79,7 @@ void LayoutEngine::emitBoxDecoration(Node* node, size_t slot)
     const ComputedStyle& style = node->style;
     if (style.hidden)
         return;
-    RectF box{node->x, node->y, node->w, node->h};
+    RectF box{node->x, node->y, node->width, node->height};
     PaintItem& fill = out_.items[slot];
     fill.rect = box;
     fill.color = node == canvasSource ? 0 : style.background;
@@ -137,8 +137,8 @@ void LayoutEngine::placeListMarker(Node* item, float contentX, float firstBaseli
         marker.kind = PaintItem::Text;
         marker.font = &font;
         marker.text = std::to_wstring(number) + L".";
-        marker.rect.w = fonts_.width(font, marker.text);
-        marker.rect.x = contentX - marker.rect.w - font.spaceWidth;
+        marker.rect.width = fonts_.width(font, marker.text);
+        marker.rect.x = contentX - marker.rect.width - font.spaceWidth;
         marker.rect.y = baseline;
     } else {
         float size = std::max(3.0f, style.fontSize * 0.35f);
@@ -202,12 +202,12 @@ Extent LayoutEngine::layoutBlock(Node* node, float x, float y, float containingW
         if (style.minHeight.unit == Length::Px)
             content.height = std::max(content.height, style.minHeight.value);
     }
-    node->w = contentWidth + edges.innerHorizontal();
-    node->h = content.height + edges.innerVertical();
+    node->width = contentWidth + edges.innerHorizontal();
+    node->height = content.height + edges.innerVertical();
     emitBoxDecoration(node, slot);
     if (style.display == Display::ListItem)
         placeListMarker(node, contentX, content.firstBaseline);
-    return {node->h, content.firstBaseline};
+    return {node->height, content.firstBaseline};
 }
 
 Extent LayoutEngine::layoutContent(Node* parent, float x, float y, float width)
@@ -310,7 +310,7 @@ void layoutDocument(Node* root, float viewWidth, FontCache& fonts, DisplayList& 
 {
     out = DisplayList();
     walk(root, [](Node* node) {
-        node->x = node->y = node->w = node->h = 0;
+        node->x = node->y = node->width = node->height = 0;
         node->lineBoxes.clear();
         return true;
     });
@@ -333,7 +333,7 @@ void layoutDocument(Node* root, float viewWidth, FontCache& fonts, DisplayList& 
     out.height = edges.margin[Top] + page.height + edges.margin[Bottom];
     for (const PaintItem& item : out.items)
         if (item.kind != PaintItem::Text)
-            out.height = std::max(out.height, item.rect.y + item.rect.h);
+            out.height = std::max(out.height, item.rect.y + item.rect.height);
 }
 
 } // namespace hl

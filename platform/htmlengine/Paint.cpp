@@ -14,10 +14,10 @@ namespace {
 
 void fillRect(Gdiplus::Graphics& graphics, Argb argb, const RectF& box)
 {
-    if (box.w <= 0 || box.h <= 0 || (argb >> 24) == 0)
+    if (box.width <= 0 || box.height <= 0 || (argb >> 24) == 0)
         return;
     Gdiplus::SolidBrush brush{Gdiplus::Color(argb)};
-    graphics.FillRectangle(&brush, box.x, box.y, box.w, box.h);
+    graphics.FillRectangle(&brush, box.x, box.y, box.width, box.height);
 }
 
 void strokeEdge(Gdiplus::Graphics& graphics, BorderStyle style, Argb argb, float width, float x1, float y1, float x2,
@@ -33,13 +33,13 @@ RectF edgeStrip(const RectF& frame, const float* widths, int side)
 {
     switch (side) {
     case Top:
-        return {frame.x, frame.y, frame.w, widths[Top]};
+        return {frame.x, frame.y, frame.width, widths[Top]};
     case Bottom:
-        return {frame.x, frame.y + frame.h - widths[Bottom], frame.w, widths[Bottom]};
+        return {frame.x, frame.y + frame.height - widths[Bottom], frame.width, widths[Bottom]};
     case Left:
-        return {frame.x, frame.y, widths[Left], frame.h};
+        return {frame.x, frame.y, widths[Left], frame.height};
     default:
-        return {frame.x + frame.w - widths[Right], frame.y, widths[Right], frame.h};
+        return {frame.x + frame.width - widths[Right], frame.y, widths[Right], frame.height};
     }
 }
 
@@ -57,16 +57,18 @@ void drawFrame(Gdiplus::Graphics& graphics, const RectF& frame, const float* wid
         } else if (styles[side] == BorderStyle::Double) {
             // Two lines, each a third of the width, at the strip's two sides.
             const float third = std::max(1.0f, widths[side] / 3);
-            const float lineWidth = horizontal ? strip.w : third, lineHeight = horizontal ? third : strip.h;
+            const float lineWidth = horizontal ? strip.width : third, lineHeight = horizontal ? third : strip.height;
             fillRect(graphics, colors[side], {strip.x, strip.y, lineWidth, lineHeight});
             fillRect(graphics, colors[side],
-                     {strip.x + strip.w - lineWidth, strip.y + strip.h - lineHeight, lineWidth, lineHeight});
+                     {strip.x + strip.width - lineWidth, strip.y + strip.height - lineHeight, lineWidth, lineHeight});
         } else if (horizontal) {
-            const float middle = strip.y + strip.h / 2;
-            strokeEdge(graphics, styles[side], colors[side], strip.h, strip.x, middle, strip.x + strip.w, middle);
+            const float middle = strip.y + strip.height / 2;
+            strokeEdge(graphics, styles[side], colors[side], strip.height, strip.x, middle, strip.x + strip.width,
+                       middle);
         } else {
-            const float middle = strip.x + strip.w / 2;
-            strokeEdge(graphics, styles[side], colors[side], strip.w, middle, strip.y, middle, strip.y + strip.h);
+            const float middle = strip.x + strip.width / 2;
+            strokeEdge(graphics, styles[side], colors[side], strip.width, middle, strip.y, middle,
+                       strip.y + strip.height);
         }
     }
 }
@@ -76,7 +78,7 @@ struct Viewport {
     float top, bottom, left, right;
     bool shows(const RectF& box) const
     {
-        return box.y <= bottom && box.y + box.h >= top && box.x <= right && box.x + box.w >= left;
+        return box.y <= bottom && box.y + box.height >= top && box.x <= right && box.x + box.width >= left;
     }
 };
 
@@ -84,7 +86,7 @@ void drawText(Gdiplus::Graphics& graphics, const PaintItem& item, const Viewport
               const Gdiplus::StringFormat& format)
 {
     const Font& font = *item.font;
-    const RectF box{item.rect.x, item.rect.y - font.ascent, item.rect.w, font.ascent + font.descent};
+    const RectF box{item.rect.x, item.rect.y - font.ascent, item.rect.width, font.ascent + font.descent};
     if (!view.shows(box))
         return;
     Gdiplus::SolidBrush brush{Gdiplus::Color(item.color)};
@@ -103,20 +105,21 @@ void drawText(Gdiplus::Graphics& graphics, const PaintItem& item, const Viewport
     const float thickness = std::max(1.0f, (font.ascent + font.descent) / 16);
     if (item.underline)
         fillRect(graphics, item.color,
-                 {item.rect.x, item.rect.y + std::max(1.0f, font.descent / 2), item.rect.w, thickness});
+                 {item.rect.x, item.rect.y + std::max(1.0f, font.descent / 2), item.rect.width, thickness});
     if (item.lineThrough)
-        fillRect(graphics, item.color, {item.rect.x, item.rect.y - font.ascent / 3, item.rect.w, thickness});
+        fillRect(graphics, item.color, {item.rect.x, item.rect.y - font.ascent / 3, item.rect.width, thickness});
 }
 
 void drawPicture(Gdiplus::Graphics& graphics, const PaintItem& item)
 {
     const RectF& box = item.rect;
     if (item.image && item.image->loaded()) {
-        graphics.DrawImage(item.image->bitmap.get(), Gdiplus::RectF(box.x, box.y, box.w, box.h));
+        graphics.DrawImage(item.image->bitmap.get(), Gdiplus::RectF(box.x, box.y, box.width, box.height));
         return;
     }
     Gdiplus::Pen pen(Gdiplus::Color(0xFFC0C0C0), 1);
-    graphics.DrawRectangle(&pen, box.x + 0.5f, box.y + 0.5f, std::max(0.0f, box.w - 1), std::max(0.0f, box.h - 1));
+    graphics.DrawRectangle(&pen, box.x + 0.5f, box.y + 0.5f, std::max(0.0f, box.width - 1),
+                           std::max(0.0f, box.height - 1));
 }
 
 void drawListMark(Gdiplus::Graphics& graphics, const PaintItem& item)
@@ -126,10 +129,10 @@ void drawListMark(Gdiplus::Graphics& graphics, const PaintItem& item)
     const RectF& box = item.rect;
     if (item.kind == PaintItem::Disc) {
         Gdiplus::SolidBrush brush{Gdiplus::Color(item.color)};
-        graphics.FillEllipse(&brush, box.x, box.y, box.w, box.h);
+        graphics.FillEllipse(&brush, box.x, box.y, box.width, box.height);
     } else {
         Gdiplus::Pen pen(Gdiplus::Color(item.color), 1);
-        graphics.DrawEllipse(&pen, box.x, box.y, box.w, box.h);
+        graphics.DrawEllipse(&pen, box.x, box.y, box.width, box.height);
     }
     graphics.Restore(state);
 }
@@ -173,8 +176,8 @@ void paintDocument(Gdiplus::Graphics& graphics, const DisplayList& list, float s
             break;
         case PaintItem::Outline: {
             const float width = item.widths[0];
-            const RectF frame{item.rect.x - width, item.rect.y - width, item.rect.w + 2 * width,
-                              item.rect.h + 2 * width};
+            const RectF frame{item.rect.x - width, item.rect.y - width, item.rect.width + 2 * width,
+                              item.rect.height + 2 * width};
             if (view.shows(frame))
                 drawFrame(graphics, frame, item.widths, item.colors, item.styles);
             break;

@@ -1,3 +1,5 @@
+// The cascade: the built-in sheet that gives elements their HTML look, presentational attributes,
+// inheritance, and the declarations of every origin applied in order of origin, specificity and source.
 #include "platform/htmlengine/Style.h"
 
 #include "platform/htmlengine/Css.h"
@@ -56,149 +58,151 @@ struct Applied {
     int order;
 };
 
-void inheritFrom(ComputedStyle& s, const ComputedStyle& p)
+void inheritFrom(ComputedStyle& style, const ComputedStyle& parent)
 {
-    s.fontFamily = p.fontFamily;
-    s.fontFamilyList = p.fontFamilyList;
-    s.fontSize = p.fontSize;
-    s.fontWeight = p.fontWeight;
-    s.italic = p.italic;
-    s.underline = p.underline; // decorations propagate to descendants' text
-    s.lineThrough = p.lineThrough;
-    s.color = p.color;
-    s.textAlign = p.textAlign;
-    s.lineHeight = p.lineHeight;
-    s.listStyle = p.listStyle;
-    s.whiteSpace = p.whiteSpace;
-    s.cursor = p.cursor;
-    s.hidden = p.hidden;
-    s.borderCollapse = p.borderCollapse;
-    s.borderSpacing = p.borderSpacing;
-    s.textIndent = p.textIndent;
+    style.fontFamily = parent.fontFamily;
+    style.fontFamilyList = parent.fontFamilyList;
+    style.fontSize = parent.fontSize;
+    style.fontWeight = parent.fontWeight;
+    style.italic = parent.italic;
+    style.underline = parent.underline; // decorations propagate to descendants' text
+    style.lineThrough = parent.lineThrough;
+    style.color = parent.color;
+    style.textAlign = parent.textAlign;
+    style.lineHeight = parent.lineHeight;
+    style.listStyle = parent.listStyle;
+    style.whiteSpace = parent.whiteSpace;
+    style.cursor = parent.cursor;
+    style.hidden = parent.hidden;
+    style.borderCollapse = parent.borderCollapse;
+    style.borderSpacing = parent.borderSpacing;
+    style.textIndent = parent.textIndent;
 }
 
-void presentationalHints(const Node* n, std::vector<Declaration>& out)
+void presentationalHints(const Node* node, std::vector<Declaration>& out)
 {
     auto add = [&](const char* prop, const std::wstring& value) {
-        Declaration d;
-        d.property = prop;
-        d.value = value;
-        out.push_back(d);
+        Declaration declaration;
+        declaration.property = prop;
+        declaration.value = value;
+        out.push_back(declaration);
     };
-    auto lengthAttr = [](const std::wstring& v) { return (!v.empty() && v.back() == L'%') ? v : v + L"px"; };
-    const std::string& t = n->tag;
-    if (const std::wstring* v = n->attr("width"))
-        if (t == "img" || t == "table" || t == "td" || t == "th" || t == "input")
-            add("width", lengthAttr(*v));
-    if (const std::wstring* v = n->attr("height"))
-        if (t == "img" || t == "table" || t == "td" || t == "th" || t == "tr")
-            add("height", lengthAttr(*v));
-    if (const std::wstring* v = n->attr("bgcolor"))
-        add("background-color", *v);
-    if (const std::wstring* v = n->attr("align")) {
-        if (t == "table" && toLower(*v) == L"center") {
+    auto lengthAttr = [](const std::wstring& value) {
+        return (!value.empty() && value.back() == L'%') ? value : value + L"px";
+    };
+    const std::string& tag = node->tag;
+    if (const std::wstring* value = node->attr("width"))
+        if (tag == "img" || tag == "table" || tag == "td" || tag == "th" || tag == "input")
+            add("width", lengthAttr(*value));
+    if (const std::wstring* value = node->attr("height"))
+        if (tag == "img" || tag == "table" || tag == "td" || tag == "th" || tag == "tr")
+            add("height", lengthAttr(*value));
+    if (const std::wstring* value = node->attr("bgcolor"))
+        add("background-color", *value);
+    if (const std::wstring* value = node->attr("align")) {
+        if (tag == "table" && toLower(*value) == L"center") {
             add("margin-left", L"auto");
             add("margin-right", L"auto");
-        } else if (t != "img" && t != "table") {
-            add("text-align", *v);
+        } else if (tag != "img" && tag != "table") {
+            add("text-align", *value);
         }
     }
-    if (const std::wstring* v = n->attr("valign"))
-        add("vertical-align", *v);
-    if (t == "font") {
-        if (const std::wstring* v = n->attr("color"))
-            add("color", *v);
-        if (const std::wstring* v = n->attr("face"))
-            add("font-family", *v);
+    if (const std::wstring* value = node->attr("valign"))
+        add("vertical-align", *value);
+    if (tag == "font") {
+        if (const std::wstring* value = node->attr("color"))
+            add("color", *value);
+        if (const std::wstring* value = node->attr("face"))
+            add("font-family", *value);
     }
-    if (t == "img") {
-        if (const std::wstring* v = n->attr("border"))
-            add("border", lengthAttr(*v) + L" solid");
+    if (tag == "img") {
+        if (const std::wstring* value = node->attr("border"))
+            add("border", lengthAttr(*value) + L" solid");
     }
-    if (t == "table") {
-        if (const std::wstring* v = n->attr("border"))
-            if (std::wcstod(v->c_str(), nullptr) > 0)
-                add("border", lengthAttr(*v) + L" solid gray");
-        if (const std::wstring* v = n->attr("cellspacing"))
-            add("border-spacing", lengthAttr(*v));
+    if (tag == "table") {
+        if (const std::wstring* value = node->attr("border"))
+            if (std::wcstod(value->c_str(), nullptr) > 0)
+                add("border", lengthAttr(*value) + L" solid gray");
+        if (const std::wstring* value = node->attr("cellspacing"))
+            add("border-spacing", lengthAttr(*value));
     }
-    if ((t == "td" || t == "th") && n->parent) {
-        const Node* table = n->parent;
+    if ((tag == "td" || tag == "th") && node->parent) {
+        const Node* table = node->parent;
         while (table && table->tag != "table")
             table = table->parent;
         if (table) {
-            if (const std::wstring* v = table->attr("border"))
-                if (std::wcstod(v->c_str(), nullptr) > 0)
+            if (const std::wstring* value = table->attr("border"))
+                if (std::wcstod(value->c_str(), nullptr) > 0)
                     add("border", L"1px solid gray");
-            if (const std::wstring* v = table->attr("cellpadding"))
-                add("padding", lengthAttr(*v));
+            if (const std::wstring* value = table->attr("cellpadding"))
+                add("padding", lengthAttr(*value));
         }
     }
 }
 
-void collect(const Node* n, const std::vector<const StyleSheet*>& sheets, std::vector<Declaration>& hints,
+void collect(const Node* node, const std::vector<const StyleSheet*>& sheets, std::vector<Declaration>& hints,
              std::vector<Applied>& out)
 {
-    const StyleSheet& ua = userAgentSheet();
-    for (const Rule& r : ua.rules)
-        if (matches(r.selector, n))
-            for (const Declaration& d : r.declarations)
-                out.push_back({&d, UserAgent, r.selector.specificity, r.order});
-    presentationalHints(n, hints);
-    for (const Declaration& d : hints)
-        out.push_back({&d, Presentational, 0, 0});
+    const StyleSheet& builtIn = userAgentSheet();
+    for (const Rule& rule : builtIn.rules)
+        if (matches(rule.selector, node))
+            for (const Declaration& declaration : rule.declarations)
+                out.push_back({&declaration, UserAgent, rule.selector.specificity, rule.order});
+    presentationalHints(node, hints);
+    for (const Declaration& declaration : hints)
+        out.push_back({&declaration, Presentational, 0, 0});
     int sheetBase = 0;
     for (const StyleSheet* sheet : sheets) {
-        for (const Rule& r : sheet->rules)
-            if (matches(r.selector, n))
-                for (const Declaration& d : r.declarations)
-                    out.push_back(
-                        {&d, d.important ? AuthorImportant : Author, r.selector.specificity, sheetBase + r.order});
+        for (const Rule& rule : sheet->rules)
+            if (matches(rule.selector, node))
+                for (const Declaration& declaration : rule.declarations)
+                    out.push_back({&declaration, declaration.important ? AuthorImportant : Author,
+                                   rule.selector.specificity, sheetBase + rule.order});
         sheetBase += static_cast<int>(sheet->rules.size());
     }
-    for (const Declaration& d : n->inlineStyle)
-        out.push_back({&d, d.important ? InlineImportant : InlineStyle, 0, 0});
-    for (const Declaration& d : n->runtimeStyle)
-        out.push_back({&d, Runtime, 0, 0});
-    std::stable_sort(out.begin(), out.end(), [](const Applied& a, const Applied& b) {
-        if (a.origin != b.origin)
-            return a.origin < b.origin;
-        if (a.specificity != b.specificity)
-            return a.specificity < b.specificity;
-        return a.order < b.order;
+    for (const Declaration& declaration : node->inlineStyle)
+        out.push_back({&declaration, declaration.important ? InlineImportant : InlineStyle, 0, 0});
+    for (const Declaration& declaration : node->runtimeStyle)
+        out.push_back({&declaration, Runtime, 0, 0});
+    std::stable_sort(out.begin(), out.end(), [](const Applied& left, const Applied& right) {
+        if (left.origin != right.origin)
+            return left.origin < right.origin;
+        if (left.specificity != right.specificity)
+            return left.specificity < right.specificity;
+        return left.order < right.order;
     });
 }
 
-void styleNode(Node* n, const ComputedStyle& parent, const std::vector<const StyleSheet*>& sheets)
+void styleNode(Node* node, const ComputedStyle& parent, const std::vector<const StyleSheet*>& sheets)
 {
-    ComputedStyle s;
-    inheritFrom(s, parent);
+    ComputedStyle style;
+    inheritFrom(style, parent);
     std::vector<Declaration> hints;
     std::vector<Applied> applied;
-    collect(n, sheets, hints, applied);
+    collect(node, sheets, hints, applied);
     // Font size first: em lengths of the other properties are of the element's own font size.
-    for (const Applied& a : applied)
-        if (a.decl->property == "font-size" || a.decl->property == "font")
-            applyDeclaration(s, parent, *a.decl);
-    for (const Applied& a : applied)
-        if (a.decl->property != "font-size")
-            applyDeclaration(s, parent, *a.decl);
-    if (s.display == Display::TableCell && n->parent && n->parent->style.display != Display::TableRow &&
-        n->parent->style.display != Display::None)
-        s.display = Display::Block; // a cell outside a row lays out as a block
-    n->style = s;
+    for (const Applied& entry : applied)
+        if (entry.decl->property == "font-size" || entry.decl->property == "font")
+            applyDeclaration(style, parent, *entry.decl);
+    for (const Applied& entry : applied)
+        if (entry.decl->property != "font-size")
+            applyDeclaration(style, parent, *entry.decl);
+    if (style.display == Display::TableCell && node->parent && node->parent->style.display != Display::TableRow &&
+        node->parent->style.display != Display::None)
+        style.display = Display::Block; // a cell outside a row lays out as a block
+    node->style = style;
 }
 
-void cascadeTree(Node* n, const ComputedStyle& parent, const std::vector<const StyleSheet*>& sheets)
+void cascadeTree(Node* node, const ComputedStyle& parent, const std::vector<const StyleSheet*>& sheets)
 {
-    if (!n->isElement()) {
-        inheritFrom(n->style, parent);
-        n->style.display = Display::Inline;
+    if (!node->isElement()) {
+        inheritFrom(node->style, parent);
+        node->style.display = Display::Inline;
         return;
     }
-    styleNode(n, parent, sheets);
-    for (Node* c : n->children)
-        cascadeTree(c, n->style, sheets);
+    styleNode(node, parent, sheets);
+    for (Node* child : node->children)
+        cascadeTree(child, node->style, sheets);
 }
 
 } // namespace
@@ -206,10 +210,10 @@ void cascadeTree(Node* n, const ComputedStyle& parent, const std::vector<const S
 const StyleSheet& userAgentSheet()
 {
     static const StyleSheet sheet = [] {
-        StyleSheet s;
+        StyleSheet parsed;
         int order = 0;
-        parseStyleSheet(kUserAgentCss, "screen", s, order);
-        return s;
+        parseStyleSheet(kUserAgentCss, "screen", parsed, order);
+        return parsed;
     }();
     return sheet;
 }

@@ -161,7 +161,7 @@ Extent layoutRow(LayoutEngine& engine, const Row& row, const TableGeometry& tabl
     }
     for (size_t index = 0; index < row.cells.size(); ++index) {
         Node* cell = row.cells[index].node;
-        const float extra = rowHeight - cell->h;
+        const float extra = rowHeight - cell->height;
         const VerticalAlign align = cell->style.verticalAlign;
         const float dy = align == VerticalAlign::Middle ? extra / 2 : align == VerticalAlign::Bottom ? extra : 0;
         if (dy > 0) {
@@ -172,14 +172,14 @@ Extent layoutRow(LayoutEngine& engine, const Row& row, const TableGeometry& tabl
             cell->x = cellX;
             cell->y = cellY;
         }
-        cell->h = rowHeight;
-        out.items[cellSlots[index]].rect.h = rowHeight;
-        out.items[cellSlots[index] + 1].rect.h = rowHeight;
+        cell->height = rowHeight;
+        out.items[cellSlots[index]].rect.height = rowHeight;
+        out.items[cellSlots[index] + 1].rect.height = rowHeight;
     }
     row.node->x = table.contentX;
     row.node->y = cursor;
-    row.node->w = table.innerWidth;
-    row.node->h = rowHeight;
+    row.node->width = table.innerWidth;
+    row.node->height = rowHeight;
     PaintItem& rowFill = out.items[rowSlot];
     rowFill.rect = {table.contentX + table.spacing, cursor, table.innerWidth - 2 * table.spacing, rowHeight};
     rowFill.color = row.node->style.hidden ? 0 : row.node->style.background;
@@ -214,7 +214,7 @@ Extent LayoutEngine::layoutTable(Node* table, float x, float y, float containing
         edges.margin[Left] = std::max(0.0f, (containingWidth - tableWidth) / 2);
     table->x = x + edges.margin[Left];
     table->y = y;
-    table->w = tableWidth;
+    table->width = tableWidth;
     const size_t tableSlot = reserveSlot();
     const TableGeometry geometry{table->x + edges.border[Left] + edges.padding[Left],
                                  tableWidth - edges.innerHorizontal(), spacing,
@@ -231,9 +231,9 @@ Extent LayoutEngine::layoutTable(Node* table, float x, float y, float containing
     float contentHeight = rows.empty() ? 0 : cursor - contentTop;
     if (style.height.unit == Length::Px)
         contentHeight = std::max(contentHeight, style.height.value);
-    table->h = contentHeight + edges.innerVertical();
+    table->height = contentHeight + edges.innerVertical();
     emitBoxDecoration(table, tableSlot);
-    return {table->h, baseline};
+    return {table->height, baseline};
 }
 
 } // namespace hl

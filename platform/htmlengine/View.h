@@ -8,6 +8,7 @@
 #include "platform/htmlengine/Dom.h"
 #include "platform/htmlengine/Fonts.h"
 #include "platform/htmlengine/Images.h"
+#include "platform/htmlengine/Urls.h"
 #include "platform/htmlengine/include/htmlayout.h"
 
 #include <map>
@@ -115,11 +116,5 @@ private:
     std::vector<unsigned char>* requestData_ = nullptr;
     bool requestAnswered_ = false;
 };
-
-// file: URLs and plain paths to a local path; empty for other schemes (nothing is fetched).
-std::wstring localPath(const std::wstring& url);
-std::wstring resolveUrl(const std::wstring& base, const std::wstring& relative);
-std::wstring fileUrl(const std::wstring& path);
-bool readFile(const std::wstring& path, std::vector<unsigned char>& data);
 
 } // namespace hl

@@ -175,7 +175,7 @@ struct FloorScene {
 
 bool InView(const hl::RectF& r, int width, int height)
 {
-    return r.x <= width && r.x + r.w >= 0 && r.y <= height && r.y + r.h >= 0;
+    return r.x <= width && r.x + r.width >= 0 && r.y <= height && r.y + r.height >= 0;
 }
 
 void AddBorderEdges(const hl::PaintItem& item, FloorScene& scene)
@@ -183,10 +183,10 @@ void AddBorderEdges(const hl::PaintItem& item, FloorScene& scene)
     const hl::RectF& r = item.rect;
     const float top = item.widths[hl::Top], right = item.widths[hl::Right], bottom = item.widths[hl::Bottom],
                 left = item.widths[hl::Left];
-    const Gdiplus::RectF edges[4] = {{r.x, r.y, r.w, top},
-                                     {r.x + r.w - right, r.y, right, r.h},
-                                     {r.x, r.y + r.h - bottom, r.w, bottom},
-                                     {r.x, r.y, left, r.h}};
+    const Gdiplus::RectF edges[4] = {{r.x, r.y, r.width, top},
+                                     {r.x + r.width - right, r.y, right, r.height},
+                                     {r.x, r.y + r.height - bottom, r.width, bottom},
+                                     {r.x, r.y, left, r.height}};
     for (int e = 0; e < 4; ++e)
         if (item.styles[e] != hl::BorderStyle::None && item.widths[e] > 0)
             scene.fills.push_back({edges[e], item.colors[e]});
@@ -204,7 +204,7 @@ FloorScene SceneOf(const hl::View& view, int width, int height)
         if (item.kind == hl::PaintItem::Picture)
             ++pictureIndex;
         if (item.kind == hl::PaintItem::Text) {
-            hl::RectF line{item.rect.x, item.rect.y - item.font->ascent, item.rect.w,
+            hl::RectF line{item.rect.x, item.rect.y - item.font->ascent, item.rect.width,
                            item.font->ascent + item.font->descent};
             if (!InView(line, width, height) || item.positions.size() != item.text.size())
                 continue;
@@ -213,10 +213,11 @@ FloorScene SceneOf(const hl::View& view, int width, int height)
                 run.at.emplace_back(item.rect.x + x, item.rect.y);
             scene.runs.push_back(std::move(run));
         } else if (InView(item.rect, width, height)) {
-            const Gdiplus::RectF box(item.rect.x, item.rect.y, item.rect.w, item.rect.h);
+            const Gdiplus::RectF box(item.rect.x, item.rect.y, item.rect.width, item.rect.height);
             if (item.kind == hl::PaintItem::Picture)
                 scene.pictures.push_back({box, pictureIndex - 1});
-            else if (item.kind == hl::PaintItem::Fill && (item.color >> 24) && item.rect.w > 0 && item.rect.h > 0)
+            else if (item.kind == hl::PaintItem::Fill && (item.color >> 24) && item.rect.width > 0 &&
+                     item.rect.height > 0)
                 scene.fills.push_back({box, item.color});
             else if (item.kind == hl::PaintItem::Border)
                 AddBorderEdges(item, scene);
