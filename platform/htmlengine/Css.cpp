@@ -116,6 +116,32 @@ bool isNameChar(char character)
     return std::isalnum(static_cast<unsigned char>(character)) || character == '-' || character == '_';
 }
 
+// The inside of "[name]", "[name=value]" or "[name~=value]"; false for other operators.
+bool parseAttrCondition(const std::string& inner, AttrCondition& condition)
+{
+    size_t equals = inner.find('=');
+    if (equals == std::string::npos) {
+        condition.name = inner;
+    } else {
+        bool tilde = equals > 0 && inner[equals - 1] == '~';
+        if (equals > 0 && !tilde && !isNameChar(inner[equals - 1]) && inner[equals - 1] != ' ')
+            return false; // ^= $= *= |= are not supported
+        condition.name = inner.substr(0, tilde ? equals - 1 : equals);
+        std::string value = inner.substr(equals + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '"' || value.front() == '\''))
+            value.erase(0, 1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '"' || value.back() == '\''))
+            value.pop_back();
+        condition.value.assign(value.begin(), value.end());
+        condition.op = tilde ? AttrCondition::Includes : AttrCondition::Equals;
+    }
+    while (!condition.name.empty() && condition.name.back() == ' ')
+        condition.name.pop_back();
+    for (char& nameLetter : condition.name)
+        nameLetter = static_cast<char>(std::tolower(static_cast<unsigned char>(nameLetter)));
+    return true;
+}
+
 bool parseCompound(const std::string& text, size_t& at, Compound& compound, int& specificity)
 {
     size_t start = at;
@@ -146,30 +172,9 @@ bool parseCompound(const std::string& text, size_t& at, Compound& compound, int&
             specificity += 100;
         } else if (letter == '[') {
             size_t close = text.find(']', at);
-            if (close == std::string::npos)
-                return false;
-            std::string inner = text.substr(at + 1, close - at - 1);
             AttrCondition condition;
-            size_t eq = inner.find('=');
-            if (eq == std::string::npos) {
-                condition.name = inner;
-            } else {
-                bool tilde = eq > 0 && inner[eq - 1] == '~';
-                if (eq > 0 && !tilde && !isNameChar(inner[eq - 1]) && inner[eq - 1] != ' ')
-                    return false; // ^= $= *= |= are not supported
-                condition.name = inner.substr(0, tilde ? eq - 1 : eq);
-                std::string value = inner.substr(eq + 1);
-                while (!value.empty() && (value.front() == ' ' || value.front() == '"' || value.front() == '\''))
-                    value.erase(0, 1);
-                while (!value.empty() && (value.back() == ' ' || value.back() == '"' || value.back() == '\''))
-                    value.pop_back();
-                condition.value.assign(value.begin(), value.end());
-                condition.op = tilde ? AttrCondition::Includes : AttrCondition::Equals;
-            }
-            while (!condition.name.empty() && condition.name.back() == ' ')
-                condition.name.pop_back();
-            for (char& nameLetter : condition.name)
-                nameLetter = static_cast<char>(std::tolower(static_cast<unsigned char>(nameLetter)));
+            if (close == std::string::npos || !parseAttrCondition(text.substr(at + 1, close - at - 1), condition))
+                return false;
             compound.attrs.push_back(condition);
             specificity += 100;
             at = close + 1;

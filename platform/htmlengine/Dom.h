@@ -70,12 +70,12 @@ void appendChild(Node* parent, Node* child);
 void releaseTree(Node* root);
 
 // Walks the subtree in document order; the visitor returns false to stop.
-template<class F> bool walk(Node* node, F&& visit)
+template<class Visitor> bool walk(Node* node, Visitor&& visit)
 {
     if (!visit(node))
         return false;
-    for (Node* c : node->children)
-        if (!walk(c, visit))
+    for (Node* child : node->children)
+        if (!walk(child, visit))
             return false;
     return true;
 }

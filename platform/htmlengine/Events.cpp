@@ -90,10 +90,10 @@ bool View::dispatch(Node* target, UINT group, void* params)
 
 void View::setHover(Node* node)
 {
-    if (node == hover_)
+    if (node == m_hover)
         return;
-    Node* old = hover_;
-    hover_ = node;
+    Node* old = m_hover;
+    m_hover = node;
     if (node)
         addRef(node);
     if (old) {
@@ -114,24 +114,24 @@ void View::setHover(Node* node)
     }
     if (old)
         release(old);
-    if (doc_ && doc_->statePseudo)
+    if (m_doc && m_doc->statePseudo)
         restyle();
 }
 
 void View::setPressed(Node* node)
 {
-    if (node == pressed_)
+    if (node == m_pressed)
         return;
-    if (pressed_) {
-        setStateOnChain(pressed_, StateActive, false);
-        release(pressed_);
+    if (m_pressed) {
+        setStateOnChain(m_pressed, StateActive, false);
+        release(m_pressed);
     }
-    pressed_ = node;
+    m_pressed = node;
     if (node) {
         addRef(node);
         setStateOnChain(node, StateActive, true);
     }
-    if (doc_ && doc_->statePseudo)
+    if (m_doc && m_doc->statePseudo)
         restyle();
 }
 
@@ -149,9 +149,9 @@ void View::updateCursor(Node* node)
             type = element->style.cursor;
             break;
         }
-    if (type == cursor_)
+    if (type == m_cursor)
         return;
-    cursor_ = type;
+    m_cursor = type;
     if (!hwnd) {
         HL_NM_SET_CURSOR nm = {};
         nm.hdr.code = HL_NOTIFY_SET_CURSOR;
@@ -164,7 +164,7 @@ bool View::mouse(UINT cmd, int x, int y, UINT buttons)
 {
     if (!root())
         return false;
-    float docX = static_cast<float>(x), docY = static_cast<float>(y) + scrollY_;
+    float docX = static_cast<float>(x), docY = static_cast<float>(y) + m_scrollY;
     Node* target = hitTest(docX, docY);
     PathHold hold(target);
     Document* doc = target->doc;
@@ -177,7 +177,7 @@ bool View::mouse(UINT cmd, int x, int y, UINT buttons)
     event.pos = {static_cast<LONG>(docX - target->x), static_cast<LONG>(docY - target->y)};
     event.pos_document = {x, y};
     event.button_state = buttons;
-    event.cursor_type = static_cast<UINT>(cursor_);
+    event.cursor_type = static_cast<UINT>(m_cursor);
     bool handled = dispatch(target, HL_GROUP_MOUSE, &event);
     if (!root() || target->doc != doc)
         return handled;
@@ -185,7 +185,7 @@ bool View::mouse(UINT cmd, int x, int y, UINT buttons)
     if (cmd == HL_MOUSE_DOWN && (buttons & HL_MAIN_BUTTON)) {
         setPressed(buttonOf(target));
     } else if (cmd == HL_MOUSE_UP && (buttons & HL_MAIN_BUTTON)) {
-        Node* button = pressed_;
+        Node* button = m_pressed;
         if (button)
             addRef(button);
         setPressed(nullptr);
@@ -207,7 +207,7 @@ bool View::wheel(int x, int y, int delta)
 {
     if (!root())
         return false;
-    Node* target = hitTest(static_cast<float>(x), static_cast<float>(y) + scrollY_);
+    Node* target = hitTest(static_cast<float>(x), static_cast<float>(y) + m_scrollY);
     HL_MOUSE_PARAMS event = {};
     event.cmd = HL_MOUSE_WHEEL;
     event.target = target;
@@ -219,9 +219,9 @@ bool View::wheel(int x, int y, int delta)
         return false;
     // Three lines of the page's text per notch, as the system scrolls.
     float line = root()->style.fontSize * 1.2f;
-    float before = scrollY_;
-    scrollTo(scrollY_ - static_cast<float>(delta) / WHEEL_DELTA * 3 * line);
-    return scrollY_ != before;
+    float before = m_scrollY;
+    scrollTo(m_scrollY - static_cast<float>(delta) / WHEEL_DELTA * 3 * line);
+    return m_scrollY != before;
 }
 
 bool View::key(UINT cmd, UINT keyCode)
@@ -231,27 +231,27 @@ bool View::key(UINT cmd, UINT keyCode)
         return false;
     HL_KEY_PARAMS event = {};
     event.cmd = cmd;
-    event.target = hover_ ? hover_ : rootNode;
+    event.target = m_hover ? m_hover : rootNode;
     event.key_code = keyCode;
     if (dispatch(static_cast<Node*>(event.target), HL_GROUP_KEY, &event))
         return true;
     if (cmd != HL_KEY_DOWN || !scrollable || !root())
         return false;
     float line = root()->style.fontSize * 1.2f, page = std::max(line, height() - line);
-    float before = scrollY_;
+    float before = m_scrollY;
     switch (keyCode) {
     case VK_UP:
-        scrollTo(scrollY_ - line);
+        scrollTo(m_scrollY - line);
         break;
     case VK_DOWN:
-        scrollTo(scrollY_ + line);
+        scrollTo(m_scrollY + line);
         break;
     case VK_PRIOR:
-        scrollTo(scrollY_ - page);
+        scrollTo(m_scrollY - page);
         break;
     case VK_NEXT:
     case VK_SPACE:
-        scrollTo(scrollY_ + page);
+        scrollTo(m_scrollY + page);
         break;
     case VK_HOME:
         scrollTo(0);
@@ -262,7 +262,7 @@ bool View::key(UINT cmd, UINT keyCode)
     default:
         return false;
     }
-    return scrollY_ != before;
+    return m_scrollY != before;
 }
 
 bool View::timer(UINT_PTR timerId)

@@ -5,16 +5,16 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <functional>
 
 namespace hl {
 
 namespace {
 
-bool isCjk(wchar_t c)
+bool isCjk(wchar_t character)
 {
-    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-        (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF);
+    return (character >= 0x2E80 && character <= 0x9FFF) || (character >= 0xAC00 && character <= 0xD7AF) ||
+        (character >= 0xF900 && character <= 0xFAFF) || (character >= 0xFE30 && character <= 0xFE4F) ||
+        (character >= 0xFF00 && character <= 0xFFEF);
 }
 
 // Never at the start of a line: closing brackets and stops, full-width and ASCII.
@@ -23,13 +23,13 @@ const wchar_t kNoBreakBefore[] = L",.;:!?)]}%\u3001\u3002\uFF0C\uFF0E\uFF1A\uFF1
 // Never at the end of a line: opening brackets and quotes.
 const wchar_t kNoBreakAfter[] = L"\uFF08\u300A\u300C\u300E\u3010\u3014\u3008\u201C\u2018\uFF3B\uFF5B";
 
-bool isSpaceChar(wchar_t c)
+bool isSpaceChar(wchar_t character)
 {
-    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f';
+    return character == L' ' || character == L'\t' || character == L'\n' || character == L'\r' || character == L'\f';
 }
-bool inSet(const wchar_t* set, wchar_t c)
+bool inSet(const wchar_t* set, wchar_t character)
 {
-    return c != 0 && std::wcschr(set, c) != nullptr;
+    return character != 0 && std::wcschr(set, character) != nullptr;
 }
 
 // The chunk a following space belongs to; null at the start of the content or after a break.
@@ -43,118 +43,151 @@ Chunk* lastContent(std::vector<Chunk>& chunks)
     return nullptr;
 }
 
-// Pre-formatted text: one chunk per line, a forced break at each line end.
-void collectPreformatted(Node* textNode, const Font& font, std::vector<Chunk>& chunks,
-                         const std::function<void(size_t, size_t, bool)>& pushWord)
-{
-    const std::wstring& text = textNode->text;
-    const size_t length = text.size();
-    size_t lineStart = 0;
-    for (size_t i = 0; i <= length; ++i) {
-        if (i < length && text[i] != L'\n')
-            continue;
-        size_t lineEnd = (i > lineStart && text[i - 1] == L'\r') ? i - 1 : i;
-        if (lineEnd > lineStart)
-            pushWord(lineStart, lineEnd, false);
-        if (i < length) {
-            Chunk lineBreak;
-            lineBreak.kind = Chunk::Break;
-            lineBreak.style = &textNode->style;
-            lineBreak.font = &font;
-            chunks.push_back(lineBreak);
-        }
-        lineStart = i + 1;
+// Cuts one text node into word chunks with its measured advances.
+class WordCutter {
+public:
+    WordCutter(Node* textNode, const Font& font, const std::vector<int>& advances, float shift,
+               std::vector<Chunk>& chunks)
+        : m_node(textNode), m_font(font), m_advances(advances), m_shift(shift), m_chunks(chunks),
+          m_wrap(textNode->style.whiteSpace == WhiteSpace::Normal)
+    {
     }
-}
+
+    // Pre-formatted text: one chunk per line, a forced break at each line end.
+    void cutPreformatted()
+    {
+        const std::wstring& text = m_node->text;
+        const size_t length = text.size();
+        size_t lineStart = 0;
+        for (size_t position = 0; position <= length; ++position) {
+            if (position < length && text[position] != L'\n')
+                continue;
+            const size_t lineEnd = (position > lineStart && text[position - 1] == L'\r') ? position - 1 : position;
+            if (lineEnd > lineStart)
+                pushWord(lineStart, lineEnd, false);
+            if (position < length) {
+                Chunk lineBreak;
+                lineBreak.kind = Chunk::Break;
+                lineBreak.style = &m_node->style;
+                lineBreak.font = &m_font;
+                m_chunks.push_back(lineBreak);
+            }
+            lineStart = position + 1;
+        }
+    }
+
+    // Flowing text: words end at spaces and around CJK characters, except before closing and after
+    // opening punctuation.
+    void cutFlowing()
+    {
+        const std::wstring& text = m_node->text;
+        bool glue = false; // the last CJK character may not end a line
+        for (size_t position = 0; position < text.size(); ++position) {
+            const wchar_t character = text[position];
+            if (isSpaceChar(character)) {
+                flush(position, true);
+                glue = false;
+                Chunk* last = lastContent(m_chunks);
+                if (last && last->spaceAfter == 0) {
+                    last->spaceAfter = m_font.spaceWidth;
+                    last->breakAfter = m_wrap;
+                }
+                continue;
+            }
+            const bool cjk = isCjk(character);
+            if (inSet(kNoBreakBefore, character)) {
+                if (m_wordStart == kNone && joinPrevious(position, cjk))
+                    continue;
+                if (m_wordStart == kNone)
+                    m_wordStart = position;
+                if (cjk)
+                    flush(position + 1, true);
+                continue;
+            }
+            if (cjk) {
+                if (!glue) {
+                    flush(position, true);
+                    if (!m_chunks.empty() && m_chunks.back().kind != Chunk::Open && m_chunks.back().spaceAfter == 0)
+                        m_chunks.back().breakAfter = m_wrap;
+                    m_wordStart = position;
+                }
+                glue = inSet(kNoBreakAfter, character);
+                if (!glue)
+                    flush(position + 1, true);
+                continue;
+            }
+            glue = false;
+            if (m_wordStart == kNone)
+                m_wordStart = position;
+        }
+        flush(text.size(), false);
+    }
+
+private:
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+
+    float widthOf(size_t begin, size_t end) const
+    {
+        return static_cast<float>(m_advances[end - 1] - (begin ? m_advances[begin - 1] : 0));
+    }
+
+    void pushWord(size_t begin, size_t end, bool breakAfter)
+    {
+        Chunk word;
+        word.kind = Chunk::Word;
+        word.node = m_node;
+        word.style = &m_node->style;
+        word.font = &m_font;
+        word.begin = begin;
+        word.end = end;
+        word.width = end > begin ? widthOf(begin, end) : 0;
+        word.advances = &m_advances;
+        word.breakAfter = breakAfter;
+        word.shift = m_shift;
+        m_chunks.push_back(word);
+    }
+
+    void flush(size_t end, bool breakAfter)
+    {
+        if (m_wordStart != kNone && end > m_wordStart)
+            pushWord(m_wordStart, end, breakAfter && m_wrap);
+        m_wordStart = kNone;
+    }
+
+    // Closing punctuation right after a word of this node joins that word.
+    bool joinPrevious(size_t position, bool cjk)
+    {
+        Chunk* last = m_chunks.empty() ? nullptr : &m_chunks.back();
+        if (!last || last->kind != Chunk::Word || last->node != m_node || last->end != position ||
+            last->spaceAfter != 0)
+            return false;
+        last->end = position + 1;
+        last->width = widthOf(last->begin, position + 1);
+        last->breakAfter = cjk && m_wrap;
+        return true;
+    }
+
+    Node* m_node;
+    const Font& m_font;
+    const std::vector<int>& m_advances;
+    const float m_shift;
+    std::vector<Chunk>& m_chunks;
+    const bool m_wrap;
+    size_t m_wordStart = kNone;
+};
 
 } // namespace
 
 void LayoutEngine::collectText(Node* textNode, std::vector<Chunk>& chunks, float shift)
 {
-    const ComputedStyle& style = textNode->style;
-    const Font& font = fonts_.get(style);
-    const std::wstring& text = textNode->text;
-    const size_t length = text.size();
-    advances_.emplace_back(new std::vector<int>);
-    const std::vector<int>& advances = *advances_.back();
-    fonts_.measure(font, text.c_str(), static_cast<int>(length), *advances_.back());
-    auto widthOf = [&](size_t begin, size_t end) {
-        return static_cast<float>(advances[end - 1] - (begin ? advances[begin - 1] : 0));
-    };
-    auto pushWord = [&](size_t begin, size_t end, bool breakAfter) {
-        Chunk word;
-        word.kind = Chunk::Word;
-        word.node = textNode;
-        word.style = &style;
-        word.font = &font;
-        word.begin = begin;
-        word.end = end;
-        word.width = end > begin ? widthOf(begin, end) : 0;
-        word.advances = &advances;
-        word.breakAfter = breakAfter;
-        word.shift = shift;
-        chunks.push_back(word);
-    };
-    if (style.whiteSpace == WhiteSpace::Pre) {
-        collectPreformatted(textNode, font, chunks, pushWord);
-        return;
-    }
-
-    const bool wrap = style.whiteSpace == WhiteSpace::Normal;
-    const size_t none = static_cast<size_t>(-1);
-    size_t wordStart = none;
-    bool glue = false; // the last CJK character may not end a line
-    auto flush = [&](size_t end, bool breakAfter) {
-        if (wordStart != none && end > wordStart)
-            pushWord(wordStart, end, breakAfter && wrap);
-        wordStart = none;
-    };
-    for (size_t i = 0; i < length; ++i) {
-        const wchar_t c = text[i];
-        if (isSpaceChar(c)) {
-            flush(i, true);
-            glue = false;
-            Chunk* last = lastContent(chunks);
-            if (last && last->spaceAfter == 0) {
-                last->spaceAfter = font.spaceWidth;
-                last->breakAfter = wrap;
-            }
-            continue;
-        }
-        const bool cjk = isCjk(c);
-        if (inSet(kNoBreakBefore, c)) {
-            if (wordStart == none) {
-                Chunk* last = chunks.empty() ? nullptr : &chunks.back();
-                if (last && last->kind == Chunk::Word && last->node == textNode && last->end == i &&
-                    last->spaceAfter == 0) {
-                    last->end = i + 1;
-                    last->width = widthOf(last->begin, i + 1);
-                    last->breakAfter = cjk && wrap;
-                    continue;
-                }
-                wordStart = i;
-            }
-            if (cjk)
-                flush(i + 1, true);
-            continue;
-        }
-        if (cjk) {
-            if (!glue) {
-                flush(i, true);
-                if (!chunks.empty() && chunks.back().kind != Chunk::Open && chunks.back().spaceAfter == 0)
-                    chunks.back().breakAfter = wrap;
-                wordStart = i;
-            }
-            glue = inSet(kNoBreakAfter, c);
-            if (!glue)
-                flush(i + 1, true);
-            continue;
-        }
-        glue = false;
-        if (wordStart == none)
-            wordStart = i;
-    }
-    flush(length, false);
+    const Font& font = m_fonts.get(textNode->style);
+    m_advances.emplace_back(new std::vector<int>);
+    m_fonts.measure(font, textNode->text.c_str(), static_cast<int>(textNode->text.size()), *m_advances.back());
+    WordCutter cutter(textNode, font, *m_advances.back(), shift, chunks);
+    if (textNode->style.whiteSpace == WhiteSpace::Pre)
+        cutter.cutPreformatted();
+    else
+        cutter.cutFlowing();
 }
 
 void LayoutEngine::addAtomic(Node* node, std::vector<Chunk>& chunks, float shift, float available, DisplayList& side,
@@ -164,7 +197,7 @@ void LayoutEngine::addAtomic(Node* node, std::vector<Chunk>& chunks, float shift
     atomic.kind = Chunk::Atomic;
     atomic.node = node;
     atomic.style = &node->style;
-    atomic.font = &fonts_.get(node->style);
+    atomic.font = &m_fonts.get(node->style);
     atomic.shift = shift;
     const bool wrap = !node->parent || node->parent->style.whiteSpace == WhiteSpace::Normal;
     atomic.breakAfter = wrap;
@@ -184,7 +217,7 @@ void LayoutEngine::addAtomic(Node* node, std::vector<Chunk>& chunks, float shift
         float fit = std::min(std::max(widths.min, available), widths.max);
         forced = std::max(0.0f, fit - edges.margin[Left] - edges.margin[Right]);
     }
-    LayoutEngine sub(fonts_, side);
+    LayoutEngine sub(m_fonts, side);
     atomic.itemsBegin = side.items.size();
     Extent laid = sub.layoutBlock(node, 0, edges.margin[Top], available, forced);
     atomic.itemsEnd = side.items.size();
@@ -206,7 +239,7 @@ void LayoutEngine::collectChunks(Node* node, std::vector<Chunk>& chunks, float s
     Chunk marker;
     marker.node = node;
     marker.style = &style;
-    marker.font = &fonts_.get(style);
+    marker.font = &m_fonts.get(style);
     marker.shift = shift;
     if (node->tag == "br") {
         marker.kind = Chunk::Break;

@@ -313,7 +313,7 @@ Extent LayoutEngine::layoutInline(Node* block, size_t first, size_t last, float 
         return {};
 
     const ComputedStyle& blockStyle = block->style;
-    const Font& blockFont = fonts_.get(blockStyle);
+    const Font& blockFont = m_fonts.get(blockStyle);
     const float indent = blockStyle.textIndent;
     const std::vector<LineRange> lines = breakLines(chunks, width, blockStyle.whiteSpace == WhiteSpace::Normal, indent);
 

@@ -67,10 +67,10 @@ PictureSize pictureSize(const Node* picture, float containingWidth)
 
 size_t LayoutEngine::reserveSlot()
 {
-    size_t slot = out_.items.size();
-    out_.items.emplace_back();
-    out_.items.emplace_back();
-    out_.items[slot + 1].kind = PaintItem::Border;
+    size_t slot = m_out.items.size();
+    m_out.items.emplace_back();
+    m_out.items.emplace_back();
+    m_out.items[slot + 1].kind = PaintItem::Border;
     return slot;
 }
 
@@ -80,10 +80,10 @@ void LayoutEngine::emitBoxDecoration(Node* node, size_t slot)
     if (style.hidden)
         return;
     RectF box{node->x, node->y, node->width, node->height};
-    PaintItem& fill = out_.items[slot];
+    PaintItem& fill = m_out.items[slot];
     fill.rect = box;
     fill.color = node == canvasSource ? 0 : style.background;
-    PaintItem& border = out_.items[slot + 1];
+    PaintItem& border = m_out.items[slot + 1];
     border.rect = box;
     for (int side = 0; side < 4; ++side) {
         border.widths[side] = style.borderWidth[side];
@@ -99,7 +99,7 @@ void LayoutEngine::emitBoxDecoration(Node* node, size_t slot)
             outline.styles[side] = style.outlineStyle;
             outline.colors[side] = style.outlineColor ? style.outlineColor : style.color;
         }
-        out_.items.push_back(outline);
+        m_out.items.push_back(outline);
     }
 }
 
@@ -121,7 +121,7 @@ void LayoutEngine::placeListMarker(Node* item, float contentX, float firstBaseli
     const ComputedStyle& style = item->style;
     if (style.listStyle == ListStyle::None || style.hidden)
         return;
-    const Font& font = fonts_.get(style);
+    const Font& font = m_fonts.get(style);
     float baseline = firstBaseline >= 0 ? firstBaseline : item->y + font.ascent;
     PaintItem marker;
     marker.color = style.color;
@@ -137,7 +137,7 @@ void LayoutEngine::placeListMarker(Node* item, float contentX, float firstBaseli
         marker.kind = PaintItem::Text;
         marker.font = &font;
         marker.text = std::to_wstring(number) + L".";
-        marker.rect.width = fonts_.width(font, marker.text);
+        marker.rect.width = m_fonts.width(font, marker.text);
         marker.rect.x = contentX - marker.rect.width - font.spaceWidth;
         marker.rect.y = baseline;
     } else {
@@ -147,7 +147,7 @@ void LayoutEngine::placeListMarker(Node* item, float contentX, float firstBaseli
                                                            : PaintItem::Disc;
         marker.rect = {contentX - size - style.fontSize * 0.6f, baseline - font.ascent * 0.35f - size / 2, size, size};
     }
-    out_.items.push_back(marker);
+    m_out.items.push_back(marker);
 }
 
 Extent LayoutEngine::layoutBlock(Node* node, float x, float y, float containingWidth, float forcedBorderWidth)
@@ -193,7 +193,7 @@ Extent LayoutEngine::layoutBlock(Node* node, float x, float y, float containingW
             picture.kind = PaintItem::Picture;
             picture.rect = {contentX, contentY, contentWidth, pictureHeight};
             picture.image = node->image;
-            out_.items.push_back(picture);
+            m_out.items.push_back(picture);
         }
     } else {
         content = layoutContent(node, contentX, contentY, contentWidth);

@@ -66,7 +66,7 @@ struct Extent {
 
 class LayoutEngine {
 public:
-    LayoutEngine(FontCache& fonts, DisplayList& out) : fonts_(fonts), out_(out) { }
+    LayoutEngine(FontCache& fonts, DisplayList& out) : m_fonts(fonts), m_out(out) { }
 
     // Lays out a block-level box whose margin box starts at (x, y) in a containing block of the given
     // width. The extent's height is the border box's; node->x, y, w, h hold the border box.
@@ -88,8 +88,8 @@ public:
     size_t reserveSlot();
     void translateSubtree(Node* node, float dx, float dy);
 
-    FontCache& fonts() { return fonts_; }
-    DisplayList& out() { return out_; }
+    FontCache& fonts() { return m_fonts; }
+    DisplayList& out() { return m_out; }
     Node* canvasSource = nullptr; // its background paints the whole view instead of its box
 
 private:
@@ -98,9 +98,9 @@ private:
     void addAtomic(Node* node, std::vector<Chunk>& chunks, float shift, float available, DisplayList& side,
                    bool measuring);
 
-    FontCache& fonts_;
-    DisplayList& out_;
-    std::vector<std::unique_ptr<std::vector<int>>> advances_; // of the text nodes measured
+    FontCache& m_fonts;
+    DisplayList& m_out;
+    std::vector<std::unique_ptr<std::vector<int>>> m_advances; // of the text nodes measured
 };
 
 } // namespace hl

@@ -24,7 +24,7 @@ struct Length {
     float value = 0;
     Unit unit = Auto;
 
-    static Length px(float v) { return {v, Px}; }
+    static Length px(float pixels) { return {pixels, Px}; }
     bool isAuto() const { return unit == Auto; }
     // Percentages of base; auto gives autoValue.
     float resolve(float base, float autoValue = 0) const

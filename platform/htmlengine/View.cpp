@@ -23,28 +23,28 @@ View::View(HWND window) : hwnd(window)
 View::~View()
 {
     // The host is tearing down and its handlers may be gone already: nobody is told.
-    if (hover_)
-        release(hover_);
-    if (pressed_)
-        release(pressed_);
-    hover_ = pressed_ = nullptr;
-    doc_.reset();
+    if (m_hover)
+        release(m_hover);
+    if (m_pressed)
+        release(m_pressed);
+    m_hover = m_pressed = nullptr;
+    m_doc.reset();
 }
 
 const std::vector<const StyleSheet*>& View::sheets() const
 {
     static const std::vector<const StyleSheet*> none;
-    return doc_ ? doc_->sheetList : none;
+    return m_doc ? m_doc->sheetList : none;
 }
 
 void View::dropDocument()
 {
     setHover(nullptr);
     setPressed(nullptr);
-    if (!doc_)
+    if (!m_doc)
         return;
     // Handlers hear that they are detached while their elements still exist.
-    walk(doc_->root, [](Node* node) {
+    walk(m_doc->root, [](Node* node) {
         std::vector<HandlerEntry> handlers;
         handlers.swap(node->handlers);
         for (const HandlerEntry& handler : handlers) {
@@ -53,7 +53,7 @@ void View::dropDocument()
         }
         return true;
     });
-    doc_.reset();
+    m_doc.reset();
 }
 
 LRESULT View::notify(NMHDR* hdr)
@@ -75,16 +75,16 @@ bool View::requestData(const std::wstring& url, UINT type, Node* principal, std:
     nm.uri = url.c_str();
     nm.dataType = type;
     nm.principal = principal;
-    requestUrl_ = &url;
-    requestData_ = &data;
-    requestAnswered_ = false;
+    m_requestUrl = &url;
+    m_requestData = &data;
+    m_requestAnswered = false;
     notify(&nm.hdr);
-    bool answered = requestAnswered_;
-    requestUrl_ = nullptr;
-    requestData_ = nullptr;
+    bool answered = m_requestAnswered;
+    m_requestUrl = nullptr;
+    m_requestData = nullptr;
     if (!answered && nm.outData && nm.outDataSize) {
-        const unsigned char* p = static_cast<const unsigned char*>(nm.outData);
-        data.assign(p, p + nm.outDataSize);
+        const unsigned char* bytes = static_cast<const unsigned char*>(nm.outData);
+        data.assign(bytes, bytes + nm.outDataSize);
         answered = true;
     }
     if (!answered)
@@ -102,23 +102,23 @@ bool View::requestData(const std::wstring& url, UINT type, Node* principal, std:
 
 bool View::dataReady(const std::wstring& uri, const unsigned char* data, size_t size)
 {
-    if (requestUrl_ && *requestUrl_ == uri) {
-        requestData_->assign(data, data + size);
-        requestAnswered_ = true;
+    if (m_requestUrl && *m_requestUrl == uri) {
+        m_requestData->assign(data, data + size);
+        m_requestAnswered = true;
         return true;
     }
-    if (!doc_)
+    if (!m_doc)
         return false;
-    auto it = doc_->images.find(resolveUrl(doc_->baseUrl, uri));
-    if (it == doc_->images.end())
-        it = doc_->images.find(uri);
-    if (it == doc_->images.end())
+    auto it = m_doc->images.find(resolveUrl(m_doc->baseUrl, uri));
+    if (it == m_doc->images.end())
+        it = m_doc->images.find(uri);
+    if (it == m_doc->images.end())
         return false;
     it->second = decodeImage(std::vector<unsigned char>(data, data + size));
     const std::wstring url = it->first;
-    walk(doc_->root, [&](Node* node) {
+    walk(m_doc->root, [&](Node* node) {
         const std::wstring* src = node->tag == "img" ? node->attr("src") : nullptr;
-        if (src && resolveUrl(doc_->baseUrl, *src) == url)
+        if (src && resolveUrl(m_doc->baseUrl, *src) == url)
             node->image = it->second;
         return true;
     });
@@ -132,7 +132,7 @@ void View::loadSheets(const std::vector<SheetSource>& sources)
     for (const SheetSource& src : sources) {
         std::unique_ptr<StyleSheet> sheet(new StyleSheet);
         if (src.external) {
-            sheet->baseUrl = resolveUrl(doc_->baseUrl, src.text);
+            sheet->baseUrl = resolveUrl(m_doc->baseUrl, src.text);
             std::vector<unsigned char> bytes;
             if (!requestData(sheet->baseUrl, HL_DATA_STYLE, nullptr, bytes))
                 continue;
@@ -141,38 +141,38 @@ void View::loadSheets(const std::vector<SheetSource>& sources)
                 text.erase(0, 3);
             parseStyleSheet(utf8ToWide(text), media, *sheet, order);
         } else {
-            sheet->baseUrl = doc_->baseUrl;
+            sheet->baseUrl = m_doc->baseUrl;
             parseStyleSheet(src.text, media, *sheet, order);
         }
         for (const Rule& rule : sheet->rules)
             for (const Compound& part : rule.selector.parts)
-                doc_->statePseudo = doc_->statePseudo || (part.pseudo & (PseudoHover | PseudoActive));
-        doc_->sheetList.push_back(sheet.get());
-        doc_->sheets.push_back(std::move(sheet));
+                m_doc->statePseudo = m_doc->statePseudo || (part.pseudo & (PseudoHover | PseudoActive));
+        m_doc->sheetList.push_back(sheet.get());
+        m_doc->sheets.push_back(std::move(sheet));
     }
 }
 
 void View::loadImages()
 {
     std::vector<Node*> images;
-    walk(doc_->root, [&](Node* node) {
+    walk(m_doc->root, [&](Node* node) {
         if (node->isElement() && node->tag == "img" && node->attr("src"))
             images.push_back(node);
         return true;
     });
     for (Node* node : images) {
-        if (!doc_)
+        if (!m_doc)
             return; // a host callback replaced the document
-        std::wstring url = resolveUrl(doc_->baseUrl, *node->attr("src"));
-        auto it = doc_->images.find(url);
-        if (it == doc_->images.end()) {
+        std::wstring url = resolveUrl(m_doc->baseUrl, *node->attr("src"));
+        auto it = m_doc->images.find(url);
+        if (it == m_doc->images.end()) {
             std::vector<unsigned char> bytes;
             std::shared_ptr<Image> image;
             if (requestData(url, HL_DATA_IMAGE, node, bytes))
                 image = decodeImage(bytes);
-            if (!doc_)
+            if (!m_doc)
                 return;
-            it = doc_->images.emplace(url, image).first;
+            it = m_doc->images.emplace(url, image).first;
         }
         node->image = it->second;
     }
@@ -193,21 +193,21 @@ void View::attachBehaviors()
 {
     ensureLayout();
     std::vector<Node*> named;
-    walk(doc_->root, [&](Node* node) {
+    walk(m_doc->root, [&](Node* node) {
         const std::string& behavior = node->style.behavior;
         if (node->isElement() && !behavior.empty() && behavior != "button" && behavior != "none")
             named.push_back(node);
         return true;
     });
     for (Node* node : named) {
-        if (!doc_)
+        if (!m_doc)
             return;
         HL_NM_ATTACH_BEHAVIOR nm = {};
         nm.hdr.code = HL_NOTIFY_ATTACH_BEHAVIOR;
         nm.element = node;
         nm.behaviorName = node->style.behavior.c_str();
         notify(&nm.hdr);
-        if (doc_ && nm.elementProc)
+        if (m_doc && nm.elementProc)
             attachHandler(node, nm.elementProc, nm.elementTag, nm.elementEvents);
     }
 }
@@ -218,22 +218,22 @@ bool View::loadHtml(const unsigned char* data, size_t size, const std::wstring& 
         return false;
     ParsedHtml parsed = parseHtml(data, size);
     dropDocument();
-    doc_.reset(new Document);
-    doc_->view = this;
-    doc_->root = parsed.root;
-    doc_->baseUrl = baseUrl;
-    walk(doc_->root, [&](Node* node) {
-        node->doc = doc_.get();
+    m_doc.reset(new Document);
+    m_doc->view = this;
+    m_doc->root = parsed.root;
+    m_doc->baseUrl = baseUrl;
+    walk(m_doc->root, [&](Node* node) {
+        node->doc = m_doc.get();
         return true;
     });
-    scrollY_ = 0;
-    Document* loading = doc_.get();
+    m_scrollY = 0;
+    Document* loading = m_doc.get();
     loadSheets(parsed.sheets);
-    if (doc_.get() == loading)
+    if (m_doc.get() == loading)
         loadImages();
-    if (doc_.get() == loading)
+    if (m_doc.get() == loading)
         attachBehaviors();
-    if (doc_.get() == loading) {
+    if (m_doc.get() == loading) {
         NMHDR complete = {};
         complete.code = HL_NOTIFY_DOCUMENT_COMPLETE;
         notify(&complete);
@@ -256,56 +256,56 @@ bool View::loadFile(const std::wstring& path)
 
 void View::restyle()
 {
-    if (!doc_)
+    if (!m_doc)
         return;
-    doc_->styleDirty = true;
+    m_doc->styleDirty = true;
     invalidate();
 }
 
 void View::relayout()
 {
-    if (!doc_)
+    if (!m_doc)
         return;
-    doc_->layoutDirty = true;
+    m_doc->layoutDirty = true;
     invalidate();
 }
 
 void View::resize(int width, int height)
 {
-    width_ = std::max(0, width);
-    height_ = std::max(0, height);
-    scrollTo(scrollY_);
+    m_width = std::max(0, width);
+    m_height = std::max(0, height);
+    scrollTo(m_scrollY);
 }
 
 void View::ensureLayout()
 {
-    if (!doc_)
+    if (!m_doc)
         return;
-    if (doc_->styleDirty) {
-        cascade(doc_->root, doc_->sheetList, media);
-        doc_->styleDirty = false;
-        doc_->layoutDirty = true;
+    if (m_doc->styleDirty) {
+        cascade(m_doc->root, m_doc->sheetList, media);
+        m_doc->styleDirty = false;
+        m_doc->layoutDirty = true;
     }
-    if (doc_->layoutDirty || doc_->laidOutWidth != static_cast<float>(width_)) {
-        layoutDocument(doc_->root, static_cast<float>(width_), fonts_, doc_->display);
-        doc_->layoutDirty = false;
-        doc_->laidOutWidth = static_cast<float>(width_);
-        scrollY_ = std::max(0.0f, std::min(scrollY_, doc_->display.height - height_));
+    if (m_doc->layoutDirty || m_doc->laidOutWidth != static_cast<float>(m_width)) {
+        layoutDocument(m_doc->root, static_cast<float>(m_width), m_fonts, m_doc->display);
+        m_doc->layoutDirty = false;
+        m_doc->laidOutWidth = static_cast<float>(m_width);
+        m_scrollY = std::max(0.0f, std::min(m_scrollY, m_doc->display.height - m_height));
     }
 }
 
 float View::documentHeight()
 {
     ensureLayout();
-    return doc_ ? doc_->display.height : 0;
+    return m_doc ? m_doc->display.height : 0;
 }
 
 void View::scrollTo(float y)
 {
-    float limit = std::max(0.0f, documentHeight() - height_);
+    float limit = std::max(0.0f, documentHeight() - m_height);
     float clamped = std::max(0.0f, std::min(y, limit));
-    if (clamped != scrollY_) {
-        scrollY_ = clamped;
+    if (clamped != m_scrollY) {
+        m_scrollY = clamped;
         invalidate();
     }
 }
@@ -313,9 +313,9 @@ void View::scrollTo(float y)
 void View::render(Gdiplus::Graphics& graphics)
 {
     ensureLayout();
-    if (!doc_)
+    if (!m_doc)
         return;
-    paintDocument(graphics, doc_->display, 0, scrollY_, static_cast<float>(width_), static_cast<float>(height_),
+    paintDocument(graphics, m_doc->display, 0, m_scrollY, static_cast<float>(m_width), static_cast<float>(m_height),
                   smoothText);
 }
 
@@ -327,7 +327,7 @@ void View::invalidate()
     }
     HL_NM_REFRESH_AREA nm = {};
     nm.hdr.code = HL_NOTIFY_REFRESH_AREA;
-    nm.area = {0, 0, width_, height_};
+    nm.area = {0, 0, m_width, m_height};
     notify(&nm.hdr);
 }
 

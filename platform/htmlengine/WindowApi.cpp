@@ -211,12 +211,12 @@ UINT HLAPI HTMLayoutWindowAttachEventHandler(HWND hwnd, HL_ELEMENT_PROC proc, LP
         return HL_DOM_INVALID_HWND;
     if (!proc)
         return HL_DOM_INVALID_PARAMETER;
-    for (const hl::HandlerEntry& h : view->windowHandlers)
-        if (h.proc == proc && h.tag == tag)
+    for (const hl::HandlerEntry& entry : view->windowHandlers)
+        if (entry.proc == proc && entry.tag == tag)
             return HL_DOM_OK;
     view->windowHandlers.push_back({proc, tag, subscription});
-    HL_INITIALIZATION_PARAMS p = {HL_BEHAVIOR_ATTACH};
-    proc(tag, view->root(), HL_GROUP_INITIALIZATION, &p);
+    HL_INITIALIZATION_PARAMS attach = {HL_BEHAVIOR_ATTACH};
+    proc(tag, view->root(), HL_GROUP_INITIALIZATION, &attach);
     return HL_DOM_OK;
 }
 
@@ -229,8 +229,8 @@ UINT HLAPI HTMLayoutWindowDetachEventHandler(HWND hwnd, HL_ELEMENT_PROC proc, LP
     for (auto it = list.begin(); it != list.end(); ++it)
         if (it->proc == proc && it->tag == tag) {
             list.erase(it);
-            HL_INITIALIZATION_PARAMS p = {HL_BEHAVIOR_DETACH};
-            proc(tag, view->root(), HL_GROUP_INITIALIZATION, &p);
+            HL_INITIALIZATION_PARAMS detach = {HL_BEHAVIOR_DETACH};
+            proc(tag, view->root(), HL_GROUP_INITIALIZATION, &detach);
             return HL_DOM_OK;
         }
     return HL_DOM_INVALID_PARAMETER;
