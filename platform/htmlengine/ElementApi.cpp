@@ -32,26 +32,33 @@ LPCWSTR keepStyleText(Node* node, const std::string& property, const std::wstrin
     return node->styleReads.back().second.c_str();
 }
 
+// Runs work on the live node of the handle; any other handle is reported without running it.
+template<class Work> UINT withNode(HELEMENT element, Work&& work)
+{
+    Node* node = hl::toNode(element);
+    if (!node)
+        return HL_DOM_INVALID_HANDLE;
+    return work(node);
+}
+
 } // namespace
 
 extern "C" {
 
 UINT HLAPI HTMLayout_UseElement(HELEMENT element)
 {
-    Node* node = hl::toNode(element);
-    if (!node)
-        return HL_DOM_INVALID_HANDLE;
-    hl::addRef(node);
-    return HL_DOM_OK;
+    return withNode(element, [](Node* node) {
+        hl::addRef(node);
+        return HL_DOM_OK;
+    });
 }
 
 UINT HLAPI HTMLayout_UnuseElement(HELEMENT element)
 {
-    Node* node = hl::toNode(element);
-    if (!node)
-        return HL_DOM_INVALID_HANDLE;
-    hl::release(node);
-    return HL_DOM_OK;
+    return withNode(element, [](Node* node) {
+        hl::release(node);
+        return HL_DOM_OK;
+    });
 }
 
 UINT HLAPI HTMLayoutSelectElements(HELEMENT element, LPCSTR selectors, HL_ELEMENT_CALLBACK callback, LPVOID param)
@@ -86,16 +93,15 @@ UINT HLAPI HTMLayoutGetAttributeByName(HELEMENT element, LPCSTR name, LPCWSTR* v
 {
     if (value)
         *value = nullptr;
-    Node* node = hl::toNode(element);
-    if (!node)
-        return HL_DOM_INVALID_HANDLE;
-    if (!name || !value)
-        return HL_DOM_INVALID_PARAMETER;
-    const std::wstring* found = node->attr(lowerName(name));
-    if (!found)
-        return HL_DOM_NOT_FOUND;
-    *value = found->c_str();
-    return HL_DOM_OK;
+    return withNode(element, [&](Node* node) {
+        if (!name || !value)
+            return HL_DOM_INVALID_PARAMETER;
+        const std::wstring* found = node->attr(lowerName(name));
+        if (!found)
+            return HL_DOM_NOT_FOUND;
+        *value = found->c_str();
+        return HL_DOM_OK;
+    });
 }
 
 UINT HLAPI HTMLayoutGetStyleAttribute(HELEMENT element, LPCSTR name, LPCWSTR* value)
@@ -152,17 +158,16 @@ UINT HLAPI HTMLayoutAttachEventHandlerEx(HELEMENT element, HL_ELEMENT_PROC proc,
 
 UINT HLAPI HTMLayoutDetachEventHandler(HELEMENT element, HL_ELEMENT_PROC proc, LPVOID tag)
 {
-    Node* node = hl::toNode(element);
-    if (!node)
-        return HL_DOM_INVALID_HANDLE;
-    for (auto it = node->handlers.begin(); it != node->handlers.end(); ++it)
-        if (it->proc == proc && it->tag == tag) {
-            node->handlers.erase(it);
-            HL_INITIALIZATION_PARAMS detach = {HL_BEHAVIOR_DETACH};
-            proc(tag, node, HL_GROUP_INITIALIZATION, &detach);
-            return HL_DOM_OK;
-        }
-    return HL_DOM_INVALID_PARAMETER;
+    return withNode(element, [&](Node* node) {
+        for (auto it = node->handlers.begin(); it != node->handlers.end(); ++it)
+            if (it->proc == proc && it->tag == tag) {
+                node->handlers.erase(it);
+                HL_INITIALIZATION_PARAMS detach = {HL_BEHAVIOR_DETACH};
+                proc(tag, node, HL_GROUP_INITIALIZATION, &detach);
+                return HL_DOM_OK;
+            }
+        return HL_DOM_INVALID_PARAMETER;
+    });
 }
 
 } // extern "C"
