@@ -191,7 +191,7 @@ bool View::attachHandler(Node* node, HL_ELEMENT_PROC proc, void* handlerTag, UIN
 
 void View::attachBehaviors()
 {
-    ensureLayout();
+    ensureStyle(); // behaviors come from styles; the page is laid out once it has its size
     std::vector<Node*> named;
     walk(m_doc->root, [&](Node* node) {
         const std::string& behavior = node->style.behavior;
@@ -277,15 +277,20 @@ void View::resize(int width, int height)
     scrollTo(m_scrollY);
 }
 
+void View::ensureStyle()
+{
+    if (!m_doc || !m_doc->styleDirty)
+        return;
+    cascade(m_doc->root, m_doc->sheetList, media);
+    m_doc->styleDirty = false;
+    m_doc->layoutDirty = true;
+}
+
 void View::ensureLayout()
 {
     if (!m_doc)
         return;
-    if (m_doc->styleDirty) {
-        cascade(m_doc->root, m_doc->sheetList, media);
-        m_doc->styleDirty = false;
-        m_doc->layoutDirty = true;
-    }
+    ensureStyle();
     if (m_doc->layoutDirty || m_doc->laidOutWidth != static_cast<float>(m_width)) {
         layoutDocument(m_doc->root, static_cast<float>(m_width), m_fonts, m_doc->display);
         m_doc->layoutDirty = false;

@@ -95,6 +95,7 @@ public:
 
 private:
     void dropDocument();
+    void ensureStyle();
     void loadSheets(const std::vector<struct SheetSource>& sources);
     void loadImages();
     void attachBehaviors();
