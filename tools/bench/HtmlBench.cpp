@@ -24,7 +24,7 @@ namespace {
 // Runs before the timing, so that fonts, codecs and caches are as warm as in a running program.
 constexpr int kWarmUpRuns = 3;
 // Enough runs for a stable median under Wine without making the benchmark slow.
-constexpr int kTimedRuns = 15;
+constexpr int kTimedRuns = 21;
 constexpr int kPictureCount = 4;
 // The engine's loading, layout and drawing together should stay within this factor of the floor.
 constexpr double kGoalRatio = 1.5;
@@ -125,31 +125,41 @@ private:
     void* m_bits = nullptr;
 };
 
-struct EngineTimes {
-    double load, layout, paint, total;
+// The durations of the phases of repeated runs and of each run as a whole, in milliseconds.
+class Samples {
+public:
+    explicit Samples(size_t phases) : m_phases(phases) { }
+    void Add(const std::vector<double>& phases, double whole)
+    {
+        for (size_t phase = 0; phase < m_phases.size(); ++phase)
+            m_phases[phase].push_back(phases[phase]);
+        m_total.push_back(whole);
+    }
+    double Phase(size_t phase) const { return Bench::Median(m_phases[phase]); }
+    double Total() const { return Bench::Median(m_total); }
+
+private:
+    std::vector<std::vector<double>> m_phases;
+    std::vector<double> m_total;
 };
 
 // One page shown by a fresh instance, as the program shows each exercise: load, layout, draw.
-EngineTimes EngineRuns(const std::wstring& page, Dib& dib, int width, int height, int runs)
+void EngineRun(const std::wstring& page, Dib& dib, int width, int height, Samples& samples)
 {
-    std::vector<double> load, layout, paint, total;
-    for (int i = 0; i < runs; ++i) {
-        Bench::Stopwatch whole;
-        HTMLITE lite = HTMLiteCreateInstance();
-        Bench::Stopwatch phase;
-        HTMLiteLoadHtmlFromFile(lite, page.c_str());
-        load.push_back(phase.ElapsedMs());
-        phase.Restart();
-        HTMLiteMeasure(lite, width, height);
-        layout.push_back(phase.ElapsedMs());
-        phase.Restart();
-        dib.Clear();
-        HTMLiteRenderOnBitmap(lite, dib.Handle(), 0, 0, width, height);
-        paint.push_back(phase.ElapsedMs());
-        HTMLiteDestroyInstance(lite);
-        total.push_back(whole.ElapsedMs());
-    }
-    return {Bench::Median(load), Bench::Median(layout), Bench::Median(paint), Bench::Median(total)};
+    Bench::Stopwatch whole;
+    HTMLITE lite = HTMLiteCreateInstance();
+    Bench::Stopwatch phase;
+    HTMLiteLoadHtmlFromFile(lite, page.c_str());
+    const double load = phase.ElapsedMs();
+    phase.Restart();
+    HTMLiteMeasure(lite, width, height);
+    const double layout = phase.ElapsedMs();
+    phase.Restart();
+    dib.Clear();
+    HTMLiteRenderOnBitmap(lite, dib.Handle(), 0, 0, width, height);
+    const double paint = phase.ElapsedMs();
+    HTMLiteDestroyInstance(lite);
+    samples.Add({load, layout, paint}, whole.ElapsedMs());
 }
 
 // What the engine drew in view, as plain drawing commands at the engine's positions.
@@ -226,45 +236,37 @@ FloorScene SceneOf(const hl::View& view, int width, int height)
     return scene;
 }
 
-struct FloorTimes {
-    double open, draw, total;
-};
-
 // The pictures opened from their files and everything drawn, as little as any engine must do.
-FloorTimes FloorRuns(const FloorScene& scene, const std::wstring& folder, Dib& dib, int runs)
+void FloorRun(const FloorScene& scene, const std::wstring& folder, Dib& dib, Samples& samples)
 {
-    std::vector<double> open, draw, total;
-    for (int i = 0; i < runs; ++i) {
-        Bench::Stopwatch whole;
-        std::vector<std::unique_ptr<Gdiplus::Bitmap>> pictures;
-        for (int p = 0; p < kPictureCount; ++p) {
-            pictures.emplace_back(new Gdiplus::Bitmap(PicturePath(folder, p).c_str()));
-            pictures.back()->GetWidth();
-        }
-        open.push_back(whole.ElapsedMs());
-        Bench::Stopwatch phase;
-        dib.Clear();
-        {
-            std::unique_ptr<Gdiplus::Bitmap> surface = dib.Surface();
-            Gdiplus::Graphics graphics(surface.get());
-            graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
-            for (const FloorScene::Rect& fill : scene.fills) {
-                Gdiplus::SolidBrush brush{Gdiplus::Color(fill.colour)};
-                graphics.FillRectangle(&brush, fill.box);
-            }
-            for (const FloorScene::Picture& picture : scene.pictures)
-                graphics.DrawImage(pictures[picture.index].get(), picture.box);
-            for (const FloorScene::Run& run : scene.runs) {
-                Gdiplus::SolidBrush ink{Gdiplus::Color(run.colour)};
-                graphics.DrawDriverString(reinterpret_cast<const UINT16*>(run.text.c_str()),
-                                          static_cast<INT>(run.text.size()), run.font, &ink, run.at.data(),
-                                          Gdiplus::DriverStringOptionsCmapLookup, nullptr);
-            }
-        }
-        draw.push_back(phase.ElapsedMs());
-        total.push_back(whole.ElapsedMs());
+    Bench::Stopwatch whole;
+    std::vector<std::unique_ptr<Gdiplus::Bitmap>> pictures;
+    for (int index = 0; index < kPictureCount; ++index) {
+        pictures.emplace_back(new Gdiplus::Bitmap(PicturePath(folder, index).c_str()));
+        pictures.back()->GetWidth();
     }
-    return {Bench::Median(open), Bench::Median(draw), Bench::Median(total)};
+    const double open = whole.ElapsedMs();
+    Bench::Stopwatch phase;
+    dib.Clear();
+    {
+        std::unique_ptr<Gdiplus::Bitmap> surface = dib.Surface();
+        Gdiplus::Graphics graphics(surface.get());
+        graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+        for (const FloorScene::Rect& fill : scene.fills) {
+            Gdiplus::SolidBrush brush{Gdiplus::Color(fill.colour)};
+            graphics.FillRectangle(&brush, fill.box);
+        }
+        for (const FloorScene::Picture& picture : scene.pictures)
+            graphics.DrawImage(pictures[picture.index].get(), picture.box);
+        for (const FloorScene::Run& run : scene.runs) {
+            Gdiplus::SolidBrush ink{Gdiplus::Color(run.colour)};
+            graphics.DrawDriverString(reinterpret_cast<const UINT16*>(run.text.c_str()),
+                                      static_cast<INT>(run.text.size()), run.font, &ink, run.at.data(),
+                                      Gdiplus::DriverStringOptionsCmapLookup, nullptr);
+        }
+    }
+    const double draw = phase.ElapsedMs();
+    samples.Add({open, draw}, whole.ElapsedMs());
 }
 
 } // namespace
@@ -291,15 +293,18 @@ int main()
         laidOut.ensureLayout();
         const FloorScene scene = SceneOf(laidOut, size.width, size.height);
         Dib dib(size.width, size.height);
-        EngineRuns(page, dib, size.width, size.height, kWarmUpRuns);
-        FloorRuns(scene, folder, dib, kWarmUpRuns);
-        const EngineTimes engine = EngineRuns(page, dib, size.width, size.height, kTimedRuns);
-        const FloorTimes floor = FloorRuns(scene, folder, dib, kTimedRuns);
-        const double ratio = engine.total / floor.total;
+        // Engine and floor take turns, so that both meet the same load of the machine.
+        Samples engine(3), floor(2), ignored(3), ignoredFloor(2);
+        for (int run = 0; run < kWarmUpRuns + kTimedRuns; ++run) {
+            const bool timed = run >= kWarmUpRuns;
+            EngineRun(page, dib, size.width, size.height, timed ? engine : ignored);
+            FloorRun(scene, folder, dib, timed ? floor : ignoredFloor);
+        }
+        const double ratio = engine.Total() / floor.Total();
         withinGoal = withinGoal && ratio <= kGoalRatio;
         std::printf("%4dx%-4d   %7.2f (%6.2f + %6.2f + %6.2f)   %7.2f (%6.2f + %6.2f)   %5.2f  %5.2f\n", size.width,
-                    size.height, engine.total, engine.load, engine.layout, engine.paint, floor.total, floor.open,
-                    floor.draw, ratio, engine.paint / floor.draw);
+                    size.height, engine.Total(), engine.Phase(0), engine.Phase(1), engine.Phase(2), floor.Total(),
+                    floor.Phase(0), floor.Phase(1), ratio, engine.Phase(2) / floor.Phase(1));
     }
     std::printf("goal: engine within %.1fx the floor: %s\n", kGoalRatio, withinGoal ? "met" : "not met");
     return 0;
