@@ -1,3 +1,4 @@
+// Fixtures of the engine's tests: pictures made on the fly, pages laid out without a view, DIB sections.
 #include "tests/htmlengine/HtmlTestSupport.h"
 
 #include "platform/htmlengine/Bitmaps.h"
