@@ -69,7 +69,7 @@ public:
     LayoutEngine(FontCache& fonts, DisplayList& out) : m_fonts(fonts), m_out(out) { }
 
     // Lays out a block-level box whose margin box starts at (x, y) in a containing block of the given
-    // width. The extent's height is the border box's; node->x, y, w, h hold the border box.
+    // width. The extent's height is the border box's; node->x, y, width, height hold the border box.
     Extent layoutBlock(Node* node, float x, float y, float containingWidth, float forcedBorderWidth = -1);
     // Lays out the children of parent inside its content box; the extent's height is the content's.
     Extent layoutContent(Node* parent, float x, float y, float width);
