@@ -1,3 +1,5 @@
+// Style sheets: comments, blocks and @media, declarations, selectors (parsed and matched against
+// elements) and the colour and length values the properties share.
 #include "platform/htmlengine/Css.h"
 
 #include "platform/htmlengine/Dom.h"
@@ -9,34 +11,34 @@ namespace hl {
 
 namespace {
 
-bool isSpace(wchar_t c)
+bool isSpace(wchar_t character)
 {
-    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\f';
+    return character == L' ' || character == L'\t' || character == L'\r' || character == L'\n' || character == L'\f';
 }
 
-std::wstring trim(const std::wstring& s)
+std::wstring trim(const std::wstring& text)
 {
-    size_t b = 0, e = s.size();
-    while (b < e && isSpace(s[b]))
-        ++b;
-    while (e > b && isSpace(s[e - 1]))
-        --e;
-    return s.substr(b, e - b);
+    size_t begin = 0, end = text.size();
+    while (begin < end && isSpace(text[begin]))
+        ++begin;
+    while (end > begin && isSpace(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
 }
 
 std::wstring stripComments(const std::wstring& text)
 {
     std::wstring out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == L'/' && i + 1 < text.size() && text[i + 1] == L'*') {
-            size_t end = text.find(L"*/", i + 2);
+    for (size_t index = 0; index < text.size(); ++index) {
+        if (text[index] == L'/' && index + 1 < text.size() && text[index + 1] == L'*') {
+            size_t end = text.find(L"*/", index + 2);
             if (end == std::wstring::npos)
                 break;
-            i = end + 1;
+            index = end + 1;
             out += L' ';
         } else {
-            out += text[i];
+            out += text[index];
         }
     }
     return out;
@@ -47,17 +49,17 @@ size_t blockEnd(const std::wstring& text, size_t open)
 {
     int depth = 0;
     wchar_t quote = 0;
-    for (size_t i = open; i < text.size(); ++i) {
-        wchar_t c = text[i];
+    for (size_t index = open; index < text.size(); ++index) {
+        wchar_t character = text[index];
         if (quote) {
-            if (c == quote)
+            if (character == quote)
                 quote = 0;
-        } else if (c == L'"' || c == L'\'') {
-            quote = c;
-        } else if (c == L'{') {
+        } else if (character == L'"' || character == L'\'') {
+            quote = character;
+        } else if (character == L'{') {
             ++depth;
-        } else if (c == L'}' && --depth == 0) {
-            return i + 1;
+        } else if (character == L'}' && --depth == 0) {
+            return index + 1;
         }
     }
     return text.size();
@@ -66,10 +68,10 @@ size_t blockEnd(const std::wstring& text, size_t open)
 bool mediaApplies(const std::wstring& list, const std::string& media)
 {
     for (const std::wstring& part : splitValues(toLower(list))) {
-        std::wstring m = part;
-        while (!m.empty() && m.back() == L',')
-            m.pop_back();
-        if (m == L"all" || narrow(m) == media)
+        std::wstring name = part;
+        while (!name.empty() && name.back() == L',')
+            name.pop_back();
+        if (name == L"all" || narrow(name) == media)
             return true;
     }
     return false;
@@ -77,22 +79,22 @@ bool mediaApplies(const std::wstring& list, const std::string& media)
 
 void parseBlockList(const std::wstring& text, const std::string& media, StyleSheet& sheet, int& order)
 {
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && (isSpace(text[i]) || text[i] == L';' || text[i] == L'}'))
-            ++i;
-        if (i >= text.size())
+    size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && (isSpace(text[at]) || text[at] == L';' || text[at] == L'}'))
+            ++at;
+        if (at >= text.size())
             break;
-        size_t open = text.find(L'{', i);
-        size_t semi = text.find(L';', i);
-        if (text[i] == L'@' && semi < open) { // @import, @charset: statements without a block
-            i = semi + 1;
+        size_t open = text.find(L'{', at);
+        size_t semi = text.find(L';', at);
+        if (text[at] == L'@' && semi < open) { // @import, @charset: statements without a block
+            at = semi + 1;
             continue;
         }
         if (open == std::wstring::npos)
             break;
         size_t end = blockEnd(text, open);
-        std::wstring prelude = trim(text.substr(i, open - i));
+        std::wstring prelude = trim(text.substr(at, open - at));
         std::wstring body = text.substr(open + 1, end > open + 1 ? end - open - 2 : 0);
         if (prelude.compare(0, 6, L"@media") == 0) {
             if (mediaApplies(prelude.substr(6), media))
@@ -100,90 +102,95 @@ void parseBlockList(const std::wstring& text, const std::string& media, StyleShe
         } else if (!prelude.empty() && prelude[0] != L'@') {
             std::vector<Selector> selectors;
             if (parseSelectors(narrow(prelude), selectors)) {
-                std::vector<Declaration> decls = parseDeclarations(body);
-                for (Selector& s : selectors)
-                    sheet.rules.push_back({s, decls, order++});
+                std::vector<Declaration> declarations = parseDeclarations(body);
+                for (Selector& selector : selectors)
+                    sheet.rules.push_back({selector, declarations, order++});
             }
         }
-        i = end;
+        at = end;
     }
 }
 
-bool isNameChar(char c)
+bool isNameChar(char character)
 {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+    return std::isalnum(static_cast<unsigned char>(character)) || character == '-' || character == '_';
 }
 
-bool parseCompound(const std::string& s, size_t& i, Compound& c, int& specificity)
+// The inside of "[name]", "[name=value]" or "[name~=value]"; false for other operators.
+bool parseAttrCondition(const std::string& inner, AttrCondition& condition)
 {
-    size_t start = i;
+    size_t equals = inner.find('=');
+    if (equals == std::string::npos) {
+        condition.name = inner;
+    } else {
+        bool tilde = equals > 0 && inner[equals - 1] == '~';
+        if (equals > 0 && !tilde && !isNameChar(inner[equals - 1]) && inner[equals - 1] != ' ')
+            return false; // ^= $= *= |= are not supported
+        condition.name = inner.substr(0, tilde ? equals - 1 : equals);
+        std::string value = inner.substr(equals + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '"' || value.front() == '\''))
+            value.erase(0, 1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '"' || value.back() == '\''))
+            value.pop_back();
+        condition.value.assign(value.begin(), value.end());
+        condition.op = tilde ? AttrCondition::Includes : AttrCondition::Equals;
+    }
+    while (!condition.name.empty() && condition.name.back() == ' ')
+        condition.name.pop_back();
+    for (char& nameLetter : condition.name)
+        nameLetter = static_cast<char>(std::tolower(static_cast<unsigned char>(nameLetter)));
+    return true;
+}
+
+bool parseCompound(const std::string& text, size_t& at, Compound& compound, int& specificity)
+{
+    size_t start = at;
     auto name = [&]() {
-        size_t b = i;
-        while (i < s.size() && isNameChar(s[i]))
-            ++i;
-        return s.substr(b, i - b);
+        size_t begin = at;
+        while (at < text.size() && isNameChar(text[at]))
+            ++at;
+        return text.substr(begin, at - begin);
     };
-    if (i < s.size() && s[i] == '*') {
-        c.tag = "*";
-        ++i;
-    } else if (i < s.size() && isNameChar(s[i])) {
-        c.tag = name();
-        for (char& ch : c.tag)
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (at < text.size() && text[at] == '*') {
+        compound.tag = "*";
+        ++at;
+    } else if (at < text.size() && isNameChar(text[at])) {
+        compound.tag = name();
+        for (char& letter : compound.tag)
+            letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
         specificity += 1;
     }
-    while (i < s.size()) {
-        char ch = s[i];
-        if (ch == '#') {
-            ++i;
-            c.id = name();
+    while (at < text.size()) {
+        char letter = text[at];
+        if (letter == '#') {
+            ++at;
+            compound.id = name();
             specificity += 10000;
-        } else if (ch == '.') {
-            ++i;
-            c.classes.push_back(name());
+        } else if (letter == '.') {
+            ++at;
+            compound.classes.push_back(name());
             specificity += 100;
-        } else if (ch == '[') {
-            size_t close = s.find(']', i);
-            if (close == std::string::npos)
+        } else if (letter == '[') {
+            size_t close = text.find(']', at);
+            AttrCondition condition;
+            if (close == std::string::npos || !parseAttrCondition(text.substr(at + 1, close - at - 1), condition))
                 return false;
-            std::string inner = s.substr(i + 1, close - i - 1);
-            AttrCondition a;
-            size_t eq = inner.find('=');
-            if (eq == std::string::npos) {
-                a.name = inner;
-            } else {
-                bool tilde = eq > 0 && inner[eq - 1] == '~';
-                if (eq > 0 && !tilde && !isNameChar(inner[eq - 1]) && inner[eq - 1] != ' ')
-                    return false; // ^= $= *= |= are not supported
-                a.name = inner.substr(0, tilde ? eq - 1 : eq);
-                std::string v = inner.substr(eq + 1);
-                while (!v.empty() && (v.front() == ' ' || v.front() == '"' || v.front() == '\''))
-                    v.erase(0, 1);
-                while (!v.empty() && (v.back() == ' ' || v.back() == '"' || v.back() == '\''))
-                    v.pop_back();
-                a.value.assign(v.begin(), v.end());
-                a.op = tilde ? AttrCondition::Includes : AttrCondition::Equals;
-            }
-            while (!a.name.empty() && a.name.back() == ' ')
-                a.name.pop_back();
-            for (char& n : a.name)
-                n = static_cast<char>(std::tolower(static_cast<unsigned char>(n)));
-            c.attrs.push_back(a);
+            compound.attrs.push_back(condition);
             specificity += 100;
-            i = close + 1;
-        } else if (ch == ':') {
-            ++i;
-            if (i < s.size() && s[i] == ':')
+            at = close + 1;
+        } else if (letter == ':') {
+            ++at;
+            if (at < text.size() && text[at] == ':')
                 return false; // pseudo-elements are not supported
-            std::string p = name();
-            if (p == "hover")
-                c.pseudo |= PseudoHover;
-            else if (p == "active")
-                c.pseudo |= PseudoActive;
-            else if (p == "first-child")
-                c.pseudo |= PseudoFirstChild;
-            else if (p == "link")
-                c.pseudo |= PseudoLink;
+            std::string pseudo = name();
+            if (pseudo == "hover")
+                compound.pseudo |= PseudoHover;
+            else if (pseudo == "active")
+                compound.pseudo |= PseudoActive;
+            else if (pseudo == "first-child")
+                compound.pseudo |= PseudoFirstChild;
+            else if (pseudo == "link")
+                compound.pseudo |= PseudoLink;
             else
                 return false;
             specificity += 100;
@@ -191,93 +198,93 @@ bool parseCompound(const std::string& s, size_t& i, Compound& c, int& specificit
             break;
         }
     }
-    return i > start;
+    return at > start;
 }
 
-bool parseOneSelector(const std::string& text, Selector& sel)
+bool parseOneSelector(const std::string& text, Selector& selector)
 {
-    size_t i = 0;
+    size_t at = 0;
     char pending = 0;
     while (true) {
         bool sawSpace = false;
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
-            ++i;
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) {
+            ++at;
             sawSpace = true;
         }
-        if (i >= text.size())
+        if (at >= text.size())
             break;
-        if (text[i] == '>' || text[i] == '+') {
-            if (sel.parts.empty() || pending)
+        if (text[at] == '>' || text[at] == '+') {
+            if (selector.parts.empty() || pending)
                 return false;
-            pending = text[i++];
+            pending = text[at++];
             continue;
         }
-        if (!sel.parts.empty()) {
+        if (!selector.parts.empty()) {
             if (!pending && !sawSpace)
                 return false;
-            sel.combinators.push_back(pending ? pending : ' ');
+            selector.combinators.push_back(pending ? pending : ' ');
         }
         pending = 0;
-        Compound c;
-        if (!parseCompound(text, i, c, sel.specificity))
+        Compound compound;
+        if (!parseCompound(text, at, compound, selector.specificity))
             return false;
-        sel.parts.push_back(c);
+        selector.parts.push_back(compound);
     }
-    return !sel.parts.empty() && !pending;
+    return !selector.parts.empty() && !pending;
 }
 
-bool matchesCompound(const Compound& c, const Node* n)
+bool matchesCompound(const Compound& compound, const Node* node)
 {
-    if (!n || !n->isElement())
+    if (!node || !node->isElement())
         return false;
-    if (!c.tag.empty() && c.tag != "*" && c.tag != n->tag)
+    if (!compound.tag.empty() && compound.tag != "*" && compound.tag != node->tag)
         return false;
-    if (!c.id.empty()) {
-        const std::wstring* id = n->attr("id");
-        if (!id || narrow(*id) != c.id)
+    if (!compound.id.empty()) {
+        const std::wstring* id = node->attr("id");
+        if (!id || narrow(*id) != compound.id)
             return false;
     }
-    for (const std::string& cls : c.classes)
-        if (!n->hasClass(cls))
+    for (const std::string& cls : compound.classes)
+        if (!node->hasClass(cls))
             return false;
-    for (const AttrCondition& a : c.attrs) {
-        const std::wstring* v = n->attr(a.name);
-        if (!v)
+    for (const AttrCondition& condition : compound.attrs) {
+        const std::wstring* value = node->attr(condition.name);
+        if (!value)
             return false;
-        if (a.op == AttrCondition::Equals && *v != a.value)
+        if (condition.op == AttrCondition::Equals && *value != condition.value)
             return false;
-        if (a.op == AttrCondition::Includes) {
+        if (condition.op == AttrCondition::Includes) {
             bool found = false;
-            for (const std::wstring& w : splitValues(*v))
-                found = found || w == a.value;
+            for (const std::wstring& word : splitValues(*value))
+                found = found || word == condition.value;
             if (!found)
                 return false;
         }
     }
-    if ((c.pseudo & PseudoHover) && !(n->state & StateHover))
+    if ((compound.pseudo & PseudoHover) && !(node->state & StateHover))
         return false;
-    if ((c.pseudo & PseudoActive) && !(n->state & StateActive))
+    if ((compound.pseudo & PseudoActive) && !(node->state & StateActive))
         return false;
-    if ((c.pseudo & PseudoFirstChild) && n->elementIndex() != 0)
+    if ((compound.pseudo & PseudoFirstChild) && node->elementIndex() != 0)
         return false;
-    if ((c.pseudo & PseudoLink) && !(n->tag == "a" && n->attr("href")))
+    if ((compound.pseudo & PseudoLink) && !(node->tag == "a" && node->attr("href")))
         return false;
     return true;
 }
 
-bool matchFrom(const Selector& s, int part, const Node* n)
+bool matchFrom(const Selector& selector, int part, const Node* node)
 {
-    if (!matchesCompound(s.parts[part], n))
+    if (!matchesCompound(selector.parts[part], node))
         return false;
     if (part == 0)
         return true;
-    char comb = s.combinators[part - 1];
-    if (comb == '>')
-        return matchFrom(s, part - 1, n->parent);
-    if (comb == '+')
-        return matchFrom(s, part - 1, n->previousElementSibling());
-    for (const Node* a = n->parent; a; a = a->parent)
-        if (matchFrom(s, part - 1, a))
+    char combinator = selector.combinators[part - 1];
+    if (combinator == '>')
+        return matchFrom(selector, part - 1, node->parent);
+    if (combinator == '+')
+        return matchFrom(selector, part - 1, node->previousElementSibling());
+    for (const Node* ancestor = node->parent; ancestor; ancestor = ancestor->parent)
+        if (matchFrom(selector, part - 1, ancestor))
             return true;
     return false;
 }
@@ -287,8 +294,8 @@ bool matchFrom(const Selector& s, int part, const Node* n)
 std::wstring toLower(const std::wstring& text)
 {
     std::wstring out = text;
-    for (wchar_t& c : out)
-        c = static_cast<wchar_t>(std::towlower(c));
+    for (wchar_t& character : out)
+        character = static_cast<wchar_t>(std::towlower(character));
     return out;
 }
 
@@ -296,31 +303,31 @@ std::string narrow(const std::wstring& ascii)
 {
     std::string out;
     out.reserve(ascii.size());
-    for (wchar_t c : ascii)
-        out += c < 0x80 ? static_cast<char>(c) : '?';
+    for (wchar_t character : ascii)
+        out += character < 0x80 ? static_cast<char>(character) : '?';
     return out;
 }
 
 std::vector<std::wstring> splitValues(const std::wstring& text)
 {
     std::vector<std::wstring> out;
-    std::wstring cur;
+    std::wstring current;
     int paren = 0;
-    for (wchar_t c : text) {
-        if (c == L'(')
+    for (wchar_t character : text) {
+        if (character == L'(')
             ++paren;
-        if (c == L')')
+        if (character == L')')
             --paren;
-        if (isSpace(c) && paren <= 0) {
-            if (!cur.empty())
-                out.push_back(cur);
-            cur.clear();
+        if (isSpace(character) && paren <= 0) {
+            if (!current.empty())
+                out.push_back(current);
+            current.clear();
         } else {
-            cur += c;
+            current += character;
         }
     }
-    if (!cur.empty())
-        out.push_back(cur);
+    if (!current.empty())
+        out.push_back(current);
     return out;
 }
 
@@ -333,42 +340,42 @@ std::vector<Declaration> parseDeclarations(const std::wstring& rawText)
 {
     std::vector<Declaration> out;
     std::wstring text = stripComments(rawText);
-    size_t i = 0;
-    while (i < text.size()) {
+    size_t at = 0;
+    while (at < text.size()) {
         // Split at ';' outside quotes and parentheses (url(data;...) must survive).
-        size_t end = i;
+        size_t end = at;
         int paren = 0;
         wchar_t quote = 0;
         for (; end < text.size(); ++end) {
-            wchar_t c = text[end];
+            wchar_t character = text[end];
             if (quote) {
-                if (c == quote)
+                if (character == quote)
                     quote = 0;
-            } else if (c == L'"' || c == L'\'') {
-                quote = c;
-            } else if (c == L'(') {
+            } else if (character == L'"' || character == L'\'') {
+                quote = character;
+            } else if (character == L'(') {
                 ++paren;
-            } else if (c == L')') {
+            } else if (character == L')') {
                 --paren;
-            } else if (c == L';' && paren <= 0) {
+            } else if (character == L';' && paren <= 0) {
                 break;
             }
         }
-        std::wstring item = text.substr(i, end - i);
-        i = end + 1;
+        std::wstring item = text.substr(at, end - at);
+        at = end + 1;
         size_t colon = item.find(L':');
         if (colon == std::wstring::npos)
             continue;
-        Declaration d;
-        d.property = narrow(toLower(trim(item.substr(0, colon))));
-        d.value = trim(item.substr(colon + 1));
-        size_t bang = d.value.rfind(L'!');
-        if (bang != std::wstring::npos && toLower(trim(d.value.substr(bang + 1))) == L"important") {
-            d.important = true;
-            d.value = trim(d.value.substr(0, bang));
+        Declaration declaration;
+        declaration.property = narrow(toLower(trim(item.substr(0, colon))));
+        declaration.value = trim(item.substr(colon + 1));
+        size_t bang = declaration.value.rfind(L'!');
+        if (bang != std::wstring::npos && toLower(trim(declaration.value.substr(bang + 1))) == L"important") {
+            declaration.important = true;
+            declaration.value = trim(declaration.value.substr(0, bang));
         }
-        if (!d.property.empty() && !d.value.empty())
-            out.push_back(d);
+        if (!declaration.property.empty() && !declaration.value.empty())
+            out.push_back(declaration);
     }
     return out;
 }
@@ -380,10 +387,10 @@ bool parseSelectors(const std::string& text, std::vector<Selector>& out)
         size_t comma = text.find(',', start);
         if (comma == std::string::npos)
             comma = text.size();
-        Selector s;
-        if (!parseOneSelector(text.substr(start, comma - start), s))
+        Selector selector;
+        if (!parseOneSelector(text.substr(start, comma - start), selector))
             return false;
-        out.push_back(s);
+        out.push_back(selector);
         start = comma + 1;
     }
     return !out.empty();
@@ -407,51 +414,51 @@ bool parseColor(const std::wstring& raw, Argb& color)
         {L"olive", 0xFF808000},    {L"fuchsia", 0xFFFF00FF},     {L"lightgray", 0xFFD3D3D3}, {L"lightgrey", 0xFFD3D3D3},
         {L"darkgray", 0xFFA9A9A9}, {L"transparent", 0x00000000},
     };
-    std::wstring t = toLower(trim(raw));
-    if (t.empty())
+    std::wstring text = toLower(trim(raw));
+    if (text.empty())
         return false;
-    if (t[0] == L'#') {
-        std::wstring hex = t.substr(1);
+    if (text[0] == L'#') {
+        std::wstring hex = text.substr(1);
         if (hex.find_first_not_of(L"0123456789abcdef") != std::wstring::npos)
             return false;
-        unsigned long v = std::wcstoul(hex.c_str(), nullptr, 16);
+        unsigned long value = std::wcstoul(hex.c_str(), nullptr, 16);
         if (hex.size() == 3) {
-            unsigned r = (v >> 8) & 15, g = (v >> 4) & 15, b = v & 15;
-            color = 0xFF000000 | (r * 17) << 16 | (g * 17) << 8 | (b * 17);
+            unsigned red = (value >> 8) & 15, green = (value >> 4) & 15, blue = value & 15;
+            color = 0xFF000000 | (red * 17) << 16 | (green * 17) << 8 | (blue * 17);
             return true;
         }
         if (hex.size() == 6) {
-            color = 0xFF000000 | static_cast<Argb>(v);
+            color = 0xFF000000 | static_cast<Argb>(value);
             return true;
         }
         return false;
     }
-    if (t.compare(0, 4, L"rgb(") == 0 || t.compare(0, 5, L"rgba(") == 0) {
-        size_t open = t.find(L'('), close = t.find(L')');
+    if (text.compare(0, 4, L"rgb(") == 0 || text.compare(0, 5, L"rgba(") == 0) {
+        size_t open = text.find(L'('), close = text.find(L')');
         if (close == std::wstring::npos)
             return false;
-        std::wstring inner = t.substr(open + 1, close - open - 1);
-        for (wchar_t& c : inner)
-            if (c == L',')
-                c = L' ';
+        std::wstring inner = text.substr(open + 1, close - open - 1);
+        for (wchar_t& character : inner)
+            if (character == L',')
+                character = L' ';
         std::vector<std::wstring> parts = splitValues(inner);
         if (parts.size() < 3)
             return false;
-        unsigned ch[3];
-        for (int k = 0; k < 3; ++k) {
-            double v = std::wcstod(parts[k].c_str(), nullptr);
-            if (parts[k].back() == L'%')
-                v = v * 255 / 100;
-            ch[k] = static_cast<unsigned>(v < 0 ? 0 : v > 255 ? 255 : v + 0.5);
+        unsigned channels[3];
+        for (int channel = 0; channel < 3; ++channel) {
+            double value = std::wcstod(parts[channel].c_str(), nullptr);
+            if (parts[channel].back() == L'%')
+                value = value * 255 / 100;
+            channels[channel] = static_cast<unsigned>(value < 0 ? 0 : value > 255 ? 255 : value + 0.5);
         }
-        double a = parts.size() > 3 ? std::wcstod(parts[3].c_str(), nullptr) : 1.0;
-        unsigned alpha = static_cast<unsigned>((a < 0 ? 0 : a > 1 ? 1 : a) * 255 + 0.5);
-        color = alpha << 24 | ch[0] << 16 | ch[1] << 8 | ch[2];
+        double opacity = parts.size() > 3 ? std::wcstod(parts[3].c_str(), nullptr) : 1.0;
+        unsigned alpha = static_cast<unsigned>((opacity < 0 ? 0 : opacity > 1 ? 1 : opacity) * 255 + 0.5);
+        color = alpha << 24 | channels[0] << 16 | channels[1] << 8 | channels[2];
         return true;
     }
-    for (const auto& n : named)
-        if (t == n.name) {
-            color = n.argb;
+    for (const auto& entry : named)
+        if (text == entry.name) {
+            color = entry.argb;
             return true;
         }
     return false;
@@ -459,35 +466,35 @@ bool parseColor(const std::wstring& raw, Argb& color)
 
 bool parseLength(const std::wstring& raw, float fontSize, Length& out, bool allowAuto)
 {
-    std::wstring t = toLower(trim(raw));
-    if (t == L"auto") {
+    std::wstring text = toLower(trim(raw));
+    if (text == L"auto") {
         if (!allowAuto)
             return false;
         out = Length();
         return true;
     }
     wchar_t* end = nullptr;
-    double v = std::wcstod(t.c_str(), &end);
-    if (end == t.c_str())
+    double number = std::wcstod(text.c_str(), &end);
+    if (end == text.c_str())
         return false;
     std::wstring unit = end;
-    float f = static_cast<float>(v);
+    float amount = static_cast<float>(number);
     if (unit == L"px" || unit.empty())
-        out = Length::px(f); // unitless numbers are taken as pixels, as HTML attributes write them
+        out = Length::px(amount); // unitless numbers are taken as pixels, as HTML attributes write them
     else if (unit == L"%")
-        out = {f, Length::Percent};
+        out = {amount, Length::Percent};
     else if (unit == L"pt")
-        out = Length::px(f * 96.0f / 72.0f);
+        out = Length::px(amount * 96.0f / 72.0f);
     else if (unit == L"em")
-        out = Length::px(f * fontSize);
+        out = Length::px(amount * fontSize);
     else if (unit == L"ex")
-        out = Length::px(f * fontSize / 2);
+        out = Length::px(amount * fontSize / 2);
     else if (unit == L"in")
-        out = Length::px(f * 96.0f);
+        out = Length::px(amount * 96.0f);
     else if (unit == L"cm")
-        out = Length::px(f * 96.0f / 2.54f);
+        out = Length::px(amount * 96.0f / 2.54f);
     else if (unit == L"mm")
-        out = Length::px(f * 96.0f / 25.4f);
+        out = Length::px(amount * 96.0f / 25.4f);
     else
         return false;
     return true;

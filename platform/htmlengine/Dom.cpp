@@ -1,3 +1,5 @@
+// The document tree: nodes with their attributes and reference counts, and the set of live nodes
+// that lets a handle from the host be checked before it is used.
 #include "platform/htmlengine/Dom.h"
 
 #include "platform/htmlengine/Css.h"
@@ -12,45 +14,45 @@ namespace {
 // Every node alive, so that a handle the host passes in is checked before it is used.
 std::mutex& liveLock()
 {
-    static std::mutex m;
-    return m;
+    static std::mutex lock;
+    return lock;
 }
 std::unordered_set<const Node*>& liveNodes()
 {
-    static std::unordered_set<const Node*> s;
-    return s;
+    static std::unordered_set<const Node*> nodes;
+    return nodes;
 }
 
 } // namespace
 
 Node* newNode()
 {
-    Node* n = new Node;
+    Node* node = new Node;
     std::lock_guard<std::mutex> lock(liveLock());
-    liveNodes().insert(n);
-    return n;
+    liveNodes().insert(node);
+    return node;
 }
 
-Node* toNode(HELEMENT he)
+Node* toNode(HELEMENT handle)
 {
-    Node* n = static_cast<Node*>(he);
+    Node* node = static_cast<Node*>(handle);
     std::lock_guard<std::mutex> lock(liveLock());
-    return n && liveNodes().count(n) ? n : nullptr;
+    return node && liveNodes().count(node) ? node : nullptr;
 }
 
 const std::wstring* Node::attr(const std::string& name) const
 {
-    for (const auto& a : attrs)
-        if (a.first == name)
-            return &a.second;
+    for (const auto& entry : attrs)
+        if (entry.first == name)
+            return &entry.second;
     return nullptr;
 }
 
 void Node::setAttr(const std::string& name, const std::wstring& value)
 {
-    for (auto& a : attrs)
-        if (a.first == name) {
-            a.second = value;
+    for (auto& entry : attrs)
+        if (entry.first == name) {
+            entry.second = value;
             return;
         }
     attrs.emplace_back(name, value);
@@ -58,8 +60,8 @@ void Node::setAttr(const std::string& name, const std::wstring& value)
 
 bool Node::hasClass(const std::string& name) const
 {
-    for (const std::string& c : classes)
-        if (c == name)
+    for (const std::string& className : classes)
+        if (className == name)
             return true;
     return false;
 }
@@ -69,10 +71,10 @@ int Node::elementIndex() const
     if (!parent)
         return -1;
     int index = 0;
-    for (const Node* c : parent->children) {
-        if (c == this)
+    for (const Node* sibling : parent->children) {
+        if (sibling == this)
             return index;
-        if (c->isElement())
+        if (sibling->isElement())
             ++index;
     }
     return -1;
@@ -82,12 +84,12 @@ Node* Node::previousElementSibling() const
 {
     if (!parent)
         return nullptr;
-    Node* prev = nullptr;
-    for (Node* c : parent->children) {
-        if (c == this)
-            return prev;
-        if (c->isElement())
-            prev = c;
+    Node* previous = nullptr;
+    for (Node* sibling : parent->children) {
+        if (sibling == this)
+            return previous;
+        if (sibling->isElement())
+            previous = sibling;
     }
     return nullptr;
 }
@@ -95,12 +97,12 @@ Node* Node::previousElementSibling() const
 bool Node::contains(float px, float py) const
 {
     if (!lineBoxes.empty()) {
-        for (const RectF& r : lineBoxes)
-            if (r.contains(px, py))
+        for (const RectF& box : lineBoxes)
+            if (box.contains(px, py))
                 return true;
         return false;
     }
-    return px >= x && py >= y && px < x + w && py < y + h;
+    return px >= x && py >= y && px < x + width && py < y + height;
 }
 
 void addRef(Node* node)
@@ -112,9 +114,9 @@ void release(Node* node)
 {
     if (--node->refs > 0)
         return;
-    for (Node* c : node->children) {
-        c->parent = nullptr;
-        release(c);
+    for (Node* child : node->children) {
+        child->parent = nullptr;
+        release(child);
     }
     {
         std::lock_guard<std::mutex> lock(liveLock());
@@ -132,9 +134,9 @@ void appendChild(Node* parent, Node* child)
 
 void releaseTree(Node* root)
 {
-    walk(root, [](Node* n) {
-        n->doc = nullptr;
-        n->handlers.clear();
+    walk(root, [](Node* node) {
+        node->doc = nullptr;
+        node->handlers.clear();
         return true;
     });
     release(root);

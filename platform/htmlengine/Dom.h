@@ -48,7 +48,7 @@ struct Node : hl_element_t {
 
     // Layout results in document coordinates: the border box, and for inline elements the
     // border boxes of their parts on each line.
-    float x = 0, y = 0, w = 0, h = 0;
+    float x = 0, y = 0, width = 0, height = 0;
     std::vector<RectF> lineBoxes;
 
     bool isElement() const { return kind == Element; }
@@ -70,12 +70,12 @@ void appendChild(Node* parent, Node* child);
 void releaseTree(Node* root);
 
 // Walks the subtree in document order; the visitor returns false to stop.
-template<class F> bool walk(Node* node, F&& visit)
+template<class Visitor> bool walk(Node* node, Visitor&& visit)
 {
     if (!visit(node))
         return false;
-    for (Node* c : node->children)
-        if (!walk(c, visit))
+    for (Node* child : node->children)
+        if (!walk(child, visit))
             return false;
     return true;
 }

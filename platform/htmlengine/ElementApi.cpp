@@ -8,124 +8,130 @@ using hl::Node;
 namespace {
 
 // The element's view, or null when the handle is not a live element of a loaded document.
-hl::View* viewOf(Node* n)
+hl::View* viewOf(Node* node)
 {
-    return n && n->doc ? n->doc->view : nullptr;
+    return node && node->doc ? node->doc->view : nullptr;
 }
 
 std::string lowerName(LPCSTR name)
 {
-    std::string s = name;
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+    std::string lowered = name;
+    for (char& letter : lowered)
+        letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    return lowered;
 }
 
-LPCWSTR keepStyleText(Node* n, const std::string& property, const std::wstring& value)
+LPCWSTR keepStyleText(Node* node, const std::string& property, const std::wstring& value)
 {
-    for (auto& entry : n->styleReads)
+    for (auto& entry : node->styleReads)
         if (entry.first == property) {
             entry.second = value;
             return entry.second.c_str();
         }
-    n->styleReads.emplace_back(property, value);
-    return n->styleReads.back().second.c_str();
+    node->styleReads.emplace_back(property, value);
+    return node->styleReads.back().second.c_str();
+}
+
+// Runs work on the live node of the handle; any other handle is reported without running it.
+template<class Work> UINT withNode(HELEMENT element, Work&& work)
+{
+    Node* node = hl::toNode(element);
+    if (!node)
+        return HL_DOM_INVALID_HANDLE;
+    return work(node);
 }
 
 } // namespace
 
 extern "C" {
 
-UINT HLAPI HTMLayout_UseElement(HELEMENT he)
+UINT HLAPI HTMLayout_UseElement(HELEMENT element)
 {
-    Node* n = hl::toNode(he);
-    if (!n)
-        return HL_DOM_INVALID_HANDLE;
-    hl::addRef(n);
-    return HL_DOM_OK;
+    return withNode(element, [](Node* node) {
+        hl::addRef(node);
+        return HL_DOM_OK;
+    });
 }
 
-UINT HLAPI HTMLayout_UnuseElement(HELEMENT he)
+UINT HLAPI HTMLayout_UnuseElement(HELEMENT element)
 {
-    Node* n = hl::toNode(he);
-    if (!n)
-        return HL_DOM_INVALID_HANDLE;
-    hl::release(n);
-    return HL_DOM_OK;
+    return withNode(element, [](Node* node) {
+        hl::release(node);
+        return HL_DOM_OK;
+    });
 }
 
-UINT HLAPI HTMLayoutSelectElements(HELEMENT he, LPCSTR selectors, HL_ELEMENT_CALLBACK callback, LPVOID param)
+UINT HLAPI HTMLayoutSelectElements(HELEMENT element, LPCSTR selectors, HL_ELEMENT_CALLBACK callback, LPVOID param)
 {
-    Node* n = hl::toNode(he);
-    if (!viewOf(n))
+    Node* node = hl::toNode(element);
+    if (!viewOf(node))
         return HL_DOM_INVALID_HANDLE;
     std::vector<hl::Selector> parsed;
     if (!selectors || !callback || !hl::parseSelectors(selectors, parsed))
         return HL_DOM_INVALID_PARAMETER;
     std::vector<Node*> found;
-    for (Node* c : n->children)
-        hl::walk(c, [&](Node* e) {
-            for (const hl::Selector& s : parsed)
-                if (hl::matches(s, e)) {
-                    hl::addRef(e);
-                    found.push_back(e);
+    for (Node* child : node->children)
+        hl::walk(child, [&](Node* descendant) {
+            for (const hl::Selector& selector : parsed)
+                if (hl::matches(selector, descendant)) {
+                    hl::addRef(descendant);
+                    found.push_back(descendant);
                     break;
                 }
             return true;
         });
     bool stopped = false;
-    for (Node* e : found) {
-        if (!stopped && e->doc)
-            stopped = callback(e, param) != FALSE;
-        hl::release(e);
+    for (Node* descendant : found) {
+        if (!stopped && descendant->doc)
+            stopped = callback(descendant, param) != FALSE;
+        hl::release(descendant);
     }
     return HL_DOM_OK;
 }
 
-UINT HLAPI HTMLayoutGetAttributeByName(HELEMENT he, LPCSTR name, LPCWSTR* value)
+UINT HLAPI HTMLayoutGetAttributeByName(HELEMENT element, LPCSTR name, LPCWSTR* value)
 {
     if (value)
         *value = nullptr;
-    Node* n = hl::toNode(he);
-    if (!n)
-        return HL_DOM_INVALID_HANDLE;
-    if (!name || !value)
-        return HL_DOM_INVALID_PARAMETER;
-    const std::wstring* v = n->attr(lowerName(name));
-    if (!v)
-        return HL_DOM_NOT_FOUND;
-    *value = v->c_str();
-    return HL_DOM_OK;
+    return withNode(element, [&](Node* node) {
+        if (!name || !value)
+            return HL_DOM_INVALID_PARAMETER;
+        const std::wstring* found = node->attr(lowerName(name));
+        if (!found)
+            return HL_DOM_NOT_FOUND;
+        *value = found->c_str();
+        return HL_DOM_OK;
+    });
 }
 
-UINT HLAPI HTMLayoutGetStyleAttribute(HELEMENT he, LPCSTR name, LPCWSTR* value)
+UINT HLAPI HTMLayoutGetStyleAttribute(HELEMENT element, LPCSTR name, LPCWSTR* value)
 {
     if (value)
         *value = nullptr;
-    Node* n = hl::toNode(he);
-    hl::View* view = viewOf(n);
+    Node* node = hl::toNode(element);
+    hl::View* view = viewOf(node);
     if (!view)
         return HL_DOM_INVALID_HANDLE;
     if (!name || !value)
         return HL_DOM_INVALID_PARAMETER;
     std::string property = lowerName(name);
     std::wstring text;
-    if (!hl::declaredValue(n, view->sheets(), view->media, property, text))
+    if (!hl::declaredValue(node, view->sheets(), view->media, property, text))
         return HL_DOM_NOT_FOUND;
-    *value = keepStyleText(n, property, text);
+    *value = keepStyleText(node, property, text);
     return HL_DOM_OK;
 }
 
-UINT HLAPI HTMLayoutSetStyleAttribute(HELEMENT he, LPCSTR name, LPCWSTR value)
+UINT HLAPI HTMLayoutSetStyleAttribute(HELEMENT element, LPCSTR name, LPCWSTR value)
 {
-    Node* n = hl::toNode(he);
-    hl::View* view = viewOf(n);
-    if (!view || !n->isElement())
+    Node* node = hl::toNode(element);
+    hl::View* view = viewOf(node);
+    if (!view || !node->isElement())
         return HL_DOM_INVALID_HANDLE;
     if (!name || !*name)
         return HL_DOM_INVALID_PARAMETER;
     std::string property = lowerName(name);
-    auto& list = n->runtimeStyle;
+    auto& list = node->runtimeStyle;
     for (auto it = list.begin(); it != list.end();)
         it = it->property == property ? list.erase(it) : it + 1;
     if (value && *value) {
@@ -138,31 +144,30 @@ UINT HLAPI HTMLayoutSetStyleAttribute(HELEMENT he, LPCSTR name, LPCWSTR value)
     return HL_DOM_OK;
 }
 
-UINT HLAPI HTMLayoutAttachEventHandlerEx(HELEMENT he, HL_ELEMENT_PROC proc, LPVOID tag, UINT subscription)
+UINT HLAPI HTMLayoutAttachEventHandlerEx(HELEMENT element, HL_ELEMENT_PROC proc, LPVOID tag, UINT subscription)
 {
-    Node* n = hl::toNode(he);
-    hl::View* view = viewOf(n);
+    Node* node = hl::toNode(element);
+    hl::View* view = viewOf(node);
     if (!view)
         return HL_DOM_INVALID_HANDLE;
     if (!proc)
         return HL_DOM_INVALID_PARAMETER;
-    view->attachHandler(n, proc, tag, subscription);
+    view->attachHandler(node, proc, tag, subscription);
     return HL_DOM_OK;
 }
 
-UINT HLAPI HTMLayoutDetachEventHandler(HELEMENT he, HL_ELEMENT_PROC proc, LPVOID tag)
+UINT HLAPI HTMLayoutDetachEventHandler(HELEMENT element, HL_ELEMENT_PROC proc, LPVOID tag)
 {
-    Node* n = hl::toNode(he);
-    if (!n)
-        return HL_DOM_INVALID_HANDLE;
-    for (auto it = n->handlers.begin(); it != n->handlers.end(); ++it)
-        if (it->proc == proc && it->tag == tag) {
-            n->handlers.erase(it);
-            HL_INITIALIZATION_PARAMS p = {HL_BEHAVIOR_DETACH};
-            proc(tag, n, HL_GROUP_INITIALIZATION, &p);
-            return HL_DOM_OK;
-        }
-    return HL_DOM_INVALID_PARAMETER;
+    return withNode(element, [&](Node* node) {
+        for (auto it = node->handlers.begin(); it != node->handlers.end(); ++it)
+            if (it->proc == proc && it->tag == tag) {
+                node->handlers.erase(it);
+                HL_INITIALIZATION_PARAMS detach = {HL_BEHAVIOR_DETACH};
+                proc(tag, node, HL_GROUP_INITIALIZATION, &detach);
+                return HL_DOM_OK;
+            }
+        return HL_DOM_INVALID_PARAMETER;
+    });
 }
 
 } // extern "C"

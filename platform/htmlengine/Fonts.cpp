@@ -1,3 +1,5 @@
+// Fonts: family lists resolved to an installed family, one GDI font (measuring) with its GDI+ twin
+// (drawing) per family, size, weight and slant, and text measured in whole pixels.
 #include "platform/htmlengine/Fonts.h"
 
 #include "platform/htmlengine/Css.h"
@@ -24,21 +26,21 @@ Font::~Font()
         DeleteObject(hfont);
 }
 
-FontCache::FontCache() : dc_(CreateCompatibleDC(nullptr))
+FontCache::FontCache() : m_dc(CreateCompatibleDC(nullptr))
 {
     ensureGdiplus();
     NONCLIENTMETRICSW metrics = {};
     metrics.cbSize = sizeof(metrics);
     if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))
-        defaultFamily_ = metrics.lfMessageFont.lfFaceName;
-    if (defaultFamily_.empty())
-        defaultFamily_ = L"SimSun";
+        m_defaultFamily = metrics.lfMessageFont.lfFaceName;
+    if (m_defaultFamily.empty())
+        m_defaultFamily = L"SimSun";
 }
 
 FontCache::~FontCache()
 {
-    fonts_.clear();
-    DeleteDC(dc_);
+    m_fonts.clear();
+    DeleteDC(m_dc);
 }
 
 namespace {
@@ -53,23 +55,23 @@ int CALLBACK onFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
 
 bool FontCache::familyExists(const std::wstring& family)
 {
-    auto it = exists_.find(family);
-    if (it != exists_.end())
+    auto it = m_exists.find(family);
+    if (it != m_exists.end())
         return it->second;
     LOGFONTW lf = {};
     lf.lfCharSet = DEFAULT_CHARSET;
     wcsncpy_s(lf.lfFaceName, family.c_str(), _TRUNCATE);
     bool found = false;
     if (family.size() < LF_FACESIZE)
-        EnumFontFamiliesExW(dc_, &lf, onFamily, reinterpret_cast<LPARAM>(&found), 0);
-    exists_[family] = found;
+        EnumFontFamiliesExW(m_dc, &lf, onFamily, reinterpret_cast<LPARAM>(&found), 0);
+    m_exists[family] = found;
     return found;
 }
 
 std::wstring FontCache::resolveFamily(const std::wstring& list)
 {
-    auto it = resolved_.find(list);
-    if (it != resolved_.end())
+    auto it = m_resolved.find(list);
+    if (it != m_resolved.end())
         return it->second;
     std::wstring result;
     size_t start = 0;
@@ -93,13 +95,13 @@ std::wstring FontCache::resolveFamily(const std::wstring& list)
             candidates = {L"Courier New", L"NSimSun"};
         else if (!name.empty())
             candidates = {name};
-        for (const std::wstring& c : candidates)
-            if (result.empty() && familyExists(c))
-                result = c;
+        for (const std::wstring& candidate : candidates)
+            if (result.empty() && familyExists(candidate))
+                result = candidate;
     }
     if (result.empty())
-        result = defaultFamily_;
-    resolved_[list] = result;
+        result = m_defaultFamily;
+    m_resolved[list] = result;
     return result;
 }
 
@@ -108,8 +110,8 @@ const Font& FontCache::get(const ComputedStyle& style)
     std::wstring family = resolveFamily(style.fontFamilyList);
     int px = std::max(1, static_cast<int>(std::lround(style.fontSize)));
     auto key = std::make_tuple(family, px, style.fontWeight, style.italic);
-    auto it = fonts_.find(key);
-    if (it != fonts_.end())
+    auto it = m_fonts.find(key);
+    if (it != m_fonts.end())
         return *it->second;
     std::unique_ptr<Font> font(new Font);
     LOGFONTW lf = {};
@@ -120,18 +122,18 @@ const Font& FontCache::get(const ComputedStyle& style)
     lf.lfQuality = ANTIALIASED_QUALITY;
     wcsncpy_s(lf.lfFaceName, family.c_str(), _TRUNCATE);
     font->hfont = CreateFontIndirectW(&lf);
-    HGDIOBJ old = SelectObject(dc_, font->hfont);
+    HGDIOBJ old = SelectObject(m_dc, font->hfont);
     TEXTMETRICW tm = {};
-    GetTextMetricsW(dc_, &tm);
+    GetTextMetricsW(m_dc, &tm);
     font->ascent = static_cast<float>(tm.tmAscent);
     font->descent = static_cast<float>(tm.tmDescent);
     SIZE space = {};
-    GetTextExtentPoint32W(dc_, L" ", 1, &space);
+    GetTextExtentPoint32W(m_dc, L" ", 1, &space);
     font->spaceWidth = static_cast<float>(space.cx);
-    font->drawing.reset(new Gdiplus::Font(dc_, font->hfont));
-    SelectObject(dc_, old);
+    font->drawing.reset(new Gdiplus::Font(m_dc, font->hfont));
+    SelectObject(m_dc, old);
     const Font& ref = *font;
-    fonts_[key] = std::move(font);
+    m_fonts[key] = std::move(font);
     return ref;
 }
 
@@ -140,10 +142,10 @@ void FontCache::measure(const Font& font, const wchar_t* text, int length, std::
     advances.assign(length, 0);
     if (length <= 0)
         return;
-    HGDIOBJ old = SelectObject(dc_, font.hfont);
+    HGDIOBJ old = SelectObject(m_dc, font.hfont);
     SIZE size = {};
-    GetTextExtentExPointW(dc_, text, length, 0, nullptr, advances.data(), &size);
-    SelectObject(dc_, old);
+    GetTextExtentExPointW(m_dc, text, length, 0, nullptr, advances.data(), &size);
+    SelectObject(m_dc, old);
 }
 
 float FontCache::width(const Font& font, const std::wstring& text)

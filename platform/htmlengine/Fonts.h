@@ -44,11 +44,11 @@ private:
     std::wstring resolveFamily(const std::wstring& list);
     bool familyExists(const std::wstring& family);
 
-    HDC dc_;
-    std::wstring defaultFamily_;
-    std::map<std::tuple<std::wstring, int, int, bool>, std::unique_ptr<Font>> fonts_;
-    std::map<std::wstring, std::wstring> resolved_;
-    std::map<std::wstring, bool> exists_;
+    HDC m_dc;
+    std::wstring m_defaultFamily;
+    std::map<std::tuple<std::wstring, int, int, bool>, std::unique_ptr<Font>> m_fonts;
+    std::map<std::wstring, std::wstring> m_resolved;
+    std::map<std::wstring, bool> m_exists;
 };
 
 } // namespace hl

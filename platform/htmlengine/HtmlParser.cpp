@@ -1,3 +1,5 @@
+// Bytes to a document tree: the character set (byte-order mark, declared charset, else UTF-8 when
+// valid, else the ANSI code page), libxml2's HTML parser, style sheet sources, and attribute short forms.
 #include "platform/htmlengine/HtmlParser.h"
 
 #include "platform/htmlengine/Css.h"
@@ -14,19 +16,19 @@ namespace hl {
 
 namespace {
 
-bool isValidUtf8(const unsigned char* p, size_t n)
+bool isValidUtf8(const unsigned char* bytes, size_t count)
 {
-    return n == 0 ||
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(p), static_cast<int>(n),
-                            nullptr, 0) > 0;
+    return count == 0 ||
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(bytes),
+                            static_cast<int>(count), nullptr, 0) > 0;
 }
 
 // The code page of a charset declared near the top of the page, 0 when none is declared.
 UINT declaredCodePage(const unsigned char* data, size_t size)
 {
     std::string head(reinterpret_cast<const char*>(data), std::min<size_t>(size, 2048));
-    for (char& c : head)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& letter : head)
+        letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
     size_t at = head.find("charset=");
     if (at == std::string::npos)
         return 0;
@@ -37,15 +39,15 @@ UINT declaredCodePage(const unsigned char* data, size_t size)
     std::string name = head.substr(at, end == std::string::npos ? std::string::npos : end - at);
     static const struct {
         const char* name;
-        UINT cp;
+        UINT codePage;
     } names[] = {
         {"utf-8", CP_UTF8}, {"utf8", CP_UTF8}, {"gb2312", 936},       {"gbk", 936},
         {"gb18030", 54936}, {"big5", 950},     {"iso-8859-1", 28591}, {"windows-1252", 1252},
         {"shift_jis", 932}, {"euc-kr", 949},   {"us-ascii", 20127},
     };
-    for (const auto& n : names)
-        if (name == n.name)
-            return n.cp;
+    for (const auto& entry : names)
+        if (name == entry.name)
+            return entry.codePage;
     return 0;
 }
 
@@ -55,112 +57,114 @@ std::string toUtf8(const unsigned char* data, size_t size)
     if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
         return std::string(reinterpret_cast<const char*>(data) + 3, size - 3);
     if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
-        std::wstring w(reinterpret_cast<const wchar_t*>(data + 2), (size - 2) / 2);
-        return wideToUtf8(w);
+        std::wstring wide(reinterpret_cast<const wchar_t*>(data + 2), (size - 2) / 2);
+        return wideToUtf8(wide);
     }
-    UINT cp = declaredCodePage(data, size);
-    if (cp == 0)
-        cp = isValidUtf8(data, size) ? CP_UTF8 : CP_ACP;
-    if (cp == CP_UTF8)
+    UINT codePage = declaredCodePage(data, size);
+    if (codePage == 0)
+        codePage = isValidUtf8(data, size) ? CP_UTF8 : CP_ACP;
+    if (codePage == CP_UTF8)
         return std::string(reinterpret_cast<const char*>(data), size);
-    int n = MultiByteToWideChar(cp, 0, reinterpret_cast<const char*>(data), static_cast<int>(size), nullptr, 0);
-    std::wstring w(n > 0 ? n : 0, L'\0');
-    if (n > 0)
-        MultiByteToWideChar(cp, 0, reinterpret_cast<const char*>(data), static_cast<int>(size), &w[0], n);
-    return wideToUtf8(w);
+    int length =
+        MultiByteToWideChar(codePage, 0, reinterpret_cast<const char*>(data), static_cast<int>(size), nullptr, 0);
+    std::wstring wide(length > 0 ? length : 0, L'\0');
+    if (length > 0)
+        MultiByteToWideChar(codePage, 0, reinterpret_cast<const char*>(data), static_cast<int>(size), &wide[0], length);
+    return wideToUtf8(wide);
 }
 
-std::string text(const xmlChar* s)
+std::string text(const xmlChar* value)
 {
-    return s ? reinterpret_cast<const char*>(s) : "";
+    return value ? reinterpret_cast<const char*>(value) : "";
 }
 
-std::string attrValue(xmlAttrPtr a)
+std::string attrValue(xmlAttrPtr attribute)
 {
-    std::string v;
-    for (xmlNodePtr c = a->children; c; c = c->next)
-        if (c->content)
-            v += text(c->content);
-    return v;
+    std::string value;
+    for (xmlNodePtr child = attribute->children; child; child = child->next)
+        if (child->content)
+            value += text(child->content);
+    return value;
 }
 
-std::string lower(std::string s)
+std::string lower(std::string text)
 {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+    for (char& letter : text)
+        letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    return text;
 }
 
-void convert(xmlNodePtr x, Node* parent, ParsedHtml& out)
+void convert(xmlNodePtr source, Node* parent, ParsedHtml& out)
 {
-    for (; x; x = x->next) {
-        if (x->type == XML_TEXT_NODE || x->type == XML_CDATA_SECTION_NODE) {
+    for (; source; source = source->next) {
+        if (source->type == XML_TEXT_NODE || source->type == XML_CDATA_SECTION_NODE) {
             if (parent->tag == "style") {
-                out.sheets.push_back({false, utf8ToWide(text(x->content))});
+                out.sheets.push_back({false, utf8ToWide(text(source->content))});
                 continue;
             }
             if (parent->tag == "script")
                 continue;
-            Node* t = newNode();
-            t->kind = Node::Text;
-            t->text = utf8ToWide(text(x->content));
-            appendChild(parent, t);
+            Node* textNode = newNode();
+            textNode->kind = Node::Text;
+            textNode->text = utf8ToWide(text(source->content));
+            appendChild(parent, textNode);
             continue;
         }
-        if (x->type != XML_ELEMENT_NODE)
+        if (source->type != XML_ELEMENT_NODE)
             continue;
-        Node* e = newNode();
-        e->tag = lower(text(x->name));
-        for (xmlAttrPtr a = x->properties; a; a = a->next) {
-            std::string name = lower(text(a->name));
-            std::wstring value = utf8ToWide(attrValue(a));
+        Node* element = newNode();
+        element->tag = lower(text(source->name));
+        for (xmlAttrPtr attribute = source->properties; attribute; attribute = attribute->next) {
+            std::string name = lower(text(attribute->name));
+            std::wstring value = utf8ToWide(attrValue(attribute));
             // Short forms: <span .mark> is class="mark", <div #top> is id="top".
             if (name.size() > 1 && name[0] == '.') {
-                e->classes.push_back(name.substr(1));
+                element->classes.push_back(name.substr(1));
                 continue;
             }
             if (name.size() > 1 && name[0] == '#') {
-                e->setAttr("id", utf8ToWide(name.substr(1)));
+                element->setAttr("id", utf8ToWide(name.substr(1)));
                 continue;
             }
-            e->setAttr(name, value);
+            element->setAttr(name, value);
             if (name == "class")
-                for (const std::wstring& c : splitValues(value))
-                    e->classes.push_back(wideToUtf8(c));
+                for (const std::wstring& className : splitValues(value))
+                    element->classes.push_back(wideToUtf8(className));
             else if (name == "style")
-                e->inlineStyle = parseDeclarations(value);
+                element->inlineStyle = parseDeclarations(value);
         }
-        if (e->tag == "link") {
-            const std::wstring* rel = e->attr("rel");
-            const std::wstring* href = e->attr("href");
+        if (element->tag == "link") {
+            const std::wstring* rel = element->attr("rel");
+            const std::wstring* href = element->attr("href");
             if (rel && href && toLower(*rel) == L"stylesheet")
                 out.sheets.push_back({true, *href});
         }
-        appendChild(parent, e);
-        convert(x->children, e, out);
+        appendChild(parent, element);
+        convert(source->children, element, out);
     }
 }
 
 } // namespace
 
-std::wstring utf8ToWide(const std::string& s)
+std::wstring utf8ToWide(const std::string& utf8)
 {
-    if (s.empty())
+    if (utf8.empty())
         return std::wstring();
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(n, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), &w[0], n);
-    return w;
+    int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(length, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], length);
+    return wide;
 }
 
-std::string wideToUtf8(const std::wstring& w)
+std::string wideToUtf8(const std::wstring& wide)
 {
-    if (w.empty())
+    if (wide.empty())
         return std::string();
-    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), &s[0], n, nullptr, nullptr);
-    return s;
+    int length =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(length, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &utf8[0], length, nullptr, nullptr);
+    return utf8;
 }
 
 ParsedHtml parseHtml(const unsigned char* data, size_t size)
@@ -182,11 +186,11 @@ ParsedHtml parseHtml(const unsigned char* data, size_t size)
     std::vector<Node*> top;
     top.swap(holder->children);
     release(holder);
-    for (Node* c : top) {
-        if (!out.root && c->isElement() && c->tag == "html")
-            out.root = c;
+    for (Node* child : top) {
+        if (!out.root && child->isElement() && child->tag == "html")
+            out.root = child;
         else if (out.root)
-            release(c);
+            release(child);
     }
     if (!out.root) {
         out.root = newNode();
@@ -195,20 +199,20 @@ ParsedHtml parseHtml(const unsigned char* data, size_t size)
         Node* body = newNode();
         body->tag = "body";
         appendChild(out.root, body);
-        for (Node* c : top)
-            appendChild(body, c);
+        for (Node* child : top)
+            appendChild(body, child);
     } else {
         // Nodes before the html element (none in practice) are dropped with their references.
-        for (Node* c : top) {
-            if (c == out.root)
+        for (Node* child : top) {
+            if (child == out.root)
                 break;
-            release(c);
+            release(child);
         }
     }
     out.root->parent = nullptr;
     bool hasBody = false;
-    for (Node* c : out.root->children)
-        hasBody = hasBody || (c->isElement() && c->tag == "body");
+    for (Node* child : out.root->children)
+        hasBody = hasBody || (child->isElement() && child->tag == "body");
     if (!hasBody) {
         Node* body = newNode();
         body->tag = "body";

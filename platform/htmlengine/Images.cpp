@@ -1,3 +1,4 @@
+// Pictures decoded through GDI+ into premultiplied bitmaps, which GDI+ draws fastest.
 #include "platform/htmlengine/Images.h"
 
 #include "platform/htmlengine/Fonts.h"
@@ -8,14 +9,17 @@ namespace hl {
 
 namespace {
 
+// Larger pictures are not decoded: their premultiplied copy alone would take a gigabyte.
+constexpr int kMaxPictureSide = 16384;
+
 // A stream over a copy of the bytes; GDI+ reads the picture from it.
 IStream* streamOver(const std::vector<unsigned char>& data)
 {
     HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, data.size());
     if (!mem)
         return nullptr;
-    void* p = GlobalLock(mem);
-    memcpy(p, data.data(), data.size());
+    void* bytes = GlobalLock(mem);
+    memcpy(bytes, data.data(), data.size());
     GlobalUnlock(mem);
     IStream* stream = nullptr;
     if (FAILED(CreateStreamOnHGlobal(mem, TRUE, &stream))) {
@@ -39,15 +43,16 @@ std::shared_ptr<Image> decodeImage(const std::vector<unsigned char>& data)
     {
         // The decoder reads from the stream lazily, so the picture is copied out before it goes.
         Gdiplus::Bitmap source(stream);
-        int w = static_cast<int>(source.GetWidth()), h = static_cast<int>(source.GetHeight());
-        if (source.GetLastStatus() == Gdiplus::Ok && w > 0 && h > 0 && w <= 16384 && h <= 16384) {
-            std::unique_ptr<Gdiplus::Bitmap> copy(new Gdiplus::Bitmap(w, h, PixelFormat32bppPARGB));
+        const int width = static_cast<int>(source.GetWidth()), height = static_cast<int>(source.GetHeight());
+        if (source.GetLastStatus() == Gdiplus::Ok && width > 0 && height > 0 && width <= kMaxPictureSide &&
+            height <= kMaxPictureSide) {
+            std::unique_ptr<Gdiplus::Bitmap> copy(new Gdiplus::Bitmap(width, height, PixelFormat32bppPARGB));
             if (copy->GetLastStatus() == Gdiplus::Ok) {
-                Gdiplus::Graphics g(copy.get());
-                g.DrawImage(&source, 0, 0, w, h);
+                Gdiplus::Graphics graphics(copy.get());
+                graphics.DrawImage(&source, 0, 0, width, height);
                 image->bitmap = std::move(copy);
-                image->width = w;
-                image->height = h;
+                image->width = width;
+                image->height = height;
             }
         }
     }

@@ -1,3 +1,6 @@
+// Block layout: box edges, block boxes stacked with their sibling margins collapsed, pictures sized from
+// their own size and their style, list markers, content widths for tables and shrinking boxes, and the
+// document laid out for a view width.
 #include "platform/htmlengine/Layout.h"
 
 #include "platform/htmlengine/Images.h"
@@ -7,22 +10,22 @@
 
 namespace hl {
 
-BoxEdges edgesOf(const ComputedStyle& s, float cw)
+BoxEdges edgesOf(const ComputedStyle& style, float containingWidth)
 {
-    BoxEdges e;
-    for (int i = 0; i < 4; ++i) {
-        e.margin[i] = s.margin[i].resolve(cw, 0);
-        e.padding[i] = s.padding[i].resolve(cw, 0);
-        e.border[i] = s.borderStyle[i] == BorderStyle::None ? 0 : s.borderWidth[i];
+    BoxEdges edges;
+    for (int side = 0; side < 4; ++side) {
+        edges.margin[side] = style.margin[side].resolve(containingWidth, 0);
+        edges.padding[side] = style.padding[side].resolve(containingWidth, 0);
+        edges.border[side] = style.borderStyle[side] == BorderStyle::None ? 0 : style.borderWidth[side];
     }
-    return e;
+    return edges;
 }
 
-bool isBlockLevel(const Node* n)
+bool isBlockLevel(const Node* node)
 {
-    if (!n->isElement())
+    if (!node->isElement())
         return false;
-    switch (n->style.display) {
+    switch (node->style.display) {
     case Display::Block:
     case Display::ListItem:
     case Display::Table:
@@ -35,67 +38,94 @@ bool isBlockLevel(const Node* n)
     }
 }
 
+PictureSize pictureSize(const Node* picture, float containingWidth)
+{
+    const ComputedStyle& style = picture->style;
+    const bool loaded = picture->image && picture->image->loaded();
+    const float ownWidth = loaded ? static_cast<float>(picture->image->width) : 0;
+    const float ownHeight = loaded ? static_cast<float>(picture->image->height) : 0;
+    const bool widthKnown = !style.width.isAuto() && (containingWidth >= 0 || style.width.unit != Length::Percent);
+    float width = widthKnown ? style.width.resolve(std::max(0.0f, containingWidth)) : -1;
+    float height = (style.height.isAuto() || style.height.unit == Length::Percent) ? -1 : style.height.value;
+    if (width < 0 && height < 0) {
+        width = ownWidth;
+        height = ownHeight;
+    } else if (width < 0) {
+        width = ownHeight > 0 ? height * ownWidth / ownHeight : height;
+    } else if (height < 0) {
+        height = ownWidth > 0 ? width * ownHeight / ownWidth : width;
+    }
+    if (!style.maxWidth.isAuto() && (containingWidth >= 0 || style.maxWidth.unit != Length::Percent)) {
+        const float maxWidth = style.maxWidth.resolve(std::max(0.0f, containingWidth));
+        if (width > maxWidth && width > 0) {
+            height *= maxWidth / width;
+            width = maxWidth;
+        }
+    }
+    return {width, height};
+}
+
 size_t LayoutEngine::reserveSlot()
 {
-    size_t slot = out_.items.size();
-    out_.items.emplace_back();
-    out_.items.emplace_back();
-    out_.items[slot + 1].kind = PaintItem::Border;
+    size_t slot = m_out.items.size();
+    m_out.items.emplace_back();
+    m_out.items.emplace_back();
+    m_out.items[slot + 1].kind = PaintItem::Border;
     return slot;
 }
 
-void LayoutEngine::emitBoxDecoration(Node* n, size_t slot)
+void LayoutEngine::emitBoxDecoration(Node* node, size_t slot)
 {
-    const ComputedStyle& s = n->style;
-    if (s.hidden)
+    const ComputedStyle& style = node->style;
+    if (style.hidden)
         return;
-    RectF box{n->x, n->y, n->w, n->h};
-    PaintItem& fill = out_.items[slot];
+    RectF box{node->x, node->y, node->width, node->height};
+    PaintItem& fill = m_out.items[slot];
     fill.rect = box;
-    fill.color = n == canvasSource ? 0 : s.background;
-    PaintItem& border = out_.items[slot + 1];
+    fill.color = node == canvasSource ? 0 : style.background;
+    PaintItem& border = m_out.items[slot + 1];
     border.rect = box;
-    for (int e = 0; e < 4; ++e) {
-        border.widths[e] = s.borderWidth[e];
-        border.styles[e] = s.borderStyle[e];
-        border.colors[e] = s.borderColorSet[e] ? s.borderColor[e] : s.color;
+    for (int side = 0; side < 4; ++side) {
+        border.widths[side] = style.borderWidth[side];
+        border.styles[side] = style.borderStyle[side];
+        border.colors[side] = style.borderColorSet[side] ? style.borderColor[side] : style.color;
     }
-    if (s.outlineStyle != BorderStyle::None && s.outlineWidth > 0) {
+    if (style.outlineStyle != BorderStyle::None && style.outlineWidth > 0) {
         PaintItem outline;
         outline.kind = PaintItem::Outline;
         outline.rect = box;
-        for (int e = 0; e < 4; ++e) {
-            outline.widths[e] = s.outlineWidth;
-            outline.styles[e] = s.outlineStyle;
-            outline.colors[e] = s.outlineColor ? s.outlineColor : s.color;
+        for (int side = 0; side < 4; ++side) {
+            outline.widths[side] = style.outlineWidth;
+            outline.styles[side] = style.outlineStyle;
+            outline.colors[side] = style.outlineColor ? style.outlineColor : style.color;
         }
-        out_.items.push_back(outline);
+        m_out.items.push_back(outline);
     }
 }
 
-void LayoutEngine::translateSubtree(Node* n, float dx, float dy)
+void LayoutEngine::translateSubtree(Node* node, float dx, float dy)
 {
-    walk(n, [&](Node* c) {
-        c->x += dx;
-        c->y += dy;
-        for (RectF& r : c->lineBoxes) {
-            r.x += dx;
-            r.y += dy;
+    walk(node, [&](Node* descendant) {
+        descendant->x += dx;
+        descendant->y += dy;
+        for (RectF& box : descendant->lineBoxes) {
+            box.x += dx;
+            box.y += dy;
         }
         return true;
     });
 }
 
-void LayoutEngine::placeListMarker(Node* item, float contentX)
+void LayoutEngine::placeListMarker(Node* item, float contentX, float firstBaseline)
 {
-    const ComputedStyle& s = item->style;
-    if (s.listStyle == ListStyle::None || s.hidden)
+    const ComputedStyle& style = item->style;
+    if (style.listStyle == ListStyle::None || style.hidden)
         return;
-    const Font& font = fonts_.get(s);
+    const Font& font = m_fonts.get(style);
     float baseline = firstBaseline >= 0 ? firstBaseline : item->y + font.ascent;
     PaintItem marker;
-    marker.color = s.color;
-    if (s.listStyle == ListStyle::Decimal) {
+    marker.color = style.color;
+    if (style.listStyle == ListStyle::Decimal) {
         int number = 1;
         if (item->parent)
             for (Node* sibling : item->parent->children) {
@@ -107,200 +137,181 @@ void LayoutEngine::placeListMarker(Node* item, float contentX)
         marker.kind = PaintItem::Text;
         marker.font = &font;
         marker.text = std::to_wstring(number) + L".";
-        marker.rect.w = fonts_.width(font, marker.text);
-        marker.rect.x = contentX - marker.rect.w - font.spaceWidth;
+        marker.rect.width = m_fonts.width(font, marker.text);
+        marker.rect.x = contentX - marker.rect.width - font.spaceWidth;
         marker.rect.y = baseline;
     } else {
-        float size = std::max(3.0f, s.fontSize * 0.35f);
-        marker.kind = s.listStyle == ListStyle::Circle ? PaintItem::Circle
-            : s.listStyle == ListStyle::Square         ? PaintItem::Fill
-                                                       : PaintItem::Disc;
-        marker.rect = {contentX - size - s.fontSize * 0.6f, baseline - font.ascent * 0.35f - size / 2, size, size};
+        float size = std::max(3.0f, style.fontSize * 0.35f);
+        marker.kind = style.listStyle == ListStyle::Circle ? PaintItem::Circle
+            : style.listStyle == ListStyle::Square         ? PaintItem::Fill
+                                                           : PaintItem::Disc;
+        marker.rect = {contentX - size - style.fontSize * 0.6f, baseline - font.ascent * 0.35f - size / 2, size, size};
     }
-    out_.items.push_back(marker);
+    m_out.items.push_back(marker);
 }
 
-float LayoutEngine::layoutBlock(Node* n, float x, float y, float cw, float forcedBorderWidth)
+Extent LayoutEngine::layoutBlock(Node* node, float x, float y, float containingWidth, float forcedBorderWidth)
 {
-    const ComputedStyle& s = n->style;
-    if (s.display == Display::Table)
-        return layoutTable(n, x, y, cw, forcedBorderWidth);
-    BoxEdges e = edgesOf(s, cw);
-    bool replaced = n->tag == "img";
-    float contentW = 0, imageH = 0;
+    const ComputedStyle& style = node->style;
+    if (style.display == Display::Table)
+        return layoutTable(node, x, y, containingWidth, forcedBorderWidth);
+    BoxEdges edges = edgesOf(style, containingWidth);
+    const bool replaced = node->tag == "img";
+    float contentWidth = 0, pictureHeight = 0;
     if (replaced) {
-        float iw = n->image && n->image->loaded() ? static_cast<float>(n->image->width) : 0;
-        float ih = n->image && n->image->loaded() ? static_cast<float>(n->image->height) : 0;
-        float w = s.width.isAuto() ? -1 : s.width.resolve(cw);
-        float h = (s.height.isAuto() || s.height.unit == Length::Percent) ? -1 : s.height.value;
-        if (w < 0 && h < 0) {
-            w = iw;
-            h = ih;
-        } else if (w < 0) {
-            w = ih > 0 ? h * iw / ih : h;
-        } else if (h < 0) {
-            h = iw > 0 ? w * ih / iw : w;
-        }
-        if (!s.maxWidth.isAuto()) {
-            float maxW = s.maxWidth.resolve(cw);
-            if (w > maxW && w > 0) {
-                h *= maxW / w;
-                w = maxW;
-            }
-        }
-        contentW = w;
-        imageH = h;
+        PictureSize size = pictureSize(node, containingWidth);
+        contentWidth = size.width;
+        pictureHeight = size.height;
     } else if (forcedBorderWidth >= 0) {
-        contentW = std::max(0.0f, forcedBorderWidth - e.innerHorizontal());
-    } else if (!s.width.isAuto()) {
-        contentW = s.width.resolve(cw);
-        if (!s.maxWidth.isAuto())
-            contentW = std::min(contentW, s.maxWidth.resolve(cw));
-        float freeSpace = cw - contentW - e.innerHorizontal();
-        bool autoLeft = s.margin[Left].isAuto(), autoRight = s.margin[Right].isAuto();
+        contentWidth = std::max(0.0f, forcedBorderWidth - edges.innerHorizontal());
+    } else if (!style.width.isAuto()) {
+        contentWidth = style.width.resolve(containingWidth);
+        if (!style.maxWidth.isAuto())
+            contentWidth = std::min(contentWidth, style.maxWidth.resolve(containingWidth));
+        float freeSpace = containingWidth - contentWidth - edges.innerHorizontal();
+        bool autoLeft = style.margin[Left].isAuto(), autoRight = style.margin[Right].isAuto();
         if (autoLeft && autoRight)
-            e.margin[Left] = std::max(0.0f, freeSpace / 2);
+            edges.margin[Left] = std::max(0.0f, freeSpace / 2);
         else if (autoLeft)
-            e.margin[Left] = std::max(0.0f, freeSpace - e.margin[Right]);
+            edges.margin[Left] = std::max(0.0f, freeSpace - edges.margin[Right]);
     } else {
-        contentW = std::max(0.0f, cw - e.horizontal());
-        if (!s.maxWidth.isAuto())
-            contentW = std::min(contentW, s.maxWidth.resolve(cw));
+        contentWidth = std::max(0.0f, containingWidth - edges.horizontal());
+        if (!style.maxWidth.isAuto())
+            contentWidth = std::min(contentWidth, style.maxWidth.resolve(containingWidth));
     }
 
-    n->x = x + e.margin[Left];
-    n->y = y;
+    node->x = x + edges.margin[Left];
+    node->y = y;
     size_t slot = reserveSlot();
-    float cx = n->x + e.border[Left] + e.padding[Left];
-    float cy = n->y + e.border[Top] + e.padding[Top];
-    float contentH;
+    const float contentX = node->x + edges.border[Left] + edges.padding[Left];
+    const float contentY = node->y + edges.border[Top] + edges.padding[Top];
+    Extent content;
     if (replaced) {
-        contentH = imageH;
-        firstBaseline = -1;
-        if (contentW > 0 && imageH > 0 && !s.hidden) {
+        content.height = pictureHeight;
+        if (contentWidth > 0 && pictureHeight > 0 && !style.hidden) {
             PaintItem picture;
             picture.kind = PaintItem::Picture;
-            picture.rect = {cx, cy, contentW, imageH};
-            picture.image = n->image;
-            out_.items.push_back(picture);
+            picture.rect = {contentX, contentY, contentWidth, pictureHeight};
+            picture.image = node->image;
+            m_out.items.push_back(picture);
         }
     } else {
-        contentH = layoutContent(n, cx, cy, contentW);
-        if (!s.height.isAuto() && s.height.unit == Length::Px)
-            contentH = s.height.value;
-        if (s.minHeight.unit == Length::Px)
-            contentH = std::max(contentH, s.minHeight.value);
+        content = layoutContent(node, contentX, contentY, contentWidth);
+        if (!style.height.isAuto() && style.height.unit == Length::Px)
+            content.height = style.height.value;
+        if (style.minHeight.unit == Length::Px)
+            content.height = std::max(content.height, style.minHeight.value);
     }
-    n->w = contentW + e.innerHorizontal();
-    n->h = contentH + e.innerVertical();
-    emitBoxDecoration(n, slot);
-    if (s.display == Display::ListItem)
-        placeListMarker(n, cx);
-    return n->h;
+    node->width = contentWidth + edges.innerHorizontal();
+    node->height = content.height + edges.innerVertical();
+    emitBoxDecoration(node, slot);
+    if (style.display == Display::ListItem)
+        placeListMarker(node, contentX, content.firstBaseline);
+    return {node->height, content.firstBaseline};
 }
 
-float LayoutEngine::layoutContent(Node* n, float x, float y, float width)
+Extent LayoutEngine::layoutContent(Node* parent, float x, float y, float width)
 {
     float cursor = y, pendingMargin = 0;
     float baseline = -1;
-    size_t i = 0, count = n->children.size();
-    while (i < count) {
-        Node* c = n->children[i];
-        if (c->isElement() && c->style.display == Display::None) {
-            ++i;
+    size_t index = 0, count = parent->children.size();
+    while (index < count) {
+        Node* child = parent->children[index];
+        if (child->isElement() && child->style.display == Display::None) {
+            ++index;
             continue;
         }
-        if (isBlockLevel(c)) {
-            BoxEdges e = edgesOf(c->style, width);
-            float top = e.margin[Top];
+        if (isBlockLevel(child)) {
+            BoxEdges edges = edgesOf(child->style, width);
+            float top = edges.margin[Top];
             float gap = (pendingMargin >= 0 && top >= 0) ? std::max(pendingMargin, top)
                 : (pendingMargin < 0 && top < 0)         ? std::min(pendingMargin, top)
                                                          : pendingMargin + top;
             cursor += gap;
-            firstBaseline = -1;
-            cursor += layoutBlock(c, x, cursor, width);
+            Extent block = layoutBlock(child, x, cursor, width);
+            cursor += block.height;
             if (baseline < 0)
-                baseline = firstBaseline;
-            pendingMargin = e.margin[Bottom];
-            ++i;
+                baseline = block.firstBaseline;
+            pendingMargin = edges.margin[Bottom];
+            ++index;
             continue;
         }
-        size_t j = i;
-        while (j < count && !isBlockLevel(n->children[j]))
-            ++j;
-        float h = layoutInline(n, i, j, x, cursor + pendingMargin, width);
-        if (h > 0) {
-            cursor += pendingMargin + h;
+        size_t runEnd = index;
+        while (runEnd < count && !isBlockLevel(parent->children[runEnd]))
+            ++runEnd;
+        Extent lines = layoutInline(parent, index, runEnd, x, cursor + pendingMargin, width);
+        if (lines.height > 0) {
+            cursor += pendingMargin + lines.height;
             pendingMargin = 0;
             if (baseline < 0)
-                baseline = firstBaseline;
+                baseline = lines.firstBaseline;
         }
-        i = j;
+        index = runEnd;
     }
-    firstBaseline = baseline;
-    return cursor + pendingMargin - y;
+    return {cursor + pendingMargin - y, baseline};
 }
 
-Intrinsic LayoutEngine::intrinsic(Node* n)
+Intrinsic LayoutEngine::intrinsic(Node* node)
 {
-    const ComputedStyle& s = n->style;
-    Intrinsic r;
-    if (n->isElement() && s.display == Display::None)
-        return r;
-    BoxEdges e = edgesOf(s, 0);
-    if (n->tag == "img") {
-        DisplayList scratch;
-        LayoutEngine probe(fonts_, scratch);
-        probe.layoutBlock(n, 0, 0, 0);
-        float w = s.width.unit == Length::Percent ? 0 : n->w;
-        r.min = r.max = w + e.margin[Left] + e.margin[Right];
-        return r;
+    const ComputedStyle& style = node->style;
+    Intrinsic widths;
+    if (node->isElement() && style.display == Display::None)
+        return widths;
+    BoxEdges edges = edgesOf(style, 0);
+    if (node->tag == "img") {
+        // A percentage is of the box being sized here, so it cannot size the picture yet. A picture with a
+        // percentage maximum asks for its own width but may shrink to nothing when room is short, as in
+        // browsers; one with a percentage width asks for nothing.
+        const float own = style.width.unit == Length::Percent ? 0 : pictureSize(node, kUnknownWidth).width;
+        widths.max = own + edges.horizontal();
+        widths.min = style.maxWidth.unit == Length::Percent ? edges.horizontal() : widths.max;
+        return widths;
     }
-    if (s.width.unit == Length::Px) {
-        r.min = r.max = s.width.value + e.horizontal();
-        return r;
+    if (style.width.unit == Length::Px) {
+        widths.min = widths.max = style.width.value + edges.horizontal();
+        return widths;
     }
-    if (s.display == Display::Table || s.display == Display::TableRowGroup || s.display == Display::TableRow) {
+    if (style.display == Display::Table || style.display == Display::TableRowGroup ||
+        style.display == Display::TableRow) {
         // Rows side by side would be too wide a guess; a row's cells add up, rows take the widest.
-        for (Node* c : n->children) {
-            Intrinsic ci = intrinsic(c);
-            if (s.display == Display::TableRow) {
-                r.min += ci.min;
-                r.max += ci.max;
+        for (Node* child : node->children) {
+            Intrinsic part = intrinsic(child);
+            if (style.display == Display::TableRow) {
+                widths.min += part.min;
+                widths.max += part.max;
             } else {
-                r.min = std::max(r.min, ci.min);
-                r.max = std::max(r.max, ci.max);
+                widths.min = std::max(widths.min, part.min);
+                widths.max = std::max(widths.max, part.max);
             }
         }
     } else {
-        size_t i = 0, count = n->children.size();
-        while (i < count) {
-            if (isBlockLevel(n->children[i])) {
-                Intrinsic ci = intrinsic(n->children[i++]);
-                r.min = std::max(r.min, ci.min);
-                r.max = std::max(r.max, ci.max);
-                continue;
+        size_t index = 0, count = node->children.size();
+        while (index < count) {
+            Intrinsic part;
+            if (isBlockLevel(node->children[index])) {
+                part = intrinsic(node->children[index++]);
+            } else {
+                size_t runEnd = index;
+                while (runEnd < count && !isBlockLevel(node->children[runEnd]))
+                    ++runEnd;
+                part = intrinsicInline(node, index, runEnd);
+                index = runEnd;
             }
-            size_t j = i;
-            while (j < count && !isBlockLevel(n->children[j]))
-                ++j;
-            Intrinsic ii = intrinsicInline(n, i, j);
-            r.min = std::max(r.min, ii.min);
-            r.max = std::max(r.max, ii.max);
-            i = j;
+            widths.min = std::max(widths.min, part.min);
+            widths.max = std::max(widths.max, part.max);
         }
     }
-    r.min += e.horizontal();
-    r.max += e.horizontal();
-    return r;
+    widths.min += edges.horizontal();
+    widths.max += edges.horizontal();
+    return widths;
 }
 
 void layoutDocument(Node* root, float viewWidth, FontCache& fonts, DisplayList& out)
 {
     out = DisplayList();
-    walk(root, [](Node* n) {
-        n->x = n->y = n->w = n->h = 0;
-        n->lineBoxes.clear();
+    walk(root, [](Node* node) {
+        node->x = node->y = node->width = node->height = 0;
+        node->lineBoxes.clear();
         return true;
     });
     if (!root->isElement() || root->style.display == Display::None)
@@ -311,18 +322,18 @@ void layoutDocument(Node* root, float viewWidth, FontCache& fonts, DisplayList& 
         out.canvas = root->style.background;
         engine.canvasSource = root;
     } else {
-        for (Node* c : root->children)
-            if (c->isElement() && c->tag == "body" && (c->style.background >> 24)) {
-                out.canvas = c->style.background;
-                engine.canvasSource = c;
+        for (Node* child : root->children)
+            if (child->isElement() && child->tag == "body" && (child->style.background >> 24)) {
+                out.canvas = child->style.background;
+                engine.canvasSource = child;
             }
     }
-    BoxEdges e = edgesOf(root->style, viewWidth);
-    float h = engine.layoutBlock(root, 0, e.margin[Top], viewWidth);
-    out.height = e.margin[Top] + h + e.margin[Bottom];
+    BoxEdges edges = edgesOf(root->style, viewWidth);
+    Extent page = engine.layoutBlock(root, 0, edges.margin[Top], viewWidth);
+    out.height = edges.margin[Top] + page.height + edges.margin[Bottom];
     for (const PaintItem& item : out.items)
         if (item.kind != PaintItem::Text)
-            out.height = std::max(out.height, item.rect.y + item.rect.h);
+            out.height = std::max(out.height, item.rect.y + item.rect.height);
 }
 
 } // namespace hl

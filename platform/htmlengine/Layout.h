@@ -1,4 +1,4 @@
-// Lays a styled tree out for a view width: places every box (Node::x, y, w, h, lineBoxes) and
+// Lays a styled tree out for a view width: places every box (Node::x, y, width, height, lineBoxes) and
 // produces the display list.
 #pragma once
 

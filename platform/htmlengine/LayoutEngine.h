@@ -1,4 +1,5 @@
-// Internals of layout shared by the block, inline and table parts.
+// Internals of layout shared by the block, inline and table parts: box edges, inline chunks, content
+// widths, the extent a layout returns and the engine that places boxes and fills the display list.
 #pragma once
 
 #include "platform/htmlengine/DisplayList.h"
@@ -21,8 +22,18 @@ struct BoxEdges {
     float innerVertical() const { return border[Top] + border[Bottom] + padding[Top] + padding[Bottom]; }
 };
 
-BoxEdges edgesOf(const ComputedStyle& s, float containingWidth);
-bool isBlockLevel(const Node* n);
+BoxEdges edgesOf(const ComputedStyle& style, float containingWidth);
+
+// A containing width that is not known yet: percentages of it are left out.
+constexpr float kUnknownWidth = -1;
+
+struct PictureSize {
+    float width, height;
+};
+// The content size of a picture from its own size, width, height and maximum width, keeping its ratio
+// where only one side is given.
+PictureSize pictureSize(const Node* picture, float containingWidth);
+bool isBlockLevel(const Node* node);
 
 // One unit of inline content: a word (or a CJK character), an atomic box, a forced break, or the
 // start or end of an inline element.
@@ -47,44 +58,49 @@ struct Intrinsic {
     float max = 0; // width with no line broken but at forced breaks
 };
 
+// What laying out a box or a run of lines gave: the height it took and the baseline of its first line.
+struct Extent {
+    float height = 0;
+    float firstBaseline = -1; // -1 when it has no line
+};
+
 class LayoutEngine {
 public:
-    LayoutEngine(FontCache& fonts, DisplayList& out) : fonts_(fonts), out_(out) { }
+    LayoutEngine(FontCache& fonts, DisplayList& out) : m_fonts(fonts), m_out(out) { }
 
-    // Lays out a block-level box whose margin box starts at (x, y) in a containing block of width
-    // cw. Returns the border box height; n->x, y, w, h hold the border box.
-    float layoutBlock(Node* n, float x, float y, float cw, float forcedBorderWidth = -1);
-    // Lays out the children of n inside its content box; returns the content height.
-    float layoutContent(Node* n, float x, float y, float width);
-    float layoutTable(Node* table, float x, float y, float cw, float forcedBorderWidth);
-    Intrinsic intrinsic(Node* n);
+    // Lays out a block-level box whose margin box starts at (x, y) in a containing block of the given
+    // width. The extent's height is the border box's; node->x, y, width, height hold the border box.
+    Extent layoutBlock(Node* node, float x, float y, float containingWidth, float forcedBorderWidth = -1);
+    // Lays out the children of parent inside its content box; the extent's height is the content's.
+    Extent layoutContent(Node* parent, float x, float y, float width);
+    Extent layoutTable(Node* table, float x, float y, float containingWidth, float forcedBorderWidth);
+    Intrinsic intrinsic(Node* node);
 
-    // Inline formatting of the inline-level children [first, last) of block.
-    float layoutInline(Node* block, size_t first, size_t last, float x, float y, float width);
-    // Chunks of the inline-level node c. available is the width atomic boxes may take; while
-    // measuring, atomic boxes are measured instead of laid out.
-    void collectChunks(Node* c, std::vector<Chunk>& chunks, float shift, float available, DisplayList& side,
+    // Inline formatting of the inline-level children [first, last) of block (InlineLayout.cpp).
+    Extent layoutInline(Node* block, size_t first, size_t last, float x, float y, float width);
+    // Chunks of the inline-level node (InlineChunks.cpp). available is the width atomic boxes may take;
+    // while measuring, atomic boxes are measured instead of laid out.
+    void collectChunks(Node* node, std::vector<Chunk>& chunks, float shift, float available, DisplayList& side,
                        bool measuring);
     Intrinsic intrinsicInline(Node* block, size_t first, size_t last);
 
-    void emitBoxDecoration(Node* n, size_t slot);
+    void emitBoxDecoration(Node* node, size_t slot);
     size_t reserveSlot();
-    void translateSubtree(Node* n, float dx, float dy);
+    void translateSubtree(Node* node, float dx, float dy);
 
-    FontCache& fonts() { return fonts_; }
-    DisplayList& out() { return out_; }
-    float firstBaseline = -1; // of the block content laid out last, -1 when it has no line
+    FontCache& fonts() { return m_fonts; }
+    DisplayList& out() { return m_out; }
     Node* canvasSource = nullptr; // its background paints the whole view instead of its box
 
 private:
-    void placeListMarker(Node* item, float contentX);
+    void placeListMarker(Node* item, float contentX, float firstBaseline);
     void collectText(Node* text, std::vector<Chunk>& chunks, float shift);
-    void addAtomic(Node* n, std::vector<Chunk>& chunks, float shift, float available, DisplayList& side,
+    void addAtomic(Node* node, std::vector<Chunk>& chunks, float shift, float available, DisplayList& side,
                    bool measuring);
 
-    FontCache& fonts_;
-    DisplayList& out_;
-    std::vector<std::unique_ptr<std::vector<int>>> advances_; // of the text nodes measured
+    FontCache& m_fonts;
+    DisplayList& m_out;
+    std::vector<std::unique_ptr<std::vector<int>>> m_advances; // of the text nodes measured
 };
 
 } // namespace hl

@@ -1,3 +1,4 @@
+// The views of windows and of windowless instances, by handle, behind one lock.
 #include "platform/htmlengine/Registry.h"
 
 #include <map>
@@ -9,20 +10,20 @@ namespace {
 
 std::mutex& registryLock()
 {
-    static std::mutex m;
-    return m;
+    static std::mutex lock;
+    return lock;
 }
 
 std::map<HWND, std::shared_ptr<View>>& windows()
 {
-    static std::map<HWND, std::shared_ptr<View>> m;
-    return m;
+    static std::map<HWND, std::shared_ptr<View>> views;
+    return views;
 }
 
 std::map<HTMLITE, std::shared_ptr<View>>& instances()
 {
-    static std::map<HTMLITE, std::shared_ptr<View>> m;
-    return m;
+    static std::map<HTMLITE, std::shared_ptr<View>> views;
+    return views;
 }
 
 } // namespace

@@ -15,8 +15,8 @@ struct StyleSheet;
 typedef uint32_t Argb; // straight (not premultiplied) alpha
 
 struct RectF {
-    float x = 0, y = 0, w = 0, h = 0;
-    bool contains(float px, float py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+    float x = 0, y = 0, width = 0, height = 0;
+    bool contains(float px, float py) const { return px >= x && py >= y && px < x + width && py < y + height; }
 };
 
 struct Length {
@@ -24,7 +24,7 @@ struct Length {
     float value = 0;
     Unit unit = Auto;
 
-    static Length px(float v) { return {v, Px}; }
+    static Length px(float pixels) { return {pixels, Px}; }
     bool isAuto() const { return unit == Auto; }
     // Percentages of base; auto gives autoValue.
     float resolve(float base, float autoValue = 0) const

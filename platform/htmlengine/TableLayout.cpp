@@ -9,6 +9,9 @@ namespace hl {
 
 namespace {
 
+// A cell may span no more columns than this; larger spans are taken as this many.
+constexpr int kMaxColumnSpan = 1000;
+
 struct Cell {
     Node* node;
     int column;
@@ -24,174 +27,213 @@ std::vector<Row> collectRows(Node* table, int& columns)
 {
     std::vector<Row> rows;
     columns = 0;
-    auto addRow = [&](Node* tr) {
-        Row row{tr, {}};
+    auto addRow = [&](Node* rowNode) {
+        Row row{rowNode, {}};
         int column = 0;
-        for (Node* c : tr->children) {
-            if (!c->isElement() || c->style.display == Display::None)
+        for (Node* cell : rowNode->children) {
+            if (!cell->isElement() || cell->style.display == Display::None)
                 continue;
             int span = 1;
-            if (const std::wstring* s = c->attr("colspan"))
-                span = std::max(1, std::min(1000, static_cast<int>(std::wcstol(s->c_str(), nullptr, 10))));
-            row.cells.push_back({c, column, span});
+            if (const std::wstring* text = cell->attr("colspan"))
+                span = std::max(1, std::min(kMaxColumnSpan, static_cast<int>(std::wcstol(text->c_str(), nullptr, 10))));
+            row.cells.push_back({cell, column, span});
             column += span;
         }
         columns = std::max(columns, column);
         rows.push_back(row);
     };
-    for (Node* c : table->children) {
-        if (!c->isElement())
+    for (Node* child : table->children) {
+        if (!child->isElement())
             continue;
-        if (c->style.display == Display::TableRow) {
-            addRow(c);
-        } else if (c->style.display == Display::TableRowGroup) {
-            for (Node* r : c->children)
-                if (r->isElement() && r->style.display == Display::TableRow)
-                    addRow(r);
+        if (child->style.display == Display::TableRow) {
+            addRow(child);
+        } else if (child->style.display == Display::TableRowGroup) {
+            for (Node* grouped : child->children)
+                if (grouped->isElement() && grouped->style.display == Display::TableRow)
+                    addRow(grouped);
         }
     }
     return rows;
 }
 
-} // namespace
+struct ColumnWidths {
+    std::vector<float> min, max;
+    float sumMin = 0, sumMax = 0;
+};
 
-float LayoutEngine::layoutTable(Node* table, float x, float y, float cw, float forcedBorderWidth)
+// Narrowest and widest width of each column, from the cells that span one column first; a spanning
+// cell then widens its columns evenly by what they lack.
+ColumnWidths measureColumns(LayoutEngine& engine, const std::vector<Row>& rows, int columns, float spacing,
+                            float containingWidth)
 {
-    const ComputedStyle& s = table->style;
-    BoxEdges e = edgesOf(s, cw);
-    int columns = 0;
-    std::vector<Row> rows = collectRows(table, columns);
-    const float spacing = s.borderCollapse ? 0 : s.borderSpacing;
-
-    // Narrowest and widest width of each column, from the cells that span one column first.
-    std::vector<float> colMin(columns, 0), colMax(columns, 0);
+    ColumnWidths widths;
+    widths.min.assign(columns, 0);
+    widths.max.assign(columns, 0);
     std::vector<std::vector<Intrinsic>> cellWidths(rows.size());
-    for (size_t r = 0; r < rows.size(); ++r)
-        for (const Cell& c : rows[r].cells) {
-            Intrinsic in = intrinsic(c.node);
-            const Length& w = c.node->style.width;
-            if (w.unit == Length::Percent && cw > 0)
-                in.min = in.max = std::max(in.min, w.value * cw / 100);
-            cellWidths[r].push_back(in);
-            if (c.span == 1) {
-                colMin[c.column] = std::max(colMin[c.column], in.min);
-                colMax[c.column] = std::max(colMax[c.column], in.max);
+    for (size_t rowIndex = 0; rowIndex < rows.size(); ++rowIndex)
+        for (const Cell& cell : rows[rowIndex].cells) {
+            Intrinsic content = engine.intrinsic(cell.node);
+            const Length& width = cell.node->style.width;
+            if (width.unit == Length::Percent && containingWidth > 0)
+                content.min = content.max = std::max(content.min, width.value * containingWidth / 100);
+            cellWidths[rowIndex].push_back(content);
+            if (cell.span == 1) {
+                widths.min[cell.column] = std::max(widths.min[cell.column], content.min);
+                widths.max[cell.column] = std::max(widths.max[cell.column], content.max);
             }
         }
-    for (size_t r = 0; r < rows.size(); ++r)
-        for (size_t k = 0; k < rows[r].cells.size(); ++k) {
-            const Cell& c = rows[r].cells[k];
-            if (c.span == 1)
+    for (size_t rowIndex = 0; rowIndex < rows.size(); ++rowIndex)
+        for (size_t cellIndex = 0; cellIndex < rows[rowIndex].cells.size(); ++cellIndex) {
+            const Cell& cell = rows[rowIndex].cells[cellIndex];
+            if (cell.span == 1)
                 continue;
             float haveMin = 0, haveMax = 0;
-            for (int i = c.column; i < c.column + c.span; ++i) {
-                haveMin += colMin[i];
-                haveMax += colMax[i];
+            for (int column = cell.column; column < cell.column + cell.span; ++column) {
+                haveMin += widths.min[column];
+                haveMax += widths.max[column];
             }
-            float inner = spacing * (c.span - 1);
-            float addMin = std::max(0.0f, cellWidths[r][k].min - inner - haveMin) / c.span;
-            float addMax = std::max(0.0f, cellWidths[r][k].max - inner - haveMax) / c.span;
-            for (int i = c.column; i < c.column + c.span; ++i) {
-                colMin[i] += addMin;
-                colMax[i] += addMax;
-                colMax[i] = std::max(colMax[i], colMin[i]);
+            float inner = spacing * (cell.span - 1);
+            float addMin = std::max(0.0f, cellWidths[rowIndex][cellIndex].min - inner - haveMin) / cell.span;
+            float addMax = std::max(0.0f, cellWidths[rowIndex][cellIndex].max - inner - haveMax) / cell.span;
+            for (int column = cell.column; column < cell.column + cell.span; ++column) {
+                widths.min[column] += addMin;
+                widths.max[column] += addMax;
+                widths.max[column] = std::max(widths.max[column], widths.min[column]);
             }
         }
-    float sumMin = 0, sumMax = 0;
-    for (int i = 0; i < columns; ++i) {
-        sumMin += colMin[i];
-        sumMax += colMax[i];
+    for (int column = 0; column < columns; ++column) {
+        widths.sumMin += widths.min[column];
+        widths.sumMax += widths.max[column];
     }
-    const float extras = e.innerHorizontal() + spacing * (columns + 1);
+    return widths;
+}
+
+// The columns' widths for the room the table gives them: the widest widths, stretched in proportion
+// when the table's width is set; else between narrowest and widest in proportion to their difference.
+std::vector<float> spreadColumns(const ColumnWidths& measured, float available, bool fixedWidth)
+{
+    const size_t columns = measured.min.size();
+    std::vector<float> widths(columns, 0);
+    for (size_t column = 0; column < columns; ++column) {
+        const float min = measured.min[column], max = measured.max[column];
+        if (available >= measured.sumMax)
+            widths[column] = measured.sumMax > 0
+                ? max + (fixedWidth ? (available - measured.sumMax) * max / measured.sumMax : 0)
+                : available / columns;
+        else if (measured.sumMax > measured.sumMin)
+            widths[column] = min + (max - min) * (available - measured.sumMin) / (measured.sumMax - measured.sumMin);
+        else
+            widths[column] = min;
+    }
+    return widths;
+}
+
+struct TableGeometry {
+    float contentX; // left of the table's content box
+    float innerWidth; // table width less its borders and padding
+    float spacing;
+    std::vector<float> columnWidths;
+};
+
+// Lays out one row's cells at the cursor; every cell takes the row's height and its content moves down
+// for middle and bottom alignment. The extent's baseline is the first cell's that has a line.
+Extent layoutRow(LayoutEngine& engine, const Row& row, const TableGeometry& table, float cursor)
+{
+    DisplayList& out = engine.out();
+    const int columns = static_cast<int>(table.columnWidths.size());
+    const size_t rowSlot = engine.reserveSlot();
+    float rowHeight = row.node->style.height.unit == Length::Px ? row.node->style.height.value : 0;
+    float baseline = -1;
+    std::vector<size_t> cellSlots, cellEnds;
+    for (const Cell& cell : row.cells) {
+        float cellX = table.contentX + table.spacing;
+        for (int column = 0; column < cell.column; ++column)
+            cellX += table.columnWidths[column] + table.spacing;
+        float cellWidth = table.spacing * (cell.span - 1);
+        for (int column = cell.column; column < cell.column + cell.span && column < columns; ++column)
+            cellWidth += table.columnWidths[column];
+        cellSlots.push_back(out.items.size());
+        Extent laid = engine.layoutBlock(cell.node, cellX, cursor, cellWidth, cellWidth);
+        if (baseline < 0)
+            baseline = laid.firstBaseline;
+        cellEnds.push_back(out.items.size());
+        rowHeight = std::max(rowHeight, laid.height);
+    }
+    for (size_t index = 0; index < row.cells.size(); ++index) {
+        Node* cell = row.cells[index].node;
+        const float extra = rowHeight - cell->height;
+        const VerticalAlign align = cell->style.verticalAlign;
+        const float dy = align == VerticalAlign::Middle ? extra / 2 : align == VerticalAlign::Bottom ? extra : 0;
+        if (dy > 0) {
+            // The cell's own box and decoration slots stay; only its content moves.
+            const float cellX = cell->x, cellY = cell->y;
+            out.translate(cellSlots[index] + 2, cellEnds[index], 0, dy);
+            engine.translateSubtree(cell, 0, dy);
+            cell->x = cellX;
+            cell->y = cellY;
+        }
+        cell->height = rowHeight;
+        out.items[cellSlots[index]].rect.height = rowHeight;
+        out.items[cellSlots[index] + 1].rect.height = rowHeight;
+    }
+    row.node->x = table.contentX;
+    row.node->y = cursor;
+    row.node->width = table.innerWidth;
+    row.node->height = rowHeight;
+    PaintItem& rowFill = out.items[rowSlot];
+    rowFill.rect = {table.contentX + table.spacing, cursor, table.innerWidth - 2 * table.spacing, rowHeight};
+    rowFill.color = row.node->style.hidden ? 0 : row.node->style.background;
+    return {rowHeight, baseline};
+}
+
+} // namespace
+
+Extent LayoutEngine::layoutTable(Node* table, float x, float y, float containingWidth, float forcedBorderWidth)
+{
+    const ComputedStyle& style = table->style;
+    BoxEdges edges = edgesOf(style, containingWidth);
+    int columns = 0;
+    std::vector<Row> rows = collectRows(table, columns);
+    const float spacing = style.borderCollapse ? 0 : style.borderSpacing;
+    const ColumnWidths measured = measureColumns(*this, rows, columns, spacing, containingWidth);
+    const float extras = edges.innerHorizontal() + spacing * (columns + 1);
 
     // The table's border box width.
-    float tableW;
-    bool fixedWidth = forcedBorderWidth >= 0 || !s.width.isAuto();
+    float tableWidth;
+    const bool fixedWidth = forcedBorderWidth >= 0 || !style.width.isAuto();
     if (forcedBorderWidth >= 0)
-        tableW = forcedBorderWidth;
-    else if (!s.width.isAuto())
-        tableW = s.width.resolve(cw) + e.innerHorizontal();
+        tableWidth = forcedBorderWidth;
+    else if (!style.width.isAuto())
+        tableWidth = style.width.resolve(containingWidth) + edges.innerHorizontal();
     else
-        tableW = std::min(std::max(0.0f, cw - e.margin[Left] - e.margin[Right]), sumMax + extras);
-    tableW = std::max(tableW, sumMin + extras);
+        tableWidth = std::min(std::max(0.0f, containingWidth - edges.margin[Left] - edges.margin[Right]),
+                              measured.sumMax + extras);
+    tableWidth = std::max(tableWidth, measured.sumMin + extras);
 
-    float avail = tableW - extras;
-    std::vector<float> widths(columns, 0);
-    for (int i = 0; i < columns; ++i) {
-        if (avail >= sumMax)
-            widths[i] =
-                sumMax > 0 ? colMax[i] + (fixedWidth ? (avail - sumMax) * colMax[i] / sumMax : 0) : avail / columns;
-        else if (sumMax > sumMin)
-            widths[i] = colMin[i] + (colMax[i] - colMin[i]) * (avail - sumMin) / (sumMax - sumMin);
-        else
-            widths[i] = colMin[i];
-    }
-
-    if (s.margin[Left].isAuto() && s.margin[Right].isAuto())
-        e.margin[Left] = std::max(0.0f, (cw - tableW) / 2);
-    table->x = x + e.margin[Left];
+    if (style.margin[Left].isAuto() && style.margin[Right].isAuto())
+        edges.margin[Left] = std::max(0.0f, (containingWidth - tableWidth) / 2);
+    table->x = x + edges.margin[Left];
     table->y = y;
-    table->w = tableW;
-    size_t tableSlot = reserveSlot();
-    float contentX = table->x + e.border[Left] + e.padding[Left];
-    float cursor = table->y + e.border[Top] + e.padding[Top] + spacing;
+    table->width = tableWidth;
+    const size_t tableSlot = reserveSlot();
+    const TableGeometry geometry{table->x + edges.border[Left] + edges.padding[Left],
+                                 tableWidth - edges.innerHorizontal(), spacing,
+                                 spreadColumns(measured, tableWidth - extras, fixedWidth)};
+    const float contentTop = table->y + edges.border[Top] + edges.padding[Top];
+    float cursor = contentTop + spacing;
     float baseline = -1;
-
-    for (size_t r = 0; r < rows.size(); ++r) {
-        Row& row = rows[r];
-        size_t rowSlot = reserveSlot();
-        float rowH = row.node->style.height.unit == Length::Px ? row.node->style.height.value : 0;
-        std::vector<size_t> cellSlots, cellEnds;
-        for (const Cell& c : row.cells) {
-            float cellX = contentX + spacing;
-            for (int i = 0; i < c.column; ++i)
-                cellX += widths[i] + spacing;
-            float cellW = spacing * (c.span - 1);
-            for (int i = c.column; i < c.column + c.span && i < columns; ++i)
-                cellW += widths[i];
-            cellSlots.push_back(out_.items.size());
-            firstBaseline = -1;
-            float h = layoutBlock(c.node, cellX, cursor, cellW, cellW);
-            if (baseline < 0)
-                baseline = firstBaseline;
-            cellEnds.push_back(out_.items.size());
-            rowH = std::max(rowH, h);
-        }
-        // Every cell takes the row's height; its content moves down for middle and bottom.
-        for (size_t k = 0; k < row.cells.size(); ++k) {
-            Node* cell = row.cells[k].node;
-            float extra = rowH - cell->h;
-            VerticalAlign va = cell->style.verticalAlign;
-            float dy = va == VerticalAlign::Middle ? extra / 2 : va == VerticalAlign::Bottom ? extra : 0;
-            if (dy > 0) {
-                float oldX = cell->x, oldY = cell->y;
-                out_.translate(cellSlots[k] + 2, cellEnds[k], 0, dy);
-                translateSubtree(cell, 0, dy);
-                cell->x = oldX;
-                cell->y = oldY;
-            }
-            cell->h = rowH;
-            out_.items[cellSlots[k]].rect.h = rowH;
-            out_.items[cellSlots[k] + 1].rect.h = rowH;
-        }
-        row.node->x = contentX;
-        row.node->y = cursor;
-        row.node->w = tableW - e.innerHorizontal();
-        row.node->h = rowH;
-        PaintItem& rowFill = out_.items[rowSlot];
-        rowFill.rect = {contentX + spacing, cursor, tableW - extras + spacing * (columns - 1), rowH};
-        rowFill.color = row.node->style.hidden ? 0 : row.node->style.background;
-        cursor += rowH + spacing;
+    for (const Row& row : rows) {
+        Extent laid = layoutRow(*this, row, geometry, cursor);
+        if (baseline < 0)
+            baseline = laid.firstBaseline;
+        cursor += laid.height + spacing;
     }
-    float contentH = cursor - (table->y + e.border[Top] + e.padding[Top]);
-    if (rows.empty())
-        contentH = 0;
-    if (s.height.unit == Length::Px)
-        contentH = std::max(contentH, s.height.value);
-    table->h = contentH + e.innerVertical();
-    firstBaseline = baseline;
+    float contentHeight = rows.empty() ? 0 : cursor - contentTop;
+    if (style.height.unit == Length::Px)
+        contentHeight = std::max(contentHeight, style.height.value);
+    table->height = contentHeight + edges.innerVertical();
     emitBoxDecoration(table, tableSlot);
-    return table->h;
+    return {table->height, baseline};
 }
 
 } // namespace hl

@@ -8,6 +8,7 @@
 #include "platform/htmlengine/Dom.h"
 #include "platform/htmlengine/Fonts.h"
 #include "platform/htmlengine/Images.h"
+#include "platform/htmlengine/Urls.h"
 #include "platform/htmlengine/include/htmlayout.h"
 
 #include <map>
@@ -57,7 +58,7 @@ public:
     bool loadHtml(const unsigned char* data, size_t size, const std::wstring& baseUrl);
     bool loadFile(const std::wstring& path);
     bool dataReady(const std::wstring& uri, const unsigned char* data, size_t size);
-    Node* root() const { return doc_ ? doc_->root : nullptr; }
+    Node* root() const { return m_doc ? m_doc->root : nullptr; }
     // The document must be styled (and laid out) again, after a style or state change.
     void restyle();
     void relayout();
@@ -65,13 +66,15 @@ public:
 
     // Viewport and drawing
     void resize(int width, int height);
-    int width() const { return width_; }
-    int height() const { return height_; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
     void ensureLayout();
     // Draws the viewport with its top-left at the graphics' origin.
-    void render(Gdiplus::Graphics& g);
+    void render(Gdiplus::Graphics& graphics);
+    // What the last layout drew, in document coordinates; null without a document.
+    const DisplayList* displayList() const { return m_doc ? &m_doc->display : nullptr; }
     void scrollTo(float y);
-    float scrollY() const { return scrollY_; }
+    float scrollY() const { return m_scrollY; }
     float documentHeight();
     void invalidate();
 
@@ -82,7 +85,7 @@ public:
     bool key(UINT cmd, UINT keyCode);
     bool timer(UINT_PTR timerId);
     Node* hitTest(float docX, float docY);
-    int cursor() const { return cursor_; }
+    int cursor() const { return m_cursor; }
     // Sends an event to the target, then its ancestors, then the view's own handlers, until one
     // answers TRUE.
     bool dispatch(Node* target, UINT group, void* params);
@@ -92,6 +95,7 @@ public:
 
 private:
     void dropDocument();
+    void ensureStyle();
     void loadSheets(const std::vector<struct SheetSource>& sources);
     void loadImages();
     void attachBehaviors();
@@ -100,24 +104,18 @@ private:
     void setPressed(Node* node);
     void updateCursor(Node* node);
 
-    std::unique_ptr<Document> doc_;
-    FontCache fonts_;
-    int width_ = 0;
-    int height_ = 0;
-    float scrollY_ = 0;
-    Node* hover_ = nullptr; // held with a reference
-    Node* pressed_ = nullptr; // the button pressed down, held with a reference
-    int cursor_ = HL_CURSOR_ARROW;
+    std::unique_ptr<Document> m_doc;
+    FontCache m_fonts;
+    int m_width = 0;
+    int m_height = 0;
+    float m_scrollY = 0;
+    Node* m_hover = nullptr; // held with a reference
+    Node* m_pressed = nullptr; // the button pressed down, held with a reference
+    int m_cursor = HL_CURSOR_ARROW;
     // A data request in progress, which HTMLayoutDataReady may answer from inside the callback.
-    const std::wstring* requestUrl_ = nullptr;
-    std::vector<unsigned char>* requestData_ = nullptr;
-    bool requestAnswered_ = false;
+    const std::wstring* m_requestUrl = nullptr;
+    std::vector<unsigned char>* m_requestData = nullptr;
+    bool m_requestAnswered = false;
 };
-
-// file: URLs and plain paths to a local path; empty for other schemes (nothing is fetched).
-std::wstring localPath(const std::wstring& url);
-std::wstring resolveUrl(const std::wstring& base, const std::wstring& relative);
-std::wstring fileUrl(const std::wstring& path);
-bool readFile(const std::wstring& path, std::vector<unsigned char>& data);
 
 } // namespace hl

@@ -1,5 +1,6 @@
 // The windowed interface: a window whose procedure hands its messages to HTMLayoutProcND shows a
 // page; the engine paints it, scrolls it and turns its mouse and key input into element events.
+#include "platform/htmlengine/Bitmaps.h"
 #include "platform/htmlengine/Registry.h"
 
 #include <windowsx.h>
@@ -18,53 +19,82 @@ LPCWSTR systemCursor(int type)
 
 UINT buttonsOf(WPARAM wParam)
 {
-    UINT b = 0;
+    UINT buttons = 0;
     if (wParam & MK_LBUTTON)
-        b |= HL_MAIN_BUTTON;
+        buttons |= HL_MAIN_BUTTON;
     if (wParam & MK_RBUTTON)
-        b |= HL_PROP_BUTTON;
+        buttons |= HL_PROP_BUTTON;
     if (wParam & MK_MBUTTON)
-        b |= HL_MIDDLE_BUTTON;
-    return b;
+        buttons |= HL_MIDDLE_BUTTON;
+    return buttons;
 }
 
 // Draws the whole client area through a memory bitmap, so the page never flickers.
 void paintWindow(View& view, HWND hwnd, HDC target)
 {
-    RECT rc = {};
-    GetClientRect(hwnd, &rc);
-    int w = rc.right - rc.left, h = rc.bottom - rc.top;
-    if (w <= 0 || h <= 0)
+    RECT client = {};
+    GetClientRect(hwnd, &client);
+    int width = client.right - client.left, height = client.bottom - client.top;
+    if (width <= 0 || height <= 0)
         return;
-    if (w != view.width() || h != view.height())
-        view.resize(w, h);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
+    if (width != view.width() || height != view.height())
+        view.resize(width, height);
+    const BITMAPINFO info = hl::dibInfo(width, -height);
     void* bits = nullptr;
-    HDC mem = CreateCompatibleDC(target);
-    HBITMAP bmp = CreateDIBSection(target, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!mem || !bmp) {
-        if (bmp)
-            DeleteObject(bmp);
-        if (mem)
-            DeleteDC(mem);
+    HDC memory = CreateCompatibleDC(target);
+    HBITMAP bitmap = CreateDIBSection(target, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!memory || !bitmap) {
+        if (bitmap)
+            DeleteObject(bitmap);
+        if (memory)
+            DeleteDC(memory);
         return;
     }
-    memset(bits, 0xFF, static_cast<size_t>(w) * h * 4);
-    HGDIOBJ old = SelectObject(mem, bmp);
+    memset(bits, 0xFF, static_cast<size_t>(width) * height * 4);
+    HGDIOBJ old = SelectObject(memory, bitmap);
     {
-        Gdiplus::Graphics g(mem);
-        view.render(g);
+        Gdiplus::Graphics graphics(memory);
+        view.render(graphics);
     }
-    BitBlt(target, 0, 0, w, h, mem, 0, 0, SRCCOPY);
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
+    BitBlt(target, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+}
+
+// Mouse messages to the view; true when the view handled the message.
+bool mouseMessage(View& view, HWND hwnd, UINT msg, WPARAM wParam, POINT pt)
+{
+    switch (msg) {
+    case WM_MOUSEMOVE: {
+        TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, hwnd, 0};
+        TrackMouseEvent(&track);
+        return view.mouse(HL_MOUSE_MOVE, pt.x, pt.y, buttonsOf(wParam));
+    }
+    case WM_MOUSELEAVE:
+        view.mouseLeave();
+        return false;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        SetFocus(hwnd);
+        SetCapture(hwnd);
+        if (msg == WM_LBUTTONDBLCLK)
+            view.mouse(HL_MOUSE_DCLICK, pt.x, pt.y, HL_MAIN_BUTTON);
+        return view.mouse(HL_MOUSE_DOWN, pt.x, pt.y, HL_MAIN_BUTTON);
+    case WM_LBUTTONUP:
+        if (GetCapture() == hwnd)
+            ReleaseCapture();
+        return view.mouse(HL_MOUSE_UP, pt.x, pt.y, HL_MAIN_BUTTON);
+    case WM_RBUTTONDOWN:
+        return view.mouse(HL_MOUSE_DOWN, pt.x, pt.y, HL_PROP_BUTTON);
+    case WM_RBUTTONUP:
+        return view.mouse(HL_MOUSE_UP, pt.x, pt.y, HL_PROP_BUTTON);
+    case WM_MOUSEWHEEL:
+        ScreenToClient(hwnd, &pt);
+        return view.wheel(pt.x, pt.y, GET_WHEEL_DELTA_WPARAM(wParam));
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -104,38 +134,6 @@ LRESULT HLAPI HTMLayoutProcND(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
         paintWindow(*view, hwnd, reinterpret_cast<HDC>(wParam));
         done = TRUE;
         return 0;
-    case WM_MOUSEMOVE: {
-        TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, hwnd, 0};
-        TrackMouseEvent(&track);
-        done = view->mouse(HL_MOUSE_MOVE, pt.x, pt.y, buttonsOf(wParam));
-        return 0;
-    }
-    case WM_MOUSELEAVE:
-        view->mouseLeave();
-        return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        SetFocus(hwnd);
-        SetCapture(hwnd);
-        if (msg == WM_LBUTTONDBLCLK)
-            view->mouse(HL_MOUSE_DCLICK, pt.x, pt.y, HL_MAIN_BUTTON);
-        done = view->mouse(HL_MOUSE_DOWN, pt.x, pt.y, HL_MAIN_BUTTON);
-        return 0;
-    case WM_LBUTTONUP:
-        if (GetCapture() == hwnd)
-            ReleaseCapture();
-        done = view->mouse(HL_MOUSE_UP, pt.x, pt.y, HL_MAIN_BUTTON);
-        return 0;
-    case WM_RBUTTONDOWN:
-        done = view->mouse(HL_MOUSE_DOWN, pt.x, pt.y, HL_PROP_BUTTON);
-        return 0;
-    case WM_RBUTTONUP:
-        done = view->mouse(HL_MOUSE_UP, pt.x, pt.y, HL_PROP_BUTTON);
-        return 0;
-    case WM_MOUSEWHEEL:
-        ScreenToClient(hwnd, &pt);
-        done = view->wheel(pt.x, pt.y, GET_WHEEL_DELTA_WPARAM(wParam));
-        return 0;
     case WM_SETCURSOR:
         if (LOWORD(lParam) != HTCLIENT)
             return 0;
@@ -152,6 +150,7 @@ LRESULT HLAPI HTMLayoutProcND(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
         done = view->key(HL_KEY_CHAR, static_cast<UINT>(wParam));
         return 0;
     default:
+        done = mouseMessage(*view, hwnd, msg, wParam, pt) ? TRUE : FALSE;
         return 0;
     }
 }
@@ -212,12 +211,12 @@ UINT HLAPI HTMLayoutWindowAttachEventHandler(HWND hwnd, HL_ELEMENT_PROC proc, LP
         return HL_DOM_INVALID_HWND;
     if (!proc)
         return HL_DOM_INVALID_PARAMETER;
-    for (const hl::HandlerEntry& h : view->windowHandlers)
-        if (h.proc == proc && h.tag == tag)
+    for (const hl::HandlerEntry& entry : view->windowHandlers)
+        if (entry.proc == proc && entry.tag == tag)
             return HL_DOM_OK;
     view->windowHandlers.push_back({proc, tag, subscription});
-    HL_INITIALIZATION_PARAMS p = {HL_BEHAVIOR_ATTACH};
-    proc(tag, view->root(), HL_GROUP_INITIALIZATION, &p);
+    HL_INITIALIZATION_PARAMS attach = {HL_BEHAVIOR_ATTACH};
+    proc(tag, view->root(), HL_GROUP_INITIALIZATION, &attach);
     return HL_DOM_OK;
 }
 
@@ -230,8 +229,8 @@ UINT HLAPI HTMLayoutWindowDetachEventHandler(HWND hwnd, HL_ELEMENT_PROC proc, LP
     for (auto it = list.begin(); it != list.end(); ++it)
         if (it->proc == proc && it->tag == tag) {
             list.erase(it);
-            HL_INITIALIZATION_PARAMS p = {HL_BEHAVIOR_DETACH};
-            proc(tag, view->root(), HL_GROUP_INITIALIZATION, &p);
+            HL_INITIALIZATION_PARAMS detach = {HL_BEHAVIOR_DETACH};
+            proc(tag, view->root(), HL_GROUP_INITIALIZATION, &detach);
             return HL_DOM_OK;
         }
     return HL_DOM_INVALID_PARAMETER;

@@ -1,5 +1,7 @@
+// Fixtures of the engine's tests: pictures made on the fly, pages laid out without a view, DIB sections.
 #include "tests/htmlengine/HtmlTestSupport.h"
 
+#include "platform/htmlengine/Bitmaps.h"
 #include "platform/htmlengine/Css.h"
 #include "platform/htmlengine/HtmlParser.h"
 #include "platform/htmlengine/Layout.h"
@@ -84,15 +86,9 @@ std::vector<const hl::PaintItem*> LaidOut::Texts() const
     return out;
 }
 
-Dib::Dib(int w, int h, uint32_t fill) : width(w), height(h)
+Dib::Dib(int w, int h, uint32_t fill, Rows rows) : width(w), height(h), m_rows(rows)
 {
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO bi = hl::dibInfo(w, rows == Rows::TopDown ? -h : h);
     void* bits = nullptr;
     m_bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     m_bits = static_cast<uint32_t*>(bits);
@@ -108,7 +104,8 @@ Dib::~Dib()
 uint32_t Dib::Pixel(int x, int y) const
 {
     GdiFlush();
-    return m_bits[(height - 1 - y) * width + x];
+    const int row = m_rows == Rows::TopDown ? y : height - 1 - y;
+    return m_bits[row * width + x];
 }
 
 int Dib::CountNot(int x, int y, int w, int h, uint32_t argb) const

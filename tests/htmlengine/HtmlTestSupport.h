@@ -35,10 +35,11 @@ private:
     std::vector<std::unique_ptr<struct hl::StyleSheet>> m_sheets;
 };
 
-// A bottom-up 32-bit DIB section like the popups' bitmaps.
+// A 32-bit DIB section, bottom-up like the popups' bitmaps unless asked otherwise.
 class Dib {
 public:
-    Dib(int width, int height, uint32_t fill);
+    enum class Rows { BottomUp, TopDown };
+    Dib(int width, int height, uint32_t fill, Rows rows = Rows::BottomUp);
     ~Dib();
     HBITMAP Handle() const { return m_bitmap; }
     uint32_t Pixel(int x, int y) const;
@@ -49,6 +50,7 @@ public:
 private:
     HBITMAP m_bitmap = nullptr;
     uint32_t* m_bits = nullptr;
+    Rows m_rows;
 };
 
 bool IsDark(uint32_t argb);

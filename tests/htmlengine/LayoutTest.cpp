@@ -43,8 +43,8 @@ TEST(Layout, BlocksStackAndSiblingMarginsCollapse)
               400);
     EXPECT_FLOAT_EQ(0, p.Find("a")->y);
     EXPECT_FLOAT_EQ(50, p.Find("b")->y); // max(20, 12), not the sum
-    EXPECT_FLOAT_EQ(26, p.Find("b")->h); // 10 + 2 x 5 + 2 x 3
-    EXPECT_FLOAT_EQ(400, p.Find("b")->w);
+    EXPECT_FLOAT_EQ(26, p.Find("b")->height); // 10 + 2 x 5 + 2 x 3
+    EXPECT_FLOAT_EQ(400, p.Find("b")->width);
     EXPECT_FLOAT_EQ(150, p.Find("c")->x); // centred by auto margins
 }
 
@@ -61,7 +61,7 @@ TEST(Layout, LatinTextBreaksAtSpacesOnly)
     }
     EXPECT_EQ(L"alpha beta gamma delta epsilon zeta ", joined); // no word was cut
     for (const hl::PaintItem* t : p.Texts())
-        EXPECT_LE(t->rect.x + t->rect.w, 120.5f);
+        EXPECT_LE(t->rect.x + t->rect.width, 120.5f);
 }
 
 TEST(Layout, ChineseTextBreaksBetweenCharactersButNotBeforeClosingPunctuation)
@@ -79,7 +79,7 @@ TEST(Layout, ChineseTextBreaksBetweenCharactersButNotBeforeClosingPunctuation)
     }
     EXPECT_EQ(hl::utf8ToWide(text), joined);
     for (const hl::PaintItem* t : p.Texts()) {
-        EXPECT_LE(t->rect.x + t->rect.w, 100.5f);
+        EXPECT_LE(t->rect.x + t->rect.width, 100.5f);
         // Every character has its measured place, left to right.
         ASSERT_EQ(t->text.size(), t->positions.size());
         for (size_t i = 1; i < t->positions.size(); ++i)
@@ -110,9 +110,9 @@ TEST(Layout, TextAlignAndBreaks)
               400);
     auto texts = p.Texts();
     ASSERT_EQ(4u, texts.size());
-    float width = texts[0]->rect.w;
+    float width = texts[0]->rect.width;
     EXPECT_NEAR((400 - width) / 2, texts[0]->rect.x, 1.0);
-    EXPECT_NEAR(400 - texts[1]->rect.w, texts[1]->rect.x, 1.0);
+    EXPECT_NEAR(400 - texts[1]->rect.width, texts[1]->rect.x, 1.0);
     EXPECT_GT(texts[2]->rect.y, texts[1]->rect.y);
     // The empty line between <br><br> keeps its height.
     EXPECT_GT(texts[3]->rect.y - texts[2]->rect.y, 1.5f * (texts[2]->rect.y - texts[1]->rect.y));
@@ -130,7 +130,7 @@ TEST(Layout, SubAndSupMoveOffTheBaselineAndShrink)
     EXPECT_GT(texts[1]->rect.x, texts[0]->rect.x);
     // Each run starts where the one before it ends.
     for (size_t i = 1; i < texts.size(); ++i)
-        EXPECT_NEAR(texts[i - 1]->rect.x + texts[i - 1]->rect.w, texts[i]->rect.x, 0.5) << i;
+        EXPECT_NEAR(texts[i - 1]->rect.x + texts[i - 1]->rect.width, texts[i]->rect.x, 0.5) << i;
 }
 
 TEST(Layout, ImagesTakeAttributeAndStyleSizesAndKeepTheirRatio)
@@ -140,11 +140,11 @@ TEST(Layout, ImagesTakeAttributeAndStyleSizesAndKeepTheirRatio)
                    "<div style='width:200px'><img id=c style='width:150%;max-width:100%' height=10></div>"
                    "<img id=d src=missing.png>"),
               400);
-    EXPECT_FLOAT_EQ(50, p.Find("a")->w);
-    EXPECT_FLOAT_EQ(20, p.Find("a")->h);
-    EXPECT_FLOAT_EQ(30, p.Find("b")->w);
-    EXPECT_FLOAT_EQ(200, p.Find("c")->w);
-    EXPECT_FLOAT_EQ(0, p.Find("d")->w); // a missing picture without a size takes no room
+    EXPECT_FLOAT_EQ(50, p.Find("a")->width);
+    EXPECT_FLOAT_EQ(20, p.Find("a")->height);
+    EXPECT_FLOAT_EQ(30, p.Find("b")->width);
+    EXPECT_FLOAT_EQ(200, p.Find("c")->width);
+    EXPECT_FLOAT_EQ(0, p.Find("d")->width); // a missing picture without a size takes no room
     EXPECT_FLOAT_EQ(p.Find("a")->y + 20, p.Find("b")->y + 40); // bottoms on the same baseline
 }
 
@@ -157,14 +157,14 @@ TEST(Layout, TableColumnsFitContentAndRowsShareHeight)
                    "<tr><td id=e colspan=2>spanning both columns of the table</td></tr></table>"),
               600);
     hl::Node *a = p.Find("a"), *b = p.Find("b"), *c = p.Find("c"), *d = p.Find("d"), *e = p.Find("e");
-    EXPECT_LT(a->w, b->w);
+    EXPECT_LT(a->width, b->width);
     EXPECT_FLOAT_EQ(a->x, c->x);
     EXPECT_FLOAT_EQ(b->x, d->x);
-    EXPECT_FLOAT_EQ(c->h, d->h);
-    EXPECT_GE(c->h, 50);
+    EXPECT_FLOAT_EQ(c->height, d->height);
+    EXPECT_GE(c->height, 50);
     EXPECT_FLOAT_EQ(a->x, e->x);
-    EXPECT_NEAR(b->x + b->w, e->x + e->w, 0.5);
-    EXPECT_LT(p.Find("t")->w, 600); // an auto table shrinks to its content
+    EXPECT_NEAR(b->x + b->width, e->x + e->width, 0.5);
+    EXPECT_LT(p.Find("t")->width, 600); // an auto table shrinks to its content
 }
 
 TEST(Layout, PercentTableWidthAndNarrowContainer)
@@ -173,8 +173,8 @@ TEST(Layout, PercentTableWidthAndNarrowContainer)
                    "<table id=t style='width:50%'><tr><td>x</td><td>y</td></tr></table>"
                    "<div style='width:40px'><table id=n><tr><td>unbreakable_long_word</td></tr></table></div>"),
               600);
-    EXPECT_NEAR(300, p.Find("t")->w, 0.5);
-    EXPECT_GT(p.Find("n")->w, 40); // overflows rather than cutting the word
+    EXPECT_NEAR(300, p.Find("t")->width, 0.5);
+    EXPECT_GT(p.Find("n")->width, 40); // overflows rather than cutting the word
 }
 
 TEST(Layout, InlineBlocksAndDisplayNone)
@@ -184,12 +184,12 @@ TEST(Layout, InlineBlocksAndDisplayNone)
                    "<div id=gone style='display:none'>hidden text</div><button id=b>OK</button>"),
               400);
     hl::Node* i = p.Find("i");
-    EXPECT_GT(i->w, 10);
-    EXPECT_LT(i->w, 100); // shrinks to fit
-    EXPECT_FLOAT_EQ(0, p.Find("gone")->h);
+    EXPECT_GT(i->width, 10);
+    EXPECT_LT(i->width, 100); // shrinks to fit
+    EXPECT_FLOAT_EQ(0, p.Find("gone")->height);
     for (const hl::PaintItem* t : p.Texts())
         EXPECT_EQ(std::wstring::npos, t->text.find(L"hidden"));
-    EXPECT_GT(p.Find("b")->x, i->x + i->w - 1);
+    EXPECT_GT(p.Find("b")->x, i->x + i->width - 1);
 }
 
 TEST(Layout, ListsGetMarkers)

@@ -267,3 +267,35 @@ TEST_F(LiteTest, FailuresAreReportedNotCrashed)
         << "not a DIB section";
     DeleteObject(ddb);
 }
+
+TEST_F(LiteTest, PageTopLandsOnTheBitmapsTopRowWhateverItsRowOrder)
+{
+    ASSERT_TRUE(folder.Write(L"mark.html",
+                             "<html><body style='margin:0'>"
+                             "<div style='height:10px;background:#ff0000'></div>"
+                             "<div style='height:90px;background:#00ff00'></div></body></html>"));
+    ASSERT_EQ(static_cast<UINT>(HL_LITE_OK), HTMLiteLoadHtmlFromFile(host.hLite, folder.File(L"mark.html").c_str()));
+    HTMLiteMeasure(host.hLite, 100, 100);
+    struct Case {
+        Dib::Rows rows;
+        bool selectedIntoDc; // hosts often keep their bitmap in a memory DC while the engine draws
+    };
+    for (const Case& c : {Case{Dib::Rows::BottomUp, false}, Case{Dib::Rows::TopDown, false},
+                          Case{Dib::Rows::BottomUp, true}, Case{Dib::Rows::TopDown, true}}) {
+        SCOPED_TRACE(testing::Message() << "top-down " << (c.rows == Dib::Rows::TopDown) << ", in a DC "
+                                        << c.selectedIntoDc);
+        Dib dib(100, 100, kFill, c.rows);
+        HDC memory = CreateCompatibleDC(nullptr);
+        HGDIOBJ previous = c.selectedIntoDc ? SelectObject(memory, dib.Handle()) : nullptr;
+        // Drawn without the left and right columns, where the corners must keep their colour.
+        EXPECT_EQ(static_cast<UINT>(HL_LITE_OK), HTMLiteRenderOnBitmap(host.hLite, dib.Handle(), 10, 0, 80, 100));
+        if (previous)
+            SelectObject(memory, previous);
+        DeleteDC(memory);
+        EXPECT_EQ(0xFFFF0000u, dib.Pixel(50, 2)) << "the red mark is at the top";
+        EXPECT_EQ(0xFF00FF00u, dib.Pixel(50, 97)) << "the green block is at the bottom";
+        for (int x : {0, 99})
+            for (int y : {0, 99})
+                EXPECT_EQ(kFill, dib.Pixel(x, y)) << "corner " << x << "," << y << " untouched";
+    }
+}

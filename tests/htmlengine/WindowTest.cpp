@@ -1,6 +1,7 @@
 // The windowed interface in a real window: clicks, attributes, style changes, resources, handles.
 #include "tests/htmlengine/HtmlTestSupport.h"
 
+#include "platform/htmlengine/Bitmaps.h"
 #include "platform/htmlengine/include/htmlayout_sdk.h"
 
 #include <gtest/gtest.h>
@@ -86,13 +87,7 @@ protected:
     {
         HDC screen = GetDC(nullptr);
         HDC mem = CreateCompatibleDC(screen);
-        BITMAPINFO bi = {};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = 400;
-        bi.bmiHeader.biHeight = -300;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO bi = hl::dibInfo(400, -300);
         void* bits = nullptr;
         HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
         HGDIOBJ old = SelectObject(mem, bmp);
