@@ -75,17 +75,34 @@ std::string RawReply::Header(const std::string& name) const
     return std::string();
 }
 
-RawReply SendRaw(uint16_t port, const std::string& request, int timeoutMs, const char* address)
+RawReply SendRaw(uint16_t port, const std::string& request, int timeoutMs)
+{
+    SendOptions options;
+    options.timeoutMs = timeoutMs;
+    return SendRaw(port, request, options);
+}
+
+RawReply SendRaw(uint16_t port, const std::string& request, const SendOptions& options)
 {
     EnsureWinsock();
+    const int timeoutMs = options.timeoutMs;
     RawReply reply;
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (s == INVALID_SOCKET)
         return reply;
+    if (options.sourceAddress != nullptr) {
+        sockaddr_in source = {};
+        source.sin_family = AF_INET;
+        inet_pton(AF_INET, options.sourceAddress, &source.sin_addr);
+        if (bind(s, reinterpret_cast<const sockaddr*>(&source), sizeof(source)) != 0) {
+            closesocket(s);
+            return reply;
+        }
+    }
     sockaddr_in target = {};
     target.sin_family = AF_INET;
     target.sin_port = htons(port);
-    inet_pton(AF_INET, address, &target.sin_addr);
+    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     DWORD sendTimeout = static_cast<DWORD>(timeoutMs);
     setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&sendTimeout), sizeof(sendTimeout));
     if (connect(s, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0) {
@@ -93,7 +110,6 @@ RawReply SendRaw(uint16_t port, const std::string& request, int timeoutMs, const
         return reply;
     }
 
-    // The write side stays open: a half-closed request reads as a client that went away.
     size_t sent = 0;
     while (sent < request.size()) {
         const int n =
@@ -102,6 +118,8 @@ RawReply SendRaw(uint16_t port, const std::string& request, int timeoutMs, const
             break; // the server may answer (413) and close before the body is through
         sent += static_cast<size_t>(n);
     }
+    if (options.halfClose)
+        shutdown(s, SD_SEND);
 
     std::string raw;
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
@@ -124,6 +142,7 @@ RawReply SendRaw(uint16_t port, const std::string& request, int timeoutMs, const
     }
     closesocket(s);
     ParseReply(raw, reply);
+    reply.raw = raw;
     return reply;
 }
 

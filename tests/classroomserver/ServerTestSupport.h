@@ -18,13 +18,24 @@ struct RawReply {
     int status = 0;
     std::string headers; // the header block, without the status line
     std::string body;
+    std::string raw; // every byte that arrived, pipelined replies included
 
     std::string Header(const std::string& name) const;
 };
 
+struct SendOptions {
+    int timeoutMs = 5000;
+    // Shut the sending side once the request is out, as simple clients and scripts do.
+    bool halfClose = false;
+    // Send from this loopback address instead of 127.0.0.1: the server then sees a peer that is not
+    // 127.0.0.1.
+    const char* sourceAddress = nullptr;
+};
+
 // Sends `request` as it stands to 127.0.0.1:`port` and reads until the server closes the connection
-// or `timeoutMs` passes. `address` picks another local address to connect to.
-RawReply SendRaw(uint16_t port, const std::string& request, int timeoutMs = 5000, const char* address = "127.0.0.1");
+// or the time limit passes.
+RawReply SendRaw(uint16_t port, const std::string& request, const SendOptions& options);
+RawReply SendRaw(uint16_t port, const std::string& request, int timeoutMs = 5000);
 
 // "GET <target> HTTP/1.1" with Host and "Connection: close".
 RawReply Get(uint16_t port, const std::string& target, int timeoutMs = 5000);
