@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <event2/buffer.h>
+#include <event2/bufferevent.h>
 #include <event2/event.h>
 #include <event2/http.h>
 
@@ -71,6 +72,16 @@ void SendNotFound(evhttp_request* request)
 void SendServerError(evhttp_request* request)
 {
     evhttp_send_error(request, HTTP_INTERNAL, "Internal Server Error");
+}
+
+// While a reply is written, libevent keeps reading only to notice a close, and takes the end of a client
+// that has merely shut its sending side (as simple clients do once their request is out) for one: the
+// connection is dropped with the reply unsent, although the handler has run. Not reading until the reply
+// is out delivers it; libevent starts reading again for the next request, pipelined ones included, and
+// only then sees the end.
+void HoldReadingUntilReplied(evhttp_connection* connection)
+{
+    bufferevent_disable(evhttp_connection_get_bufferevent(connection), EV_READ);
 }
 
 void SendBody(evhttp_request* request, evbuffer* output, const std::string& body)
@@ -251,10 +262,13 @@ void CHttpServer::KeepLastError(const std::string& text)
 void CHttpServer::OnRequest(evhttp_request* request, void* self)
 {
     CHttpServer* server = static_cast<CHttpServer*>(self);
+    evhttp_connection* connection = evhttp_request_get_connection(request);
     if (evhttp_request_get_command(request) == EVHTTP_REQ_GET)
         server->HandleGet(request);
     else
         server->HandlePost(request);
+    if (connection != nullptr)
+        HoldReadingUntilReplied(connection);
 }
 
 void CHttpServer::OnQuitReplyDone(evhttp_request* /*request*/, void* base)
