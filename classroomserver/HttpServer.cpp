@@ -11,6 +11,7 @@
 #include <event2/bufferevent.h>
 #include <event2/event.h>
 #include <event2/http.h>
+#include <event2/keyvalq_struct.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -82,6 +83,23 @@ void SendServerError(evhttp_request* request)
 void HoldReadingUntilReplied(evhttp_connection* connection)
 {
     bufferevent_disable(evhttp_connection_get_bufferevent(connection), EV_READ);
+}
+
+// libevent reads the body by the first Content-Length; a second one that differs means the client and
+// anything between it and us may disagree on where the request ends.
+bool HasConflictingContentLengths(evhttp_request* request)
+{
+    const char* first = nullptr;
+    for (const evkeyval* header = evhttp_request_get_input_headers(request)->tqh_first; header != nullptr;
+         header = header->next.tqe_next) {
+        if (_stricmp(header->key, "Content-Length") != 0)
+            continue;
+        if (first == nullptr)
+            first = header->value;
+        else if (std::strcmp(first, header->value) != 0)
+            return true;
+    }
+    return false;
 }
 
 void SendBody(evhttp_request* request, evbuffer* output, const std::string& body)
@@ -263,7 +281,9 @@ void CHttpServer::OnRequest(evhttp_request* request, void* self)
 {
     CHttpServer* server = static_cast<CHttpServer*>(self);
     evhttp_connection* connection = evhttp_request_get_connection(request);
-    if (evhttp_request_get_command(request) == EVHTTP_REQ_GET)
+    if (HasConflictingContentLengths(request))
+        evhttp_send_error(request, HTTP_BADREQUEST, nullptr);
+    else if (evhttp_request_get_command(request) == EVHTTP_REQ_GET)
         server->HandleGet(request);
     else
         server->HandlePost(request);
@@ -286,7 +306,11 @@ void CHttpServer::HandleGet(evhttp_request* request)
     const char* uri = evhttp_request_get_uri(request);
     std::string path;
     QueryMap query;
-    SplitRequestUri(uri != nullptr ? uri : "", path, query);
+    if (!SplitRequestUri(uri != nullptr ? uri : "", path, query)) {
+        evhttp_send_error(request, HTTP_BADREQUEST, nullptr);
+        evbuffer_free(output);
+        return;
+    }
 
     if (path == "file")
         ServeFile(request, query, output);

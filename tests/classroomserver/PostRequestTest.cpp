@@ -190,6 +190,35 @@ TEST_F(PostRequests, BodiesWithoutUsableMultipartFormGetAnAnswer)
     }
 }
 
+// Two lengths that differ leave it open where the request ends; the same length twice does not.
+TEST_F(PostRequests, ConflictingContentLengthsAreRefused)
+{
+    const std::string body = "--B\r\nContent-Disposition: form-data; name=\"uid\"\r\n\r\n9\r\n--B--\r\n";
+    const std::string length = std::to_string(body.size());
+    struct Case {
+        const char* what;
+        std::string lengths;
+        int status;
+    };
+    const Case cases[] = {
+        {"one length", "Content-Length: " + length + "\r\n", 200},
+        {"the same length twice", "Content-Length: " + length + "\r\ncontent-length: " + length + "\r\n", 200},
+        {"a second, longer length", "Content-Length: " + length + "\r\nContent-Length: 9999\r\n", 400},
+        {"a second, shorter length", "Content-Length: " + length + "\r\ncontent-length: 5\r\n", 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = PostCount();
+        const RawReply reply = SendRaw(Port(),
+                                       "POST /upload HTTP/1.1\r\nHost: a\r\nConnection: close\r\n"
+                                       "Content-Type: multipart/form-data; boundary=B\r\n" +
+                                           c.lengths + "\r\n" + body);
+        ASSERT_TRUE(reply.replied);
+        EXPECT_EQ(c.status, reply.status);
+        EXPECT_EQ(before + (c.status == 200 ? 1 : 0), PostCount());
+    }
+}
+
 TEST_F(PostRequests, BodiesOverTheLimitAreRefusedBeforeTheyAreRead)
 {
     // Announced only: the reply must not wait for 17 MB that never come.
