@@ -166,9 +166,11 @@ bool CHttpServer::Run(void* user)
             evhttp_set_max_body_size(http_, static_cast<ev_ssize_t>(kMaxBodySize));
             evhttp_set_max_headers_size(http_, static_cast<ev_ssize_t>(kMaxHeadersSize));
             evhttp_set_timeout(http_, idleTimeoutSeconds_);
+            guard_ = std::make_unique<CConnectionGuard>(connectionLimits_);
             const uint16_t port = port_;
-            socket_ = evhttp_bind_socket_with_handle(http_, "0.0.0.0", port);
-            if (socket_ == nullptr) {
+            if (!guard_->Attach(base_, http_)) {
+                KeepLastError("couldn't set up the connection limits.");
+            } else if ((socket_ = evhttp_bind_socket_with_handle(http_, "0.0.0.0", port)) == nullptr) {
                 KeepLastError(Utils::FormatString("couldn't bind to port %d.", static_cast<int>(port)));
             } else {
                 bool quitWhileStarting = false;
@@ -193,6 +195,7 @@ bool CHttpServer::Run(void* user)
         evhttp_free(http_);
     http_ = nullptr;
     socket_ = nullptr;
+    guard_.reset();
     if (base_ != nullptr)
         event_base_free(base_);
     base_ = nullptr;
@@ -265,6 +268,14 @@ void CHttpServer::SetIdleTimeout(int seconds)
         idleTimeoutSeconds_ = seconds;
 }
 
+void CHttpServer::SetConnectionLimits(const ConnectionLimits& limits)
+{
+    std::lock_guard<std::mutex> lock(stateLock_);
+    if (state_ == State::Stopped && limits.maxConnections > 0 && limits.requestGraceSeconds > 0 &&
+        limits.minBytesPerSecond > 0 && limits.maxUnfinishedBytes > 0)
+        connectionLimits_ = limits;
+}
+
 void CHttpServer::SetFileRoot(const std::wstring& root)
 {
     std::lock_guard<std::mutex> lock(stateLock_);
@@ -281,6 +292,7 @@ void CHttpServer::OnRequest(evhttp_request* request, void* self)
 {
     CHttpServer* server = static_cast<CHttpServer*>(self);
     evhttp_connection* connection = evhttp_request_get_connection(request);
+    server->guard_->RequestArrived(request);
     if (HasConflictingContentLengths(request))
         evhttp_send_error(request, HTTP_BADREQUEST, nullptr);
     else if (evhttp_request_get_command(request) == EVHTTP_REQ_GET)

@@ -3,8 +3,9 @@
 // The classroom HTTP server: phones and tablets of the classroom call it on port 8888. It runs libevent's
 // HTTP layer on its own thread, splits GET requests into a path and a query, reads multipart POST bodies
 // into parts, serves cached files on the path "file", stops on the path "Quit_S", and hands every other
-// request to the two callbacks of the request router.
+// request to the two callbacks of the request router. Its connections are kept within ConnectionLimits.
 
+#include "classroomserver/ConnectionGuard.h"
 #include "classroomserver/MultipartParser.h"
 #include "classroomserver/PostDataItem.h"
 #include "classroomserver/RequestUri.h"
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,8 +35,8 @@ public:
     static constexpr uint16_t kDefaultPort = 8888;
     // Large enough for a phone photo; a larger body is refused with 413 before it is stored.
     static constexpr size_t kMaxBodySize = 16u << 20;
-    // A connection on which nothing moves for this long is closed: a request whose body stops short
-    // never holds its connection for good.
+    // A connection on which nothing moves for this long is closed, a kept-alive one resting between
+    // requests included. A request that trickles is bounded by the connection limits' deadline instead.
     static constexpr int kDefaultIdleTimeoutSeconds = 30;
 
     static CHttpServer& Instance();
@@ -45,6 +47,8 @@ public:
     // Set before the loop starts; ignored while a loop runs.
     void Configure(uint16_t port, HttpGetHandler onGet, HttpPostHandler onPost);
     void SetIdleTimeout(int seconds);
+    // Set before the loop starts; ignored while a loop runs, and when a count or time is not positive.
+    void SetConnectionLimits(const ConnectionLimits& limits);
 
     // Serves until a stop request ends the loop: true after a normal stop, false when the server could
     // not start (LastError says why). `user` is passed to both callbacks.
@@ -95,6 +99,8 @@ private:
     std::string lastError_;
     std::atomic<uint16_t> port_{kDefaultPort};
     int idleTimeoutSeconds_ = kDefaultIdleTimeoutSeconds;
+    ConnectionLimits connectionLimits_;
+    std::unique_ptr<CConnectionGuard> guard_;
     bool quitRequested_ = false;
     void* user_ = nullptr;
     std::string reply_;
