@@ -5,8 +5,6 @@
 
 #include <event2/buffer.h>
 #include <event2/bufferevent.h>
-#include <event2/event.h>
-#include <event2/http.h>
 
 #include <vector>
 
@@ -29,11 +27,6 @@ struct CConnectionGuard::Connection {
     size_t requestBytes = 0; // bytes of that request received so far
     bool closeNow = false; // beyond the connection limit, or its bytes took the unfinished total past it
 };
-
-void CConnectionGuard::EventFree::operator()(event* timer) const
-{
-    event_free(timer);
-}
 
 CConnectionGuard::CConnectionGuard(const ConnectionLimits& limits) : m_limits(limits)
 {

@@ -2,7 +2,7 @@
 // that trickle or hoard, against which the server must keep answering the classroom.
 
 #include "tests/classroomserver/ServerTestSupport.h"
-#include "tests/support/SocketSend.h"
+#include "tests/support/LoopbackSocket.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +21,6 @@ int Occurrences(const std::string& text, const std::string& part)
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
         ++count;
     return count;
-}
-
-int PostCount()
-{
-    Recorder& recorder = Recorded();
-    std::lock_guard<std::mutex> hold(recorder.lock);
-    return recorder.posts;
 }
 
 class Connections : public testing::Test {
@@ -69,10 +62,10 @@ TEST_F(Connections, HalfClosedClientsGetEveryReplyTheirRequestsEarned)
     halfClosed.halfClose = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int before = PostCount();
+        const int before = RecordedPosts();
         const RawReply reply = SendRaw(Port(), c.request, halfClosed);
         EXPECT_EQ(c.replies, Occurrences(reply.raw, " 200 OK\r\n")) << reply.raw;
-        EXPECT_EQ(before + c.posts, PostCount());
+        EXPECT_EQ(before + c.posts, RecordedPosts());
     }
 }
 
@@ -273,7 +266,7 @@ TEST_F(LimitedConnections, ABodyKeepingTheMinimumRateMayTakeLongerThanTheGrace)
                    std::to_string(body.size()) + "\r\n\r\n");
     // About 8 KB a second, twice the minimum: three seconds in all.
     const size_t piece = 1024;
-    const int before = PostCount();
+    const int before = RecordedPosts();
     for (size_t at = 0; at < body.size(); at += piece) {
         Sleep(125);
         phone.Send(0, body.substr(at, piece));
@@ -281,7 +274,7 @@ TEST_F(LimitedConnections, ABodyKeepingTheMinimumRateMayTakeLongerThanTheGrace)
     for (int wait = 0; wait < 100 && phone.IsOpen(0); ++wait)
         Sleep(20);
     EXPECT_EQ(0u, phone.Received(0).find("HTTP/1.1 200 OK\r\n")) << phone.Received(0);
-    EXPECT_EQ(before + 1, PostCount());
+    EXPECT_EQ(before + 1, RecordedPosts());
 }
 
 // Connections beyond the limit are closed at once; those within it are kept, and once they go the
@@ -328,11 +321,11 @@ TEST_F(LimitedConnections, UnfinishedBodiesBeyondTheMemoryLimitAreClosed)
     EXPECT_TRUE(hoarders.IsOpen(1));
     EXPECT_FALSE(hoarders.IsOpen(2));
 
-    const int before = PostCount();
+    const int before = RecordedPosts();
     const RawReply small = PostMultipart(Port(), "multipart/form-data; boundary=B",
                                          "--B\r\nContent-Disposition: form-data; name=\"uid\"\r\n\r\n9\r\n--B--\r\n");
     EXPECT_EQ(200, small.status);
-    EXPECT_EQ(before + 1, PostCount());
+    EXPECT_EQ(before + 1, RecordedPosts());
 }
 
 } // namespace

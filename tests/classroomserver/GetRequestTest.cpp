@@ -52,7 +52,7 @@ TEST_F(GetRequests, RequestLinesGetTheirStatusAndDecodedQuery)
         SCOPED_TRACE(c.target);
         {
             Recorder& recorder = Recorded();
-            std::lock_guard<std::mutex> hold(recorder.lock);
+            Utils::ScopedLock hold(recorder.lock);
             recorder.getPath = "(none)";
         }
         const RawReply reply = Get(Port(), c.target);
@@ -62,7 +62,7 @@ TEST_F(GetRequests, RequestLinesGetTheirStatusAndDecodedQuery)
             EXPECT_EQ(c.reply, reply.body);
         } else {
             Recorder& recorder = Recorded();
-            std::lock_guard<std::mutex> hold(recorder.lock);
+            Utils::ScopedLock hold(recorder.lock);
             EXPECT_EQ("(none)", recorder.getPath);
         }
     }

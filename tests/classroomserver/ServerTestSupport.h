@@ -5,9 +5,9 @@
 // own callbacks.
 
 #include "classroomserver/HttpServerThread.h"
+#include "foundation/CriticalSection.h"
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -55,7 +55,7 @@ struct SeenPart {
 
 // What the test callbacks recorded on the server thread.
 struct Recorder {
-    std::mutex lock;
+    Utils::CriticalSection lock;
     std::string getPath;
     QueryMap getQuery;
     std::string postKey;
@@ -64,6 +64,8 @@ struct Recorder {
 };
 
 Recorder& Recorded();
+// How many POSTs the recording callback has seen.
+int RecordedPosts();
 
 // GET: the path "refuse" is refused; "block" waits until ReleaseBlockedGet (at most 20 s); every other
 // path is answered with "path?k=v&k=v" of what arrived (keys in map order).

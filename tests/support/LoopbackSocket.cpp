@@ -1,4 +1,4 @@
-#include "tests/support/SocketSend.h"
+#include "tests/support/LoopbackSocket.h"
 
 #include <algorithm>
 
@@ -21,6 +21,19 @@ size_t SendAll(SOCKET s, const std::string& data)
         sent += static_cast<size_t>(n);
     }
     return sent;
+}
+
+uint16_t FreeLoopbackPort()
+{
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof(local));
+    int length = sizeof(local);
+    getsockname(s, reinterpret_cast<sockaddr*>(&local), &length);
+    closesocket(s);
+    return ntohs(local.sin_port);
 }
 
 } // namespace TestSupport
