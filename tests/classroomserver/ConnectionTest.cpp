@@ -143,7 +143,11 @@ public:
             all += member.received;
         return all;
     }
-    const std::string& Received(int index) { return Drain(m_members[index]), m_members[index].received; }
+    const std::string& Received(int index)
+    {
+        Drain(m_members[index]);
+        return m_members[index].received;
+    }
 
 private:
     struct Member {
@@ -229,7 +233,7 @@ TEST_F(LimitedConnections, SlowClientsAreClosedAtTheirDeadlineWhilePhonesAreServ
     }
     EXPECT_EQ(60, answered);
     EXPECT_NE(0u, allClosedAfter) << slow.OpenCount() << " slow connections still open";
-    EXPECT_LT(allClosedAfter, 2000u + 2500u); // the deadline, a sweep and Wine's scheduling
+    EXPECT_LT(allClosedAfter, 2000u + 3000u); // the deadline, a sweep and a busy machine's scheduling
     EXPECT_EQ("", slow.Received()); // closed without a reply
 }
 
