@@ -1,5 +1,7 @@
 #include "classroomserver/HttpServer.h"
 
+#include "classroomserver/ConnectionGuard.h"
+#include "classroomserver/EventHandles.h"
 #include "classroomserver/FileRoute.h"
 #include "datastore/DataRoot.h"
 #include "foundation/StringUtils.h"
@@ -7,14 +9,12 @@
 #include <winsock2.h>
 #include <windows.h>
 
-#include <event2/buffer.h>
-#include <event2/event.h>
-#include <event2/http.h>
+#include <event2/bufferevent.h>
+#include <event2/keyvalq_struct.h>
 
 #include <fcntl.h>
 #include <io.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -73,6 +73,101 @@ void SendServerError(evhttp_request* request)
     evhttp_send_error(request, HTTP_INTERNAL, "Internal Server Error");
 }
 
+// While a reply is written, libevent keeps reading only to notice a close, and takes the end of a client
+// that has merely shut its sending side (as simple clients do once their request is out) for one: the
+// connection is dropped with the reply unsent, although the handler has run. Not reading until the reply
+// is out delivers it; libevent starts reading again for the next request, pipelined ones included, and
+// only then sees the end.
+void HoldReadingUntilReplied(evhttp_connection* connection)
+{
+    bufferevent_disable(evhttp_connection_get_bufferevent(connection), EV_READ);
+}
+
+// libevent reads the body by the first Content-Length; a second one that differs means the client and
+// anything between it and us may disagree on where the request ends.
+bool HasConflictingContentLengths(evhttp_request* request)
+{
+    const char* first = nullptr;
+    for (const evkeyval* header = evhttp_request_get_input_headers(request)->tqh_first; header != nullptr;
+         header = header->next.tqe_next) {
+        if (_stricmp(header->key, "Content-Length") != 0)
+            continue;
+        if (first == nullptr)
+            first = header->value;
+        else if (std::strcmp(first, header->value) != 0)
+            return true;
+    }
+    return false;
+}
+
+// Winsock for the length of a run.
+class WinsockSession {
+public:
+    WinsockSession()
+    {
+        WSADATA data;
+        m_started = WSAStartup(MAKEWORD(1, 1), &data) == 0;
+    }
+    ~WinsockSession()
+    {
+        if (m_started)
+            WSACleanup();
+    }
+    WinsockSession(const WinsockSession&) = delete;
+    WinsockSession& operator=(const WinsockSession&) = delete;
+
+private:
+    bool m_started = false;
+};
+
+// A C runtime descriptor of a served file, which libevent maps; closed unless handed on.
+class CrtFile {
+public:
+    CrtFile() = default;
+    ~CrtFile()
+    {
+        if (m_fd >= 0)
+            _close(m_fd);
+    }
+    CrtFile(const CrtFile&) = delete;
+    CrtFile& operator=(const CrtFile&) = delete;
+
+    // Takes over a Win32 file handle; false (the handle then closed) when no descriptor could be made.
+    bool Adopt(HANDLE file)
+    {
+        m_fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+        if (m_fd < 0)
+            CloseHandle(file);
+        return m_fd >= 0;
+    }
+    int Get() const { return m_fd; }
+    int Release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// Opens a regular file on disk for reading; false for anything else (a folder, a device, a pipe).
+bool OpenServedFile(const std::wstring& path, CrtFile& file, LONGLONG& size)
+{
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE || !file.Adopt(handle))
+        return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    LARGE_INTEGER length;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !GetFileSizeEx(handle, &length))
+        return false;
+    size = length.QuadPart;
+    return true;
+}
+
 void SendBody(evhttp_request* request, evbuffer* output, const std::string& body)
 {
     if (evbuffer_add(output, body.data(), body.size()) != 0) {
@@ -92,89 +187,98 @@ CHttpServer& CHttpServer::Instance()
 
 CHttpServer::CHttpServer()
 {
-    reply_.reserve(kReplyReserve);
-    body_.reserve(kBodyReserve);
+    m_reply.reserve(kReplyReserve);
+    m_body.reserve(kBodyReserve);
 }
 
 void CHttpServer::Configure(uint16_t port, HttpGetHandler onGet, HttpPostHandler onPost)
 {
     // The loop reads these without a lock, so a running server keeps the settings it started with.
-    std::lock_guard<std::mutex> lock(stateLock_);
-    if (state_ != State::Stopped)
+    Utils::ScopedLock lock(m_stateLock);
+    if (m_state != State::Stopped)
         return;
-    port_ = port;
-    onGet_ = onGet;
-    onPost_ = onPost;
+    m_port = port;
+    m_onGet = onGet;
+    m_onPost = onPost;
 }
 
 bool CHttpServer::Run(void* user)
 {
-    {
-        std::lock_guard<std::mutex> lock(stateLock_);
-        if (state_ != State::Stopped) {
-            lastError_ = "Http server is already running.";
-            return false;
-        }
-        state_ = State::Starting;
-        quitRequested_ = false;
-        pendingQuitDelay_ = 0;
+    if (!EnterStarting())
+        return false;
+    m_user = user;
+    const bool served = Serve();
+    OutputDebugStringA("Http server thread ended.\n");
+
+    Utils::ScopedLock lock(m_stateLock);
+    m_state = State::Stopped;
+    m_quitRequested = false;
+    return served;
+}
+
+bool CHttpServer::EnterStarting()
+{
+    Utils::ScopedLock lock(m_stateLock);
+    if (m_state != State::Stopped) {
+        m_lastError = "Http server is already running.";
+        return false;
     }
+    m_state = State::Starting;
+    m_quitRequested = false;
+    m_pendingQuitDelay = 0;
+    return true;
+}
 
-    WSADATA wsaData;
-    const bool winsockStarted = WSAStartup(MAKEWORD(1, 1), &wsaData) == 0;
-    user_ = user;
-    bool served = false;
-
-    base_ = event_base_new();
-    if (base_ == nullptr) {
+bool CHttpServer::Serve()
+{
+    WinsockSession winsock;
+    EventBasePtr base(event_base_new());
+    if (!base) {
         KeepLastError("Couldn't create an event_base.");
-    } else {
-        http_ = evhttp_new(base_);
-        if (http_ == nullptr) {
-            KeepLastError("couldn't create evhttp.");
-        } else {
-            evhttp_set_gencb(http_, &CHttpServer::OnRequest, this);
-            evhttp_set_max_body_size(http_, static_cast<ev_ssize_t>(kMaxBodySize));
-            evhttp_set_max_headers_size(http_, static_cast<ev_ssize_t>(kMaxHeadersSize));
-            evhttp_set_timeout(http_, idleTimeoutSeconds_);
-            const uint16_t port = port_;
-            socket_ = evhttp_bind_socket_with_handle(http_, "0.0.0.0", port);
-            if (socket_ == nullptr) {
-                KeepLastError(Utils::FormatString("couldn't bind to port %d.", static_cast<int>(port)));
-            } else {
-                bool quitWhileStarting = false;
-                int quitDelay = 0;
-                {
-                    std::lock_guard<std::mutex> lock(stateLock_);
-                    state_ = State::Listening;
-                    quitWhileStarting = quitRequested_;
-                    quitDelay = pendingQuitDelay_;
-                }
-                if (quitWhileStarting)
-                    ScheduleLoopExit(quitDelay);
-                event_base_dispatch(base_);
-                served = true;
-            }
-        }
+        return false;
     }
-
+    // Made before the server and so freed after it: freeing the server tells the guard of every
+    // connection it closes.
+    CConnectionGuard guard(m_connectionLimits);
     // Freeing the server closes its connections, the quit request's among them, which is how
     // RequestQuit learns that the loop has ended.
-    if (http_ != nullptr)
-        evhttp_free(http_);
-    http_ = nullptr;
-    socket_ = nullptr;
-    if (base_ != nullptr)
-        event_base_free(base_);
-    base_ = nullptr;
-    OutputDebugStringA("Http server thread ended.\n");
-    if (winsockStarted)
-        WSACleanup();
+    EvhttpPtr http(evhttp_new(base.get()));
+    if (!http) {
+        KeepLastError("couldn't create evhttp.");
+        return false;
+    }
+    evhttp_set_gencb(http.get(), &CHttpServer::OnRequest, this);
+    evhttp_set_max_body_size(http.get(), static_cast<ev_ssize_t>(kMaxBodySize));
+    evhttp_set_max_headers_size(http.get(), static_cast<ev_ssize_t>(kMaxHeadersSize));
+    evhttp_set_timeout(http.get(), m_idleTimeoutSeconds);
+    if (!guard.Attach(base.get(), http.get())) {
+        KeepLastError("couldn't set up the connection limits.");
+        return false;
+    }
+    const uint16_t port = m_port;
+    if (evhttp_bind_socket_with_handle(http.get(), "0.0.0.0", port) == nullptr) {
+        KeepLastError(Utils::FormatString("couldn't bind to port %d.", static_cast<int>(port)));
+        return false;
+    }
 
-    std::lock_guard<std::mutex> lock(stateLock_);
-    state_ = State::Stopped;
-    quitRequested_ = false;
-    return served;
+    m_base = base.get();
+    m_guard = &guard;
+    int quitDelay = 0;
+    if (EnterListening(quitDelay))
+        ScheduleLoopExit(quitDelay);
+    event_base_dispatch(base.get());
+    m_base = nullptr;
+    m_guard = nullptr;
+    return true;
+}
+
+// True when a stop came while the server was starting; `quitDelay` is then the delay it asked for.
+bool CHttpServer::EnterListening(int& quitDelay)
+{
+    Utils::ScopedLock lock(m_stateLock);
+    m_state = State::Listening;
+    quitDelay = m_pendingQuitDelay;
+    return m_quitRequested;
 }
 
 int CHttpServer::RequestQuit(int milliseconds)
@@ -183,78 +287,89 @@ int CHttpServer::RequestQuit(int milliseconds)
         milliseconds = 0;
     uint16_t port = 0;
     {
-        std::lock_guard<std::mutex> lock(stateLock_);
-        if (state_ == State::Stopped)
+        Utils::ScopedLock lock(m_stateLock);
+        if (m_state == State::Stopped)
             return 1;
-        quitRequested_ = true;
-        pendingQuitDelay_ = milliseconds;
+        m_quitRequested = true;
+        m_pendingQuitDelay = milliseconds;
         // A server that is still binding honours the flag itself once it listens.
-        if (state_ != State::Listening)
+        if (m_state != State::Listening)
             return 1;
-        port = port_;
+        port = m_port;
     }
 
-    event_base* base = event_base_new();
-    if (base == nullptr)
+    EventBasePtr base(event_base_new());
+    if (!base)
         return 1;
-    evhttp_connection* connection = evhttp_connection_base_new(base, nullptr, kLoopback, port);
-    if (connection != nullptr) {
-        evhttp_request* request = evhttp_request_new(&CHttpServer::OnQuitReplyDone, base);
-        if (request != nullptr) {
-            evhttp_add_header(evhttp_request_get_output_headers(request), "Host", kLoopback);
-            const std::string uri = Utils::FormatString("/%s?timeout=%d", kQuitPath, milliseconds);
-            if (evhttp_make_request(connection, request, EVHTTP_REQ_GET, uri.c_str()) == 0) {
-                // The server never answers; its connection closes when its loop has ended. A server
-                // stuck in a handler must not hold the caller for ever.
-                const timeval bound = MillisecondsToTimeval(milliseconds + kQuitDeliveryMs);
-                event_base_loopexit(base, &bound);
-                event_base_dispatch(base);
-            }
-        }
-        evhttp_connection_free(connection);
-    }
-    event_base_free(base);
+    EvhttpConnectionPtr connection(evhttp_connection_base_new(base.get(), nullptr, kLoopback, port));
+    // Owned by the connection once made.
+    evhttp_request* request = connection ? evhttp_request_new(&CHttpServer::OnQuitReplyDone, base.get()) : nullptr;
+    if (request == nullptr)
+        return 1;
+    evhttp_add_header(evhttp_request_get_output_headers(request), "Host", kLoopback);
+    const std::string uri = Utils::FormatString("/%s?timeout=%d", kQuitPath, milliseconds);
+    if (evhttp_make_request(connection.get(), request, EVHTTP_REQ_GET, uri.c_str()) != 0)
+        return 1;
+    // The server never answers; its connection closes when its loop has ended. A server stuck in a
+    // handler must not hold the caller for ever.
+    const timeval bound = MillisecondsToTimeval(milliseconds + kQuitDeliveryMs);
+    event_base_loopexit(base.get(), &bound);
+    event_base_dispatch(base.get());
     return 1;
 }
 
 std::string CHttpServer::LastError() const
 {
-    std::lock_guard<std::mutex> lock(stateLock_);
-    return lastError_;
+    Utils::ScopedLock lock(m_stateLock);
+    return m_lastError;
 }
 
 bool CHttpServer::IsListening() const
 {
-    std::lock_guard<std::mutex> lock(stateLock_);
-    return state_ == State::Listening;
+    Utils::ScopedLock lock(m_stateLock);
+    return m_state == State::Listening;
 }
 
 void CHttpServer::SetIdleTimeout(int seconds)
 {
-    std::lock_guard<std::mutex> lock(stateLock_);
-    if (state_ == State::Stopped && seconds > 0)
-        idleTimeoutSeconds_ = seconds;
+    Utils::ScopedLock lock(m_stateLock);
+    if (m_state == State::Stopped && seconds > 0)
+        m_idleTimeoutSeconds = seconds;
+}
+
+void CHttpServer::SetConnectionLimits(const ConnectionLimits& limits)
+{
+    Utils::ScopedLock lock(m_stateLock);
+    if (m_state == State::Stopped && limits.maxConnections > 0 && limits.requestGraceSeconds > 0 &&
+        limits.minBytesPerSecond > 0 && limits.maxUnfinishedBytes > 0)
+        m_connectionLimits = limits;
 }
 
 void CHttpServer::SetFileRoot(const std::wstring& root)
 {
-    std::lock_guard<std::mutex> lock(stateLock_);
-    fileRoot_ = root;
+    Utils::ScopedLock lock(m_stateLock);
+    m_fileRoot = root;
 }
 
 void CHttpServer::KeepLastError(const std::string& text)
 {
-    std::lock_guard<std::mutex> lock(stateLock_);
-    lastError_ = text;
+    Utils::ScopedLock lock(m_stateLock);
+    m_lastError = text;
 }
 
 void CHttpServer::OnRequest(evhttp_request* request, void* self)
 {
     CHttpServer* server = static_cast<CHttpServer*>(self);
-    if (evhttp_request_get_command(request) == EVHTTP_REQ_GET)
+    evhttp_connection* connection = evhttp_request_get_connection(request);
+    server->m_guard->RequestArrived(request);
+    if (HasConflictingContentLengths(request))
+        evhttp_send_error(request, HTTP_BADREQUEST, nullptr);
+    else if (evhttp_request_get_command(request) == EVHTTP_REQ_GET)
         server->HandleGet(request);
     else
         server->HandlePost(request);
+    if (connection != nullptr)
+        HoldReadingUntilReplied(connection);
 }
 
 void CHttpServer::OnQuitReplyDone(evhttp_request* /*request*/, void* base)
@@ -264,45 +379,44 @@ void CHttpServer::OnQuitReplyDone(evhttp_request* /*request*/, void* base)
 
 void CHttpServer::HandleGet(evhttp_request* request)
 {
-    evbuffer* output = evbuffer_new();
-    if (output == nullptr) {
+    EvbufferPtr output(evbuffer_new());
+    if (!output) {
         SendServerError(request);
         return;
     }
     const char* uri = evhttp_request_get_uri(request);
     std::string path;
     QueryMap query;
-    SplitRequestUri(uri != nullptr ? uri : "", path, query);
-
-    if (path == "file")
-        ServeFile(request, query, output);
+    if (!SplitRequestUri(uri != nullptr ? uri : "", path, query))
+        evhttp_send_error(request, HTTP_BADREQUEST, nullptr);
+    else if (path == "file")
+        ServeFile(request, query, output.get());
     else if (path == kQuitPath)
         HandleQuit(request, query);
     else if (!path.empty())
-        RouteGet(path, request, query, output, user_);
+        RouteGet(path, request, query, output.get(), m_user);
     else
         SendBadRequest(request);
-    evbuffer_free(output);
 }
 
 void CHttpServer::RouteGet(const std::string& path, evhttp_request* request, QueryMap& query, evbuffer* output,
                            void* user)
 {
-    reply_.clear();
-    if (onGet_ == nullptr) {
+    m_reply.clear();
+    if (m_onGet == nullptr) {
         SendNotImplemented(request);
         return;
     }
     bool answered = false;
     try {
-        answered = onGet_(path, query, reply_, user);
+        answered = m_onGet(path, query, m_reply, user);
     } catch (const std::exception& e) {
         OutputDebugStringA((std::string("Http GET handler failed: ") + e.what() + "\n").c_str());
         SendServerError(request);
         return;
     }
     if (answered)
-        SendBody(request, output, reply_);
+        SendBody(request, output, m_reply);
     else
         SendBadRequest(request);
 }
@@ -317,44 +431,25 @@ void CHttpServer::ServeFile(evhttp_request* request, QueryMap& query, evbuffer* 
         return;
     }
 
-    HANDLE file = CreateFileW(fullPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    CrtFile file;
+    LONGLONG size = 0;
+    if (!OpenServedFile(fullPath, file, size)) {
         SendNotFound(request);
         return;
     }
-    BY_HANDLE_FILE_INFORMATION info;
-    LARGE_INTEGER size;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !GetFileSizeEx(file, &size)) {
-        CloseHandle(file);
-        SendNotFound(request);
-        return;
-    }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(file);
-        SendNotFound(request);
-        return;
-    }
-
     // An empty file cannot be mapped, so it is answered without a file segment.
-    if (size.QuadPart > 0) {
-        evbuffer_file_segment* segment = evbuffer_file_segment_new(fd, 0, size.QuadPart, EVBUF_FS_CLOSE_ON_FREE);
-        if (segment == nullptr) {
-            _close(fd);
+    if (size > 0) {
+        FileSegmentPtr segment(evbuffer_file_segment_new(file.Get(), 0, size, EVBUF_FS_CLOSE_ON_FREE));
+        if (!segment) {
             SendServerError(request);
             return;
         }
+        file.Release();
         // The output buffer keeps its own reference: the file closes once it has been sent.
-        const int added = evbuffer_add_file_segment(output, segment, 0, size.QuadPart);
-        evbuffer_file_segment_free(segment);
-        if (added != 0) {
+        if (evbuffer_add_file_segment(output, segment.get(), 0, size) != 0) {
             SendServerError(request);
             return;
         }
-    } else {
-        _close(fd);
     }
     evhttp_add_header(evhttp_request_get_output_headers(request), "Content-Type",
                       MimeTypeOfPath(Utils::WideToUtf8(fullPath)).c_str());
@@ -365,8 +460,8 @@ void CHttpServer::HandleQuit(evhttp_request* request, QueryMap& query)
 {
     bool honoured = false;
     if (ComesFromThisMachine(request)) {
-        std::lock_guard<std::mutex> lock(stateLock_);
-        honoured = quitRequested_;
+        Utils::ScopedLock lock(m_stateLock);
+        honoured = m_quitRequested;
     }
     if (!honoured) {
         // Answered, so that a refused stop does not hold its connection open.
@@ -380,39 +475,38 @@ void CHttpServer::HandleQuit(evhttp_request* request, QueryMap& query)
 void CHttpServer::ScheduleLoopExit(int milliseconds)
 {
     const timeval delay = MillisecondsToTimeval(milliseconds);
-    event_base_loopexit(base_, &delay);
+    event_base_loopexit(m_base, &delay);
 }
 
 void CHttpServer::HandlePost(evhttp_request* request)
 {
-    body_.clear();
-    parts_.clear();
-    fileParts_.clear();
+    m_body.clear();
+    m_parts.clear();
+    m_fileParts.clear();
     if (!ReadBody(request))
         return;
 
-    if (onPost_ == nullptr) {
+    if (m_onPost == nullptr) {
         SendNotImplemented(request);
         return;
     }
-    reply_.clear();
-    std::string key = FindCmdPart(parts_);
+    m_reply.clear();
+    std::string key = FindCmdPart(m_parts);
     if (key.empty())
         key = "wdtda";
     try {
-        onPost_(key, parts_, reply_, user_);
+        m_onPost(key, m_parts, m_reply, m_user);
     } catch (const std::exception& e) {
         OutputDebugStringA((std::string("Http POST handler failed: ") + e.what() + "\n").c_str());
         SendServerError(request);
         return;
     }
-    evbuffer* output = evbuffer_new();
-    if (output == nullptr) {
+    EvbufferPtr output(evbuffer_new());
+    if (!output) {
         SendServerError(request);
         return;
     }
-    SendBody(request, output, reply_);
-    evbuffer_free(output);
+    SendBody(request, output.get(), m_reply);
 }
 
 bool CHttpServer::ReadBody(evhttp_request* request)
@@ -429,14 +523,14 @@ bool CHttpServer::ReadBody(evhttp_request* request)
         evhttp_send_error(request, HTTP_BADREQUEST, "No multipart boundary");
         return false;
     }
-    body_.resize(length);
-    const int moved = evbuffer_remove(input, body_.data(), length);
+    m_body.resize(length);
+    const int moved = evbuffer_remove(input, m_body.data(), length);
     if (moved < 0 || static_cast<size_t>(moved) != length) {
-        body_.clear();
+        m_body.clear();
         evhttp_send_error(request, HTTP_BADREQUEST, "Short body");
         return false;
     }
-    ParseMultipartBody(body_.data(), body_.size(), delimiter, parts_, fileParts_);
+    ParseMultipartBody(m_body.data(), m_body.size(), delimiter, m_parts, m_fileParts);
     return true;
 }
 
@@ -453,9 +547,9 @@ void CHttpServer::SendNotImplemented(evhttp_request* request)
 std::wstring CHttpServer::FileRoot() const
 {
     {
-        std::lock_guard<std::mutex> lock(stateLock_);
-        if (!fileRoot_.empty())
-            return fileRoot_;
+        Utils::ScopedLock lock(m_stateLock);
+        if (!m_fileRoot.empty())
+            return m_fileRoot;
     }
     return QueryCacheRoot();
 }

@@ -3,22 +3,25 @@
 // The classroom HTTP server: phones and tablets of the classroom call it on port 8888. It runs libevent's
 // HTTP layer on its own thread, splits GET requests into a path and a query, reads multipart POST bodies
 // into parts, serves cached files on the path "file", stops on the path "Quit_S", and hands every other
-// request to the two callbacks of the request router.
+// request to the two callbacks of the request router. Its connections are kept within ConnectionLimits.
 
+// Winsock's header must come before <windows.h>, which the lock's header brings.
+#include <winsock2.h>
+
+#include "classroomserver/ConnectionLimits.h"
 #include "classroomserver/MultipartParser.h"
 #include "classroomserver/PostDataItem.h"
 #include "classroomserver/RequestUri.h"
+#include "foundation/CriticalSection.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
+class CConnectionGuard;
 struct event_base;
-struct evhttp;
-struct evhttp_bound_socket;
 struct evhttp_request;
 struct evbuffer;
 
@@ -33,8 +36,8 @@ public:
     static constexpr uint16_t kDefaultPort = 8888;
     // Large enough for a phone photo; a larger body is refused with 413 before it is stored.
     static constexpr size_t kMaxBodySize = 16u << 20;
-    // A connection on which nothing moves for this long is closed: a request whose body stops short
-    // never holds its connection for good.
+    // A connection on which nothing moves for this long is closed, a kept-alive one resting between
+    // requests included. A request that trickles is bounded by the connection limits' deadline instead.
     static constexpr int kDefaultIdleTimeoutSeconds = 30;
 
     static CHttpServer& Instance();
@@ -45,6 +48,8 @@ public:
     // Set before the loop starts; ignored while a loop runs.
     void Configure(uint16_t port, HttpGetHandler onGet, HttpPostHandler onPost);
     void SetIdleTimeout(int seconds);
+    // Set before the loop starts; ignored while a loop runs, and when a count or time is not positive.
+    void SetConnectionLimits(const ConnectionLimits& limits);
 
     // Serves until a stop request ends the loop: true after a normal stop, false when the server could
     // not start (LastError says why). `user` is passed to both callbacks.
@@ -57,7 +62,7 @@ public:
 
     // Text of the last start failure.
     std::string LastError() const;
-    uint16_t Port() const { return port_; }
+    uint16_t Port() const { return m_port; }
     bool IsListening() const;
 
     // The folder whose served cache folders the "file" route reads from. Empty (the default) means the
@@ -79,6 +84,9 @@ private:
     static void OnRequest(evhttp_request* request, void* self);
     static void OnQuitReplyDone(evhttp_request* request, void* base);
 
+    bool EnterStarting();
+    bool Serve();
+    bool EnterListening(int& quitDelay);
     void HandleGet(evhttp_request* request);
     void HandlePost(evhttp_request* request);
     void HandleQuit(evhttp_request* request, QueryMap& query);
@@ -87,25 +95,29 @@ private:
     void KeepLastError(const std::string& text);
     std::wstring FileRoot() const;
 
-    HttpGetHandler onGet_ = nullptr;
-    HttpPostHandler onPost_ = nullptr;
-    event_base* base_ = nullptr;
-    evhttp* http_ = nullptr;
-    evhttp_bound_socket* socket_ = nullptr;
-    std::string lastError_;
-    std::atomic<uint16_t> port_{kDefaultPort};
-    int idleTimeoutSeconds_ = kDefaultIdleTimeoutSeconds;
-    bool quitRequested_ = false;
-    void* user_ = nullptr;
-    std::string reply_;
-    std::vector<char> body_;
-    PostPartList parts_;
-    FilePartList fileParts_;
+    HttpGetHandler m_onGet = nullptr;
+    HttpPostHandler m_onPost = nullptr;
+    std::atomic<uint16_t> m_port{kDefaultPort};
+    int m_idleTimeoutSeconds = kDefaultIdleTimeoutSeconds;
+    ConnectionLimits m_connectionLimits;
+
+    // Set for as long as the loop runs; owned by Serve.
+    event_base* m_base = nullptr;
+    CConnectionGuard* m_guard = nullptr;
+
+    // The loop's own, reused from request to request.
+    void* m_user = nullptr;
+    std::string m_reply;
+    std::vector<char> m_body;
+    PostPartList m_parts;
+    FilePartList m_fileParts;
 
     // Guards the run state, the quit request, the last error and the file root, which other threads
     // read or set while the loop runs.
-    mutable std::mutex stateLock_;
-    State state_ = State::Stopped;
-    int pendingQuitDelay_ = 0;
-    std::wstring fileRoot_;
+    mutable Utils::CriticalSection m_stateLock;
+    State m_state = State::Stopped;
+    bool m_quitRequested = false;
+    int m_pendingQuitDelay = 0;
+    std::string m_lastError;
+    std::wstring m_fileRoot;
 };

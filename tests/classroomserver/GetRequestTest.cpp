@@ -44,12 +44,15 @@ TEST_F(GetRequests, RequestLinesGetTheirStatusAndDecodedQuery)
         {"/interact/x?a=1", 200, "interact/x?a=1"},
         {"/refuse?a=1", 406, nullptr}, // the callback declines
         {"/File?path=x", 200, "File?path=x"}, // "file" is matched case-sensitively
+        {"myanswer?a=1", 400, nullptr}, // no leading '/': not a path of ours
+        {"?a=1", 400, nullptr},
+        {"http://127.0.0.1/myanswer?a=1", 400, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         {
             Recorder& recorder = Recorded();
-            std::lock_guard<std::mutex> hold(recorder.lock);
+            Utils::ScopedLock hold(recorder.lock);
             recorder.getPath = "(none)";
         }
         const RawReply reply = Get(Port(), c.target);
@@ -59,7 +62,7 @@ TEST_F(GetRequests, RequestLinesGetTheirStatusAndDecodedQuery)
             EXPECT_EQ(c.reply, reply.body);
         } else {
             Recorder& recorder = Recorded();
-            std::lock_guard<std::mutex> hold(recorder.lock);
+            Utils::ScopedLock hold(recorder.lock);
             EXPECT_EQ("(none)", recorder.getPath);
         }
     }

@@ -2,11 +2,13 @@
 // anywhere, which must never make it read outside the body.
 
 #include "classroomserver/MultipartParser.h"
+#include "tests/support/BodyMutation.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -148,28 +150,11 @@ TEST(MultipartBody, MangledBodiesNeverLeaveTheBody)
 {
     const std::string valid = TextPart("uid", "7") + TextPart("cmd", "wdtda") +
         FilePart("img1", "\xE7\xAD\x94.jpg", "image/jpeg", std::string("\xFF\xD8\r\n--XyZ\0\x01", 10)) + kClose;
-    const std::string splices[] = {"\r\n", "\r\n\r\n", kDelimiter, "--", ":", "\"", "name=\"", "filename=\""};
+    const std::vector<std::string> splices = {"\r\n", "\r\n\r\n", kDelimiter, "--",
+                                              ":",    "\"",       "name=\"",  "filename=\""};
     std::mt19937 random(20240611u);
     for (int round = 0; round < 4000; ++round) {
-        std::string body = valid;
-        const int edits = 1 + static_cast<int>(random() % 4);
-        for (int e = 0; e < edits && !body.empty(); ++e) {
-            const size_t at = random() % body.size();
-            switch (random() % 4) {
-            case 0:
-                body.resize(at);
-                break;
-            case 1:
-                body[at] = static_cast<char>(random() & 0xFF);
-                break;
-            case 2:
-                body.insert(at, splices[random() % (sizeof(splices) / sizeof(splices[0]))]);
-                break;
-            default:
-                body.erase(at, random() % 16);
-                break;
-            }
-        }
+        const std::string body = TestSupport::MutateBody(valid, splices, 4, 16, random);
         std::vector<char> exact(body.begin(), body.end());
         PostPartList parts;
         FilePartList fileParts;

@@ -2,10 +2,12 @@
 // malformed or hostile bodies, each of which must get a reply.
 
 #include "tests/classroomserver/ServerTestSupport.h"
+#include "tests/support/BodyMutation.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <random>
 
 namespace {
@@ -61,17 +63,10 @@ CurlReply PostForm(uint16_t port, const std::vector<FormField>& fields)
 std::vector<SeenPart> LastParts(std::string* key = nullptr)
 {
     Recorder& recorder = Recorded();
-    std::lock_guard<std::mutex> hold(recorder.lock);
+    Utils::ScopedLock hold(recorder.lock);
     if (key != nullptr)
         *key = recorder.postKey;
     return recorder.postParts;
-}
-
-int PostCount()
-{
-    Recorder& recorder = Recorded();
-    std::lock_guard<std::mutex> hold(recorder.lock);
-    return recorder.posts;
 }
 
 std::string BinaryPhoto(size_t size, unsigned seed)
@@ -177,16 +172,45 @@ TEST_F(PostRequests, BodiesWithoutUsableMultipartFormGetAnAnswer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int before = PostCount();
+        const int before = RecordedPosts();
         const RawReply reply = PostMultipart(Port(), c.contentType, c.body);
         ASSERT_TRUE(reply.replied);
         EXPECT_EQ(c.status, reply.status);
         if (c.parts < 0) {
-            EXPECT_EQ(before, PostCount());
+            EXPECT_EQ(before, RecordedPosts());
         } else {
-            EXPECT_EQ(before + 1, PostCount());
+            EXPECT_EQ(before + 1, RecordedPosts());
             EXPECT_EQ(static_cast<size_t>(c.parts), LastParts().size());
         }
+    }
+}
+
+// Two lengths that differ leave it open where the request ends; the same length twice does not.
+TEST_F(PostRequests, ConflictingContentLengthsAreRefused)
+{
+    const std::string body = "--B\r\nContent-Disposition: form-data; name=\"uid\"\r\n\r\n9\r\n--B--\r\n";
+    const std::string length = std::to_string(body.size());
+    struct Case {
+        const char* what;
+        std::string lengths;
+        int status;
+    };
+    const Case cases[] = {
+        {"one length", "Content-Length: " + length + "\r\n", 200},
+        {"the same length twice", "Content-Length: " + length + "\r\ncontent-length: " + length + "\r\n", 200},
+        {"a second, longer length", "Content-Length: " + length + "\r\nContent-Length: 9999\r\n", 400},
+        {"a second, shorter length", "Content-Length: " + length + "\r\ncontent-length: 5\r\n", 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = RecordedPosts();
+        const RawReply reply = SendRaw(Port(),
+                                       "POST /upload HTTP/1.1\r\nHost: a\r\nConnection: close\r\n"
+                                       "Content-Type: multipart/form-data; boundary=B\r\n" +
+                                           c.lengths + "\r\n" + body);
+        ASSERT_TRUE(reply.replied);
+        EXPECT_EQ(c.status, reply.status);
+        EXPECT_EQ(before + (c.status == 200 ? 1 : 0), RecordedPosts());
     }
 }
 
@@ -227,7 +251,7 @@ TEST_F(PostRequests, BodiesOverTheLimitAreRefusedBeforeTheyAreRead)
 // the server closes the connection once it has been idle for its time-out, without calling the router.
 TEST_F(PostRequests, BodiesThatStopShortDoNotHoldTheirConnection)
 {
-    const int before = PostCount();
+    const int before = RecordedPosts();
     const ULONGLONG started = GetTickCount64();
     const RawReply reply = SendRaw(Port(),
                                    "POST /upload HTTP/1.1\r\nHost: a\r\n"
@@ -237,7 +261,7 @@ TEST_F(PostRequests, BodiesThatStopShortDoNotHoldTheirConnection)
     const ULONGLONG waited = GetTickCount64() - started;
     EXPECT_FALSE(reply.replied);
     EXPECT_LT(waited, 12000u) << "the connection stayed open past the idle time-out";
-    EXPECT_EQ(before, PostCount());
+    EXPECT_EQ(before, RecordedPosts());
 
     const CurlReply after = PostForm(Port(), {{"uid", "1", ""}});
     EXPECT_EQ(200, after.status);
@@ -250,28 +274,10 @@ TEST_F(PostRequests, MangledBodiesAlwaysGetAReply)
     const std::string head = "--B\r\nContent-Disposition: form-data; name=\"";
     const std::string valid = head + "uid\"\r\n\r\n7\r\n" + head + "cmd\"\r\n\r\nwdtda\r\n" + head +
         "img1\"; filename=\"a.jpg\"\r\nContent-Type: image/jpeg\r\n\r\n" + BinaryPhoto(600, 3) + "\r\n--B--\r\n";
-    const std::string splices[] = {"\r\n", "\r\n\r\n", "--B", "--", ":", "\"", "name=\""};
+    const std::vector<std::string> splices = {"\r\n", "\r\n\r\n", "--B", "--", ":", "\"", "name=\""};
     std::mt19937 random(99u);
     for (int round = 0; round < 150; ++round) {
-        std::string body = valid;
-        const int edits = 1 + static_cast<int>(random() % 3);
-        for (int e = 0; e < edits && !body.empty(); ++e) {
-            const size_t at = random() % body.size();
-            switch (random() % 4) {
-            case 0:
-                body.resize(at);
-                break;
-            case 1:
-                body[at] = static_cast<char>(random() & 0xFF);
-                break;
-            case 2:
-                body.insert(at, splices[random() % (sizeof(splices) / sizeof(splices[0]))]);
-                break;
-            default:
-                body.erase(at, random() % 32);
-                break;
-            }
-        }
+        const std::string body = TestSupport::MutateBody(valid, splices, 3, 32, random);
         const RawReply reply = PostMultipart(Port(), "multipart/form-data; boundary=B", body);
         ASSERT_TRUE(reply.replied) << "round " << round;
         ASSERT_TRUE(reply.status == 200 || (body.empty() && reply.status == 400))

@@ -7,10 +7,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
-#include <iphlpapi.h>
 
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -151,45 +149,20 @@ TEST(ServerLifecycle, AStopIsBoundedWhileAHandlerHoldsTheServer)
     EXPECT_EQ(nullptr, param.threadHandle);
 }
 
-// The machine's own network address, when it has one besides the loopback.
-std::string OtherLocalAddress()
-{
-    ULONG size = 16 * 1024;
-    std::vector<unsigned char> buffer(size);
-    auto* adapters = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data());
-    const ULONG flags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
-    if (GetAdaptersAddresses(AF_INET, flags, nullptr, adapters, &size) != NO_ERROR)
-        return std::string();
-    for (IP_ADAPTER_ADDRESSES* adapter = adapters; adapter != nullptr; adapter = adapter->Next) {
-        if (adapter->OperStatus != IfOperStatusUp)
-            continue;
-        for (IP_ADAPTER_UNICAST_ADDRESS* unicast = adapter->FirstUnicastAddress; unicast != nullptr;
-             unicast = unicast->Next) {
-            char text[INET_ADDRSTRLEN] = {};
-            const auto* ip = reinterpret_cast<const sockaddr_in*>(unicast->Address.lpSockaddr);
-            inet_ntop(AF_INET, &ip->sin_addr, text, sizeof(text));
-            if (std::string(text).rfind("127.", 0) != 0)
-                return text;
-        }
-    }
-    return std::string();
-}
-
 TEST(ServerLifecycle, OnlyThisMachineMayEndAPendingStop)
 {
     HttpServerThreadParam param;
     ASSERT_TRUE(StartRecordingServer(param));
-    const std::string address = OtherLocalAddress();
-    if (address.empty()) {
-        EXPECT_TRUE(StopHttpServerThread(&param, 200));
-        GTEST_SKIP() << "no network address besides the loopback";
-    }
     bool stopped = false;
     std::thread stopper([&] { stopped = StopHttpServerThread(&param, 4000); });
     Sleep(300);
+    // Another loopback address stands for a phone: the server sees a peer that is not 127.0.0.1.
+    SendOptions fromElsewhere;
+    fromElsewhere.timeoutMs = 3000;
+    fromElsewhere.sourceAddress = "127.0.0.2";
     const RawReply remote =
         SendRaw(static_cast<uint16_t>(param.port),
-                "GET /Quit_S?timeout=0 HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", 3000, address.c_str());
+                "GET /Quit_S?timeout=0 HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", fromElsewhere);
     Sleep(200);
     const bool stillServing = Answers(param);
     stopper.join();

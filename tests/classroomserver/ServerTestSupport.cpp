@@ -1,10 +1,10 @@
 #include "tests/classroomserver/ServerTestSupport.h"
+#include "tests/support/LoopbackSocket.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
@@ -75,17 +75,34 @@ std::string RawReply::Header(const std::string& name) const
     return std::string();
 }
 
-RawReply SendRaw(uint16_t port, const std::string& request, int timeoutMs, const char* address)
+RawReply SendRaw(uint16_t port, const std::string& request, int timeoutMs)
+{
+    SendOptions options;
+    options.timeoutMs = timeoutMs;
+    return SendRaw(port, request, options);
+}
+
+RawReply SendRaw(uint16_t port, const std::string& request, const SendOptions& options)
 {
     EnsureWinsock();
+    const int timeoutMs = options.timeoutMs;
     RawReply reply;
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (s == INVALID_SOCKET)
         return reply;
+    if (options.sourceAddress != nullptr) {
+        sockaddr_in source = {};
+        source.sin_family = AF_INET;
+        inet_pton(AF_INET, options.sourceAddress, &source.sin_addr);
+        if (bind(s, reinterpret_cast<const sockaddr*>(&source), sizeof(source)) != 0) {
+            closesocket(s);
+            return reply;
+        }
+    }
     sockaddr_in target = {};
     target.sin_family = AF_INET;
     target.sin_port = htons(port);
-    inet_pton(AF_INET, address, &target.sin_addr);
+    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     DWORD sendTimeout = static_cast<DWORD>(timeoutMs);
     setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&sendTimeout), sizeof(sendTimeout));
     if (connect(s, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0) {
@@ -93,15 +110,9 @@ RawReply SendRaw(uint16_t port, const std::string& request, int timeoutMs, const
         return reply;
     }
 
-    // The write side stays open: a half-closed request reads as a client that went away.
-    size_t sent = 0;
-    while (sent < request.size()) {
-        const int n =
-            send(s, request.data() + sent, static_cast<int>(std::min<size_t>(request.size() - sent, 65536)), 0);
-        if (n <= 0)
-            break; // the server may answer (413) and close before the body is through
-        sent += static_cast<size_t>(n);
-    }
+    TestSupport::SendAll(s, request);
+    if (options.halfClose)
+        shutdown(s, SD_SEND);
 
     std::string raw;
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
@@ -124,6 +135,7 @@ RawReply SendRaw(uint16_t port, const std::string& request, int timeoutMs, const
     }
     closesocket(s);
     ParseReply(raw, reply);
+    reply.raw = raw;
     return reply;
 }
 
@@ -144,21 +156,20 @@ RawReply PostMultipart(uint16_t port, const std::string& contentType, const std:
 uint16_t FreePort()
 {
     EnsureWinsock();
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in local = {};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof(local));
-    int length = sizeof(local);
-    getsockname(s, reinterpret_cast<sockaddr*>(&local), &length);
-    closesocket(s);
-    return ntohs(local.sin_port);
+    return TestSupport::FreeLoopbackPort();
 }
 
 Recorder& Recorded()
 {
     static Recorder recorder;
     return recorder;
+}
+
+int RecordedPosts()
+{
+    Recorder& recorder = Recorded();
+    Utils::ScopedLock hold(recorder.lock);
+    return recorder.posts;
 }
 
 bool RecordingGet(const std::string& path, QueryMap& query, std::string& reply, void* /*user*/)
@@ -168,7 +179,7 @@ bool RecordingGet(const std::string& path, QueryMap& query, std::string& reply, 
     if (path == "block")
         WaitForSingleObject(BlockedGetEvent(), 20000);
     Recorder& recorder = Recorded();
-    std::lock_guard<std::mutex> hold(recorder.lock);
+    Utils::ScopedLock hold(recorder.lock);
     recorder.getPath = path;
     recorder.getQuery = query;
     reply = path + "?";
@@ -183,7 +194,7 @@ bool RecordingGet(const std::string& path, QueryMap& query, std::string& reply, 
 bool RecordingPost(const std::string& key, PostPartList& parts, std::string& reply, void* /*user*/)
 {
     Recorder& recorder = Recorded();
-    std::lock_guard<std::mutex> hold(recorder.lock);
+    Utils::ScopedLock hold(recorder.lock);
     recorder.postKey = key;
     recorder.postParts.clear();
     for (const auto& part : parts)

@@ -5,9 +5,9 @@
 // own callbacks.
 
 #include "classroomserver/HttpServerThread.h"
+#include "foundation/CriticalSection.h"
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,13 +18,24 @@ struct RawReply {
     int status = 0;
     std::string headers; // the header block, without the status line
     std::string body;
+    std::string raw; // every byte that arrived, pipelined replies included
 
     std::string Header(const std::string& name) const;
 };
 
+struct SendOptions {
+    int timeoutMs = 5000;
+    // Shut the sending side once the request is out, as simple clients and scripts do.
+    bool halfClose = false;
+    // Send from this loopback address instead of 127.0.0.1: the server then sees a peer that is not
+    // 127.0.0.1.
+    const char* sourceAddress = nullptr;
+};
+
 // Sends `request` as it stands to 127.0.0.1:`port` and reads until the server closes the connection
-// or `timeoutMs` passes. `address` picks another local address to connect to.
-RawReply SendRaw(uint16_t port, const std::string& request, int timeoutMs = 5000, const char* address = "127.0.0.1");
+// or the time limit passes.
+RawReply SendRaw(uint16_t port, const std::string& request, const SendOptions& options);
+RawReply SendRaw(uint16_t port, const std::string& request, int timeoutMs = 5000);
 
 // "GET <target> HTTP/1.1" with Host and "Connection: close".
 RawReply Get(uint16_t port, const std::string& target, int timeoutMs = 5000);
@@ -44,7 +55,7 @@ struct SeenPart {
 
 // What the test callbacks recorded on the server thread.
 struct Recorder {
-    std::mutex lock;
+    Utils::CriticalSection lock;
     std::string getPath;
     QueryMap getQuery;
     std::string postKey;
@@ -53,6 +64,8 @@ struct Recorder {
 };
 
 Recorder& Recorded();
+// How many POSTs the recording callback has seen.
+int RecordedPosts();
 
 // GET: the path "refuse" is refused; "block" waits until ReleaseBlockedGet (at most 20 s); every other
 // path is answered with "path?k=v&k=v" of what arrived (keys in map order).

@@ -29,36 +29,36 @@ void OnRequest(evhttp_request* request, void* arg)
 
 } // namespace
 
-BareHttpServer::BareHttpServer(uint16_t port, std::string reply) : port_(port), reply_(std::move(reply))
+BareHttpServer::BareHttpServer(uint16_t port, std::string reply) : m_port(port), m_reply(std::move(reply))
 {
-    ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
 BareHttpServer::~BareHttpServer()
 {
     Stop();
-    CloseHandle(ready_);
+    CloseHandle(m_ready);
 }
 
 bool BareHttpServer::Start()
 {
-    thread_ = CreateThread(nullptr, 0, &BareHttpServer::ThreadProc, this, 0, nullptr);
-    if (thread_ == nullptr)
+    m_thread = CreateThread(nullptr, 0, &BareHttpServer::ThreadProc, this, 0, nullptr);
+    if (m_thread == nullptr)
         return false;
-    WaitForSingleObject(ready_, 10000);
-    return listening_;
+    WaitForSingleObject(m_ready, 10000);
+    return m_listening;
 }
 
 void BareHttpServer::Stop()
 {
-    if (thread_ == nullptr)
+    if (m_thread == nullptr)
         return;
-    if (listening_)
-        SendRequest(port_, std::string("GET ") + kStopPath + " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
-    WaitForSingleObject(thread_, 5000);
-    CloseHandle(thread_);
-    thread_ = nullptr;
-    listening_ = false;
+    if (m_listening)
+        SendRequest(m_port, std::string("GET ") + kStopPath + " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    WaitForSingleObject(m_thread, 5000);
+    CloseHandle(m_thread);
+    m_thread = nullptr;
+    m_listening = false;
 }
 
 DWORD WINAPI BareHttpServer::ThreadProc(LPVOID self)
@@ -66,13 +66,13 @@ DWORD WINAPI BareHttpServer::ThreadProc(LPVOID self)
     BareHttpServer* server = static_cast<BareHttpServer*>(self);
     event_base* base = event_base_new();
     evhttp* http = base != nullptr ? evhttp_new(base) : nullptr;
-    LoopContext context = {base, &server->reply_};
+    LoopContext context = {base, &server->m_reply};
     if (http != nullptr) {
         evhttp_set_gencb(http, &OnRequest, &context);
-        server->listening_ = evhttp_bind_socket_with_handle(http, "0.0.0.0", server->port_) != nullptr;
+        server->m_listening = evhttp_bind_socket_with_handle(http, "0.0.0.0", server->m_port) != nullptr;
     }
-    SetEvent(server->ready_);
-    if (server->listening_)
+    SetEvent(server->m_ready);
+    if (server->m_listening)
         event_base_dispatch(base);
     if (http != nullptr)
         evhttp_free(http);

@@ -21,16 +21,16 @@ public:
     // Sends the stop request and waits up to 5 s for the thread.
     void Stop();
 
-    uint16_t Port() const { return port_; }
+    uint16_t Port() const { return m_port; }
 
     static constexpr const char* kStopPath = "/bench-stop";
 
 private:
     static DWORD WINAPI ThreadProc(LPVOID self);
 
-    uint16_t port_;
-    std::string reply_;
-    HANDLE thread_ = nullptr;
-    HANDLE ready_ = nullptr;
-    bool listening_ = false;
+    uint16_t m_port;
+    std::string m_reply;
+    HANDLE m_thread = nullptr;
+    HANDLE m_ready = nullptr;
+    bool m_listening = false;
 };

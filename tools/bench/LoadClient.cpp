@@ -1,10 +1,11 @@
 #include "LoadClient.h"
 
+#include "tests/support/LoopbackSocket.h"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -42,14 +43,7 @@ RequestResult SendRequest(uint16_t port, const std::string& request)
         closesocket(s);
         return result;
     }
-    size_t sent = 0;
-    while (sent < request.size()) {
-        const int n =
-            send(s, request.data() + sent, static_cast<int>(std::min<size_t>(request.size() - sent, 65536)), 0);
-        if (n <= 0)
-            break;
-        sent += static_cast<size_t>(n);
-    }
+    const size_t sent = TestSupport::SendAll(s, request);
     std::string reply;
     char buffer[8192];
     for (;;) {
@@ -62,17 +56,4 @@ RequestResult SendRequest(uint16_t port, const std::string& request)
     result.milliseconds = NowMilliseconds() - start;
     result.ok = sent == request.size() && reply.compare(0, 12, "HTTP/1.1 200") == 0;
     return result;
-}
-
-uint16_t FreeLoopbackPort()
-{
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in local = {};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof(local));
-    int length = sizeof(local);
-    getsockname(s, reinterpret_cast<sockaddr*>(&local), &length);
-    closesocket(s);
-    return ntohs(local.sin_port);
 }

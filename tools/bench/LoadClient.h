@@ -13,6 +13,3 @@ struct RequestResult {
 
 // Sends `request` to 127.0.0.1:`port` and reads the reply; gives up after 30 s.
 RequestResult SendRequest(uint16_t port, const std::string& request);
-
-// A free port on 127.0.0.1 at the moment of the call.
-uint16_t FreeLoopbackPort();

@@ -8,6 +8,7 @@
 #include "LoadClient.h"
 
 #include "classroomserver/HttpServerThread.h"
+#include "tests/support/LoopbackSocket.h"
 
 #include <winsock2.h>
 #include <windows.h>
@@ -179,7 +180,7 @@ int main()
     HttpServerThreadParam ours;
     ours.onGet = &BenchGet;
     ours.onPost = &BenchPost;
-    ours.port = FreeLoopbackPort();
+    ours.port = TestSupport::FreeLoopbackPort();
     if (!StartHttpServerThread(ours)) {
         std::printf("the classroom server thread did not start\n");
         return 2;
@@ -190,7 +191,7 @@ int main()
         std::printf("the classroom server did not start: %s\n", CHttpServer::Instance().LastError().c_str());
         return 2;
     }
-    BareHttpServer bare(FreeLoopbackPort(), kReply);
+    BareHttpServer bare(TestSupport::FreeLoopbackPort(), kReply);
     if (!bare.Start()) {
         std::printf("the bare libevent server did not start\n");
         StopHttpServerThread(&ours, 2000);

@@ -1,0 +1,182 @@
+#include "classroomserver/ConnectionGuard.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <event2/buffer.h>
+#include <event2/bufferevent.h>
+
+#include <vector>
+
+namespace {
+
+// How late a passed deadline is noticed; each sweep walks every open connection.
+const timeval kSweepInterval = {0, 250 * 1000};
+
+} // namespace
+
+// One connection as the guard sees it. evhttp tells of a connection only through its bufferevent, which
+// the guard makes; the connection itself is learnt ("adopted") on the sweep that follows the accept,
+// from the bufferevent's callback argument, and from then on tells the guard when it closes.
+struct CConnectionGuard::Connection {
+    CConnectionGuard* guard = nullptr;
+    bufferevent* buffer = nullptr;
+    evbuffer_cb_entry* counter = nullptr;
+    evhttp_connection* connection = nullptr; // null until adopted
+    ULONGLONG requestStart = 0; // when the request now coming in began; 0 while none is
+    size_t requestBytes = 0; // bytes of that request received so far
+    bool closeNow = false; // beyond the connection limit, or its bytes took the unfinished total past it
+};
+
+CConnectionGuard::CConnectionGuard(const ConnectionLimits& limits) : m_limits(limits)
+{
+}
+
+CConnectionGuard::~CConnectionGuard()
+{
+    // evhttp has closed every connection it adopted; left are those it freed before the sweep came,
+    // whose bufferevents the guard still holds.
+    for (auto& entry : m_connections) {
+        Connection& record = *entry.second;
+        if (record.connection != nullptr)
+            continue;
+        evbuffer_remove_cb_entry(bufferevent_get_input(record.buffer), record.counter);
+        bufferevent_decref(record.buffer);
+    }
+}
+
+bool CConnectionGuard::Attach(event_base* base, evhttp* http)
+{
+    m_sweep.reset(event_new(
+        base, -1, EV_PERSIST, [](evutil_socket_t, short, void* self) { static_cast<CConnectionGuard*>(self)->Sweep(); },
+        this));
+    if (!m_sweep || event_add(m_sweep.get(), &kSweepInterval) != 0)
+        return false;
+    evhttp_set_bevcb(
+        http, [](event_base* base, void* self) { return static_cast<CConnectionGuard*>(self)->Accept(base); }, this);
+    return true;
+}
+
+bufferevent* CConnectionGuard::Accept(event_base* base)
+{
+    // The same kind of bufferevent evhttp would make itself; should this fail, it does so.
+    bufferevent* buffer = bufferevent_socket_new(base, -1, 0);
+    if (buffer == nullptr)
+        return nullptr;
+    auto record = std::make_unique<Connection>();
+    record->guard = this;
+    record->buffer = buffer;
+    record->requestStart = GetTickCount64();
+    record->counter = evbuffer_add_cb(
+        bufferevent_get_input(buffer),
+        [](evbuffer*, const evbuffer_cb_info* info, void* arg) {
+            Connection* connection = static_cast<Connection*>(arg);
+            if (info->n_added > 0)
+                connection->guard->AddBytes(*connection, info->n_added);
+        },
+        record.get());
+    // Held until adopted, so that the adoption can tell a bufferevent that evhttp dropped at once.
+    bufferevent_incref(buffer);
+    m_connections[buffer] = std::move(record);
+    // Runs in this round of the loop, before the new connection can be read from.
+    event_active(m_sweep.get(), EV_TIMEOUT, 1);
+    return buffer;
+}
+
+bool CConnectionGuard::Adopt(Connection& record)
+{
+    bufferevent* buffer = record.buffer;
+    bufferevent_event_cb onEvent = nullptr;
+    void* argument = nullptr;
+    bufferevent_getcb(buffer, nullptr, nullptr, &onEvent, &argument);
+    // evhttp passes its connection as the argument of its bufferevent callbacks; freeing a bufferevent
+    // clears them.
+    evhttp_connection* connection = static_cast<evhttp_connection*>(argument);
+    const bool adopted =
+        onEvent != nullptr && connection != nullptr && evhttp_connection_get_bufferevent(connection) == buffer;
+    if (adopted) {
+        record.connection = connection;
+        ++m_adopted;
+        evhttp_connection_set_closecb(
+            connection,
+            [](evhttp_connection*, void* arg) {
+                Connection* closed = static_cast<Connection*>(arg);
+                closed->guard->Forget(*closed);
+            },
+            &record);
+    } else {
+        Forget(record);
+    }
+    bufferevent_decref(buffer);
+    return adopted;
+}
+
+void CConnectionGuard::AddBytes(Connection& record, size_t count)
+{
+    if (record.requestStart == 0)
+        record.requestStart = GetTickCount64();
+    record.requestBytes += count;
+    m_unfinishedBytes += count;
+    if (m_unfinishedBytes > m_limits.maxUnfinishedBytes && !record.closeNow) {
+        // Closed by the sweep: evhttp is in the middle of reading this connection.
+        record.closeNow = true;
+        event_active(m_sweep.get(), EV_TIMEOUT, 1);
+    }
+}
+
+void CConnectionGuard::RequestArrived(evhttp_request* request)
+{
+    evhttp_connection* connection = evhttp_request_get_connection(request);
+    if (connection == nullptr)
+        return;
+    const auto found = m_connections.find(evhttp_connection_get_bufferevent(connection));
+    if (found == m_connections.end())
+        return;
+    Connection& record = *found->second;
+    // Whatever is still buffered was pipelined behind this request and begins the next one.
+    const size_t next = evbuffer_get_length(bufferevent_get_input(record.buffer));
+    m_unfinishedBytes = m_unfinishedBytes - record.requestBytes + next;
+    record.requestBytes = next;
+    record.requestStart = next > 0 ? GetTickCount64() : 0;
+    record.closeNow = false;
+}
+
+void CConnectionGuard::Sweep()
+{
+    // Adopting or closing a connection changes the table, so each step works on a list taken before.
+    std::vector<Connection*> fresh;
+    for (auto& entry : m_connections) {
+        if (entry.second->connection == nullptr)
+            fresh.push_back(entry.second.get());
+    }
+    for (Connection* record : fresh) {
+        // A newcomer beyond the limit is refused; the connections already served keep going.
+        if (Adopt(*record) && m_adopted > static_cast<size_t>(m_limits.maxConnections))
+            record->closeNow = true;
+    }
+
+    const ULONGLONG now = GetTickCount64();
+    const ULONGLONG graceMs = static_cast<ULONGLONG>(m_limits.requestGraceSeconds) * 1000;
+    const ULONGLONG bytesPerSecond = static_cast<ULONGLONG>(m_limits.minBytesPerSecond);
+    std::vector<evhttp_connection*> closing;
+    for (auto& entry : m_connections) {
+        const Connection& record = *entry.second;
+        if (record.connection == nullptr)
+            continue;
+        const bool late = record.requestStart != 0 &&
+            now - record.requestStart > graceMs + static_cast<ULONGLONG>(record.requestBytes) * 1000 / bytesPerSecond;
+        if (record.closeNow || late)
+            closing.push_back(record.connection);
+    }
+    for (evhttp_connection* connection : closing)
+        evhttp_connection_free(connection);
+}
+
+void CConnectionGuard::Forget(Connection& record)
+{
+    evbuffer_remove_cb_entry(bufferevent_get_input(record.buffer), record.counter);
+    m_unfinishedBytes -= record.requestBytes;
+    if (record.connection != nullptr)
+        --m_adopted;
+    m_connections.erase(record.buffer);
+}

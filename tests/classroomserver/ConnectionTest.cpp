@@ -1,0 +1,335 @@
+// Connections as clients really use them: half-closed after the request, pipelined, and hostile ones
+// that trickle or hoard, against which the server must keep answering the classroom.
+
+#include "tests/classroomserver/ServerTestSupport.h"
+#include "tests/support/LoopbackSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <vector>
+
+namespace {
+
+using namespace ServerTest;
+
+int Occurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+class Connections : public testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(StartRecordingServer(param_)); }
+    static void TearDownTestSuite() { EXPECT_TRUE(StopHttpServerThread(&param_, 200)); }
+    static uint16_t Port() { return static_cast<uint16_t>(param_.port); }
+    static HttpServerThreadParam param_;
+};
+
+HttpServerThreadParam Connections::param_;
+
+// A client may shut its sending side once its request is out; the reply must still reach it, or a phone
+// retries an answer that was stored and it arrives twice.
+TEST_F(Connections, HalfClosedClientsGetEveryReplyTheirRequestsEarned)
+{
+    const std::string body = "--B\r\nContent-Disposition: form-data; name=\"uid\"\r\n\r\n9\r\n--B--\r\n";
+    const std::string post = "POST /upload HTTP/1.1\r\nHost: a\r\nContent-Type: multipart/form-data; boundary=B\r\n"
+                             "Content-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body;
+    struct Case {
+        const char* what;
+        std::string request;
+        int replies; // 200 replies that must arrive
+        int posts; // times the POST handler must run
+    };
+    const Case cases[] = {
+        {"GET, connection closed", "GET /pulse?x=1 HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", 1, 0},
+        {"GET, kept alive", "GET /pulse?x=1 HTTP/1.1\r\nHost: a\r\n\r\n", 1, 0},
+        {"GET, HTTP/1.0", "GET /pulse?x=1 HTTP/1.0\r\n\r\n", 1, 0},
+        {"multipart POST", post, 1, 1},
+        {"three pipelined GETs",
+         "GET /pulse?n=1 HTTP/1.1\r\nHost: a\r\n\r\nGET /pulse?n=2 HTTP/1.1\r\nHost: a\r\n\r\n"
+         "GET /pulse?n=3 HTTP/1.1\r\nHost: a\r\n\r\n",
+         3, 0},
+        {"pipelined POST and GET", post + "GET /pulse?n=2 HTTP/1.1\r\nHost: a\r\n\r\n", 2, 1},
+    };
+    SendOptions halfClosed;
+    halfClosed.halfClose = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = RecordedPosts();
+        const RawReply reply = SendRaw(Port(), c.request, halfClosed);
+        EXPECT_EQ(c.replies, Occurrences(reply.raw, " 200 OK\r\n")) << reply.raw;
+        EXPECT_EQ(before + c.posts, RecordedPosts());
+    }
+}
+
+// The same requests from a client that keeps its sending side open: pipelined replies come in order.
+TEST_F(Connections, PipelinedRequestsAreAnsweredInOrder)
+{
+    const RawReply reply = SendRaw(Port(),
+                                   "GET /pulse?n=1 HTTP/1.1\r\nHost: a\r\n\r\nGET /pulse?n=2 HTTP/1.1\r\n"
+                                   "Host: a\r\n\r\nGET /pulse?n=3 HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    const size_t first = reply.raw.find("pulse?n=1");
+    const size_t second = reply.raw.find("pulse?n=2");
+    const size_t third = reply.raw.find("pulse?n=3");
+    ASSERT_NE(std::string::npos, third) << reply.raw;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    EXPECT_EQ(3, Occurrences(reply.raw, " 200 OK\r\n"));
+}
+
+// Raw connections that a test drives by hand: connected at once, then fed and watched together.
+class Crowd {
+public:
+    Crowd(uint16_t port, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            sockaddr_in target = {};
+            target.sin_family = AF_INET;
+            target.sin_port = htons(port);
+            target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const DWORD sendTimeoutMs = 5000;
+            setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&sendTimeoutMs),
+                       sizeof(sendTimeoutMs));
+            const bool connected = connect(s, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) == 0;
+            m_members.push_back({s, connected, std::string()});
+        }
+    }
+    ~Crowd()
+    {
+        for (const Member& member : m_members)
+            closesocket(member.socket);
+    }
+    Crowd(const Crowd&) = delete;
+    Crowd& operator=(const Crowd&) = delete;
+
+    void Send(int index, const std::string& bytes)
+    {
+        if (m_members[index].open)
+            TestSupport::SendAll(m_members[index].socket, bytes);
+    }
+    void SendToEach(const std::string& bytes)
+    {
+        for (size_t i = 0; i < m_members.size(); ++i)
+            Send(static_cast<int>(i), bytes);
+    }
+    // Reads what has arrived; a connection the server has closed no longer counts.
+    int OpenCount()
+    {
+        int open = 0;
+        for (Member& member : m_members) {
+            Drain(member);
+            open += member.open ? 1 : 0;
+        }
+        return open;
+    }
+    bool IsOpen(int index)
+    {
+        Drain(m_members[index]);
+        return m_members[index].open;
+    }
+    // Every byte that arrived on any of them.
+    std::string Received() const
+    {
+        std::string all;
+        for (const Member& member : m_members)
+            all += member.received;
+        return all;
+    }
+    const std::string& Received(int index)
+    {
+        Drain(m_members[index]);
+        return m_members[index].received;
+    }
+
+private:
+    struct Member {
+        SOCKET socket;
+        bool open;
+        std::string received;
+    };
+
+    static void Drain(Member& member)
+    {
+        char buffer[4096];
+        for (int reads = 0; member.open && reads < 64; ++reads) {
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(member.socket, &readable);
+            timeval now = {0, 0};
+            if (select(0, &readable, nullptr, nullptr, &now) <= 0)
+                return;
+            const int n = recv(member.socket, buffer, sizeof(buffer), 0);
+            if (n <= 0)
+                member.open = false;
+            else
+                member.received.append(buffer, static_cast<size_t>(n));
+        }
+    }
+
+    std::vector<Member> m_members;
+};
+
+ULONGLONG Since(ULONGLONG start)
+{
+    return GetTickCount64() - start;
+}
+
+// A server of its own for each test, started with the limits the test lowers.
+class LimitedConnections : public testing::Test {
+protected:
+    void StartWith(const ConnectionLimits& limits)
+    {
+        CHttpServer::Instance().SetConnectionLimits(limits);
+        ASSERT_TRUE(StartRecordingServer(m_param));
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(StopHttpServerThread(&m_param, 200));
+        CHttpServer::Instance().SetConnectionLimits(ConnectionLimits());
+    }
+    uint16_t Port() const { return static_cast<uint16_t>(m_param.port); }
+
+    HttpServerThreadParam m_param;
+};
+
+// Clients that send a header line every so often, for ever: each is closed once its request is late,
+// however steadily it trickles, while phones keep being answered.
+TEST_F(LimitedConnections, SlowClientsAreClosedAtTheirDeadlineWhilePhonesAreServed)
+{
+    ConnectionLimits limits;
+    limits.requestGraceSeconds = 2;
+    StartWith(limits);
+    const ULONGLONG start = GetTickCount64();
+    Crowd slow(Port(), 200);
+    ASSERT_EQ(200, slow.OpenCount());
+    slow.SendToEach("GET /pulse?slow=1 HTTP/1.1\r\n");
+
+    int answered = 0;
+    int asked = 0;
+    ULONGLONG allClosedAfter = 0;
+    ULONGLONG lastDrip = 0;
+    // Bounded well past the deadline: without one, the trickle would hold them for good.
+    while (Since(start) < 12000 && (asked < 60 || allClosedAfter == 0)) {
+        if (asked < 60) {
+            const RawReply reply = Get(Port(), "/myanswer?uid=s" + std::to_string(asked) + "&xsda=A");
+            answered += reply.status == 200 ? 1 : 0;
+            ++asked;
+        }
+        if (Since(start) - lastDrip >= 300) {
+            slow.SendToEach("X-Trickle: 1\r\n");
+            lastDrip = Since(start);
+        }
+        if (allClosedAfter == 0 && slow.OpenCount() == 0)
+            allClosedAfter = Since(start);
+        Sleep(25);
+    }
+    EXPECT_EQ(60, answered);
+    EXPECT_NE(0u, allClosedAfter) << slow.OpenCount() << " slow connections still open";
+    EXPECT_LT(allClosedAfter, 2000u + 3000u); // the deadline, a sweep and a busy machine's scheduling
+    EXPECT_EQ("", slow.Received()); // closed without a reply
+}
+
+// The deadline runs from a request's first byte: a kept-alive connection may rest between requests for
+// longer than the grace (its idle time-out bounds the rest).
+TEST_F(LimitedConnections, AKeptAliveConnectionMayRestBetweenRequests)
+{
+    ConnectionLimits limits;
+    limits.requestGraceSeconds = 1;
+    StartWith(limits);
+    Crowd phone(Port(), 1);
+    phone.Send(0, "GET /pulse?n=1 HTTP/1.1\r\nHost: a\r\n\r\n");
+    Sleep(2500);
+    phone.Send(0, "GET /pulse?n=2 HTTP/1.1\r\nHost: a\r\n\r\n");
+    for (int wait = 0; wait < 100 && Occurrences(phone.Received(0), " 200 OK\r\n") < 2; ++wait)
+        Sleep(20);
+    EXPECT_EQ(2, Occurrences(phone.Received(0), " 200 OK\r\n")) << phone.Received(0);
+}
+
+// A photo over a slow network takes longer than the grace; it is kept as long as it keeps the minimum
+// rate.
+TEST_F(LimitedConnections, ABodyKeepingTheMinimumRateMayTakeLongerThanTheGrace)
+{
+    ConnectionLimits limits;
+    limits.requestGraceSeconds = 1;
+    limits.minBytesPerSecond = 4096;
+    StartWith(limits);
+    const std::string body = "--B\r\nContent-Disposition: form-data; name=\"img1\"; filename=\"a.jpg\"\r\n\r\n" +
+        std::string(24 * 1024, 'p') + "\r\n--B--\r\n";
+    Crowd phone(Port(), 1);
+    phone.Send(0,
+               "POST /upload HTTP/1.1\r\nHost: a\r\nConnection: close\r\n"
+               "Content-Type: multipart/form-data; boundary=B\r\nContent-Length: " +
+                   std::to_string(body.size()) + "\r\n\r\n");
+    // About 8 KB a second, twice the minimum: three seconds in all.
+    const size_t piece = 1024;
+    const int before = RecordedPosts();
+    for (size_t at = 0; at < body.size(); at += piece) {
+        Sleep(125);
+        phone.Send(0, body.substr(at, piece));
+    }
+    for (int wait = 0; wait < 100 && phone.IsOpen(0); ++wait)
+        Sleep(20);
+    EXPECT_EQ(0u, phone.Received(0).find("HTTP/1.1 200 OK\r\n")) << phone.Received(0);
+    EXPECT_EQ(before + 1, RecordedPosts());
+}
+
+// Connections beyond the limit are closed at once; those within it are kept, and once they go the
+// server answers again.
+TEST_F(LimitedConnections, ConnectionsBeyondTheLimitAreRefused)
+{
+    ConnectionLimits limits;
+    limits.maxConnections = 20;
+    StartWith(limits);
+    {
+        Crowd held(Port(), 20);
+        Sleep(400);
+        ASSERT_EQ(20, held.OpenCount());
+        Crowd beyond(Port(), 5);
+        for (int wait = 0; wait < 100 && beyond.OpenCount() > 0; ++wait)
+            Sleep(20);
+        EXPECT_EQ(0, beyond.OpenCount());
+        EXPECT_EQ("", beyond.Received());
+        EXPECT_EQ(20, held.OpenCount());
+    }
+    Sleep(300);
+    const RawReply after = Get(Port(), "/pulse?x=1");
+    EXPECT_EQ(200, after.status);
+}
+
+// Bodies that stop part-way hold memory; the connection whose bytes take the total past the limit is
+// closed, the others keep theirs, and a phone's small POST still gets through.
+TEST_F(LimitedConnections, UnfinishedBodiesBeyondTheMemoryLimitAreClosed)
+{
+    ConnectionLimits limits;
+    limits.maxUnfinishedBytes = 1u << 20;
+    StartWith(limits);
+    const std::string head = "POST /upload HTTP/1.1\r\nHost: a\r\nContent-Type: multipart/form-data; boundary=B\r\n"
+                             "Content-Length: 4000000\r\n\r\n";
+    const std::string part(400 * 1024, 'p');
+    Crowd hoarders(Port(), 3);
+    for (int i = 0; i < 3; ++i) {
+        hoarders.Send(i, head + part);
+        Sleep(300);
+    }
+    for (int wait = 0; wait < 100 && hoarders.IsOpen(2); ++wait)
+        Sleep(20);
+    EXPECT_TRUE(hoarders.IsOpen(0));
+    EXPECT_TRUE(hoarders.IsOpen(1));
+    EXPECT_FALSE(hoarders.IsOpen(2));
+
+    const int before = RecordedPosts();
+    const RawReply small = PostMultipart(Port(), "multipart/form-data; boundary=B",
+                                         "--B\r\nContent-Disposition: form-data; name=\"uid\"\r\n\r\n9\r\n--B--\r\n");
+    EXPECT_EQ(200, small.status);
+    EXPECT_EQ(before + 1, RecordedPosts());
+}
+
+} // namespace
