@@ -1,62 +1,81 @@
-// POST requests over real sockets: multipart bodies as phones send them (libcurl's form API), and
+// POST requests over real sockets: multipart bodies as phones send them (the program's multipart upload), and
 // malformed or hostile bodies, each of which must get a reply.
 
 #include "tests/classroomserver/ServerTestSupport.h"
 #include "tests/support/BodyMutation.h"
 
-#include <curl/curl.h>
+#include "foundation/HttpTransfer.h"
+#include "foundation/StringUtils.h"
+#include "tests/support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
-#include <mutex>
+#include <cstdlib>
+#include <memory>
 #include <random>
 
 namespace {
 
 using namespace ServerTest;
 
-size_t CollectBody(char* data, size_t size, size_t count, void* target)
-{
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-}
-
 struct FormField {
     std::string name;
     std::string data;
-    std::string fileName; // empty for a text field
+    std::string fileName; // UTF-8; empty for a text field
 };
 
-struct CurlReply {
-    CURLcode code = CURLE_OK;
+struct FormReply {
+    int code = 0; // the transfer's result, 0 when a reply came
     long status = 0;
     std::string body;
 };
 
-CurlReply PostForm(uint16_t port, const std::vector<FormField>& fields)
+// The reply's own status and body: the response starts with its status lines and headers, after an
+// interim "100 Continue" block when the client waited for one.
+void ReadReply(const std::string& response, FormReply& reply)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
-    CurlReply reply;
-    CURL* curl = curl_easy_init();
-    curl_mime* form = curl_mime_init(curl);
-    for (const FormField& field : fields) {
-        curl_mimepart* part = curl_mime_addpart(form);
-        curl_mime_name(part, field.name.c_str());
-        curl_mime_data(part, field.data.data(), field.data.size());
-        if (!field.fileName.empty())
-            curl_mime_filename(part, field.fileName.c_str());
+    size_t at = 0;
+    while (response.compare(at, 5, "HTTP/") == 0) {
+        const size_t space = response.find(' ', at);
+        const size_t end = response.find("\r\n\r\n", at);
+        if (space == std::string::npos || end == std::string::npos)
+            return;
+        reply.status = std::strtol(response.c_str() + space + 1, nullptr, 10);
+        at = end + 4;
+        if (reply.status != 100)
+            break;
     }
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/upload";
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CollectBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    reply.code = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-    curl_mime_free(form);
-    curl_easy_cleanup(curl);
+    reply.body = response.substr(at);
+}
+
+// Sends the fields as a phone does, through the program's own multipart upload; a file field's bytes
+// go through a file of that name.
+FormReply PostForm(uint16_t port, const std::vector<FormField>& fields)
+{
+    TestSupport::TempFolder folder;
+    std::vector<std::string> paths;
+    paths.reserve(fields.size());
+    std::vector<std::shared_ptr<Utils::PostData>> parts;
+    for (const FormField& field : fields) {
+        auto part = std::make_shared<Utils::PostData>();
+        part->name = field.name;
+        if (field.fileName.empty()) {
+            part->data = field.data.data();
+            part->length = static_cast<int>(field.data.size());
+        } else {
+            const std::wstring name = Utils::Utf8ToWide(field.fileName);
+            EXPECT_TRUE(folder.Write(name, field.data)) << field.fileName;
+            paths.push_back(Utils::WideToAnsi(folder.File(name)));
+            part->kind = Utils::PostData::KindFile;
+            part->data = paths.back().c_str();
+        }
+        parts.push_back(part);
+    }
+    FormReply reply;
+    std::string response;
+    reply.code =
+        Utils::HttpPostForm(std::string(), "http://127.0.0.1:" + std::to_string(port) + "/upload", parts, response);
+    ReadReply(response, reply);
     return reply;
 }
 
@@ -108,8 +127,8 @@ TEST_F(PostRequests, PhoneFormsArriveWithTextPartsFirstThenFilesByFieldName)
         {"uid", "s-42", ""},
         {"note", "", ""},
     };
-    const CurlReply reply = PostForm(Port(), fields);
-    ASSERT_EQ(CURLE_OK, reply.code);
+    const FormReply reply = PostForm(Port(), fields);
+    ASSERT_EQ(0, reply.code);
     EXPECT_EQ(200, reply.status);
     EXPECT_EQ("posted:wdtda", reply.body); // no "cmd" part
 
@@ -134,7 +153,7 @@ TEST_F(PostRequests, PhoneFormsArriveWithTextPartsFirstThenFilesByFieldName)
 
 TEST_F(PostRequests, TheCmdPartSelectsTheRoute)
 {
-    CurlReply reply = PostForm(Port(), {{"uid", "1", ""}, {"cmd", "project", ""}});
+    FormReply reply = PostForm(Port(), {{"uid", "1", ""}, {"cmd", "project", ""}});
     EXPECT_EQ(200, reply.status);
     EXPECT_EQ("posted:project", reply.body);
 
@@ -238,12 +257,12 @@ TEST_F(PostRequests, BodiesOverTheLimitAreRefusedBeforeTheyAreRead)
     EXPECT_EQ(413, streamed.status);
 
     // A phone's client announces its size and waits for "100 Continue", which never comes.
-    const CurlReply photo = PostForm(Port(), {{"img1", std::string(CHttpServer::kMaxBodySize, 'p'), "big.jpg"}});
-    EXPECT_EQ(CURLE_OK, photo.code);
+    const FormReply photo = PostForm(Port(), {{"img1", std::string(CHttpServer::kMaxBodySize, 'p'), "big.jpg"}});
+    EXPECT_EQ(0, photo.code);
     EXPECT_EQ(413, photo.status);
 
     // The server goes on serving.
-    const CurlReply after = PostForm(Port(), {{"uid", "1", ""}});
+    const FormReply after = PostForm(Port(), {{"uid", "1", ""}});
     EXPECT_EQ(200, after.status);
 }
 
@@ -263,7 +282,7 @@ TEST_F(PostRequests, BodiesThatStopShortDoNotHoldTheirConnection)
     EXPECT_LT(waited, 12000u) << "the connection stayed open past the idle time-out";
     EXPECT_EQ(before, RecordedPosts());
 
-    const CurlReply after = PostForm(Port(), {{"uid", "1", ""}});
+    const FormReply after = PostForm(Port(), {{"uid", "1", ""}});
     EXPECT_EQ(200, after.status);
 }
 
