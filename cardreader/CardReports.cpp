@@ -4,6 +4,7 @@
 #include <cstdint>
 
 namespace CardReports {
+
 std::vector<BYTE> BuildCommand(BYTE command, BYTE argument, DWORD outputReportLength)
 {
     std::vector<BYTE> report(std::max(outputReportLength, kCommandReportLength), 0);
@@ -14,8 +15,8 @@ std::vector<BYTE> BuildCommand(BYTE command, BYTE argument, DWORD outputReportLe
 
 int CardNumber(const BYTE* report)
 {
-    const uint32_t number = static_cast<uint32_t>(report[1]) | (static_cast<uint32_t>(report[2]) << 8) |
-        (static_cast<uint32_t>(report[3]) << 16) | (static_cast<uint32_t>(report[4]) << 24);
+    const std::uint32_t number = static_cast<std::uint32_t>(report[1]) | (static_cast<std::uint32_t>(report[2]) << 8) |
+        (static_cast<std::uint32_t>(report[3]) << 16) | (static_cast<std::uint32_t>(report[4]) << 24);
     return static_cast<int>(number);
 }
 
@@ -29,4 +30,5 @@ float BatteryVolts(const BYTE* report)
     const double volts = static_cast<double>(report[5] & 0xFE) * kVoltsPerUnit;
     return static_cast<float>(volts);
 }
-}
+
+} // namespace CardReports

@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace CardReports {
+
 constexpr BYTE kCommandSetRunMode = 0x01;
 constexpr BYTE kCommandSetUpdateMode = 0x04;
 constexpr BYTE kUpdateModeArgument = 0xA5;
@@ -35,4 +36,5 @@ int KeyCode(const BYTE* report);
 
 // Byte 5 with bit 0 cleared, in units of kVoltsPerUnit, computed in double and rounded to float.
 float BatteryVolts(const BYTE* report);
-}
+
+} // namespace CardReports

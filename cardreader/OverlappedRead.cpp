@@ -1,6 +1,7 @@
 #include "cardreader/OverlappedRead.h"
 
 namespace {
+
 HidIoResult FinishRead(HANDLE file, OVERLAPPED& overlap, DWORD waitResult)
 {
     DWORD bytes = 0;
@@ -19,7 +20,8 @@ HidIoResult FinishRead(HANDLE file, OVERLAPPED& overlap, DWORD waitResult)
         return {HidIoStatus::TimedOut, 0};
     return {HidIoStatus::Failed, 0};
 }
-}
+
+} // namespace
 
 HidIoResult ReadOverlapped(HANDLE file, OVERLAPPED& overlap, BYTE* buffer, DWORD length, DWORD timeoutMs)
 {

@@ -6,6 +6,7 @@
 
 namespace CardReader {
 namespace {
+
 CUsbHidDevice* g_device = nullptr;
 
 int SendCommand(BYTE command, BYTE argument)
@@ -25,7 +26,8 @@ bool ReadCardReport(BYTE (&report)[CardReports::kInputBufferLength])
     ZeroMemory(report, sizeof(report));
     return g_device->ReadReport(report, sizeof(report)) >= CardReports::kMinCardReport;
 }
-}
+
+} // namespace
 
 CUsbHidDevice* CreateUsbHid(CHidIo& io, HWND notifyWindow, DWORD readTimeout, DWORD productId, DWORD vendorId)
 {
@@ -86,4 +88,5 @@ int ReadCardVol(int* card, float* volts)
         *volts = CardReports::BatteryVolts(report);
     return 1;
 }
-}
+
+} // namespace CardReader

@@ -8,6 +8,7 @@
 #include "cardreader/UsbHidDevice.h"
 
 namespace CardReader {
+
 // The first call creates the object on io and applies the arguments; later calls return that object
 // and ignore theirs. Null when the object cannot be allocated.
 CUsbHidDevice* CreateUsbHid(CHidIo& io, HWND notifyWindow, DWORD readTimeout, DWORD productId, DWORD vendorId);
@@ -22,4 +23,5 @@ int SetUpdateMode();
 // pointer is skipped.
 int ReadCardKey(int* card, int* key);
 int ReadCardVol(int* card, float* volts);
-}
+
+} // namespace CardReader

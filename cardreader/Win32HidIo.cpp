@@ -8,6 +8,7 @@
 #include <utility>
 
 namespace {
+
 constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 GUID HidClassGuid()
@@ -107,7 +108,8 @@ std::string InterfacePath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& data)
         return std::string();
     return std::string(detail->DevicePath);
 }
-}
+
+} // namespace
 
 std::vector<std::string> CWin32HidIo::PresentInterfaces()
 {

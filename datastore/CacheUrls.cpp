@@ -82,17 +82,6 @@ std::size_t MatchScheme(const std::string& text, std::size_t i, std::size_t runE
     return MatchBody(text, runEnd + 2);
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::string DecodePercentEscapes(const std::string& text)
@@ -101,8 +90,8 @@ std::string DecodePercentEscapes(const std::string& text)
     decoded.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = HexValue(text[i + 1]);
-            const int low = HexValue(text[i + 2]);
+            const int high = Utils::HexValue(text[i + 1]);
+            const int low = Utils::HexValue(text[i + 2]);
             if (high >= 0 && low >= 0) {
                 decoded.push_back(static_cast<char>(high * 16 + low));
                 i += 2;

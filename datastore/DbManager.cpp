@@ -1,9 +1,7 @@
-// Poco's headers bring in winsock2.h, which must come before windows.h.
-#include "foundation/Clock.h"
-#include "foundation/DateUtils.h"
-
 #include "datastore/DbManager.h"
 
+#include "foundation/Clock.h"
+#include "foundation/DateUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/StringUtils.h"
 
@@ -310,8 +308,8 @@ bool CDbManager::PurgeOldCourses(int dayLower, int dayUpper)
     Utils::ScopedLock guard(m_lock);
     if (!CheckOpened())
         return false;
-    Poco::DateTime lower = Utils::Now();
-    Poco::DateTime upper = lower;
+    Utils::DateTime lower = Utils::Now();
+    Utils::DateTime upper = lower;
     Utils::AddDays(lower, -dayLower);
     Utils::AddDays(upper, dayUpper);
     const std::string lowerText = Utils::ToDayStartEpochString(lower);

@@ -1,5 +1,7 @@
 #include "foundation/Clock.h"
 
+#include "foundation/PocoDateTime.h"
+
 #include <Poco/Timespan.h>
 
 #include <mutex>
@@ -10,32 +12,35 @@ namespace {
 
 std::mutex g_clockLock;
 bool g_fixed = false;
-Poco::DateTime g_fixedNow;
+DateTime g_fixedNow;
 
 } // namespace
 
-Poco::DateTime Now()
+DateTime Now()
 {
     {
         std::lock_guard<std::mutex> lock(g_clockLock);
         if (g_fixed)
             return g_fixedNow;
     }
-    return ClockTimeFromUtc(Poco::DateTime());
+    return ClockTimeFromUtc(FromPocoDateTime(Poco::DateTime()));
 }
 
-Poco::DateTime ClockTimeFromUtc(const Poco::DateTime& utc)
+DateTime ClockTimeFromUtc(const DateTime& utc)
 {
-    return utc + Poco::Timespan(kClockOffsetSeconds, 0);
+    Poco::DateTime value;
+    if (!ToPocoDateTime(utc, value))
+        return utc;
+    return FromPocoDateTime(value + Poco::Timespan(kClockOffsetSeconds, 0));
 }
 
-Poco::DateTime Today()
+DateTime Today()
 {
-    const Poco::DateTime now = Now();
-    return Poco::DateTime(now.year(), now.month(), now.day());
+    const DateTime now = Now();
+    return DateTime{now.year, now.month, now.day};
 }
 
-void SetFixedNow(const Poco::DateTime& now)
+void SetFixedNow(const DateTime& now)
 {
     std::lock_guard<std::mutex> lock(g_clockLock);
     g_fixedNow = now;

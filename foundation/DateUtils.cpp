@@ -1,5 +1,6 @@
 #include "foundation/DateUtils.h"
 
+#include "foundation/PocoDateTime.h"
 #include "foundation/StringUtils.h"
 
 #include <Poco/StringTokenizer.h>
@@ -44,7 +45,7 @@ constexpr int kMaxDayShift = 3700000;
 
 } // namespace
 
-bool ParseDateTime(const std::string& text, Poco::DateTime& value)
+bool ParseDateTime(const std::string& text, DateTime& value)
 {
     const Poco::StringTokenizer tokens(text, "- :");
     int fields[6] = {};
@@ -53,45 +54,49 @@ bool ParseDateTime(const std::string& text, Poco::DateTime& value)
     // The date type takes a leap second (60); the program's texts never hold one.
     if (fields[5] > 59 || !Poco::DateTime::isValid(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]))
         return false;
-    value.assign(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], 0, 0);
+    value = DateTime{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
     return true;
 }
 
-std::string FormatDate(const Poco::DateTime& value)
+std::string FormatDate(const DateTime& value)
 {
-    return FormatString("%d-%02d-%02d", value.year(), value.month(), value.day());
+    return FormatString("%d-%02d-%02d", value.year, value.month, value.day);
 }
 
-std::string FormatDateTime(const Poco::DateTime& value)
+std::string FormatDateTime(const DateTime& value)
 {
-    return FormatString("%d-%02d-%02d %02d:%02d:%02d", value.year(), value.month(), value.day(), value.hour(),
-                        value.minute(), value.second());
+    return FormatString("%d-%02d-%02d %02d:%02d:%02d", value.year, value.month, value.day, value.hour, value.minute,
+                        value.second);
 }
 
-bool AddDays(Poco::DateTime& value, int days)
+bool AddDays(DateTime& value, int days)
 {
     static const Poco::DateTime first(0, 1, 1);
     static const Poco::DateTime last(9999, 12, 31, 23, 59, 59, 999, 999);
-    if (days > kMaxDayShift || days < -kMaxDayShift)
+    Poco::DateTime from;
+    if (days > kMaxDayShift || days < -kMaxDayShift || !ToPocoDateTime(value, from))
         return false;
-    const std::int64_t moved = (value - first).totalMicroseconds() + days * kMicrosecondsPerDay;
+    const std::int64_t moved = (from - first).totalMicroseconds() + days * kMicrosecondsPerDay;
     if (moved < 0 || moved > (last - first).totalMicroseconds())
         return false;
-    value += Poco::Timespan(static_cast<Poco::Timespan::TimeDiff>(days) * kMicrosecondsPerDay);
+    value = FromPocoDateTime(from + Poco::Timespan(static_cast<Poco::Timespan::TimeDiff>(days) * kMicrosecondsPerDay));
     return true;
 }
 
-std::string ToEpochSecondsString(const Poco::DateTime& value)
+std::string ToEpochSecondsString(const DateTime& value)
 {
-    const std::int64_t seconds = value.timestamp().epochMicroseconds() / 1000000;
+    Poco::DateTime time;
+    if (!ToPocoDateTime(value, time))
+        return "0";
+    const std::int64_t seconds = time.timestamp().epochMicroseconds() / 1000000;
     if (seconds < 0 || seconds > UINT_MAX)
         return "0";
     return FormatString("%u", static_cast<unsigned>(seconds));
 }
 
-std::string ToDayStartEpochString(const Poco::DateTime& value)
+std::string ToDayStartEpochString(const DateTime& value)
 {
-    return ToEpochSecondsString(Poco::DateTime(value.year(), value.month(), value.day()));
+    return ToEpochSecondsString(DateTime{value.year, value.month, value.day});
 }
 
 } // namespace Utils

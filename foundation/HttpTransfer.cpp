@@ -22,6 +22,7 @@ constexpr long kFormTimeoutSeconds = 10;
 constexpr long kDownloadConnectSeconds = 10;
 
 static_assert(std::is_same<curl_off_t, std::int64_t>::value, "CurlProgress is declared with the width of curl_off_t");
+static_assert(kTransferAborted == CURLE_ABORTED_BY_CALLBACK, "kTransferAborted is libcurl's code");
 
 int DebugTraceThunk(CURL* handle, curl_infotype type, char* data, size_t size, void* user)
 {
@@ -60,6 +61,34 @@ private:
     CURL* m_handle = nullptr;
 };
 
+// Owns one multi handle for the length of a transfer, with the easy handle it runs; the easy
+// handle is taken out again before either is cleaned up.
+class MultiHandle {
+public:
+    explicit MultiHandle(CURL* easy) : m_handle(curl_multi_init()), m_easy(easy)
+    {
+        if (m_handle && curl_multi_add_handle(m_handle, m_easy) != CURLM_OK) {
+            curl_multi_cleanup(m_handle);
+            m_handle = nullptr;
+        }
+    }
+    ~MultiHandle()
+    {
+        if (!m_handle)
+            return;
+        curl_multi_remove_handle(m_handle, m_easy);
+        curl_multi_cleanup(m_handle);
+    }
+    MultiHandle(const MultiHandle&) = delete;
+    MultiHandle& operator=(const MultiHandle&) = delete;
+
+    CURLM* get() const { return m_handle; }
+
+private:
+    CURLM* m_handle;
+    CURL* m_easy;
+};
+
 void SetResponseWriter(CURL* curl, std::string& response)
 {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CurlWriteToString);
@@ -70,6 +99,17 @@ void SetHeaders(CURL* curl, CurlList& headers)
 {
     if (curl_slist* list = headers.Build())
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+}
+
+void SetGetOptions(CURL* curl, const std::string& url, std::string& response, CurlList& headers)
+{
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    SetResponseWriter(curl, response);
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kRequestConnectSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kRequestTimeoutSeconds);
+    SetHeaders(curl, headers);
 }
 
 // POST or PUT of a text body.
@@ -142,16 +182,38 @@ int HttpGet(const std::string& debug, const std::string& url, std::string& respo
     CURL* curl = easy.get();
     if (!curl)
         return CURLE_FAILED_INIT;
-
     CurlList headerList(headers);
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    SetResponseWriter(curl, response);
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kRequestConnectSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kRequestTimeoutSeconds);
-    SetHeaders(curl, headerList);
+    SetGetOptions(curl, url, response, headerList);
     return curl_easy_perform(curl);
+}
+
+int HttpGetUntilStopped(const std::string& debug, const std::string& url, std::string& response,
+                        const HeaderMap* headers, const std::atomic<int>* stop)
+{
+    EasyHandle easy(debug);
+    CURL* curl = easy.get();
+    if (!curl)
+        return CURLE_FAILED_INIT;
+    CurlList headerList(headers);
+    SetGetOptions(curl, url, response, headerList);
+    // Run through a multi handle, whose wait wakes at least every kStopCheckMs to look at the flag: a
+    // stop set while the service is slow to answer ends the transfer within that time.
+    MultiHandle multi(curl);
+    if (!multi.get())
+        return CURLE_FAILED_INIT;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
+            return CURLE_FAILED_INIT;
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+            if (message->msg == CURLMSG_DONE)
+                return message->data.result;
+        }
+        if (stop && stop->load() != 0)
+            return kTransferAborted;
+        curl_multi_poll(multi.get(), nullptr, 0, kStopCheckMs, nullptr);
+    }
 }
 
 int HttpPostForm(const std::string& debug, const std::string& url, const std::vector<std::shared_ptr<PostData>>& parts,

@@ -8,6 +8,7 @@
 
 #include "foundation/HttpProgress.h"
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -66,6 +67,13 @@ int HttpPut(const std::string& debug, const std::string& url, const std::string&
             const HeaderMap* headers = nullptr);
 int HttpGet(const std::string& debug, const std::string& url, std::string& response,
             const HeaderMap* headers = nullptr);
+// The result of a transfer its caller gave up (libcurl's CURLE_ABORTED_BY_CALLBACK).
+constexpr int kTransferAborted = 42;
+// HttpGet that its caller can give up while it is in flight: once `*stop` (may be null) is non-zero,
+// looked at every kStopCheckMs while the transfer waits, it ends with kTransferAborted.
+constexpr int kStopCheckMs = 50;
+int HttpGetUntilStopped(const std::string& debug, const std::string& url, std::string& response,
+                        const HeaderMap* headers, const std::atomic<int>* stop);
 
 // Multipart upload. The response begins with the reply's status line and headers, then the body.
 // A file part whose file cannot be opened fails the call with CURLE_READ_ERROR before anything is sent.

@@ -3,7 +3,6 @@
 #include <winsock2.h>
 #include <iphlpapi.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -24,10 +23,17 @@ bool IsSuitable(const IP_ADAPTER_INFO& adapter)
     return std::strstr(adapter.IpAddressList.IpAddress.String, "0.0.0.0") == nullptr;
 }
 
-// atoi's reading; twelve digits (the most that fit) cannot overflow a 64-bit value.
-unsigned LowByteOf(const char* field)
+constexpr unsigned kMaxFieldValue = 255;
+constexpr int kFieldCount = 4;
+
+// One field of 1 to 3 decimal digits up to 255, ended by `end`; advances `p` past the field.
+bool ReadField(const char*& p, char end, unsigned& value)
 {
-    return static_cast<unsigned>(std::strtoll(field, nullptr, 10) & 0xFF);
+    value = 0;
+    const char* start = p;
+    while (*p >= '0' && *p <= '9' && p - start < 3)
+        value = value * 10 + static_cast<unsigned>(*p++ - '0');
+    return p != start && *p == end && value <= kMaxFieldValue;
 }
 
 } // namespace
@@ -67,22 +73,16 @@ std::uint32_t ParseIPv4(const char* text, int length)
     char copy[16] = {};
     std::memcpy(copy, text, static_cast<size_t>(length));
     // A NUL inside the given length ends the text early, as it would for the C string functions.
-    unsigned fields[4] = {};
-    int dots = 0;
-    const char* start = copy;
-    for (char* p = copy; *p; ++p) {
-        if (*p != '.')
-            continue;
-        if (dots == 3)
+    std::uint32_t address = 0;
+    const char* p = copy;
+    for (int field = 0; field < kFieldCount; ++field) {
+        unsigned value = 0;
+        if (!ReadField(p, field + 1 < kFieldCount ? '.' : '\0', value))
             return kBadAddress;
-        *p = '\0';
-        fields[dots++] = LowByteOf(start);
-        start = p + 1;
+        address |= value << (8 * field);
+        ++p;
     }
-    if (dots != 3)
-        return kBadAddress;
-    fields[3] = LowByteOf(start);
-    return fields[0] | (fields[1] << 8) | (fields[2] << 16) | (fields[3] << 24);
+    return address;
 }
 
 } // namespace Utils

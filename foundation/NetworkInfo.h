@@ -23,8 +23,8 @@ bool GetLocalAdapterInfo(LocalAdapterInfo& info);
 bool ChooseLocalAdapter(const _IP_ADAPTER_INFO* adapters, LocalAdapterInfo& info);
 
 // A dotted quad of `length` characters as an address with the first field in its lowest byte (network
-// order in memory). Fields are read as atoi does and cut to their low byte. 0xFFFFFFFF when the
-// length is 6 or less or above 15, or the text does not hold exactly three dots.
+// order in memory). 0xFFFFFFFF when the length is 6 or less or above 15, or the text is not exactly
+// four fields of 1 to 3 decimal digits up to 255 joined by dots (no sign, no empty field, nothing after).
 std::uint32_t ParseIPv4(const char* text, int length);
 
 } // namespace Utils

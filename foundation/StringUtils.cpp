@@ -4,7 +4,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cwchar>
 #include <utility>
 #include <vector>
@@ -66,11 +65,6 @@ std::string FromWide(UINT codePage, const std::wstring& text)
     std::vector<char> buffer(static_cast<size_t>(size), '\0');
     WideCharToMultiByte(codePage, 0, text.c_str(), -1, buffer.data(), size, nullptr, nullptr);
     return std::string(buffer.data());
-}
-
-bool IsHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
 // Escapes of these characters are left encoded by UrlDecode: decoding them could change how the
@@ -183,9 +177,8 @@ std::string UrlDecode(const std::string& text)
     out.reserve(text.size());
     for (std::string::size_type i = 0; i < text.size();) {
         const char c = text[i];
-        if (c == '%' && i + 2 < text.size() && IsHexDigit(text[i + 1]) && IsHexDigit(text[i + 2])) {
-            const char digits[3] = {text[i + 1], text[i + 2], '\0'};
-            const int value = static_cast<int>(std::strtol(digits, nullptr, 16));
+        if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            const int value = HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]);
             if (KeepsEscape(value)) {
                 out += '%';
                 i += 1;
@@ -202,6 +195,17 @@ std::string UrlDecode(const std::string& text)
         }
     }
     return out;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 void SplitToSet(const std::string& text, std::set<std::string>& items)

@@ -43,6 +43,9 @@ std::string UrlEncode(const std::string& text, bool keepHighBytes);
 // reserved characters stay exactly as written. Malformed escapes are copied as they stand.
 std::string UrlDecode(const std::string& text);
 
+// The value (0-15) of a hexadecimal digit of either case; -1 for any other character.
+int HexValue(char c);
+
 // Splits at every ',' and inserts each item (empty ones included) into `items`, which is not cleared.
 void SplitToSet(const std::string& text, std::set<std::string>& items);
 

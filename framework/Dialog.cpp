@@ -199,13 +199,7 @@ INT_PTR CDialog::DialogProcDefault(UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     case WM_PAINT:
-        if (::GetUpdateRect(m_wnd, nullptr, FALSE)) {
-            CPaintDC dc(m_wnd);
-            OnDraw(&dc);
-        } else {
-            CClientDC dc(m_wnd);
-            OnDraw(&dc);
-        }
+        PaintWithOnDraw();
         return FALSE;
     default:
         return FALSE;
@@ -251,19 +245,7 @@ INT_PTR CALLBACK CDialog::StaticDialogProc(HWND wnd, UINT message, WPARAM wParam
     }
     if (dialog == nullptr)
         return FALSE;
-    return dialog->Dispatch(message, wParam, lParam);
-}
-
-INT_PTR CDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    const std::shared_ptr<bool> alive = m_alive;
-    if (message == WM_DESTROY)
-        m_destroying = true;
-    const INT_PTR result = DialogProc(message, wParam, lParam);
-    // A handler may have deleted the object: only the local copy of its lifetime flag is safe to read.
-    if (*alive)
-        AfterMessage(message);
-    return result;
+    return dialog->DispatchGuarded(message, [&] { return dialog->DialogProc(message, wParam, lParam); });
 }
 
 } // namespace Win32xx

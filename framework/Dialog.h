@@ -52,8 +52,6 @@ protected:
     static INT_PTR CALLBACK StaticDialogProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
-    INT_PTR Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
-
     // A resource name is copied; an id (MAKEINTRESOURCE) is kept as it is.
     std::wstring m_templateNameText;
     LPCWSTR m_templateName = nullptr;

@@ -43,7 +43,7 @@ HBITMAP CBitmap::CreateCompatibleBitmap(HDC dc, int width, int height)
     return GetHandle();
 }
 
-HBITMAP CBitmap::CreateDIBSection32(HDC dc, int width, int height, void** bits)
+BITMAPINFO TopDownBitmapInfo32(int width, int height)
 {
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -52,6 +52,12 @@ HBITMAP CBitmap::CreateDIBSection32(HDC dc, int width, int height, void** bits)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+HBITMAP CBitmap::CreateDIBSection32(HDC dc, int width, int height, void** bits)
+{
+    const BITMAPINFO info = TopDownBitmapInfo32(width, height);
     void* pixels = nullptr;
     Attach(::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0));
     if (bits != nullptr)

@@ -29,6 +29,9 @@ protected:
     HGDIOBJ m_handle = nullptr;
 };
 
+// The header of a top-down 32-bit RGB bitmap of the given size, for DIB sections and GetDIBits.
+BITMAPINFO TopDownBitmapInfo32(int width, int height);
+
 class CBitmap : public CGDIObject {
 public:
     CBitmap() = default;

@@ -297,13 +297,7 @@ LRESULT CWnd::WndProcDefault(UINT message, WPARAM wParam, LPARAM lParam)
         // Attached controls paint themselves.
         if (m_prevWindowProc != nullptr)
             break;
-        if (::GetUpdateRect(m_wnd, nullptr, FALSE)) {
-            CPaintDC dc(m_wnd);
-            OnDraw(&dc);
-        } else {
-            CClientDC dc(m_wnd);
-            OnDraw(&dc);
-        }
+        PaintWithOnDraw();
         return 0;
     default:
         break;
@@ -341,19 +335,18 @@ LRESULT CALLBACK CWnd::StaticWindowProc(HWND wnd, UINT message, WPARAM wParam, L
         }
         return ::DefWindowProcW(wnd, message, wParam, lParam);
     }
-    return object->Dispatch(message, wParam, lParam);
+    return object->DispatchGuarded(message, [&] { return object->WndProc(message, wParam, lParam); });
 }
 
-LRESULT CWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
+void CWnd::PaintWithOnDraw()
 {
-    const std::shared_ptr<bool> alive = m_alive;
-    if (message == WM_DESTROY)
-        m_destroying = true;
-    const LRESULT result = WndProc(message, wParam, lParam);
-    // A handler may have deleted the object: only the local copy of its lifetime flag is safe to read.
-    if (*alive)
-        AfterMessage(message);
-    return result;
+    if (::GetUpdateRect(m_wnd, nullptr, FALSE)) {
+        CPaintDC dc(m_wnd);
+        OnDraw(&dc);
+    } else {
+        CClientDC dc(m_wnd);
+        OnDraw(&dc);
+    }
 }
 
 void CWnd::AfterMessage(UINT message)

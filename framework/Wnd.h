@@ -126,8 +126,21 @@ protected:
     // Leaves the window map and forgets the window, restoring the previous procedure of an attached
     // window when the framework's procedure is still the one the window calls.
     void Unbind();
-    // The bookkeeping after this object handled a message, for an object that survived its handler.
-    void AfterMessage(UINT message);
+    // WM_PAINT: OnDraw on the paint DC, or on a client DC when the window is redrawn without an update
+    // region (nothing to validate).
+    void PaintWithOnDraw();
+    // Runs `handler`, the object's procedure for `message`, and then the framework's bookkeeping, unless
+    // the handler deleted the object: only the local copy of its lifetime flag is safe to read after it.
+    template<typename Handler> auto DispatchGuarded(UINT message, Handler handler) -> decltype(handler())
+    {
+        const std::shared_ptr<bool> alive = m_alive;
+        if (message == WM_DESTROY)
+            m_destroying = true;
+        const auto result = handler();
+        if (*alive)
+            AfterMessage(message);
+        return result;
+    }
 
     HWND m_wnd = nullptr;
     // The object's lifetime flag, copied by every dispatch so it can tell whether the object survived
@@ -137,7 +150,8 @@ protected:
     bool m_destroying = false;
 
 private:
-    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+    // The bookkeeping after this object handled a message, for an object that survived its handler.
+    void AfterMessage(UINT message);
 
     WNDPROC m_prevWindowProc = nullptr;
 };

@@ -1,26 +1,17 @@
 #pragma once
 
-// The program's custom window messages, and the one way a heap block travels with a posted message.
-// Every value is WM_APP (0x8000) plus a fixed offset: two of them are posted by other processes, so the
-// numbers never change. Posted means PostMessageW, sent means SendMessageW. A heap block passed in
-// lParam belongs to the receiver, which frees it whatever the outcome (PostOwned and TakeOwned below);
-// the address of a static or of the sender's own member is only read.
+// The program's custom window messages. Every value is WM_APP (0x8000) plus a fixed offset: two of them
+// are posted by other processes, so the numbers never change. Posted means PostMessageW, sent means
+// SendMessageW. A heap block passed in lParam belongs to the receiver, which frees it whatever the outcome
+// (foundation/OwnedMessage.h); the address of a static or of the sender's own member is only read.
+
+// The skin's own messages, 0x80C9 to 0x80CE.
+#include "skin/SkinMessages.h"
 
 #include <windows.h>
 
-#include <memory>
-#include <utility>
-
 // Class card-receiver page saved; the settings dialog ends itself.
 constexpr UINT UWM_CLASSCONFIG_SAVED = 0x8064;
-// Sent to a skinned button that has just got an image strip: it takes the size of one frame.
-constexpr UINT UWM_SKINBUTTON_AUTOSIZE = 0x80C9;
-// Skinned tab control to its parent: close button of item lParam released (wParam the tab control).
-constexpr UINT UWM_SKINTAB_CLOSE_ITEM = 0x80CB;
-// Skinned tab control to its parent: strip button released (wParam the tab control).
-constexpr UINT UWM_SKINTAB_BUTTON = 0x80CD;
-// Sent to a skinned tab control: fill the RECT at lParam with tab wParam; FALSE beyond the last tab.
-constexpr UINT UWM_SKINTAB_GETITEMRECT = 0x80CE;
 // School changed: rebuild the class buttons (relayed by the views panel to the class view).
 constexpr UINT UWM_REBUILD_CLASS_LIST = 0x81F7;
 // A document needs administrator rights to open.
@@ -146,19 +137,3 @@ constexpr UINT UWM_STUDENT_TILE_CLICKED = 0x838D;
 constexpr UINT UWM_TOGGLE_TOOLBARS = 0x838E;
 // Close a popup of the overlay (wParam popup id).
 constexpr UINT UWM_HIDE_POPUP = 0x838F;
-
-// Posts `message` with a heap block that the receiver takes with TakeOwned. When the post fails (the
-// window is gone, its queue is full) the block is freed here, so it is never lost.
-template<typename T> bool PostOwned(HWND window, UINT message, WPARAM wParam, std::unique_ptr<T> block)
-{
-    if (!PostMessageW(window, message, wParam, reinterpret_cast<LPARAM>(block.get())))
-        return false;
-    block.release();
-    return true;
-}
-
-// The receiving side of PostOwned: the block posted in lParam, owned by the caller from now on.
-template<typename T> std::unique_ptr<T> TakeOwned(LPARAM lParam)
-{
-    return std::unique_ptr<T>(reinterpret_cast<T*>(lParam));
-}

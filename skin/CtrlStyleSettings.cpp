@@ -1,6 +1,6 @@
 #include "skin/CtrlStyleSettings.h"
 
-#include "shell/AppMessages.h"
+#include "skin/SkinMessages.h"
 #include "skin/SkinButton.h"
 
 namespace SkinLib {

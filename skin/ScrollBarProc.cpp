@@ -23,23 +23,30 @@ void ApplyFrameChange(HWND wnd)
                    SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
+// Sets the window's style with the record's guard up, so that our own change is not taken for the program's.
+void SetStyleGuarded(HWND wnd, LONG style)
+{
+    SkinScrollBarState* state = GetScrollBarState(wnd);
+    if (state != nullptr)
+        state->styleGuard = 1;
+    ::SetWindowLongW(wnd, GWL_STYLE, style);
+    if ((state = GetScrollBarState(wnd)) != nullptr)
+        state->styleGuard = 0;
+}
+
 // Runs the previous procedure with the scroll styles taken off, so that the system neither reserves nor
-// paints its own bars.
+// paints its own bars. The procedure runs the program's code, which may take the skin off or destroy the
+// window: the caller looks the record up again.
 LRESULT CallWithoutScrollStyles(SkinScrollBarState* state, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const LONG style = ::GetWindowLongW(state->wnd, GWL_STYLE);
+    const HWND wnd = state->wnd;
+    const LONG style = ::GetWindowLongW(wnd, GWL_STYLE);
     const LONG scroll = style & (WS_HSCROLL | WS_VSCROLL);
-    if (scroll != 0) {
-        state->styleGuard = 1;
-        ::SetWindowLongW(state->wnd, GWL_STYLE, style & ~scroll);
-        state->styleGuard = 0;
-    }
-    const LRESULT result = ::CallWindowProcW(state->prevWndProc, state->wnd, message, wParam, lParam);
-    if (scroll != 0 && ::IsWindow(state->wnd)) {
-        state->styleGuard = 1;
-        ::SetWindowLongW(state->wnd, GWL_STYLE, ::GetWindowLongW(state->wnd, GWL_STYLE) | scroll);
-        state->styleGuard = 0;
-    }
+    if (scroll != 0)
+        SetStyleGuarded(wnd, style & ~scroll);
+    const LRESULT result = ::CallWindowProcW(state->prevWndProc, wnd, message, wParam, lParam);
+    if (scroll != 0 && ::IsWindow(wnd))
+        SetStyleGuarded(wnd, ::GetWindowLongW(wnd, GWL_STYLE) | scroll);
     return result;
 }
 
@@ -74,9 +81,12 @@ POINT MessagePoint()
     return POINT{static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
 }
 
-void SendScroll(SkinScrollBarState* state, bool vertical, WORD code, WORD position)
+// The window's handler runs the program's code, which may destroy the window or take its skin off and so
+// free the record: the record as it is after the send, nullptr when it is gone.
+SkinScrollBarState* SendScroll(HWND wnd, bool vertical, WORD code, WORD position)
 {
-    ::SendMessageW(state->wnd, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, position), 0);
+    ::SendMessageW(wnd, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, position), 0);
+    return GetScrollBarState(wnd);
 }
 
 bool IsComboList(HWND wnd)
@@ -86,7 +96,10 @@ bool IsComboList(HWND wnd)
 
 LRESULT OnNcCalcSize(SkinScrollBarState* state, WPARAM wParam, LPARAM lParam)
 {
+    const HWND wnd = state->wnd;
     const LRESULT result = CallWithoutScrollStyles(state, WM_NCCALCSIZE, wParam, lParam);
+    if ((state = GetScrollBarState(wnd)) == nullptr)
+        return result;
     RECT* client = reinterpret_cast<RECT*>(lParam);
     const ScrollMetrics& metrics = GetScrollMetrics();
     const DWORD style = static_cast<DWORD>(::GetWindowLongW(state->wnd, GWL_STYLE));
@@ -154,10 +167,10 @@ LRESULT OnNcLButtonDown(SkinScrollBarState* state, UINT message, WPARAM wParam, 
         else if (part == kPartTrackAfter)
             scrollCode = SB_PAGEDOWN;
         state->repeatMessage = MAKELONG(vertical ? WM_VSCROLL : WM_HSCROLL, scrollCode);
-        SendScroll(state, vertical, scrollCode, 0);
-        if (!::IsWindow(state->wnd))
+        const HWND wnd = state->wnd;
+        if ((state = SendScroll(wnd, vertical, scrollCode, 0)) == nullptr)
             return 0;
-        ::SetTimer(state->wnd, kRepeatDelayTimer, 400, nullptr);
+        ::SetTimer(wnd, kRepeatDelayTimer, 400, nullptr);
     }
     state->pressedPart = code;
     state->tracking = 1;
@@ -191,30 +204,30 @@ void OnTrackingMouseMove(SkinScrollBarState* state)
     if (position != info.nTrackPos) {
         info.nTrackPos = position;
         state->pressedTrackPos = position;
-        SendScroll(state, vertical, static_cast<WORD>(state->richEdit ? SB_THUMBPOSITION : SB_THUMBTRACK),
+        SendScroll(state->wnd, vertical, static_cast<WORD>(state->richEdit ? SB_THUMBPOSITION : SB_THUMBTRACK),
                    static_cast<WORD>(position));
     }
 }
 
 void OnTrackingButtonUp(SkinScrollBarState* state)
 {
-    HWND wnd = state->wnd;
+    const HWND wnd = state->wnd;
+    const bool vertical = (state->pressedPart & kPartVertical) != 0;
+    const int part = state->pressedPart & 0x0F;
+    const WORD trackPos = static_cast<WORD>(state->pressedTrackPos);
     bool release = true;
     if (IsComboList(wnd)) {
         const HWND parent = ::GetParent(wnd);
         release = IsWindowClass(wnd, L"ComboLBox") && IsWindowClass(parent, L"ComboBox") &&
             (::GetWindowLongW(parent, GWL_STYLE) & 3) == 3;
     }
+    // Losing the capture sends WM_CAPTURECHANGED to the window's own handler.
     if (release)
         ::ReleaseCapture();
-    const bool vertical = (state->pressedPart & kPartVertical) != 0;
-    const int part = state->pressedPart & 0x0F;
     if (part == kPartThumb) {
-        SendScroll(state, vertical, SB_THUMBPOSITION, static_cast<WORD>(state->pressedTrackPos));
-        if (!::IsWindow(wnd))
+        if (SendScroll(wnd, vertical, SB_THUMBPOSITION, trackPos) == nullptr)
             return;
-        SendScroll(state, vertical, SB_ENDSCROLL, 0);
-        if (!::IsWindow(wnd))
+        if ((state = SendScroll(wnd, vertical, SB_ENDSCROLL, 0)) == nullptr)
             return;
         bool onBar = false;
         bool barVertical = vertical;
@@ -222,8 +235,7 @@ void OnTrackingButtonUp(SkinScrollBarState* state)
     } else {
         ::KillTimer(wnd, kRepeatDelayTimer);
         ::KillTimer(wnd, kRepeatTimer);
-        SendScroll(state, vertical, SB_ENDSCROLL, 0);
-        if (!::IsWindow(wnd))
+        if ((state = SendScroll(wnd, vertical, SB_ENDSCROLL, 0)) == nullptr)
             return;
     }
     state->pressedPart = kPartNone;
@@ -259,7 +271,7 @@ void OnRepeatTimer(SkinScrollBarState* state)
             return;
         }
     }
-    SendScroll(state, vertical, code, 0);
+    SendScroll(state->wnd, vertical, code, 0);
 }
 
 LRESULT OnStyleChanged(SkinScrollBarState* state, WPARAM wParam, LPARAM lParam)

@@ -1,6 +1,6 @@
 #include "skin/SkinButton.h"
 
-#include "shell/AppMessages.h"
+#include "skin/SkinMessages.h"
 
 #include <commctrl.h>
 

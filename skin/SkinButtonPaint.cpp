@@ -26,8 +26,7 @@ BOOL CSkinButton::DrawButton(Win32xx::CDC* dc)
     if (!::IsWindowVisible(m_wnd))
         return TRUE;
     RECT client = {};
-    GetClientRectNormalized(&client);
-    if (client.right <= client.left || client.bottom <= client.top)
+    if (!GetClientRectNormalized(&client))
         return TRUE;
     Utils::MemDC memory(client, dc, FALSE);
     DrawParentBackground(&memory);

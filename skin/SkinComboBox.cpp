@@ -1,6 +1,5 @@
 #include "skin/SkinComboBox.h"
 
-#include "foundation/DrawingHelpers.h"
 #include "foundation/MemDC.h"
 #include "foundation/NineGrid.h"
 #include "skin/SkinDrawing.h"
@@ -21,22 +20,11 @@ bool SameRect(const RECT& a, const RECT& b)
 } // namespace
 
 CSkinCombobox::CSkinCombobox()
-    : m_fixedHeight(0), m_layoutDone(0), m_useFrameMargins(0), m_iconStateCount(2), m_hover(0), m_tracking(0),
-      m_editWnd(nullptr), m_buttonHot(0), m_focused(0), m_buttonPressed(0), m_itemButtonGap(0), m_itemRect(),
-      m_buttonRect(), m_iconRect()
+    : m_fixedHeight(0), m_layoutDone(0), m_useFrameMargins(0), m_hover(0), m_tracking(0), m_editWnd(nullptr),
+      m_buttonHot(0), m_focused(0), m_buttonPressed(0), m_itemButtonGap(0), m_itemRect(), m_buttonRect(), m_iconRect()
 {
     std::shared_ptr<TextFrameStyle> defaults = CThemeManager::GetInstance()->GetDefaultTextFrameStyle();
     m_frameStyle = defaults ? std::make_shared<TextFrameStyle>(*defaults) : std::make_shared<TextFrameStyle>();
-}
-
-BOOL CSkinCombobox::SetIconImage(const wchar_t* path)
-{
-    std::shared_ptr<Gdiplus::Bitmap> image(Utils::LoadBitmapFile(path));
-    if (!image)
-        return FALSE;
-    m_iconImage = image;
-    m_iconStateCount = 2;
-    return TRUE;
 }
 
 BOOL CSkinCombobox::GetTextFrameStyle(TextFrameStyle& style) const
@@ -219,8 +207,7 @@ int CSkinCombobox::OnPaint()
         return 0;
     Win32xx::CPaintDC paintDc(m_wnd);
     RECT client = {};
-    GetClientRectNormalized(&client);
-    if (client.right <= client.left || client.bottom <= client.top)
+    if (!GetClientRectNormalized(&client))
         return 1;
     Utils::MemDC memory(client, &paintDc, FALSE);
     DrawParentBackground(&memory);

@@ -6,6 +6,7 @@
 // drop button at the frame's right edge; a drop-down list draws its current text itself; simple combo
 // boxes keep the system's painting. Only the drop button opens the list.
 
+#include "skin/IconStrip.h"
 #include "skin/SkinStyles.h"
 #include "skin/SubClassWnd.h"
 
@@ -17,7 +18,7 @@
 
 namespace SkinLib {
 
-class CSkinCombobox : public CSkinCtrl {
+class CSkinCombobox : public CSkinCtrl, public CIconStrip {
 public:
     CSkinCombobox();
 
@@ -30,16 +31,12 @@ public:
 
     virtual BOOL OnTimer(UINT_PTR id);
 
-    // An icon strip of two frames drawn at the left; FALSE (nothing changed) when the file cannot be read.
-    BOOL SetIconImage(const wchar_t* path);
     // Copies the combo box's style into `style`; TRUE.
     BOOL GetTextFrameStyle(TextFrameStyle& style) const;
 
     int m_fixedHeight;
     int m_layoutDone;
     int m_useFrameMargins;
-    std::shared_ptr<Gdiplus::Bitmap> m_iconImage;
-    int m_iconStateCount;
     int m_hover;
     int m_tracking;
     std::shared_ptr<TextFrameStyle> m_frameStyle;

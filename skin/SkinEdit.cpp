@@ -1,6 +1,5 @@
 #include "skin/SkinEdit.h"
 
-#include "foundation/DrawingHelpers.h"
 #include "skin/SkinAccessors.h"
 #include "skin/SkinComboBox.h"
 #include "skin/SkinConfig.h"
@@ -30,7 +29,7 @@ bool SameFont(const LOGFONTW& a, const LOGFONTW& b)
 CSkinEdit::CSkinEdit()
     : m_frameStyle(CopyOfDefaultStyle()), m_inCombo(0), m_hover(0), m_tracking(0), m_useFrameMargins(0),
       m_fitPending(1), m_focused(0), m_drawFrameRect(1), m_multiLine(0), m_hasVScroll(0), m_hasHScroll(0),
-      m_lineHeight(0), m_iconStateCount(2), m_backBrushColor(CLR_INVALID)
+      m_lineHeight(0), m_backBrushColor(CLR_INVALID)
 {
 }
 
@@ -41,16 +40,6 @@ void CSkinEdit::OnSubclassed(HWND wnd)
     if (!m_inCombo)
         AttachScrollBars();
     m_dialogObject = GetDialogSkinObject();
-}
-
-BOOL CSkinEdit::SetIconImage(const wchar_t* path)
-{
-    std::shared_ptr<Gdiplus::Bitmap> image(Utils::LoadBitmapFile(path));
-    if (!image)
-        return FALSE;
-    m_iconImage = image;
-    m_iconStateCount = 2;
-    return TRUE;
 }
 
 LRESULT CSkinEdit::WndProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -6,6 +6,7 @@
 // edit box of a combo box paints no frame: it hands its focus and mouse notifications to the combo box.
 
 #include "framework/GdiObject.h"
+#include "skin/IconStrip.h"
 #include "skin/SkinStyles.h"
 #include "skin/SubClassWnd.h"
 
@@ -17,7 +18,7 @@
 
 namespace SkinLib {
 
-class CSkinEdit : public CSkinCtrl {
+class CSkinEdit : public CSkinCtrl, public CIconStrip {
 public:
     CSkinEdit();
 
@@ -33,9 +34,6 @@ public:
     virtual BOOL PaintFrame();
     virtual HBRUSH OnCtlColorEdit(HDC dc);
 
-    // An icon strip of two frames drawn at the left; FALSE (nothing changed) when the file cannot be read.
-    BOOL SetIconImage(const wchar_t* path);
-
     std::shared_ptr<TextFrameStyle> m_frameStyle;
     int m_inCombo;
     int m_hover;
@@ -48,8 +46,6 @@ public:
     int m_hasVScroll;
     int m_hasHScroll;
     int m_lineHeight;
-    std::shared_ptr<Gdiplus::Bitmap> m_iconImage;
-    int m_iconStateCount;
 
 private:
     void FitToFrame();

@@ -51,8 +51,7 @@ BOOL CSkinProgress::DrawProgress(HDC dc)
     if (!m_image || !m_horizontal)
         return FALSE;
     RECT client = {};
-    GetClientRectNormalized(&client);
-    if (client.right <= client.left || client.bottom <= client.top)
+    if (!GetClientRectNormalized(&client))
         return TRUE;
     Win32xx::CDC target(dc);
     {

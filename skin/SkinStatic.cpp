@@ -41,8 +41,7 @@ int CSkinStatic::OnPaint()
         return 0;
     Win32xx::CPaintDC paintDc(m_wnd);
     RECT client = {};
-    GetClientRectNormalized(&client);
-    if (client.right <= client.left || client.bottom <= client.top)
+    if (!GetClientRectNormalized(&client))
         return 1;
     Utils::MemDC memory(client, &paintDc, FALSE);
     DrawParentBackground(&memory);

@@ -2,7 +2,7 @@
 
 #include "foundation/DrawingHelpers.h"
 #include "foundation/SystemFonts.h"
-#include "shell/AppMessages.h"
+#include "skin/SkinMessages.h"
 #include "skin/SkinAccessors.h"
 #include "skin/SkinConfig.h"
 #include "skin/SkinDrawing.h"

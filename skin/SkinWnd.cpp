@@ -138,15 +138,6 @@ LRESULT CSkinWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
             SetupFrame();
         return result;
     }
-    case WM_ERASEBKGND:
-        if (wParam != 0) {
-            Win32xx::CDC dc(reinterpret_cast<HDC>(wParam));
-            const int result = OnEraseBkgnd(&dc);
-            dc.Detach();
-            if (result)
-                return result;
-        }
-        break;
     case WM_GETMINMAXINFO: {
         const LRESULT result = CSubClassWnd::WndProc(message, wParam, lParam);
         OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));

@@ -321,13 +321,14 @@ BOOL CSubClassWnd::ModifyStyle(DWORD remove, DWORD add)
     return TRUE;
 }
 
-void CSubClassWnd::GetClientRectNormalized(RECT* rect) const
+bool CSubClassWnd::GetClientRectNormalized(RECT* rect) const
 {
     ::GetClientRect(m_wnd, rect);
     if (rect->right < rect->left)
         rect->right = rect->left;
     if (rect->bottom < rect->top)
         rect->bottom = rect->top;
+    return rect->right > rect->left && rect->bottom > rect->top;
 }
 
 Win32xx::CString CSubClassWnd::GetWindowText() const

@@ -62,7 +62,8 @@ public:
     CSubClassWnd* GetDialogSkinObject() const;
     // FALSE when there is no window or the style stays the same.
     BOOL ModifyStyle(DWORD remove, DWORD add);
-    void GetClientRectNormalized(RECT* rect) const;
+    // The client rectangle, never inverted; false when it holds no pixels (nothing to paint).
+    bool GetClientRectNormalized(RECT* rect) const;
     // The window text, up to 1023 characters.
     Win32xx::CString GetWindowText() const;
 

@@ -3,12 +3,10 @@
 
 #include "webclient/WebApiClient.h"
 
-#include "datastore/CachePictures.h"
 #include "datastore/DbManager.h"
 #include "foundation/FormEncoding.h"
-#include "foundation/StringUtils.h"
-#include "webclient/AnswerChecks.h"
 #include "webclient/ReplyReader.h"
+#include "webclient/ServiceAnswers.h"
 
 #include <set>
 #include <tuple>
@@ -31,6 +29,25 @@ std::set<SetKey> PendingSets(CDbManager& store)
     return pending;
 }
 
+// Replaces the stored set with the fetched answers; a set of an exercise that is not an open question
+// is recorded as received, dated by its last answer.
+void ReplaceStoredSet(CDbManager& store, const AnswerInfo& model, const AnswerList& answers)
+{
+    store.DeleteAnswersByIds(model.xtid, model.bjid, model.kcid, model.sksylx);
+    for (const auto& answer : answers)
+        store.SaveAnswer(*answer, true);
+    if (model.xtlx == kOpenQuestion)
+        return;
+    XtAnswerState state;
+    state.xtid = model.xtid;
+    state.bjid = model.bjid;
+    state.kcid = model.kcid;
+    state.sksylx = model.sksylx;
+    state.date = answers.empty() ? std::string() : answers.back()->date;
+    state.status = "2";
+    store.SaveAnswerUploadState(state, true);
+}
+
 } // namespace
 
 bool WebApiClient::QueryExerciseAnswers(XtAnswersQueryParam& block)
@@ -38,76 +55,55 @@ bool WebApiClient::QueryExerciseAnswers(XtAnswersQueryParam& block)
     CDbManager& store = Store();
     const std::string userId = m_user ? m_user->uid : std::string();
     const std::string head = Utils::AppendQuery(GetApiBase() + "/Exercises/answers", {{"classid", block.classid}});
+    // One exercise's answers as the service holds them; false when one of them cannot be read.
+    auto readSet = [&](const Json::Value& elements, const AnswerInfo& model, AnswerList& answers) {
+        for (const Json::Value* element : WebReply::Elements(elements)) {
+            auto answer = std::make_shared<AnswerInfo>(model);
+            const bool read = RunGuarded([&] {
+                ReadServiceAnswer(*element, *answer);
+                return true;
+            });
+            if (!read)
+                return false;
+            ToStoredAnswer(store, userId, *answer);
+            answers.push_back(answer);
+        }
+        return true;
+    };
     for (const auto& group : block.exercisesByType) {
         const std::string& ytlx = group.first;
         Utils::FormFields query = {{"ytlx", ytlx}, {"kcid", block.kcid}};
         for (const std::string& id : group.second)
             query.emplace_back("xtid[]", id);
+        // A usage type the service refuses is passed over; a reply that cannot be read ends the fetch.
         Json::Value reply;
         if (!SendRequest(Utils::AppendQuery(head, query), nullptr, reply, "获取习题答题信息失败", true, kMethodGet))
             continue;
         const std::set<SetKey> pending = PendingSets(store);
-        try {
+        const bool read = RunGuarded([&] {
             const Json::Value& data = reply["data"];
+            // The service sends a usage type without answers as [] (or {}, or null): nothing to add.
+            if (data.empty())
+                return true;
             for (const std::string& xtid : WebReply::MemberNames(data)) {
                 if (pending.count(SetKey(xtid, block.classid, block.kcid, ytlx)) != 0)
                     continue;
+                AnswerInfo model;
+                model.bjid = block.classid;
+                model.kcid = block.kcid;
+                model.sksylx = ytlx;
+                model.xtid = xtid;
                 const auto type = block.questionTypes.find(xtid);
-                const std::string xtlx = type == block.questionTypes.end() ? std::string() : type->second;
+                model.xtlx = type == block.questionTypes.end() ? std::string() : type->second;
                 AnswerList answers;
-                std::string lastDate;
-                bool complete = true;
-                for (const Json::Value* element : WebReply::Elements(data[xtid])) {
-                    auto answer = std::make_shared<AnswerInfo>();
-                    answer->bjid = block.classid;
-                    answer->kcid = block.kcid;
-                    answer->sksylx = ytlx;
-                    answer->xtid = xtid;
-                    answer->xtlx = xtlx;
-                    try {
-                        answer->date = WebReply::Text(*element, "create_time");
-                        answer->uid = WebReply::Text(*element, "uid");
-                        answer->is_true = WebReply::Text(*element, "is_true");
-                        answer->flag = WebReply::Text(*element, "flag");
-                        answer->realname = WebReply::Text(*element, "realname");
-                        answer->sxda = WebReply::Text(*element, "sxda");
-                    } catch (const std::exception& error) {
-                        SetReadError(error);
-                        complete = false;
-                        break;
-                    }
-                    if (xtlx != kOpenQuestion) {
-                        std::string letters;
-                        store.GetOptionTextsInAnswer(letters, xtid, answer->sxda);
-                        answer->sxda = letters;
-                    } else {
-                        DownloadAnswerPictures(userId, *answer);
-                        NormalizeWendtCorrectness(*answer);
-                    }
-                    lastDate = answer->date;
-                    answers.push_back(answer);
-                }
                 // The fetched set replaces the stored one only when all of it could be read.
-                if (!complete)
-                    continue;
-                store.DeleteAnswersByIds(xtid, block.classid, block.kcid, ytlx);
-                for (const auto& answer : answers)
-                    store.SaveAnswer(*answer, true);
-                if (xtlx != kOpenQuestion) {
-                    XtAnswerState state;
-                    state.xtid = xtid;
-                    state.bjid = block.classid;
-                    state.kcid = block.kcid;
-                    state.sksylx = ytlx;
-                    state.date = lastDate;
-                    state.status = "2";
-                    store.SaveAnswerUploadState(state, true);
-                }
+                if (readSet(data[xtid], model, answers))
+                    ReplaceStoredSet(store, model, answers);
             }
-        } catch (const std::exception& error) {
-            SetReadError(error);
+            return true;
+        });
+        if (!read)
             return false;
-        }
     }
     if (block.callback)
         block.callback(&block, block.owner);

@@ -3,13 +3,11 @@
 
 #include "webclient/AnswerPolls.h"
 
-#include "datastore/CachePictures.h"
 #include "datastore/DbManager.h"
 #include "foundation/FormEncoding.h"
-#include "foundation/StringUtils.h"
-#include "webclient/AnswerChecks.h"
 #include "webclient/PollTicks.h"
 #include "webclient/ReplyReader.h"
+#include "webclient/ServiceAnswers.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,7 +16,6 @@
 
 namespace {
 
-const char kOpenQuestion[] = "wendt";
 const char kAnswerPollPrefix[] = "查询学生4G答题信息失败";
 
 // The numeric id of a polled element, 0 when it has none that can be read.
@@ -109,32 +106,19 @@ bool WebApiClient::Run4GAnswerPoll(Query4GAnswerParam& block)
                 continue;
             lastId = std::max(lastId, id);
             auto answer = std::make_shared<AnswerInfo>(model);
-            try {
-                answer->date = WebReply::Text(*element, "create_time");
-                answer->uid = WebReply::Text(*element, "uid");
-                answer->is_true = WebReply::Text(*element, "is_true");
-                answer->flag = WebReply::Text(*element, "flag");
-                answer->realname = WebReply::Text(*element, "realname");
-                answer->sxda = WebReply::Text(*element, "sxda");
-            } catch (const std::exception& error) {
-                // One malformed answer is left out; the others of the reply still count.
-                SetReadError(error);
+            // One malformed answer is left out; the others of the reply still count.
+            const bool read = RunGuarded([&] {
+                ReadServiceAnswer(*element, *answer);
+                return !answer->uid.empty();
+            });
+            if (!read)
                 continue;
-            }
-            if (answer->uid.empty())
-                continue;
-            if (model.xtlx != kOpenQuestion) {
-                std::string letters;
-                store.GetOptionTextsInAnswer(letters, model.xtid, answer->sxda);
-                answer->sxda = letters;
-            } else {
-                DownloadAnswerPictures(userId, *answer);
-                NormalizeWendtCorrectness(*answer);
-            }
-            try {
+            ToStoredAnswer(store, userId, *answer);
+            const bool saved = RunGuarded([&] {
                 store.SaveAnswer(*answer, false);
-            } catch (const std::exception& error) {
-                SetReadError(error);
+                return true;
+            });
+            if (!saved) {
                 storeFailed = true;
                 return false;
             }
@@ -167,14 +151,13 @@ bool WebApiClient::Run4GRacePoll(Query4GRaceParam& block)
         if (data.isArray()) {
             std::vector<std::pair<long, std::string>> buzzIns;
             for (const Json::Value* element : WebReply::Elements(data)) {
-                try {
+                RunGuarded([&] {
                     const std::string uid = WebReply::Text(*element, "uid");
                     const long time = std::atol(WebReply::Text(*element, "create_time").c_str());
                     if (!uid.empty())
                         buzzIns.emplace_back(time, uid);
-                } catch (const std::exception& error) {
-                    SetReadError(error);
-                }
+                    return true;
+                });
             }
             if (buzzIns.empty())
                 return true;
@@ -185,12 +168,12 @@ bool WebApiClient::Run4GRacePoll(Query4GRaceParam& block)
                              });
             block.winner = buzzIns.front().second;
         } else if (data.isObject()) {
-            try {
+            const bool read = RunGuarded([&] {
                 block.winner = WebReply::Text(data, "uid");
-            } catch (const std::exception& error) {
-                SetReadError(error);
                 return true;
-            }
+            });
+            if (!read)
+                return true;
         }
         if (block.callback)
             block.callback(&block, block.owner);

@@ -1,13 +1,11 @@
 // Answer sets, open-question pictures and marks to the web service, and the resend of what is still
 // pending after an online sign-in.
 
-// Poco's headers bring in winsock2.h, which must come before windows.h.
-#include "foundation/Clock.h"
-
 #include "webclient/AnswerUpload.h"
 
 #include "datastore/CacheDownload.h"
 #include "datastore/DbManager.h"
+#include "foundation/Clock.h"
 #include "foundation/DateUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/FormEncoding.h"
@@ -90,12 +88,7 @@ bool WebApiClient::UploadAnswers(AnswerUploadParam& block)
     state.sksylx = first.sksylx;
     state.date = Utils::ToDayStartEpochString(Utils::Now());
     state.status = "2";
-    CDbManager& store = Store();
-    if (!store.SaveAnswerUploadState(state, true)) {
-        SetError(Utils::WideToAnsi(store.GetLastErrorText()));
-        return false;
-    }
-    return true;
+    return Written(Store().SaveAnswerUploadState(state, true));
 }
 
 bool WebApiClient::UploadWendtImages(AnswerUploadParam& block)
@@ -140,12 +133,13 @@ bool WebApiClient::UploadWendtImages(AnswerUploadParam& block)
             allSent = false;
             continue;
         }
-        try {
+        // A store failure raised here ends the upload; the answers after it stay unmarked.
+        const bool marked = RunGuarded([&] {
             Store().SetAnswerMarked(*answer);
-        } catch (const std::exception& error) {
-            SetReadError(error);
+            return true;
+        });
+        if (!marked)
             return false;
-        }
         answer->is_true = UploadedIsTrueValue(answer->is_true);
     }
     return allSent;

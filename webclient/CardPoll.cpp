@@ -1,12 +1,10 @@
 // Radio-card key presses that the card base station reported to the web service, read back as
 // answers (collecting mode) or as the first buzz-in of a race.
 
-// Poco's headers bring in winsock2.h, which must come before windows.h.
-#include "foundation/Clock.h"
-
 #include "webclient/AnswerPolls.h"
 
 #include "datastore/DbManager.h"
+#include "foundation/Clock.h"
 #include "foundation/DateUtils.h"
 #include "foundation/FormEncoding.h"
 #include "webclient/AnswerKeys.h"
@@ -107,18 +105,18 @@ bool WebApiClient::RunCardPoll(CardQueryParam& block)
             return true;
         for (const Json::Value* element : WebReply::Elements(data)) {
             auto card = std::make_shared<CardInfo>();
-            try {
+            // A malformed event is left out; the others of the reply still count.
+            const bool read = RunGuarded([&] {
                 startId = std::max(startId, std::strtoul(WebReply::Text(*element, "id").c_str(), nullptr, 10));
                 card->key_name = WebReply::Text(*element, "key_name");
                 if (card->key_name.empty())
-                    continue;
+                    return false;
                 card->uid = WebReply::Text(*element, "uid");
                 card->key_value = WebReply::Text(*element, "key_value");
-            } catch (const std::exception& error) {
-                // A malformed event is left out; the others of the reply still count.
-                SetReadError(error);
+                return true;
+            });
+            if (!read)
                 continue;
-            }
             if (block.mode == CardQueryParam::kCollectAnswers) {
                 if (block.exercise && IsValidAnswerKey(*block.exercise, card->key_name))
                     cards.push_back(card);
@@ -136,10 +134,11 @@ bool WebApiClient::RunCardPoll(CardQueryParam& block)
             return true;
         if (block.mode != CardQueryParam::kCollectAnswers)
             return false;
-        try {
+        const bool saved = RunGuarded([&] {
             SaveCardAnswers(block);
-        } catch (const std::exception& error) {
-            SetReadError(error);
+            return true;
+        });
+        if (!saved) {
             failed = true;
             return false;
         }

@@ -139,14 +139,10 @@ bool WebApiClient::QueryClassRes(const std::string& kclx, const std::string& kci
     const std::string path = homework ? "/Homework/lecturesList" : "/Course/lecturesList";
     const char* prefix = homework ? "获取作业资源列表失败" : "获取课程资源列表失败";
     const std::string url = Utils::AppendQuery(GetApiBase() + path, {{"kcid", kcid}, {"kclx", kclx}});
-    Json::Value reply;
-    if (!SendRequest(url, nullptr, reply, prefix, true, kMethodGet))
-        return false;
-
     ClassResInfo record;
     std::vector<std::string> materialIds;
     std::map<std::string, std::string> exerciseTitles;
-    try {
+    const bool read = Exchange(kMethodGet, url, nullptr, prefix, [&](const Json::Value& reply) {
         WebReply::FillByKeys(reply, kLessonKeys, record);
         if (homework)
             WebReply::FillByKeys(reply, kHomeworkOnlyKeys, record);
@@ -168,10 +164,10 @@ bool WebApiClient::QueryClassRes(const std::string& kclx, const std::string& kci
                 }
             }
         }
-    } catch (const std::exception& error) {
-        SetReadError(error);
+        return true;
+    });
+    if (!read)
         return false;
-    }
 
     // Details first: the list is stored only with everything it refers to.
     SCInfoList materials;
@@ -180,12 +176,7 @@ bool WebApiClient::QueryClassRes(const std::string& kclx, const std::string& kci
     XTInfoList exercises;
     if (!exerciseTitles.empty() && !QueryExerciseInfos(exerciseTitles, exercises))
         return false;
-    CDbManager& store = Store();
-    if (!store.ReplaceClassRes(record, materials, exercises)) {
-        SetError(Utils::WideToAnsi(store.GetLastErrorText()));
-        return false;
-    }
-    return true;
+    return Written(Store().ReplaceClassRes(record, materials, exercises));
 }
 
 bool WebApiClient::QueryMaterialInfos(const std::vector<std::string>& ids, SCInfoList& materials)
@@ -194,30 +185,24 @@ bool WebApiClient::QueryMaterialInfos(const std::vector<std::string>& ids, SCInf
     if (ids.empty())
         return false;
     const char* prefix = "获取素材详细信息失败";
-    Json::Value reply;
-    if (!SendRequest(Utils::AppendQuery(GetApiBase() + "/Material/infos", IdsQuery("ids[]", ids)), nullptr, reply,
-                     prefix, true, kMethodGet))
-        return false;
+    const std::string url = Utils::AppendQuery(GetApiBase() + "/Material/infos", IdsQuery("ids[]", ids));
     SCInfoList read;
-    try {
-        const Json::Value& data = reply["data"];
-        if (data.isNull()) {
-            SetError(Utils::Utf8ToAnsi(prefix));
+    const bool done = Exchange(kMethodGet, url, nullptr, prefix, [&](const Json::Value& reply) {
+        const Json::Value* data = RequiredData(reply, prefix);
+        if (!data)
             return false;
-        }
-        for (const Json::Value* element : WebReply::Elements(data)) {
+        for (const Json::Value* element : WebReply::Elements(*data)) {
             if (WebReply::Text(*element, "serverpath").empty())
                 continue;
             auto material = std::make_shared<SCInfo>();
             WebReply::FillByKeys(*element, kMaterialKeys, *material);
             read.push_back(material);
         }
-    } catch (const std::exception& error) {
-        SetReadError(error);
-        return false;
-    }
-    materials.swap(read);
-    return true;
+        return true;
+    });
+    if (done)
+        materials.swap(read);
+    return done;
 }
 
 bool WebApiClient::QueryExerciseInfos(std::map<std::string, std::string>& titles, XTInfoList& exercises)
@@ -229,18 +214,13 @@ bool WebApiClient::QueryExerciseInfos(std::map<std::string, std::string>& titles
     for (const auto& entry : titles)
         ids.push_back(entry.first);
     const char* prefix = "获取习题详细信息失败";
-    Json::Value reply;
-    if (!SendRequest(Utils::AppendQuery(GetApiBase() + "/Exercises/infos", IdsQuery("ids[]", ids)), nullptr, reply,
-                     prefix, true, kMethodGet))
-        return false;
+    const std::string url = Utils::AppendQuery(GetApiBase() + "/Exercises/infos", IdsQuery("ids[]", ids));
     XTInfoList read;
-    try {
-        const Json::Value& data = reply["data"];
-        if (data.isNull()) {
-            SetError(Utils::Utf8ToAnsi(prefix));
+    const bool done = Exchange(kMethodGet, url, nullptr, prefix, [&](const Json::Value& reply) {
+        const Json::Value* data = RequiredData(reply, prefix);
+        if (!data)
             return false;
-        }
-        for (const Json::Value* element : WebReply::Elements(data)) {
+        for (const Json::Value* element : WebReply::Elements(*data)) {
             auto exercise = std::make_shared<XTInfo>();
             WebReply::FillByKeys(*element, kExerciseKeys, *exercise);
             exercise->title = titles[exercise->id];
@@ -253,12 +233,11 @@ bool WebApiClient::QueryExerciseInfos(std::map<std::string, std::string>& titles
             }
             read.push_back(exercise);
         }
-    } catch (const std::exception& error) {
-        SetReadError(error);
-        return false;
-    }
-    exercises.swap(read);
-    return true;
+        return true;
+    });
+    if (done)
+        exercises.swap(read);
+    return done;
 }
 
 bool WebApiClient::QueryClassStudents(Utils::CThreadRunCtrol* runCtrl, StudentList& students,
@@ -268,14 +247,11 @@ bool WebApiClient::QueryClassStudents(Utils::CThreadRunCtrol* runCtrl, StudentLi
     const char* prefix = "获取学生列表失败！";
     const std::string url =
         Utils::AppendQuery(GetApiBase() + "/Class/students", {{"classid", classid}, {"last_time", "0"}});
-    Json::Value reply;
-    if (!SendRequest(url, nullptr, reply, prefix, true, kMethodGet))
-        return false;
     auto keepGoing = [runCtrl]() { return runCtrl == nullptr || runCtrl->CheckRun(); };
-    if (!keepGoing())
-        return false;
     StudentList read;
-    try {
+    const bool done = Exchange(kMethodGet, url, nullptr, prefix, [&](const Json::Value& reply) {
+        if (!keepGoing())
+            return false;
         const std::vector<const Json::Value*> elements = WebReply::Elements(reply["data"]);
         if (elements.empty()) {
             // An empty list is never taken for a class without students: the stored ones stay.
@@ -289,18 +265,15 @@ bool WebApiClient::QueryClassStudents(Utils::CThreadRunCtrol* runCtrl, StudentLi
             WebReply::FillByKeys(*element, kStudentKeys, *student);
             read.push_back(student);
         }
-    } catch (const std::exception& error) {
-        SetReadError(error);
-        return false;
-    }
-    if (!keepGoing())
+        return true;
+    });
+    if (!done || !keepGoing())
         return false;
     students = read;
-    CDbManager& store = Store();
-    if (!store.ReplaceStudents(students, classid, runCtrl)) {
-        if (!runCtrl || runCtrl->GetState() != Utils::kRunStateStop)
-            SetError(Utils::WideToAnsi(store.GetLastErrorText()));
-        return false;
-    }
-    return true;
+    if (Store().ReplaceStudents(students, classid, runCtrl))
+        return true;
+    // A write cut short by the stop is no failure to report.
+    if (!runCtrl || runCtrl->GetState() != Utils::kRunStateStop)
+        Written(false);
+    return false;
 }

@@ -1,5 +1,6 @@
 #include "webclient/DataListener.h"
 
+#include "foundation/OwnedMessage.h"
 #include "shell/AppMessages.h"
 
 DataListener::~DataListener() = default;
@@ -23,20 +24,20 @@ MyDataListener::MyDataListener(HWND target) : m_target(target)
 
 void MyDataListener::OnLoginDone(int result, std::string, std::unique_ptr<LoginThreadParam> block)
 {
-    PostOwned(m_target, UWM_LOGIN_RESULT, static_cast<WPARAM>(result), std::move(block));
+    Utils::PostOwned(m_target, UWM_LOGIN_RESULT, static_cast<WPARAM>(result), std::move(block));
 }
 
 void MyDataListener::OnStartLessonDone(int result, std::string, std::unique_ptr<StartLessonParam> block)
 {
-    PostOwned(m_target, UWM_START_LESSON_RESULT, static_cast<WPARAM>(result), std::move(block));
+    Utils::PostOwned(m_target, UWM_START_LESSON_RESULT, static_cast<WPARAM>(result), std::move(block));
 }
 
 void MyDataListener::OnCourseListDone(int result, std::string, std::unique_ptr<CourseListQueryParam> block)
 {
-    PostOwned(m_target, UWM_COURSE_LIST_RESULT, static_cast<WPARAM>(result), std::move(block));
+    Utils::PostOwned(m_target, UWM_COURSE_LIST_RESULT, static_cast<WPARAM>(result), std::move(block));
 }
 
 void MyDataListener::OnClassResDone(int result, std::string, std::unique_ptr<ClassResQueryParam> block)
 {
-    PostOwned(m_target, UWM_CLASS_RES_RESULT, static_cast<WPARAM>(result), std::move(block));
+    Utils::PostOwned(m_target, UWM_CLASS_RES_RESULT, static_cast<WPARAM>(result), std::move(block));
 }

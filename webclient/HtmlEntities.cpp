@@ -1,5 +1,7 @@
 #include "webclient/HtmlEntities.h"
 
+#include "foundation/StringUtils.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -69,17 +71,6 @@ bool IsLetter(char c)
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-int HexValue(char c)
-{
-    if (IsDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Grows a numeric reference by one digit; a value past the last code point stays just past it, so a
@@ -208,8 +199,8 @@ std::string DecodeHtmlEntities(const std::string& text)
             }
             break;
         case State::Hexadecimal:
-            if (HexValue(c) >= 0) {
-                value = Accumulate(value, 16, static_cast<unsigned>(HexValue(c)));
+            if (Utils::HexValue(c) >= 0) {
+                value = Accumulate(value, 16, static_cast<unsigned>(Utils::HexValue(c)));
                 continue;
             }
             state = State::Normal;

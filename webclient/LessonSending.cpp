@@ -31,24 +31,19 @@ int WebApiClient::QueryUnsentLessons(LessonInfoCheckParam& block)
     if (!block.lessons)
         return 1;
     const std::string url = Utils::AppendQuery(GetApiBase() + "/Course/noSend", {{"classid", block.classid}});
-    Json::Value reply;
-    if (!SendRequest(url, nullptr, reply, "查询未发送课程信息失败", true, kMethodGet))
-        return 1;
     LessonList read;
-    try {
+    const bool done = Exchange(kMethodGet, url, nullptr, "查询未发送课程信息失败", [&](const Json::Value& reply) {
         const Json::Value& data = reply["data"];
         if (!data.isArray())
-            return 1;
+            return false;
         for (const Json::Value* element : WebReply::Elements(data)) {
             auto lesson = std::make_shared<LessonInfo>();
             WebReply::FillByKeys(*element, kLessonKeys, *lesson);
             read.push_back(lesson);
         }
-    } catch (const std::exception& error) {
-        SetReadError(error);
-        return 1;
-    }
-    if (read.empty())
+        return true;
+    });
+    if (!done || read.empty())
         return 1;
     block.lessons->insert(block.lessons->end(), read.begin(), read.end());
     if (block.callback)
@@ -80,28 +75,20 @@ bool WebApiClient::QueryHomeworkFinishCount(HomeworkFinCntQuery& block)
         for (const std::string& id : *block.homeworkIds)
             ids.emplace_back("hwid[]", id);
     }
-    Json::Value reply;
-    if (!SendRequest(Utils::AppendQuery(GetApiBase() + "/Homework/finishCount", ids), nullptr, reply,
-                     "查询学生作业提交人数失败", true, kMethodGet))
-        return false;
+    const std::string url = Utils::AppendQuery(GetApiBase() + "/Homework/finishCount", ids);
     std::map<std::string, std::string> counts;
-    try {
+    const bool read = Exchange(kMethodGet, url, nullptr, "查询学生作业提交人数失败", [&](const Json::Value& reply) {
         const Json::Value& data = reply["data"];
         if (data.isArray()) {
             for (const Json::Value* element : WebReply::Elements(data))
                 counts[WebReply::Text(*element, "kcid")] = WebReply::Text(*element, "count");
         }
-    } catch (const std::exception& error) {
-        SetReadError(error);
+        return true;
+    });
+    if (!read || counts.empty())
         return false;
-    }
-    if (counts.empty())
+    if (!Written(Store().SaveSubmitCounts(m_user ? m_user->uid : std::string(), counts)))
         return false;
-    CDbManager& store = Store();
-    if (!store.SaveSubmitCounts(m_user ? m_user->uid : std::string(), counts)) {
-        SetError(Utils::WideToAnsi(store.GetLastErrorText()));
-        return false;
-    }
     if (block.callback)
         block.callback(&block, block.owner);
     return true;

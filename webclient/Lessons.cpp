@@ -1,11 +1,9 @@
 // Starting and releasing a lesson, who holds a class, and the lessons of a class on a day.
 
-// Poco's headers bring in winsock2.h, which must come before windows.h.
-#include "foundation/DateUtils.h"
-
 #include "webclient/WebApiClient.h"
 
 #include "datastore/DbManager.h"
+#include "foundation/DateUtils.h"
 #include "foundation/FormEncoding.h"
 #include "foundation/StringUtils.h"
 #include "webclient/HtmlEntities.h"
@@ -50,12 +48,13 @@ const WebReply::KeyField<CourseInfo> kCourseKeys[] = {
 };
 
 // Who holds the class, copied into the block only once the whole reply has been read.
-void ReadHolder(const Json::Value& reply, StartLessonParam& block)
+bool ReadHolder(const Json::Value& reply, StartLessonParam& block)
 {
     StartLessonParam holder;
     WebReply::FillByKeys(reply, kHolderKeys, holder);
     for (const auto& key : kHolderKeys)
         block.*(key.second) = holder.*(key.second);
+    return true;
 }
 
 } // namespace
@@ -67,38 +66,22 @@ bool WebApiClient::PutStartLesson(StartLessonParam& block)
         {"ip", block.ip},
         {"minute", std::to_string(block.minute)},
     });
-    Json::Value reply;
-    if (!SendRequest(GetApiBase() + "/Teacher/startLesson", &body, reply, "开课失败", true, kMethodPut))
-        return false;
-    try {
-        ReadHolder(reply, block);
-    } catch (const std::exception& error) {
-        SetReadError(error);
-        return false;
-    }
-    return true;
+    return Exchange(kMethodPut, GetApiBase() + "/Teacher/startLesson", &body, "开课失败",
+                    [&](const Json::Value& reply) { return ReadHolder(reply, block); });
 }
 
 bool WebApiClient::QueryLessonInfo(StartLessonParam& block)
 {
     const std::string url = Utils::AppendQuery(GetApiBase() + "/Teacher/startLesson", {{"classid", block.classid}});
-    Json::Value reply;
-    if (!SendRequest(url, nullptr, reply, "获取当前班级的ip失败", true, kMethodGet))
-        return false;
-    try {
-        ReadHolder(reply, block);
-    } catch (const std::exception& error) {
-        SetReadError(error);
-        return false;
-    }
-    return true;
+    return Exchange(kMethodGet, url, nullptr, "获取当前班级的ip失败",
+                    [&](const Json::Value& reply) { return ReadHolder(reply, block); });
 }
 
 bool WebApiClient::QueryCourseList(const std::string& classid, const std::string& startTime, const std::string& endTime)
 {
     // The lessons are stored under the day they were asked for, so a start that is not a date is
     // refused before anything is sent.
-    Poco::DateTime day;
+    Utils::DateTime day;
     if (!Utils::ParseDateTime(startTime, day)) {
         SetError(Utils::Utf8ToAnsi("获取课程列表失败：日期无效"));
         return false;
@@ -112,37 +95,25 @@ bool WebApiClient::QueryCourseList(const std::string& classid, const std::string
         query.emplace_back("endTime", endTime);
     if (!teacherId.empty())
         query.emplace_back("uid", teacherId);
-    Json::Value reply;
-    if (!SendRequest(Utils::AppendQuery(GetApiBase() + "/Course/lists", query), nullptr, reply, "获取课程列表失败",
-                     true, kMethodGet))
-        return false;
-
+    const char* prefix = "获取课程列表失败";
     CourseList courses;
-    try {
-        // "data":[] is an empty day; a reply without the list says nothing about the day.
-        const Json::Value& data = reply["data"];
-        if (data.isNull()) {
-            SetError(Utils::Utf8ToAnsi("获取课程列表失败"));
-            return false;
-        }
-        int order = 0;
-        for (const Json::Value* element : WebReply::Elements(data)) {
-            auto course = std::make_shared<CourseInfo>();
-            WebReply::FillByKeys(*element, kCourseKeys, *course);
-            course->title = DecodeHtmlEntities(course->title);
-            course->date = dayKey;
-            course->teacher_id = teacherId;
-            course->order = order++;
-            courses.push_back(course);
-        }
-    } catch (const std::exception& error) {
-        SetReadError(error);
-        return false;
-    }
-    CDbManager& store = Store();
-    if (!store.ReplaceCourses(classid, teacherId, dayKey, courses)) {
-        SetError(Utils::WideToAnsi(store.GetLastErrorText()));
-        return false;
-    }
-    return true;
+    const bool read = Exchange(kMethodGet, Utils::AppendQuery(GetApiBase() + "/Course/lists", query), nullptr, prefix,
+                               [&](const Json::Value& reply) {
+                                   // "data":[] is an empty day; a reply without the list says nothing about the day.
+                                   const Json::Value* data = RequiredData(reply, prefix);
+                                   if (!data)
+                                       return false;
+                                   int order = 0;
+                                   for (const Json::Value* element : WebReply::Elements(*data)) {
+                                       auto course = std::make_shared<CourseInfo>();
+                                       WebReply::FillByKeys(*element, kCourseKeys, *course);
+                                       course->title = DecodeHtmlEntities(course->title);
+                                       course->date = dayKey;
+                                       course->teacher_id = teacherId;
+                                       course->order = order++;
+                                       courses.push_back(course);
+                                   }
+                                   return true;
+                               });
+    return read && Written(Store().ReplaceCourses(classid, teacherId, dayKey, courses));
 }

@@ -98,16 +98,16 @@ bool WebApiClient::Login(const std::string& loginUrl, const std::string& account
         {"decrypt", "b64"},
         {"force", "0"},
     });
+    // The sign-in goes out without the session headers, which it is to give.
     Json::Value reply;
     if (!SendRequest(loginUrl, &body, reply, "登录失败", false, kMethodPost))
         return false;
     UserInfo signedIn;
-    try {
-        WebReply::FillByKeys(reply, kSignInKeys, signedIn);
-    } catch (const std::exception& error) {
-        SetReadError(error);
+    if (!RunGuarded([&] {
+            WebReply::FillByKeys(reply, kSignInKeys, signedIn);
+            return true;
+        }))
         return false;
-    }
     for (const auto& key : kSignInKeys)
         (*m_user).*(key.second) = signedIn.*(key.second);
     return true;
@@ -122,20 +122,17 @@ bool WebApiClient::QueryUserBaseInfo()
                                                    {"uid", m_user->uid},
                                                    {"identitytype", m_user->identitytype},
                                                });
-    Json::Value reply;
-    if (!SendRequest(url, nullptr, reply, "获取用户详细信息失败", true, kMethodGet))
-        return false;
     std::string face, faceMd5, verification;
     SchoolList schools;
-    try {
+    const bool read = Exchange(kMethodGet, url, nullptr, "获取用户详细信息失败", [&](const Json::Value& reply) {
         face = WebReply::Text(reply, "face");
         faceMd5 = WebReply::Text(reply, "face_md5");
         verification = WebReply::Text(reply, "verification");
         schools = ReadSchools(reply, m_user->uid);
-    } catch (const std::exception& error) {
-        SetReadError(error);
+        return true;
+    });
+    if (!read)
         return false;
-    }
     m_user->face = face;
     m_user->face_md5 = faceMd5;
     m_user->verification = verification;
@@ -150,40 +147,35 @@ std::string WebApiClient::QueryRemindCount()
     if (!m_user)
         return std::string();
     const std::string url = Utils::AppendQuery(GetApiBase() + "/Message/remind", {{"uid", m_user->uid}});
-    Json::Value reply;
-    if (!SendRequest(url, nullptr, reply, nullptr, true, kMethodGet))
-        return std::string();
-    try {
-        return WebReply::Text(reply, "num");
-    } catch (const std::exception& error) {
-        SetReadError(error);
-        return std::string();
-    }
+    std::string count;
+    Exchange(kMethodGet, url, nullptr, nullptr, [&](const Json::Value& reply) {
+        count = WebReply::Text(reply, "num");
+        return true;
+    });
+    return count;
 }
 
 bool WebApiClient::CheckVersion(UpdateInfo& info)
 {
     info = UpdateInfo();
-    Json::Value reply;
-    if (!SendRequest(GetApiBase() + "/Version/check", nullptr, reply, "获取更新信息失败", true, kMethodGet))
-        return false;
     UpdateInfo checked;
-    try {
-        checked.force = WebReply::Text(reply, "force") == "1";
-        checked.create_time = WebReply::Text(reply, "create_time");
-        checked.remark = WebReply::Text(reply, "remark");
-        checked.version = WebReply::Text(reply, "version");
-        checked.attach_id = WebReply::Text(reply, "attach_id");
-        for (const Json::Value* element : WebReply::Elements(reply["data"])) {
-            UpdateAttachment attachment;
-            WebReply::FillByKeys(*element, kAttachmentKeys, attachment);
-            attachment.size = static_cast<int>(std::atol(WebReply::Text(*element, "size").c_str()));
-            checked.attachments.push_back(attachment);
-        }
-    } catch (const std::exception& error) {
-        SetReadError(error);
+    const bool read = Exchange(
+        kMethodGet, GetApiBase() + "/Version/check", nullptr, "获取更新信息失败", [&](const Json::Value& reply) {
+            checked.force = WebReply::Text(reply, "force") == "1";
+            checked.create_time = WebReply::Text(reply, "create_time");
+            checked.remark = WebReply::Text(reply, "remark");
+            checked.version = WebReply::Text(reply, "version");
+            checked.attach_id = WebReply::Text(reply, "attach_id");
+            for (const Json::Value* element : WebReply::Elements(reply["data"])) {
+                UpdateAttachment attachment;
+                WebReply::FillByKeys(*element, kAttachmentKeys, attachment);
+                attachment.size = static_cast<int>(std::atol(WebReply::Text(*element, "size").c_str()));
+                checked.attachments.push_back(attachment);
+            }
+            return true;
+        });
+    if (!read)
         return false;
-    }
     info = checked;
     return !info.attachments.empty();
 }

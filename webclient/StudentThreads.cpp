@@ -3,6 +3,7 @@
 #include "datastore/CacheFolders.h"
 #include "datastore/DbManager.h"
 #include "foundation/ThreadRegistry.h"
+#include "foundation/OwnedMessage.h"
 #include "shell/AppMessages.h"
 #include "webclient/WebApiClient.h"
 
@@ -22,7 +23,7 @@ void OnStudentQueryFailed(Utils::CThreadBase* thread, void* userValue)
 void NotifyClassStudentsUpdated(HWND window, const std::string& classid)
 {
     if (window)
-        PostOwned(window, UWM_CLASS_STUDENTS_UPDATED, 0, std::unique_ptr<std::string>(new std::string(classid)));
+        Utils::PostOwned(window, UWM_CLASS_STUDENTS_UPDATED, 0, std::unique_ptr<std::string>(new std::string(classid)));
 }
 
 // --- Student information ----------------------------------------------------------------------------
@@ -32,15 +33,20 @@ CStuInfoQryThread::CStuInfoQryThread(WebApiClient* client)
 {
 }
 
-void CStuInfoQryThread::Prepare(const std::string& classid)
+void CStuInfoQryThread::Prepare(const std::string& classid, const SharedHandle& ended)
 {
     m_classid = classid;
     m_stored = std::make_shared<StudentList>();
     m_fetched = std::make_shared<StudentList>();
+    m_ended = ended;
 }
 
 unsigned CStuInfoQryThread::Run()
 {
+    struct SetOnReturn {
+        SharedHandle event;
+        ~SetOnReturn() { SetEvent(event.Get()); }
+    } ended{m_ended};
     m_client->Store().LoadStudents(m_classid, *m_stored, false);
     if (m_client->QueryClassStudents(this, *m_fetched, m_classid)) {
         m_client->StartStudentPicCache(m_classid, m_stored, m_fetched, UserValue());
@@ -93,14 +99,20 @@ unsigned CStuPicCacheThread::Run()
 
 bool WebApiClient::StartStudentQuery(const std::string& classid, void* userValue)
 {
-    if (IsStopping())
+    // A run that a restart cannot stop in time goes on beside its successor, using this client until
+    // it returns: its end is waited for like a request thread's.
+    const SharedHandle ended = AddWorkerEndEvent();
+    if (!ended)
         return false;
     Utils::ScopedLock guard(m_stuInfoLock);
     if (!m_stuInfoThread || !Utils::StopForRestart(m_stuInfoThread, kRestartWaitMs))
         m_stuInfoThread = new CStuInfoQryThread(this);
-    m_stuInfoThread->Prepare(classid);
+    m_stuInfoThread->Prepare(classid, ended);
     m_stuInfoThread->SetCompletionCallback(&OnStudentQueryFailed, userValue);
-    return Utils::RegisterAndStart(m_stuInfoThread);
+    if (Utils::RegisterAndStart(m_stuInfoThread))
+        return true;
+    SetEvent(ended.Get());
+    return false;
 }
 
 bool WebApiClient::StartStudentPicCache(const std::string& classid, const std::shared_ptr<StudentList>& stored,
@@ -118,25 +130,22 @@ bool WebApiClient::StartStudentPicCache(const std::string& classid, const std::s
 
 void WebApiClient::StopStudentThreads()
 {
+    // Both are only asked to stop here: the end of a query run is among the workers the client waits
+    // for, and the picture thread does not use the client. One still running is left to the registry.
     CStuInfoQryThread* info;
     {
         Utils::ScopedLock guard(m_stuInfoLock);
         info = m_stuInfoThread;
         m_stuInfoThread = nullptr;
     }
-    // The information thread uses this client until it returns, so it is waited for in full; its
-    // request is cut off by the transfer limits and none starts once the client is stopping.
-    if (info && !Utils::StopThread(info, kWorkerJoinMs) && Utils::ThreadRegistry::Instance().Contains(info)) {
-        OutputDebugStringA("WebApiClient: the student query is still running after 15 s; waiting for it\n");
-        Utils::StopThread(info, INFINITE);
-    }
+    if (info)
+        Utils::StopThread(info, kRestartWaitMs);
     CStuPicCacheThread* pictures;
     {
         Utils::ScopedLock guard(m_stuPicLock);
         pictures = m_stuPicThread;
         m_stuPicThread = nullptr;
     }
-    // The picture thread does not use the client; one still downloading is left to the registry.
     if (pictures)
         Utils::StopThread(pictures, kRestartWaitMs);
 }

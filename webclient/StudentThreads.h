@@ -9,6 +9,7 @@
 // check without telling anyone.
 
 #include "datastore/DbRecords.h"
+#include "foundation/SharedHandle.h"
 #include "foundation/ThreadBase.h"
 
 #include <windows.h>
@@ -26,8 +27,9 @@ public:
     explicit CStuInfoQryThread(WebApiClient* client);
 
     // Set before each start; the lists are made new for each run, since the previous run's picture
-    // thread may still read the old ones.
-    void Prepare(const std::string& classid);
+    // thread may still read the old ones. `ended` is an event the run sets as its last step, once it
+    // no longer uses the client.
+    void Prepare(const std::string& classid, const SharedHandle& ended);
     const std::string& ClassId() const { return m_classid; }
 
     unsigned Run() override;
@@ -37,6 +39,7 @@ private:
     std::string m_classid;
     std::shared_ptr<StudentList> m_stored;
     std::shared_ptr<StudentList> m_fetched;
+    SharedHandle m_ended;
 };
 
 class CStuPicCacheThread : public Utils::CThreadBase {

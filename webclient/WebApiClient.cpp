@@ -9,11 +9,19 @@
 
 #include <process.h>
 
+#include <iterator>
 #include <memory>
 
 namespace {
 
 const char kNetworkHint[] = "，请检查网络连接！";
+
+// True when the thread has ended; a thread that could not be opened counts as ended, so that its
+// text is never handed to another.
+bool HasEnded(const SharedHandle& thread)
+{
+    return !thread || WaitForSingleObject(thread.Get(), 0) != WAIT_TIMEOUT;
+}
 
 bool ParseJson(const std::string& text, Json::Value& value)
 {
@@ -39,11 +47,14 @@ WebApiClient::~WebApiClient()
 {
     m_runCtrl.SetState(Utils::kRunStateStop);
     StopStudentThreads();
+    // Every worker is within one transfer of its end once the client is stopping, and a transfer ends
+    // within its limits; one still running past this wait is stuck, and waiting on would hang the
+    // program's exit with it.
     if (!WaitForWorkers(kWorkerJoinMs)) {
-        // A request thread uses this object until it returns; going on would leave it reading freed
-        // memory. Each thread is within one transfer of its end, so say so and let it finish.
-        OutputDebugStringA("WebApiClient: request threads still running after 15 s; waiting for them to end\n");
-        WaitForWorkers(INFINITE);
+        Utils::ScopedLock guard(m_lock);
+        const std::string text = "WebApiClient: " + std::to_string(m_workers.size()) +
+            " request thread(s) or student queries still running after 15 s; going without them\n";
+        OutputDebugStringA(text.c_str());
     }
 }
 
@@ -98,7 +109,9 @@ std::string WebApiClient::GetThreadErrorText() const
 {
     Utils::ScopedLock guard(m_lock);
     auto found = m_threadErrors.find(GetCurrentThreadId());
-    return found == m_threadErrors.end() ? std::string() : found->second;
+    if (found == m_threadErrors.end() || HasEnded(found->second.thread))
+        return std::string();
+    return found->second.text;
 }
 
 void WebApiClient::SetLastErrorText(const std::string& text)
@@ -110,7 +123,13 @@ void WebApiClient::SetError(const std::string& text)
 {
     Utils::ScopedLock guard(m_lock);
     m_lastError = text;
-    m_threadErrors[GetCurrentThreadId()] = text;
+    for (auto it = m_threadErrors.begin(); it != m_threadErrors.end();)
+        it = HasEnded(it->second.thread) ? m_threadErrors.erase(it) : std::next(it);
+    const DWORD id = GetCurrentThreadId();
+    ThreadError& entry = m_threadErrors[id];
+    if (!entry.thread)
+        entry.thread.Assign(OpenThread(SYNCHRONIZE, FALSE, id));
+    entry.text = text;
 }
 
 void WebApiClient::ForgetThreadError()
@@ -122,6 +141,22 @@ void WebApiClient::ForgetThreadError()
 void WebApiClient::SetReadError(const std::exception& error)
 {
     SetError(error.what());
+}
+
+const Json::Value* WebApiClient::RequiredData(const Json::Value& reply, const char* errorPrefix)
+{
+    const Json::Value& data = reply["data"];
+    if (!data.isNull())
+        return &data;
+    SetError(Utils::Utf8ToAnsi(errorPrefix));
+    return nullptr;
+}
+
+bool WebApiClient::Written(bool written)
+{
+    if (!written)
+        SetError(Utils::WideToAnsi(Store().GetLastErrorText()));
+    return written;
 }
 
 CDbManager& WebApiClient::Store() const
@@ -169,20 +204,18 @@ bool WebApiClient::ReadReply(const std::string& response, Json::Value& reply)
     reply = Json::Value();
     if (!ParseJson(response, reply))
         return false;
-    int ret;
-    try {
-        ret = reply["ret"].asInt();
-    } catch (const std::exception& error) {
-        SetReadError(error);
+    int ret = 0;
+    if (!RunGuarded([&] {
+            ret = reply["ret"].asInt();
+            return true;
+        }))
         return false;
-    }
     if (ret == 0)
         return true;
-    try {
+    RunGuarded([&] {
         SetError(Utils::Utf8ToAnsi(reply["msg"].asString()));
-    } catch (const std::exception& error) {
-        SetReadError(error);
-    }
+        return true;
+    });
     return false;
 }
 
@@ -202,9 +235,9 @@ void WebApiClient::SetSessionHeaders()
 unsigned __stdcall WebApiClient::TaskThread(void* param)
 {
     std::unique_ptr<TaskStart> start(static_cast<TaskStart*>(param));
+    // Nothing of the client is touched after the task: a client that gave up waiting for this thread
+    // may be gone by then. Its error text needs no clearing, as it goes with the thread.
     start->task->Run();
-    start->task.reset();
-    start->client->ForgetThreadError();
     return 0;
 }
 
@@ -223,6 +256,18 @@ SharedHandle WebApiClient::StartTask(std::unique_ptr<RequestTask> task)
     SharedHandle handle(reinterpret_cast<HANDLE>(thread));
     m_workers.push_back(handle);
     return handle;
+}
+
+SharedHandle WebApiClient::AddWorkerEndEvent()
+{
+    Utils::ScopedLock guard(m_lock);
+    if (IsStopping())
+        return SharedHandle();
+    PruneEndedWorkers();
+    SharedHandle ended(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (ended)
+        m_workers.push_back(ended);
+    return ended;
 }
 
 void WebApiClient::PruneEndedWorkers()

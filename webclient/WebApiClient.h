@@ -7,7 +7,8 @@
 // malformed reply leaves the store as it was.
 //
 // Request threads are the client's: it keeps their handles and, when it is destroyed, turns its run
-// control to stop (no request starts after that) and waits for them before anything goes away.
+// control to stop (no request starts after that) and waits for them, up to kWorkerJoinMs, before
+// anything goes away.
 
 #include "datastore/DbRecords.h"
 #include "foundation/CriticalSection.h"
@@ -51,8 +52,9 @@ public:
 
 class WebApiClient {
 public:
-    // How long destruction waits for running requests before it says so: one request is cut off by its
-    // transfer limits (3 s to connect, 6 s in all) and none starts once the client is stopping.
+    // How long destruction waits for running requests and student queries before it says so and goes
+    // without them: one request is cut off by its transfer limits (3 s to connect, 6 s in all) and none
+    // starts once the client is stopping.
     static const DWORD kWorkerJoinMs = 15000;
 
     // `user` is the controller's record of the signed-in user (not owned). Without a store the
@@ -94,7 +96,8 @@ public:
     // Token, Source and Version headers of every request after the sign-in.
     void SetSessionHeaders();
 
-    // Waits for the running request threads; true when all have ended within the time.
+    // Waits for the running request threads and student queries; true when all have ended within the
+    // time.
     bool WaitForWorkers(DWORD milliseconds);
 
     // Sign-in, user data and version check.
@@ -177,7 +180,38 @@ private:
     struct TaskStart;
     static unsigned __stdcall TaskThread(void* param);
     SharedHandle StartTask(std::unique_ptr<RequestTask> task);
+    // A manual-reset event counted among the running workers until it is set, for work that runs on
+    // a thread the client did not start; empty when the client is stopping.
+    SharedHandle AddWorkerEndEvent();
     void PruneEndedWorkers();
+
+    // The frame of a request that reads its reply: the request goes out through SendRequest with the
+    // sign-in headers, then `read(const Json::Value& reply)` reads the accepted reply and gives the
+    // request's result. A failure raised while it reads becomes the error and fails the request, so a
+    // request writes nothing before its reply has been read whole.
+    template<typename Read>
+    bool Exchange(int method, const std::string& url, const std::string* body, const char* errorPrefix, Read&& read)
+    {
+        Json::Value reply;
+        if (!SendRequest(url, body, reply, errorPrefix, true, method))
+            return false;
+        const Json::Value& accepted = reply;
+        return RunGuarded([&]() -> bool { return read(accepted); });
+    }
+    // Runs `work()` for its result; a failure it raises becomes the error text, and the result false.
+    template<typename Work> bool RunGuarded(Work&& work)
+    {
+        try {
+            return work();
+        } catch (const std::exception& error) {
+            SetReadError(error);
+            return false;
+        }
+    }
+    // The reply's "data" where a reply without it says nothing: null then, with the prefix as the error.
+    const Json::Value* RequiredData(const Json::Value& reply, const char* errorPrefix);
+    // The result of a store write; a failed one's text becomes the error.
+    bool Written(bool written);
 
     // Steps after the transfer: a failed transfer sets the prefix and the network hint; a reply is read
     // as JSON with its "ret" and "msg".
@@ -202,7 +236,14 @@ private:
     std::shared_ptr<DataListener> m_listener;
     std::wstring m_runModeFile;
     std::string m_lastError;
-    std::map<DWORD, std::string> m_threadErrors;
+    // A thread's failure, with a handle that tells when the thread has ended: its id may then be
+    // handed to a new thread, which must not inherit the text.
+    struct ThreadError {
+        SharedHandle thread;
+        std::string text;
+    };
+    std::map<DWORD, ThreadError> m_threadErrors;
+    // Handles of the request threads and end events of the student queries, signalled once ended.
     std::vector<SharedHandle> m_workers;
 
     // The student workers belong to the thread registry once started; each pointer is guarded by its

@@ -6,8 +6,10 @@
 #include "cardreader/Win32HidIo.h"
 
 namespace {
+
 CWin32HidIo g_hidIo;
-}
+
+} // namespace
 
 extern "C" {
 void* __cdecl CreateUsbHid(HWND notifyWindow, DWORD readTimeoutMs, DWORD productId, DWORD vendorId)

@@ -8,9 +8,9 @@ public:
     CSimulatedInterface(CSimulatedReceiver& receiver, const SimulatedInterface& device)
         : m_receiver(receiver), m_device(device)
     {
-        ++m_receiver.liveInterfaces;
+        ++m_receiver.m_liveInterfaces;
     }
-    ~CSimulatedInterface() override { --m_receiver.liveInterfaces; }
+    ~CSimulatedInterface() override { --m_receiver.m_liveInterfaces; }
 
     USHORT VendorId() const override { return m_device.vendorId; }
     USHORT ProductId() const override { return m_device.productId; }
@@ -27,7 +27,7 @@ public:
 
     void OpenChannels() override
     {
-        m_receiver.openedChannels.push_back(m_device.path);
+        m_receiver.m_openedChannels.push_back(m_device.path);
         m_canRead = m_device.readChannelOpens;
         m_canWrite = m_device.writeChannelOpens;
     }
@@ -72,21 +72,21 @@ std::unique_ptr<CHidInterface> CSimulatedReceiver::OpenInterface(const std::stri
 
 HDEVNOTIFY CSimulatedReceiver::RegisterNotification(HWND window)
 {
-    notifiedWindows.push_back(window);
+    m_notifiedWindows.push_back(window);
     HDEVNOTIFY notification = reinterpret_cast<HDEVNOTIFY>(m_nextNotification++);
-    liveNotifications.insert(notification);
+    m_liveNotifications.insert(notification);
     return notification;
 }
 
 void CSimulatedReceiver::UnregisterNotification(HDEVNOTIFY notification)
 {
-    liveNotifications.erase(notification);
+    m_liveNotifications.erase(notification);
 }
 
 HidIoResult CSimulatedReceiver::Read(BYTE* buffer, DWORD length, DWORD timeoutMs)
 {
-    readLengths.push_back(length);
-    readTimeouts.push_back(timeoutMs);
+    m_readLengths.push_back(length);
+    m_readTimeouts.push_back(timeoutMs);
     if (m_reads.empty())
         return {HidIoStatus::TimedOut, 0};
 
@@ -105,6 +105,6 @@ HidIoResult CSimulatedReceiver::Write(const BYTE* buffer, DWORD length)
     if (m_failWrites)
         return {HidIoStatus::Failed, 0};
     const DWORD bytes = std::min(length, m_acceptAtMost);
-    outputReports.emplace_back(buffer, buffer + length);
+    m_outputReports.emplace_back(buffer, buffer + length);
     return {HidIoStatus::Done, bytes};
 }

@@ -42,13 +42,13 @@ public:
     void AcceptAtMost(DWORD bytes) { m_acceptAtMost = bytes; }
 
     // What the library did.
-    std::vector<std::vector<BYTE>> outputReports;
-    std::vector<DWORD> readLengths;
-    std::vector<DWORD> readTimeouts;
-    std::vector<std::string> openedChannels; // paths whose read and write channels were opened
-    int liveInterfaces = 0;
-    std::set<HDEVNOTIFY> liveNotifications;
-    std::vector<HWND> notifiedWindows;
+    std::vector<std::vector<BYTE>> m_outputReports;
+    std::vector<DWORD> m_readLengths;
+    std::vector<DWORD> m_readTimeouts;
+    std::vector<std::string> m_openedChannels; // paths whose read and write channels were opened
+    int m_liveInterfaces = 0;
+    std::set<HDEVNOTIFY> m_liveNotifications;
+    std::vector<HWND> m_notifiedWindows;
 
     std::vector<std::string> PresentInterfaces() override;
     std::unique_ptr<CHidInterface> OpenInterface(const std::string& path) override;

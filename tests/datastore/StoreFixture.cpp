@@ -5,14 +5,14 @@
 
 namespace StoreTesting {
 
-Poco::DateTime FixedNow()
+Utils::DateTime FixedNow()
 {
-    return Poco::DateTime(2024, 3, 15, 10, 30, 0);
+    return Utils::DateTime{2024, 3, 15, 10, 30, 0};
 }
 
 std::string DayKey(int days)
 {
-    Poco::DateTime day = FixedNow();
+    Utils::DateTime day = FixedNow();
     Utils::AddDays(day, days);
     return Utils::ToDayStartEpochString(day);
 }

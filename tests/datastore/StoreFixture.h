@@ -3,10 +3,8 @@
 // A store on its own data file in a fresh temporary folder, on a fixed UTC+8 clock, with builders for
 // the records the store keeps.
 
-// Poco's headers bring in winsock2.h, which must come before windows.h.
-#include "foundation/Clock.h"
-
 #include "datastore/DbManager.h"
+#include "foundation/Clock.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +15,7 @@
 namespace StoreTesting {
 
 // 2024-03-15 10:30:00 on the program's clock.
-Poco::DateTime FixedNow();
+Utils::DateTime FixedNow();
 // Start of the day `days` from the fixed today, as the store keeps day keys.
 std::string DayKey(int days);
 

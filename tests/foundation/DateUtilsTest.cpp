@@ -8,9 +8,9 @@
 
 namespace {
 
-Poco::DateTime Parsed(const std::string& text)
+Utils::DateTime Parsed(const std::string& text)
 {
-    Poco::DateTime value(1999, 9, 9, 9, 9, 9);
+    Utils::DateTime value{1999, 9, 9, 9, 9, 9};
     EXPECT_TRUE(Utils::ParseDateTime(text, value)) << text;
     return value;
 }
@@ -20,25 +20,25 @@ Poco::DateTime Parsed(const std::string& text)
 TEST(DateUtilsTest, UtcPlusEightAcrossMidnightMonthAndYearEnds)
 {
     const struct {
-        Poco::DateTime utc;
+        Utils::DateTime utc;
         const char* clockTime;
         const char* clockDate;
         const char* epochSeconds;
         const char* dayStart;
     } cases[] = {
         // 15:59:59 UTC is the last second of the UTC+8 day; 16:00:00 starts the next.
-        {Poco::DateTime(2023, 12, 31, 15, 59, 59), "2023-12-31 23:59:59", "2023-12-31", "1704067199", "1703980800"},
-        {Poco::DateTime(2023, 12, 31, 16, 0, 0), "2024-01-01 00:00:00", "2024-01-01", "1704067200", "1704067200"},
-        {Poco::DateTime(2024, 2, 28, 16, 0, 0), "2024-02-29 00:00:00", "2024-02-29", "1709164800", "1709164800"},
-        {Poco::DateTime(2024, 2, 29, 4, 34, 56), "2024-02-29 12:34:56", "2024-02-29", "1709210096", "1709164800"},
-        {Poco::DateTime(2024, 2, 29, 16, 0, 0), "2024-03-01 00:00:00", "2024-03-01", "1709251200", "1709251200"},
-        {Poco::DateTime(2024, 5, 31, 15, 59, 59), "2024-05-31 23:59:59", "2024-05-31", "1717199999", "1717113600"},
-        {Poco::DateTime(2024, 5, 31, 16, 0, 0), "2024-06-01 00:00:00", "2024-06-01", "1717200000", "1717200000"},
-        {Poco::DateTime(2000, 2, 29, 0, 0, 0), "2000-02-29 08:00:00", "2000-02-29", "951811200", "951782400"},
-        {Poco::DateTime(1969, 12, 31, 16, 0, 0), "1970-01-01 00:00:00", "1970-01-01", "0", "0"},
+        {Utils::DateTime{2023, 12, 31, 15, 59, 59}, "2023-12-31 23:59:59", "2023-12-31", "1704067199", "1703980800"},
+        {Utils::DateTime{2023, 12, 31, 16, 0, 0}, "2024-01-01 00:00:00", "2024-01-01", "1704067200", "1704067200"},
+        {Utils::DateTime{2024, 2, 28, 16, 0, 0}, "2024-02-29 00:00:00", "2024-02-29", "1709164800", "1709164800"},
+        {Utils::DateTime{2024, 2, 29, 4, 34, 56}, "2024-02-29 12:34:56", "2024-02-29", "1709210096", "1709164800"},
+        {Utils::DateTime{2024, 2, 29, 16, 0, 0}, "2024-03-01 00:00:00", "2024-03-01", "1709251200", "1709251200"},
+        {Utils::DateTime{2024, 5, 31, 15, 59, 59}, "2024-05-31 23:59:59", "2024-05-31", "1717199999", "1717113600"},
+        {Utils::DateTime{2024, 5, 31, 16, 0, 0}, "2024-06-01 00:00:00", "2024-06-01", "1717200000", "1717200000"},
+        {Utils::DateTime{2000, 2, 29, 0, 0, 0}, "2000-02-29 08:00:00", "2000-02-29", "951811200", "951782400"},
+        {Utils::DateTime{1969, 12, 31, 16, 0, 0}, "1970-01-01 00:00:00", "1970-01-01", "0", "0"},
     };
     for (const auto& c : cases) {
-        const Poco::DateTime clock = Utils::ClockTimeFromUtc(c.utc);
+        const Utils::DateTime clock = Utils::ClockTimeFromUtc(c.utc);
         EXPECT_EQ(c.clockTime, Utils::FormatDateTime(clock));
         EXPECT_EQ(c.clockDate, Utils::FormatDate(clock));
         EXPECT_EQ(c.epochSeconds, Utils::ToEpochSecondsString(clock)) << c.clockTime;
@@ -53,27 +53,27 @@ TEST(DateUtilsTest, NowIsEightHoursAheadOfUtc)
 {
     SYSTEMTIME before;
     GetSystemTime(&before);
-    const Poco::DateTime now = Utils::Now();
-    const Poco::DateTime utc(before.wYear, before.wMonth, before.wDay, before.wHour, before.wMinute, before.wSecond);
-    const Poco::Timespan ahead = now - utc;
-    EXPECT_GE(ahead.totalSeconds(), 8 * 3600 - 1);
-    EXPECT_LE(ahead.totalSeconds(), 8 * 3600 + 5);
-    const Poco::DateTime today = Utils::Today();
+    const Utils::DateTime now = Utils::Now();
+    const Utils::DateTime utc{before.wYear, before.wMonth, before.wDay, before.wHour, before.wMinute, before.wSecond};
+    const long long ahead = std::stoll(Utils::ToEpochSecondsString(now)) - std::stoll(Utils::ToEpochSecondsString(utc));
+    EXPECT_GE(ahead, 8 * 3600 - 1);
+    EXPECT_LE(ahead, 8 * 3600 + 5);
+    const Utils::DateTime today = Utils::Today();
     EXPECT_EQ(Utils::FormatDate(Utils::Now()), Utils::FormatDate(today));
-    EXPECT_EQ(0, today.hour() + today.minute() + today.second() + today.millisecond());
+    EXPECT_EQ(0, today.hour + today.minute + today.second + today.microsecond);
 }
 
 TEST(DateUtilsTest, FixedNowForTests)
 {
     {
-        Utils::FixedNowScope fixed(Poco::DateTime(2024, 3, 1, 0, 0, 1));
+        Utils::FixedNowScope fixed(Utils::DateTime{2024, 3, 1, 0, 0, 1});
         EXPECT_EQ("2024-03-01 00:00:01", Utils::FormatDateTime(Utils::Now()));
         EXPECT_EQ("2024-03-01 00:00:00", Utils::FormatDateTime(Utils::Today()));
-        Utils::SetFixedNow(Poco::DateTime(2023, 12, 31, 23, 59, 59));
+        Utils::SetFixedNow(Utils::DateTime{2023, 12, 31, 23, 59, 59});
         EXPECT_EQ("2023-12-31 00:00:00", Utils::FormatDateTime(Utils::Today()));
     }
     // Back on the real clock.
-    EXPECT_GE(Utils::Now().year(), 2024);
+    EXPECT_GE(Utils::Now().year, 2024);
 }
 
 TEST(DateUtilsTest, ParsingAcceptsTheProgramsForms)
@@ -122,23 +122,23 @@ TEST(DateUtilsTest, ParsingRefusesInvalidTextAndKeepsTheValue)
         "--::",
     };
     for (const char* text : cases) {
-        Poco::DateTime value(2001, 2, 3, 4, 5, 6);
+        Utils::DateTime value{2001, 2, 3, 4, 5, 6};
         EXPECT_FALSE(Utils::ParseDateTime(text, value)) << text;
         EXPECT_EQ("2001-02-03 04:05:06", Utils::FormatDateTime(value)) << text;
     }
     // A long text of separators and digits is read without running past its end.
     std::string noise(100000, '-');
     noise += "5";
-    Poco::DateTime value(2001, 2, 3);
+    Utils::DateTime value{2001, 2, 3};
     EXPECT_FALSE(Utils::ParseDateTime(noise, value));
 }
 
 TEST(DateUtilsTest, Formatting)
 {
-    EXPECT_EQ("2024-01-02", Utils::FormatDate(Poco::DateTime(2024, 1, 2, 3, 4, 5)));
-    EXPECT_EQ("2024-01-02 03:04:05", Utils::FormatDateTime(Poco::DateTime(2024, 1, 2, 3, 4, 5)));
-    EXPECT_EQ("5-01-02", Utils::FormatDate(Poco::DateTime(5, 1, 2)));
-    EXPECT_EQ("2024-12-31 23:59:59", Utils::FormatDateTime(Poco::DateTime(2024, 12, 31, 23, 59, 59, 999, 999)));
+    EXPECT_EQ("2024-01-02", Utils::FormatDate(Utils::DateTime{2024, 1, 2, 3, 4, 5}));
+    EXPECT_EQ("2024-01-02 03:04:05", Utils::FormatDateTime(Utils::DateTime{2024, 1, 2, 3, 4, 5}));
+    EXPECT_EQ("5-01-02", Utils::FormatDate(Utils::DateTime{5, 1, 2}));
+    EXPECT_EQ("2024-12-31 23:59:59", Utils::FormatDateTime(Utils::DateTime{2024, 12, 31, 23, 59, 59, 999999}));
 }
 
 TEST(DateUtilsTest, AddingDaysAcrossMonthAndYearEnds)
@@ -161,7 +161,7 @@ TEST(DateUtilsTest, AddingDaysAcrossMonthAndYearEnds)
         {"2024-06-15 10:00:00", -30, "2024-05-16 10:00:00"},
     };
     for (const auto& c : cases) {
-        Poco::DateTime value = Parsed(c.from);
+        Utils::DateTime value = Parsed(c.from);
         ASSERT_TRUE(Utils::AddDays(value, c.days)) << c.from;
         EXPECT_EQ(c.to, Utils::FormatDateTime(value)) << c.from << " + " << c.days;
     }
@@ -170,28 +170,28 @@ TEST(DateUtilsTest, AddingDaysAcrossMonthAndYearEnds)
 TEST(DateUtilsTest, AddingDaysBeyondTheCalendarIsRefused)
 {
     const struct {
-        Poco::DateTime from;
+        Utils::DateTime from;
         int days;
     } cases[] = {
-        {Poco::DateTime(9999, 12, 31), 1},        {Poco::DateTime(0, 1, 1), -1},
-        {Poco::DateTime(2024, 1, 1), 2147483647}, {Poco::DateTime(2024, 1, 1), -2147483647 - 1},
-        {Poco::DateTime(2024, 1, 1), 3000000},
+        {Utils::DateTime{9999, 12, 31}, 1},        {Utils::DateTime{0, 1, 1}, -1},
+        {Utils::DateTime{2024, 1, 1}, 2147483647}, {Utils::DateTime{2024, 1, 1}, -2147483647 - 1},
+        {Utils::DateTime{2024, 1, 1}, 3000000},
     };
     for (const auto& c : cases) {
-        Poco::DateTime value = c.from;
+        Utils::DateTime value = c.from;
         EXPECT_FALSE(Utils::AddDays(value, c.days)) << c.days;
         EXPECT_EQ(Utils::FormatDateTime(c.from), Utils::FormatDateTime(value));
     }
-    Poco::DateTime last(9999, 12, 30, 23, 59, 59);
+    Utils::DateTime last{9999, 12, 30, 23, 59, 59};
     EXPECT_TRUE(Utils::AddDays(last, 1));
     EXPECT_EQ("9999-12-31 23:59:59", Utils::FormatDateTime(last));
 }
 
 TEST(DateUtilsTest, EpochTextsOutsideTheirRangeAreZero)
 {
-    EXPECT_EQ("0", Utils::ToEpochSecondsString(Poco::DateTime(1969, 12, 31, 23, 59, 59)));
-    EXPECT_EQ("4294967295", Utils::ToEpochSecondsString(Poco::DateTime(2106, 2, 7, 6, 28, 15)));
-    EXPECT_EQ("0", Utils::ToEpochSecondsString(Poco::DateTime(2106, 2, 7, 6, 28, 16)));
+    EXPECT_EQ("0", Utils::ToEpochSecondsString(Utils::DateTime{1969, 12, 31, 23, 59, 59}));
+    EXPECT_EQ("4294967295", Utils::ToEpochSecondsString(Utils::DateTime{2106, 2, 7, 6, 28, 15}));
+    EXPECT_EQ("0", Utils::ToEpochSecondsString(Utils::DateTime{2106, 2, 7, 6, 28, 16}));
     // Whole seconds: the fraction is dropped.
-    EXPECT_EQ("1704067200", Utils::ToEpochSecondsString(Poco::DateTime(2024, 1, 1, 0, 0, 0, 999, 999)));
+    EXPECT_EQ("1704067200", Utils::ToEpochSecondsString(Utils::DateTime{2024, 1, 1, 0, 0, 0, 999999}));
 }

@@ -1,5 +1,7 @@
 #include "DrawingTestSupport.h"
 
+#include "framework/GdiObject.h"
+
 #include <mutex>
 
 namespace DrawingTest {
@@ -18,13 +20,7 @@ Surface::Surface(int width, int height, uint32_t fill)
     : m_width(width), m_height(height), m_dc(::CreateCompatibleDC(nullptr)), m_bitmap(nullptr), m_previous(nullptr),
       m_bits(nullptr)
 {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = Win32xx::TopDownBitmapInfo32(width, height);
     void* bits = nullptr;
     m_bitmap = ::CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     m_bits = static_cast<uint32_t*>(bits);
@@ -53,13 +49,7 @@ std::vector<uint32_t> ReadPixels(HBITMAP bitmap, int& width, int& height)
     width = data.bmWidth;
     height = data.bmHeight;
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = Win32xx::TopDownBitmapInfo32(width, height);
     HDC screen = ::GetDC(nullptr);
     ::GetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
     ::ReleaseDC(nullptr, screen);

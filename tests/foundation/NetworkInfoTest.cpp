@@ -99,12 +99,26 @@ TEST(NetworkInfoTest, DottedQuadParsing)
         {"1.2.3.4", 7, 0x04030201},
         {"255.255.255.254", 15, 0xFEFFFFFF},
         {"0.0.0.0", 7, 0},
-        // Fields are cut to their low byte and not range-checked; non-digits read as 0.
-        {"300.2.3.4", 9, 0x0403022C},
-        {"a.b.c.d", 7, 0},
-        {"10.0.0.1x", 9, 0x0100000A},
+        {"010.0.0.1", 9, 0x0100000A},
+        // A field over 255 is refused, not cut to its low byte (383 would read as 127).
+        {"383.0.0.1", 9, 0xFFFFFFFF},
+        {"300.2.3.4", 9, 0xFFFFFFFF},
+        {"1.2.3.256", 9, 0xFFFFFFFF},
+        {"1.2.3.0255", 10, 0xFFFFFFFF},
+        // Only digits: no sign, no blank, no empty field, nothing after the fourth field.
+        {"a.b.c.d", 7, 0xFFFFFFFF},
+        {"-1.2.3.4", 8, 0xFFFFFFFF},
+        {"+1.2.3.4", 8, 0xFFFFFFFF},
+        {" 1.2.3.4", 8, 0xFFFFFFFF},
+        {"1.2.3.4 ", 8, 0xFFFFFFFF},
+        {"10.0.0.1x", 9, 0xFFFFFFFF},
         {"1..2.3", 6, 0xFFFFFFFF},
-        {"1..2.345", 8, 0x59020001},
+        {"1..2.345", 8, 0xFFFFFFFF},
+        {"1.2.3.", 7, 0xFFFFFFFF},
+        {".1.2.3", 7, 0xFFFFFFFF},
+        // A NUL inside the length ends the text.
+        {"1.2.3.4\0\0", 9, 0x04030201},
+        {"1.2.3\0.4", 9, 0xFFFFFFFF},
         // Length limits: more than 6 and at most 15 characters.
         {"1.2.3.4", 6, 0xFFFFFFFF},
         {"192.168.100.1000", 16, 0xFFFFFFFF},

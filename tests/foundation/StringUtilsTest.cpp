@@ -250,3 +250,16 @@ TEST(SplitToSetTest, SplitsAtCommasIntoTheCallersSet)
 }
 
 } // namespace
+
+TEST(HexValueTest, DigitsOfEitherCaseAndNothingElse)
+{
+    const struct {
+        char c;
+        int value;
+    } cases[] = {
+        {'0', 0},  {'9', 9},  {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},  {'g', -1}, {'G', -1},
+        {'/', -1}, {':', -1}, {'@', -1}, {'`', -1}, {' ', -1}, {'\0', -1}, {'x', -1}, {static_cast<char>(0xB0), -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.value, Utils::HexValue(c.c)) << static_cast<int>(c.c);
+}

@@ -1,3 +1,4 @@
+#include "GuardedHeap.h"
 #include "SkinTestSupport.h"
 
 #include "skin/InlineHook.h"
@@ -27,10 +28,36 @@ struct ScrollMessage {
 };
 std::vector<ScrollMessage> g_scrolls;
 
+// What the window's own handler does, once, on a message (for the scroll messages, one scroll code).
+enum class HandlerAction { kNone, kDestroyWindow, kRemoveSkin };
+struct HandlerTrap {
+    UINT message;
+    WORD code;
+    HandlerAction action;
+};
+HandlerTrap g_trap = {0, 0, HandlerAction::kNone};
+
+void SpringTrap(HWND wnd, UINT message, WPARAM wParam)
+{
+    if (g_trap.action == HandlerAction::kNone || g_trap.message != message)
+        return;
+    if ((message == WM_VSCROLL || message == WM_HSCROLL) && g_trap.code != LOWORD(wParam))
+        return;
+    const HandlerAction action = g_trap.action;
+    g_trap.action = HandlerAction::kNone;
+    if (action == HandlerAction::kDestroyWindow)
+        ::DestroyWindow(wnd);
+    else
+        SkinLib::DetachSkinScrollBars(wnd);
+}
+
 LRESULT CALLBACK RecordingWindowProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_VSCROLL || message == WM_HSCROLL)
         g_scrolls.push_back(ScrollMessage{message, LOWORD(wParam), HIWORD(wParam)});
+    SpringTrap(wnd, message, wParam);
+    if (!::IsWindow(wnd))
+        return 0;
     return ::DefWindowProcW(wnd, message, wParam, lParam);
 }
 
@@ -408,4 +435,69 @@ TEST(ScrollBarTest, WineListBoxInASkinnedDialogScrollsThroughTheRecord)
     EXPECT_EQ(1, ::SendMessageW(box, LB_GETTOPINDEX, 0, 0));
     EXPECT_EQ(1, ::GetScrollPos(box, SB_VERT));
     ::DestroyWindow(dialog);
+}
+
+TEST(ScrollBarTest, HandlerThatDestroysTheWindowOrRemovesTheSkinEndsTheScrolling)
+{
+    SkinTest::EnabledManager();
+    enum class Gesture { kClickArrow, kClickThumb, kFrameChange };
+    struct Case {
+        const char* what;
+        Gesture gesture;
+        UINT message;
+        WORD code;
+        HandlerAction action;
+    };
+    const Case cases[] = {
+        {"arrow pressed, skin removed", Gesture::kClickArrow, WM_VSCROLL, SB_LINEDOWN, HandlerAction::kRemoveSkin},
+        {"arrow pressed, window destroyed", Gesture::kClickArrow, WM_VSCROLL, SB_LINEDOWN,
+         HandlerAction::kDestroyWindow},
+        {"arrow released, skin removed", Gesture::kClickArrow, WM_VSCROLL, SB_ENDSCROLL, HandlerAction::kRemoveSkin},
+        {"arrow released, window destroyed", Gesture::kClickArrow, WM_VSCROLL, SB_ENDSCROLL,
+         HandlerAction::kDestroyWindow},
+        {"thumb dropped, skin removed", Gesture::kClickThumb, WM_VSCROLL, SB_THUMBPOSITION, HandlerAction::kRemoveSkin},
+        {"thumb dropped, window destroyed", Gesture::kClickThumb, WM_VSCROLL, SB_THUMBPOSITION,
+         HandlerAction::kDestroyWindow},
+        {"thumb released, skin removed", Gesture::kClickThumb, WM_VSCROLL, SB_ENDSCROLL, HandlerAction::kRemoveSkin},
+        {"thumb released, window destroyed", Gesture::kClickThumb, WM_VSCROLL, SB_ENDSCROLL,
+         HandlerAction::kDestroyWindow},
+        {"capture lost, skin removed", Gesture::kClickThumb, WM_CAPTURECHANGED, 0, HandlerAction::kRemoveSkin},
+        {"frame recomputed, skin removed", Gesture::kFrameChange, WM_NCCALCSIZE, 0, HandlerAction::kRemoveSkin},
+        {"frame recomputed, window destroyed", Gesture::kFrameChange, WM_NCCALCSIZE, 0, HandlerAction::kDestroyWindow},
+    };
+    for (const Case& test : cases) {
+        HWND wnd = CreateScrollingWindow();
+        SkinTest::GuardedHeap::GuardNextBlock(sizeof(SkinLib::SkinScrollBarState));
+        ASSERT_TRUE(SkinLib::AttachSkinScrollBars(wnd)) << test.what;
+        ASSERT_EQ(SkinTest::GuardedHeap::Block(), SkinLib::GetScrollBarState(wnd)) << test.what;
+        SCROLLINFO info = Info(SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 30);
+        ::SetScrollInfo(wnd, SB_VERT, &info, FALSE);
+        const SkinLib::BarLayout layout = SkinLib::GetBarLayout(SkinLib::GetScrollBarState(wnd), true);
+
+        g_scrolls.clear();
+        g_trap = HandlerTrap{test.message, test.code, test.action};
+        if (test.gesture == Gesture::kFrameChange) {
+            ::SetWindowPos(wnd, nullptr, 0, 0, 0, 0,
+                           SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        } else {
+            const int along =
+                test.gesture == Gesture::kClickArrow ? layout.length - 4 : layout.thumbStart + layout.thumbLength / 2;
+            ::SendMessageW(wnd, WM_NCLBUTTONDOWN, HTVSCROLL, VerticalBarPoint(wnd, along));
+            ::SendMessageW(wnd, WM_LBUTTONUP, 0, 0);
+        }
+        EXPECT_EQ(HandlerAction::kNone, g_trap.action) << test.what << ": the handler ran";
+        g_trap.action = HandlerAction::kNone;
+        EXPECT_TRUE(SkinTest::GuardedHeap::IsReleased()) << test.what;
+        EXPECT_EQ(0, SkinTest::GuardedHeap::FaultsAfterRelease()) << test.what << ": the freed record was used";
+        if (test.action == HandlerAction::kRemoveSkin) {
+            ASSERT_TRUE(::IsWindow(wnd)) << test.what;
+            EXPECT_FALSE(SkinLib::HasSkinScrollBars(wnd)) << test.what;
+            // The system's bars are back and the window scrolls on as without the skin.
+            EXPECT_NE(0, ::GetWindowLongW(wnd, GWL_STYLE) & WS_VSCROLL) << test.what;
+            EXPECT_EQ(nullptr, ::GetCapture()) << test.what;
+            ::DestroyWindow(wnd);
+        } else {
+            EXPECT_FALSE(::IsWindow(wnd)) << test.what;
+        }
+    }
 }

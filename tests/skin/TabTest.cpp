@@ -1,7 +1,7 @@
 #include "CtrlTestSupport.h"
 #include "SkinTestSupport.h"
 
-#include "shell/AppMessages.h"
+#include "skin/SkinMessages.h"
 #include "skin/SkinTab.h"
 #include "tests/framework/FrameworkTestSupport.h"
 

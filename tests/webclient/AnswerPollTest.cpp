@@ -80,6 +80,28 @@ protected:
         block.interval = 100;
     }
 
+    // A card poll of one exercise of the Friday lesson, reporting to its recorder, with what its block
+    // points to.
+    struct CardPoll {
+        XTInfo exercise;
+        CourseResInfo resource;
+        Recorder<CardList> recorder;
+        CardQueryParam block;
+    };
+
+    void PrepareCardPoll(CardPoll& poll, const std::string& xtid)
+    {
+        poll.exercise = Exercise(xtid);
+        poll.resource.kcid = kFridayLesson;
+        poll.resource.ytlx = kUsage;
+        poll.block.owner = &poll.recorder;
+        poll.block.callback = &OnCardPoll;
+        poll.block.resource = &poll.resource;
+        poll.block.exercise = &poll.exercise;
+        poll.block.classid = kClass60;
+        poll.block.interval = 100;
+    }
+
     // Ends a poll as its owner does: the stop flag, then the wait for its thread.
     template<typename Block> bool StopPoll(Block& block, DWORD milliseconds = 5000)
     {
@@ -98,6 +120,15 @@ protected:
     }
 
     Json::Value Commands() { return Control("uploads", {{"kind", "commands"}})["data"]; }
+
+    // The poll sent two commands: its start, told by one member's value, and its end by another's.
+    void ExpectStartAndEnd(const char* startMember, const char* startValue, const char* endMember, const char* endValue)
+    {
+        const Json::Value commands = Commands();
+        ASSERT_EQ(2u, commands.size());
+        EXPECT_EQ(startValue, commands[0][startMember].asString());
+        EXPECT_EQ(endValue, commands[1][endMember].asString());
+    }
 };
 
 } // namespace
@@ -207,28 +238,17 @@ TEST_F(AnswerPollTest, RaceNamesTheEarliestBuzzInAndStopsItself)
     EXPECT_EQ((std::vector<std::string>{"7001002"}), recorder.Items());
     EXPECT_EQ("7001002", block.winner);
     EXPECT_EQ(1, block.stop.load());
-    const Json::Value commands = Commands();
-    ASSERT_EQ(2u, commands.size());
-    EXPECT_EQ("1", commands[0]["race"].asString());
-    EXPECT_EQ("1", commands[1]["clear"].asString());
+    ExpectStartAndEnd("race", "1", "clear", "1");
 }
 
 TEST_F(AnswerPollTest, CardKeysBecomeScoredAnswers)
 {
-    XTInfo exercise = Exercise(kMultipleChoice);
-    CourseResInfo resource;
-    resource.zyid = kMultipleChoice;
-    resource.kcid = kFridayLesson;
-    resource.ytlx = kUsage;
-    Recorder<CardList> recorder;
-    CardQueryParam block;
-    block.owner = &recorder;
-    block.callback = &OnCardPoll;
-    block.resource = &resource;
-    block.exercise = &exercise;
-    block.jieid = "330";
-    block.classid = kClass60;
-    block.interval = 100;
+    CardPoll poll;
+    PrepareCardPoll(poll, kMultipleChoice);
+    poll.resource.zyid = kMultipleChoice;
+    poll.block.jieid = "330";
+    CardQueryParam& block = poll.block;
+    Recorder<CardList>& recorder = poll.recorder;
 
     // First and third option in one poll, a key that is no option, an empty key.
     InjectCard("7001001", "A");
@@ -261,28 +281,16 @@ TEST_F(AnswerPollTest, CardKeysBecomeScoredAnswers)
     stored = Stored(kMultipleChoice);
     EXPECT_EQ(2u, stored.size());
     EXPECT_EQ("B", stored.at("7001005").sxda);
-
-    const Json::Value commands = Commands();
-    ASSERT_EQ(2u, commands.size());
-    EXPECT_EQ("start", commands[0]["card"].asString());
-    EXPECT_EQ("end", commands[1]["card"].asString());
+    ExpectStartAndEnd("card", "start", "card", "end");
 }
 
 TEST_F(AnswerPollTest, CardRaceEndsAtTheFirstBuzzIn)
 {
-    XTInfo exercise = Exercise(kSingleChoice);
-    CourseResInfo resource;
-    resource.kcid = kFridayLesson;
-    resource.ytlx = kUsage;
-    Recorder<CardList> recorder;
-    CardQueryParam block;
-    block.owner = &recorder;
-    block.callback = &OnCardPoll;
-    block.resource = &resource;
-    block.exercise = &exercise;
-    block.classid = kClass60;
-    block.mode = CardQueryParam::kFirstBuzzIn;
-    block.interval = 100;
+    CardPoll poll;
+    PrepareCardPoll(poll, kSingleChoice);
+    poll.block.mode = CardQueryParam::kFirstBuzzIn;
+    CardQueryParam& block = poll.block;
+    Recorder<CardList>& recorder = poll.recorder;
     InjectCard("7001001", "A", "1");
     InjectCard("7001002", "0", "0");
     InjectCard("7001003", "0", "0");
@@ -347,4 +355,41 @@ TEST_F(AnswerPollTest, FetchedAnswersReplaceSentSetsAndKeepUnsentOnes)
     again.questionTypes = {{kSingleChoice, "danxt"}};
     m_client->QueryExerciseAnswers(again);
     EXPECT_EQ(3u, Stored(kSingleChoice).size());
+}
+
+TEST_F(AnswerPollTest, FetchPassesOverEmptyDataAndEndsAtAnArrayOfAnswers)
+{
+    // The service holds a set under the lesson's usage type; the usage type before it gets the odd reply.
+    AnswerUploadParam upload;
+    upload.answers = std::make_shared<AnswerList>(AnswerList{Answer(kSingleChoice, "7001001", "A")});
+    ASSERT_TRUE(m_client->UploadAnswers(upload));
+    const char kEarlierUsage[] = "1";
+
+    struct Case {
+        const char* data;
+        bool fetchedOn;
+    };
+    const Case cases[] = {{"[]", true}, {"{}", true}, {R"([{"uid":"7001002","sxda":"A"}])", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        ASSERT_TRUE(m_store->DeleteAnswersByIds(kSingleChoice, kClass60, kFridayLesson, kUsage));
+        Fault("/Exercises/answers", "data", 1, {{"data", c.data}});
+        int calls = 0;
+        XtAnswersQueryParam block;
+        block.owner = &calls;
+        block.callback = [](XtAnswersQueryParam*, void* owner) { ++*static_cast<int*>(owner); };
+        block.classid = kClass60;
+        block.kcid = kFridayLesson;
+        block.exercisesByType[kEarlierUsage] = {kSingleChoice};
+        block.exercisesByType[kUsage] = {kSingleChoice};
+        block.questionTypes = {{kSingleChoice, "danxt"}};
+        const size_t requests = Requests("/Exercises/answers").size();
+        EXPECT_EQ(c.fetchedOn, m_client->QueryExerciseAnswers(block));
+        EXPECT_EQ(requests + (c.fetchedOn ? 2 : 1), Requests("/Exercises/answers").size());
+        EXPECT_EQ(c.fetchedOn ? 1 : 0, calls);
+        EXPECT_EQ(c.fetchedOn ? 1u : 0u, Stored(kSingleChoice).size());
+        if (!c.fetchedOn) {
+            EXPECT_NE("", m_client->GetThreadErrorText());
+        }
+    }
 }

@@ -38,9 +38,26 @@ TEST_F(ClientLifetimeTest, DestroyingTheClientWaitsForItsRequestThreads)
     ASSERT_EQ(1u, reports.size());
     EXPECT_EQ(1, reports[0].result);
     CourseList courses;
-    ASSERT_TRUE(m_store->LoadCourses(kClass60, kTeacherUid, Utils::ToDayStartEpochString(Poco::DateTime(2024, 3, 15)),
+    ASSERT_TRUE(m_store->LoadCourses(kClass60, kTeacherUid, Utils::ToDayStartEpochString(Utils::DateTime{2024, 3, 15}),
                                      courses));
     EXPECT_EQ(4u, courses.size());
+}
+
+TEST_F(ClientLifetimeTest, DestroyingTheClientGivesUpOnAWorkerPastItsLimit)
+{
+    // A worker that outlasts any transfer's limits; it never touches the client, so the client may go.
+    const SharedHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const DWORD kWorkerMs = WebApiClient::kWorkerJoinMs + 20000;
+    const SharedHandle worker =
+        m_client->StartWorker([release, kWorkerMs] { WaitForSingleObject(release.Get(), kWorkerMs); });
+    ASSERT_TRUE(worker);
+    const ULONGLONG started = GetTickCount64();
+    m_client.reset();
+    const ULONGLONG waited = GetTickCount64() - started;
+    SetEvent(release.Get());
+    EXPECT_GE(waited, WebApiClient::kWorkerJoinMs - 100);
+    EXPECT_LT(waited, WebApiClient::kWorkerJoinMs + 5000u);
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(worker.Get(), 5000));
 }
 
 TEST_F(ClientLifetimeTest, StoppingClientStartsAndSendsNothing)
@@ -93,4 +110,29 @@ TEST(ClientLastErrorTest, WritersAndReadersOnManyThreadsSeeWholeTexts)
     for (auto& thread : threads)
         thread.join();
     EXPECT_FALSE(torn);
+}
+
+TEST(ClientThreadErrorTest, AThreadGivenAnEndedThreadsIdStartsWithoutItsError)
+{
+    UserInfo user;
+    WebApiClient client(&user);
+    // The system hands out the id of an ended thread again; each thread here leaves an error behind,
+    // until one of them has an id that an earlier one had.
+    const int kMaxThreads = 5000;
+    std::set<DWORD> used;
+    bool reused = false;
+    std::string inherited;
+    int started = 0;
+    for (; started < kMaxThreads && !reused; ++started) {
+        std::thread([&] {
+            const DWORD id = GetCurrentThreadId();
+            reused = used.count(id) != 0;
+            if (reused)
+                inherited = client.GetThreadErrorText();
+            used.insert(id);
+            client.SetLastErrorText("failed on thread " + std::to_string(id));
+        }).join();
+    }
+    ASSERT_TRUE(reused) << "no thread id came back within " << kMaxThreads << " threads";
+    EXPECT_EQ("", inherited) << "after " << started << " threads";
 }

@@ -12,7 +12,7 @@ namespace {
 
 std::string DayKey(int year, int month, int day)
 {
-    return Utils::ToDayStartEpochString(Poco::DateTime(year, month, day));
+    return Utils::ToDayStartEpochString(Utils::DateTime{year, month, day});
 }
 
 class CourseListTest : public ServiceTest {

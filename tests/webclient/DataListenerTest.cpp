@@ -1,5 +1,6 @@
 #include "webclient/DataListener.h"
 
+#include "foundation/OwnedMessage.h"
 #include "shell/AppMessages.h"
 
 #include <gtest/gtest.h>
@@ -79,10 +80,10 @@ TEST(DataListenerTest, EachReportIsPostedAsItsMessageWithTheBlock)
     EXPECT_EQ(0x8291u, UWM_COURSE_LIST_RESULT);
     EXPECT_EQ(0x8296u, UWM_CLASS_RES_RESULT);
     // The receiver takes each block and frees it.
-    TakeOwned<LoginThreadParam>(reinterpret_cast<LPARAM>(loginBlock));
-    TakeOwned<StartLessonParam>(reinterpret_cast<LPARAM>(lessonBlock));
-    TakeOwned<CourseListQueryParam>(reinterpret_cast<LPARAM>(coursesBlock));
-    TakeOwned<ClassResQueryParam>(reinterpret_cast<LPARAM>(resourcesBlock));
+    Utils::TakeOwned<LoginThreadParam>(reinterpret_cast<LPARAM>(loginBlock));
+    Utils::TakeOwned<StartLessonParam>(reinterpret_cast<LPARAM>(lessonBlock));
+    Utils::TakeOwned<CourseListQueryParam>(reinterpret_cast<LPARAM>(coursesBlock));
+    Utils::TakeOwned<ClassResQueryParam>(reinterpret_cast<LPARAM>(resourcesBlock));
 }
 
 TEST(DataListenerTest, BlockPostedToAGoneWindowIsFreedNotLost)
@@ -91,14 +92,14 @@ TEST(DataListenerTest, BlockPostedToAGoneWindowIsFreedNotLost)
     const HWND gone = window.Handle();
     window.Destroy();
     int deleted = 0;
-    EXPECT_FALSE(PostOwned(gone, UWM_COURSE_LIST_RESULT, 1, std::make_unique<Counted>(&deleted)));
+    EXPECT_FALSE(Utils::PostOwned(gone, UWM_COURSE_LIST_RESULT, 1, std::make_unique<Counted>(&deleted)));
     EXPECT_EQ(1, deleted);
 
     MessageWindow live;
-    EXPECT_TRUE(PostOwned(live.Handle(), UWM_COURSE_LIST_RESULT, 1, std::make_unique<Counted>(&deleted)));
+    EXPECT_TRUE(Utils::PostOwned(live.Handle(), UWM_COURSE_LIST_RESULT, 1, std::make_unique<Counted>(&deleted)));
     EXPECT_EQ(1, deleted);
     MSG msg;
     ASSERT_TRUE(PeekMessageW(&msg, live.Handle(), 0, 0, PM_REMOVE));
-    TakeOwned<Counted>(msg.lParam);
+    Utils::TakeOwned<Counted>(msg.lParam);
     EXPECT_EQ(2, deleted);
 }

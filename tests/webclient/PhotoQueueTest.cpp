@@ -184,10 +184,19 @@ TEST_F(PhotoQueueTest, PhotoEnqueuedAsTheWorkerGoesIdleIsNotStranded)
 TEST_F(PhotoQueueTest, DestroyingTheQueueJoinsItsWorker)
 {
     auto queue = CreateImgUploadThread(m_store.get());
-    queue->EnqueueRange(Photos({"a.jpg", "b.jpg"}));
-    const SharedHandle thread = queue->ThreadHandle();
-    queue.reset();
-    if (thread) {
-        EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(thread.Get(), 0));
+    // Enough photos that the worker is still settling them when the queue goes.
+    std::vector<std::shared_ptr<ImgUploadInfo>> photos;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".jpg";
+        const auto one = Photos({name.c_str()});
+        photos.insert(photos.end(), one.begin(), one.end());
     }
+    queue->EnqueueRange(photos);
+    const SharedHandle thread = queue->ThreadHandle();
+    ASSERT_TRUE(thread) << "the worker settled every photo before the test could take its handle";
+    queue.reset();
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(thread.Get(), 0));
+    // The photo being settled when the queue went was finished: none is left half done.
+    for (const auto& photo : Pending())
+        EXPECT_NE(kUploadItemUploading, photo.second) << photo.first;
 }

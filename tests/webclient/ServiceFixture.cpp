@@ -1,3 +1,6 @@
+// First: winsock2.h cannot follow the old winsock.h that windows.h includes.
+#include <winsock2.h>
+
 #include "tests/webclient/ServiceFixture.h"
 
 #include "foundation/FormEncoding.h"
@@ -5,8 +8,6 @@
 #include "foundation/StringUtils.h"
 
 #include <json/reader.h>
-
-#include <winsock2.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -132,7 +133,7 @@ std::vector<RecordingListener::Report> RecordingListener::Reports()
 
 // --- ServiceTest ------------------------------------------------------------------------------------
 
-ServiceTest::ServiceTest() : m_now(Poco::DateTime(2024, 3, 15, 10, 30, 0))
+ServiceTest::ServiceTest() : m_now(Utils::DateTime{2024, 3, 15, 10, 30, 0})
 {
     m_runModePath = m_folder.File(L"runmode.ini");
 }

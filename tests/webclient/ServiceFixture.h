@@ -5,10 +5,8 @@
 // service back to its fixture data, a store on a file of its own, a runmode.ini pointing at the
 // service, and a client for the fixture teacher.
 
-// Poco's headers bring in winsock2.h, which must come before windows.h.
-#include "foundation/Clock.h"
-
 #include "datastore/DbManager.h"
+#include "foundation/Clock.h"
 #include "tests/support/TempFolder.h"
 #include "webclient/DataListener.h"
 #include "webclient/WebApiClient.h"

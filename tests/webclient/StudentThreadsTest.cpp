@@ -3,6 +3,7 @@
 #include "datastore/DataRoot.h"
 #include "foundation/FileUtils.h"
 #include "foundation/StringUtils.h"
+#include "foundation/OwnedMessage.h"
 #include "shell/AppMessages.h"
 
 #include <functional>
@@ -57,7 +58,7 @@ protected:
             MSG msg;
             while (PeekMessageW(&msg, m_window, 0, 0, PM_REMOVE)) {
                 if (msg.message == UWM_CLASS_STUDENTS_UPDATED)
-                    return *TakeOwned<std::string>(msg.lParam);
+                    return *Utils::TakeOwned<std::string>(msg.lParam);
                 DispatchMessageW(&msg);
             }
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLPOSTMESSAGE);
@@ -170,4 +171,19 @@ TEST_F(StudentThreadsTest, ChoosingAnotherClassStopsThePicturesOfTheFirst)
     // The first class's picture run ends at its next check without telling the window.
     EXPECT_EQ("", Heard(2500));
     EXPECT_LT(PictureRequests().size(), 40u);
+}
+
+TEST_F(StudentThreadsTest, DestroyingTheClientWaitsForAQueryThatARestartGaveUpOn)
+{
+    // The first query's reply is slow, so that choosing another class cannot stop it within the
+    // restart's wait and a new query thread takes over while the first still uses the client.
+    Fault("/Class/students", "slow", 1, {{"delay", "2"}});
+    ASSERT_TRUE(m_client->StartStudentQuery(kClass40, m_window));
+    ASSERT_TRUE(WaitUntilTrue([&] { return Requests("/Class/students").size() == 1; }));
+    ASSERT_TRUE(m_client->StartStudentQuery("7003", m_window));
+    ASSERT_TRUE(WaitUntilTrue([&] { return Requests("/Class/students").size() == 2; }));
+    const ULONGLONG started = GetTickCount64();
+    m_client.reset();
+    // The first query's reply came after its two seconds, while the client still stood.
+    EXPECT_GE(GetTickCount64() - started, 1000u);
 }

@@ -1,34 +1,34 @@
-// The web service client against the stand-in web service (tools/service): one run of 60 students'
-// answers uploaded as one set, and 60 phone answers polled, each per answer, against a bare HTTP round
-// trip to the same service measured in the same run.
+// The web service client's answer upload against the stand-in web service (tools/service): one set of
+// 60 students' answers sent by WebApiClient::UploadAnswers, against the bare POST of the same body
+// with the same headers to the same route, through the foundation's plain transfer (Utils::HttpPost,
+// which adds nothing to libcurl's easy interface), measured in the same run, per request.
 //
 //   tools/service/service.sh start /tmp/olvix-service     (prints the port)
 //   webclient_bench.exe http://127.0.0.1:<port>
-
-// Poco's headers bring in winsock2.h, which must come before windows.h.
-#include "foundation/Clock.h"
 
 #include "datastore/DataRoot.h"
 #include "datastore/DbManager.h"
 #include "foundation/FormEncoding.h"
 #include "foundation/HttpTransfer.h"
 #include "foundation/StringUtils.h"
-#include "webclient/AnswerPolls.h"
 #include "webclient/WebApiClient.h"
 
 #include "tools/bench/BenchTiming.h"
 
+#include <json/reader.h>
+
 #include <windows.h>
 
-#include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 const int kStudents = 60;
-const int kRounds = 10;
+const int kRuns = 200;
 const char kLesson[] = "7001202403150";
 const char kExercise[] = "x70012024031501";
 
@@ -65,15 +65,21 @@ std::shared_ptr<AnswerList> AnswerRun()
     return answers;
 }
 
-struct PollCount {
-    std::atomic<int> answers{0};
-};
-
-void OnAnswer(Query4GAnswerParam* block, void* owner)
+// The body of the last answer set the stand-in received, as it came.
+std::string LastAnswerBody(const std::string& base)
 {
-    auto* count = static_cast<PollCount*>(owner);
-    if (++count->answers >= kStudents)
-        block->stop = 1;
+    std::string response;
+    const std::string url = Utils::AppendQuery(base + "/_control/requests", {{"route", "/Class/answer"}});
+    if (Utils::HttpGet(std::string(), url, response) != 0)
+        return std::string();
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value reply;
+    std::string errors;
+    if (!reader->parse(response.data(), response.data() + response.size(), &reply, &errors))
+        return std::string();
+    const Json::Value& requests = reply["data"];
+    return requests.empty() ? std::string() : requests[requests.size() - 1]["body"].asString();
 }
 
 } // namespace
@@ -108,65 +114,35 @@ int main(int argc, char** argv)
         if (!store.IsOpened() || !client.RunSignIn(signIn) || !client.QueryClassRes("0", kLesson)) {
             std::fprintf(stderr, "setting up failed: %s %s\n", signIn.error.c_str(), client.GetLastErrorText().c_str());
         } else {
-            // Baseline: the bare round trip of one request to the same service.
-            std::string response;
-            Bench::Stopwatch bare;
-            for (int i = 0; i < kStudents * kRounds / 10; ++i)
-                Utils::HttpGet(std::string(), base + "/_control/ping", response);
-            const double roundTripMs = bare.ElapsedMs() / (kStudents * kRounds / 10);
-
             AnswerUploadParam upload;
             upload.client = &client;
             upload.answers = AnswerRun();
-            bool uploaded = true;
-            Bench::Stopwatch uploading;
-            for (int round = 0; round < kRounds; ++round)
+            bool uploaded = client.UploadAnswers(upload);
+            const std::string body = LastAnswerBody(base);
+            const Utils::HeaderMap headers = client.GetHeaders();
+            const std::string url = client.GetApiBase() + "/Class/answer";
+            bool bareSent = !body.empty();
+            // The two alternate, so that a drift of the machine or the service falls on both alike.
+            std::vector<double> clientMs, bareMs;
+            for (int run = 0; run < kRuns; ++run) {
+                Bench::Stopwatch sending;
                 uploaded = client.UploadAnswers(upload) && uploaded;
-            const double uploadMs = uploading.ElapsedMs() / (kRounds * kStudents);
-
-            double pollMs = 0;
-            int polled = 0;
-            for (int round = 0; round < kRounds; ++round) {
-                Control(base, "reset");
-                store.DeleteAnswersByIds(kExercise, "7001", kLesson, "2");
-                for (int n = 1; n <= kStudents; ++n) {
-                    Control(base, "inject",
-                            {{"kind", "answer4g"},
-                             {"classid", "7001"},
-                             {"xtid", kExercise},
-                             {"kcid", kLesson},
-                             {"ytlx", "2"},
-                             {"uid", StudentId(n)},
-                             {"sxda", std::string(kExercise) + "o1," + kExercise + "o2"},
-                             {"realname", "学生"},
-                             {"create_time", std::to_string(1710469900 + n)}});
-                }
-                PollCount count;
-                Query4GAnswerParam block;
-                block.client = &client;
-                block.owner = &count;
-                block.callback = &OnAnswer;
-                block.classid = "7001";
-                block.xtid = kExercise;
-                block.kcid = kLesson;
-                block.ytlx = "2";
-                block.questionType = "duoxt";
-                block.interval = 0;
-                Bench::Stopwatch polling;
-                client.Run4GAnswerPoll(block);
-                pollMs += polling.ElapsedMs();
-                polled += count.answers.load();
+                clientMs.push_back(sending.ElapsedMs());
+                std::string response;
+                sending.Restart();
+                bareSent = Utils::HttpPost(std::string(), url, body, response, &headers) == 0 &&
+                    response.find("\"ret\": 0") != std::string::npos && bareSent;
+                bareMs.push_back(sending.ElapsedMs());
             }
-            pollMs /= kRounds * kStudents;
-
-            std::printf("bare round trip to the stand-in:  %8.3f ms per request\n", roundTripMs);
-            std::printf("answer upload (60 per set):       %8.3f ms per answer  (%.3f round trips)\n", uploadMs,
-                        uploadMs / roundTripMs);
-            std::printf("phone answer poll (60 per poll):  %8.3f ms per answer  (%.3f round trips)\n", pollMs,
-                        pollMs / roundTripMs);
-            if (!uploaded || polled != kRounds * kStudents)
-                std::fprintf(stderr, "not all answers went through: uploads %s, %d of %d polled\n",
-                             uploaded ? "ok" : "failed", polled, kRounds * kStudents);
+            const double clientMedian = Bench::Median(clientMs);
+            const double bareMedian = Bench::Median(bareMs);
+            std::printf("answer set of %d, median of %d requests each:\n", kStudents, kRuns);
+            std::printf("  bare POST of the same body:   %8.3f ms per request\n", bareMedian);
+            std::printf("  WebApiClient::UploadAnswers:  %8.3f ms per request  (%.3f x the bare POST)\n", clientMedian,
+                        clientMedian / bareMedian);
+            if (!uploaded || !bareSent)
+                std::fprintf(stderr, "not every request went through: client %s, bare %s\n", uploaded ? "ok" : "failed",
+                             bareSent ? "ok" : "failed");
             else
                 result = 0;
         }

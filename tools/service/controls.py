@@ -1,6 +1,8 @@
 """The /_control/ commands through which tests steer the stand-in. Arguments come as query or form
 fields; every reply is JSON with "ret" 0 on success."""
 
+import json
+
 import fixtures
 from state import Fault
 
@@ -44,9 +46,15 @@ def fault(args, state):
     route = _arg(args, "route")
     if not route:
         raise KeyError("route")
+    data = None
+    if mode == "data":
+        text = _arg(args, "data")
+        if text is None:
+            raise KeyError("data")
+        data = json.loads(text)  # text that is not JSON is a ValueError
     state.add_fault(Fault(route, mode, _number(_arg(args, "times"), -1), _number(_arg(args, "delay"), None, float),
                           _number(_arg(args, "ret"), None), _arg(args, "msg"), _arg(args, "method") or None,
-                          _number(_arg(args, "after"), 0)))
+                          _number(_arg(args, "after"), 0), data))
     return {"ret": 0}
 
 

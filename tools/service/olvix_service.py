@@ -177,6 +177,8 @@ class Handler(BaseHTTPRequestHandler):
             reply = shape_breaker(reply)
         if fault is not None and fault.mode == "no_data":
             reply.pop("data", None)
+        if fault is not None and fault.mode == "data":
+            reply["data"] = fault.data
         if fault is not None and fault.mode == "truncate":
             body = json.dumps(reply, ensure_ascii=False).encode("utf-8")
             self.send_cut("application/json; charset=utf-8", body, None)

@@ -257,6 +257,13 @@ class StandInTest(unittest.TestCase):
         self.control("fault", route="/Version/check", mode="bad_shape", times="1")
         self.assertEqual(["2.1.0.8"], self.call("GET", "/Version/check")["version"])
 
+        for text, served in (("[]", []), ("{}", {}), ('[{"uid": "7001001"}]', [{"uid": "7001001"}])):
+            self.control("fault", route="/Version/check", mode="data", times="1", data=text)
+            self.assertEqual(served, self.call("GET", "/Version/check")["data"])
+        for refused in ("mode=data", "mode=data&data=%5B"):  # no data, and "[" that is not JSON
+            status, body = self.raw("GET", "/_control/fault?route=/Version/check&" + refused)
+            self.assertEqual(1, json.loads(body.decode("utf-8"))["ret"])
+
         self.control("fault", route="/Version/check", mode="drop", times="1")
         with self.assertRaises((http.client.RemoteDisconnected, urllib.error.URLError, ConnectionError)):
             self.call("GET", "/Version/check")
@@ -266,7 +273,7 @@ class StandInTest(unittest.TestCase):
             self.raw("GET", "/files/material/m9001.pdf")
         self.assertEqual(200, self.raw("GET", "/files/material/m9001.pdf")[0])
         logged = self.control("requests", route="/Version/check")["data"]
-        self.assertEqual(5, len(logged))
+        self.assertEqual(8, len(logged))
 
 
 if __name__ == "__main__":

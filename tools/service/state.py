@@ -15,9 +15,9 @@ class Fault:
     """A failure the stand-in produces for requests to one route (or to every file under a folder)."""
 
     MODES = ("error", "slow", "drop", "malformed", "html", "bad_shape", "truncate", "token_expired",
-             "slow_file", "cut_file", "no_data")
+             "slow_file", "cut_file", "no_data", "data")
 
-    def __init__(self, route, mode, times, delay, ret, msg, method=None, after=0):
+    def __init__(self, route, mode, times, delay, ret, msg, method=None, after=0, data=None):
         self.route = route
         self.method = method  # None: every method
         self.after = after  # matching requests let through before the fault starts
@@ -26,6 +26,7 @@ class Fault:
         self.delay = delay
         self.ret = ret
         self.msg = msg
+        self.data = data  # mode "data": the value served as the reply's "data"
 
     def matches(self, path, method=None):
         if self.method and method and self.method != method:

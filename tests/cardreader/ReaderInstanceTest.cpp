@@ -9,6 +9,7 @@
 #include <cstdint>
 
 namespace {
+
 constexpr DWORD kProductId = 0x0123;
 constexpr DWORD kVendorId = 0x1915;
 constexpr int kUntouched = 0x5A5A5A5A;
@@ -33,8 +34,8 @@ void Connect(CSimulatedReceiver& receiver, USHORT inputLength = 32, USHORT outpu
 
 class ReaderInstanceTest : public testing::Test {
 protected:
-    CSimulatedReceiver receiver;
-    RemoveOnExit removeOnExit;
+    CSimulatedReceiver m_receiver;
+    RemoveOnExit m_removeOnExit;
 };
 
 std::vector<BYTE> CommandReport(BYTE command, BYTE argument)
@@ -47,7 +48,7 @@ std::vector<BYTE> CommandReport(BYTE command, BYTE argument)
 
 TEST_F(ReaderInstanceTest, SecondCreateReturnsTheFirstObjectWithItsArguments)
 {
-    CUsbHidDevice* first = CardReader::CreateUsbHid(receiver, nullptr, 1500, kProductId, kVendorId);
+    CUsbHidDevice* first = CardReader::CreateUsbHid(m_receiver, nullptr, 1500, kProductId, kVendorId);
     ASSERT_NE(first, nullptr);
     CSimulatedReceiver other;
     EXPECT_EQ(CardReader::CreateUsbHid(other, reinterpret_cast<HWND>(0x1234), 50, 0x7777, 0x8888), first);
@@ -60,18 +61,18 @@ TEST_F(ReaderInstanceTest, SecondCreateReturnsTheFirstObjectWithItsArguments)
     wrongIds.path = "second";
     wrongIds.vendorId = 0x8888;
     wrongIds.productId = 0x7777;
-    receiver.Plug(wrongIds);
+    m_receiver.Plug(wrongIds);
     EXPECT_EQ(CardReader::FindDev(), 0);
 
     SimulatedInterface device;
     device.path = "first";
-    receiver.Plug(device);
+    m_receiver.Plug(device);
     ASSERT_EQ(CardReader::FindDev(), 1);
     int card = 0, key = 0;
     EXPECT_EQ(CardReader::ReadCardKey(&card, &key), 0);
-    ASSERT_EQ(receiver.readTimeouts.size(), 1u);
-    EXPECT_EQ(receiver.readTimeouts[0], 1500u);
-    EXPECT_TRUE(receiver.notifiedWindows.empty());
+    ASSERT_EQ(m_receiver.m_readTimeouts.size(), 1u);
+    EXPECT_EQ(m_receiver.m_readTimeouts[0], 1500u);
+    EXPECT_TRUE(m_receiver.m_notifiedWindows.empty());
     EXPECT_TRUE(other.PresentInterfaces().empty());
 }
 
@@ -93,30 +94,30 @@ TEST_F(ReaderInstanceTest, EveryCallIsSafeWithoutAnObject)
     };
     expectAllRefused();
 
-    Connect(receiver);
-    ASSERT_EQ(receiver.liveInterfaces, 1);
+    Connect(m_receiver);
+    ASSERT_EQ(m_receiver.m_liveInterfaces, 1);
     CardReader::RemoveUsbHid();
-    EXPECT_EQ(receiver.liveInterfaces, 0);
+    EXPECT_EQ(m_receiver.m_liveInterfaces, 0);
     expectAllRefused();
-    EXPECT_TRUE(receiver.outputReports.empty());
-    EXPECT_TRUE(receiver.readLengths.empty());
+    EXPECT_TRUE(m_receiver.m_outputReports.empty());
+    EXPECT_TRUE(m_receiver.m_readLengths.empty());
 
     // A new object after the removal starts from its own arguments.
-    ASSERT_NE(CardReader::CreateUsbHid(receiver, nullptr, 200, kProductId, kVendorId), nullptr);
+    ASSERT_NE(CardReader::CreateUsbHid(m_receiver, nullptr, 200, kProductId, kVendorId), nullptr);
     EXPECT_EQ(CardReader::Instance()->ReadTimeout(), 200u);
     EXPECT_FALSE(CardReader::Instance()->IsConnected());
 }
 
 TEST_F(ReaderInstanceTest, ModeCommandsSendTheirNineByteReports)
 {
-    Connect(receiver);
+    Connect(m_receiver);
     EXPECT_EQ(CardReader::SetRunMode(1), 1);
     EXPECT_EQ(CardReader::SetRunMode(2), 1);
     EXPECT_EQ(CardReader::SetUpdateMode(), 1);
-    ASSERT_EQ(receiver.outputReports.size(), 3u);
-    EXPECT_EQ(receiver.outputReports[0], CommandReport(0x01, 0x01));
-    EXPECT_EQ(receiver.outputReports[1], CommandReport(0x01, 0x02));
-    EXPECT_EQ(receiver.outputReports[2], CommandReport(0x04, 0xA5));
+    ASSERT_EQ(m_receiver.m_outputReports.size(), 3u);
+    EXPECT_EQ(m_receiver.m_outputReports[0], CommandReport(0x01, 0x01));
+    EXPECT_EQ(m_receiver.m_outputReports[1], CommandReport(0x01, 0x02));
+    EXPECT_EQ(m_receiver.m_outputReports[2], CommandReport(0x04, 0xA5));
 }
 
 TEST_F(ReaderInstanceTest, CommandCountsAsSentOnlyWhenNineBytesWentOut)
@@ -148,10 +149,10 @@ TEST_F(ReaderInstanceTest, CommandCountsAsSentOnlyWhenNineBytesWentOut)
         receiver.AcceptAtMost(c.acceptAtMost);
         EXPECT_EQ(CardReader::SetRunMode(1), c.expected);
         if (c.written.empty())
-            EXPECT_TRUE(receiver.outputReports.empty());
+            EXPECT_TRUE(receiver.m_outputReports.empty());
         else {
-            ASSERT_EQ(receiver.outputReports.size(), 1u);
-            EXPECT_EQ(receiver.outputReports[0], c.written);
+            ASSERT_EQ(receiver.m_outputReports.size(), 1u);
+            EXPECT_EQ(receiver.m_outputReports[0], c.written);
         }
         // A write that went out, even short, leaves the receiver open.
         EXPECT_TRUE(CardReader::Instance()->IsConnected());
@@ -162,24 +163,24 @@ TEST_F(ReaderInstanceTest, FailedWriteClosesTheReceiverUntilItIsFoundAgain)
 {
     SimulatedInterface device;
     device.path = "receiver";
-    receiver.Plug(device);
-    CardReader::CreateUsbHid(receiver, reinterpret_cast<HWND>(0x4321), 1000, kProductId, kVendorId);
+    m_receiver.Plug(device);
+    CardReader::CreateUsbHid(m_receiver, reinterpret_cast<HWND>(0x4321), 1000, kProductId, kVendorId);
     ASSERT_EQ(CardReader::FindDev(), 1);
-    ASSERT_EQ(receiver.liveNotifications.size(), 1u);
+    ASSERT_EQ(m_receiver.m_liveNotifications.size(), 1u);
 
-    receiver.FailWrites(true);
+    m_receiver.FailWrites(true);
     EXPECT_EQ(CardReader::SetUpdateMode(), 0);
     EXPECT_FALSE(CardReader::Instance()->IsConnected());
-    EXPECT_EQ(receiver.liveInterfaces, 0);
-    EXPECT_TRUE(receiver.liveNotifications.empty());
+    EXPECT_EQ(m_receiver.m_liveInterfaces, 0);
+    EXPECT_TRUE(m_receiver.m_liveNotifications.empty());
 
-    receiver.FailWrites(false);
+    m_receiver.FailWrites(false);
     EXPECT_EQ(CardReader::SetRunMode(1), 0);
-    EXPECT_TRUE(receiver.outputReports.empty());
+    EXPECT_TRUE(m_receiver.m_outputReports.empty());
     int card = kUntouched, key = kUntouched;
-    receiver.QueueReport({0, 1, 2, 3, 4, 5});
+    m_receiver.QueueReport({0, 1, 2, 3, 4, 5});
     EXPECT_EQ(CardReader::ReadCardKey(&card, &key), 0);
-    EXPECT_TRUE(receiver.readLengths.empty());
+    EXPECT_TRUE(m_receiver.m_readLengths.empty());
 
     ASSERT_EQ(CardReader::FindDev(), 1);
     EXPECT_EQ(CardReader::SetRunMode(1), 1);
@@ -205,11 +206,11 @@ TEST_F(ReaderInstanceTest, CardReportsGiveCardKeyAndVoltage)
         {{0x00, 0x10, 0x00, 0x00, 0x00, 0x01}, 16, 1, 0.0f}, // bit 0 is not part of the voltage
         {std::vector<BYTE>(32, 0x11), 0x11111111, 1, 0.22588235f},
     };
-    Connect(receiver);
+    Connect(m_receiver);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "card " << c.card);
-        receiver.QueueReport(c.report);
-        receiver.QueueReport(c.report);
+        m_receiver.QueueReport(c.report);
+        m_receiver.QueueReport(c.report);
         int card = kUntouched, key = kUntouched, volCard = kUntouched;
         float volts = kUntouchedVolts;
         ASSERT_EQ(CardReader::ReadCardKey(&card, &key), 1);
@@ -264,20 +265,20 @@ TEST_F(ReaderInstanceTest, NoReportLeavesTheOutputsAlone)
 
 TEST_F(ReaderInstanceTest, ReadWithoutReceiverReturnsAtOnce)
 {
-    receiver.QueueReport({0x00, 0x01, 0x02, 0x03, 0x04, 0x05});
-    ASSERT_NE(CardReader::CreateUsbHid(receiver, nullptr, 1000, kProductId, kVendorId), nullptr);
+    m_receiver.QueueReport({0x00, 0x01, 0x02, 0x03, 0x04, 0x05});
+    ASSERT_NE(CardReader::CreateUsbHid(m_receiver, nullptr, 1000, kProductId, kVendorId), nullptr);
     EXPECT_EQ(CardReader::FindDev(), 0);
     int card = kUntouched, key = kUntouched;
     EXPECT_EQ(CardReader::ReadCardKey(&card, &key), 0);
-    EXPECT_TRUE(receiver.readLengths.empty());
+    EXPECT_TRUE(m_receiver.m_readLengths.empty());
     EXPECT_EQ(card, kUntouched);
 }
 
 TEST_F(ReaderInstanceTest, NullOutputsAreSkipped)
 {
-    Connect(receiver);
-    receiver.QueueReport({0x00, 0x02, 0x00, 0x00, 0x00, 0x34});
-    receiver.QueueReport({0x00, 0x03, 0x00, 0x00, 0x00, 0x34});
+    Connect(m_receiver);
+    m_receiver.QueueReport({0x00, 0x02, 0x00, 0x00, 0x00, 0x34});
+    m_receiver.QueueReport({0x00, 0x03, 0x00, 0x00, 0x00, 0x34});
     int key = 0;
     float volts = 0;
     EXPECT_EQ(CardReader::ReadCardKey(nullptr, &key), 1);
@@ -285,4 +286,5 @@ TEST_F(ReaderInstanceTest, NullOutputsAreSkipped)
     EXPECT_EQ(CardReader::ReadCardVol(nullptr, &volts), 1);
     EXPECT_FLOAT_EQ(volts, 52 * 0.014117647058823528);
 }
-}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+
 const HWND kWindow = reinterpret_cast<HWND>(static_cast<INT_PTR>(0x20040));
 
 SimulatedInterface Interface(const char* path, USHORT vendorId, USHORT productId)
@@ -30,7 +31,7 @@ TEST(UsbHidDeviceTest, DefaultsLookForTheStandardReceiver)
     EXPECT_EQ(device.DevicePath(), "standard");
     BYTE report[32] = {};
     EXPECT_EQ(device.ReadReport(report, sizeof(report)), 6u);
-    EXPECT_EQ(receiver.readTimeouts, std::vector<DWORD>{6000});
+    EXPECT_EQ(receiver.m_readTimeouts, std::vector<DWORD>{6000});
 }
 
 TEST(UsbHidDeviceTest, FindsTheFirstMatchAndClosesTheOthers)
@@ -49,10 +50,10 @@ TEST(UsbHidDeviceTest, FindsTheFirstMatchAndClosesTheOthers)
     ASSERT_TRUE(device.FindDevice());
     EXPECT_TRUE(device.IsConnected());
     EXPECT_EQ(device.DevicePath(), "first match");
-    EXPECT_EQ(receiver.liveInterfaces, 1);
-    EXPECT_EQ(receiver.openedChannels, std::vector<std::string>{"first match"});
-    EXPECT_EQ(receiver.notifiedWindows, std::vector<HWND>{kWindow});
-    EXPECT_EQ(receiver.liveNotifications.size(), 1u);
+    EXPECT_EQ(receiver.m_liveInterfaces, 1);
+    EXPECT_EQ(receiver.m_openedChannels, std::vector<std::string>{"first match"});
+    EXPECT_EQ(receiver.m_notifiedWindows, std::vector<HWND>{kWindow});
+    EXPECT_EQ(receiver.m_liveNotifications.size(), 1u);
     EXPECT_EQ(device.Caps().InputReportByteLength, 32);
     EXPECT_EQ(device.Caps().OutputReportByteLength, 9);
 }
@@ -65,14 +66,14 @@ TEST(UsbHidDeviceTest, NoMatchingReceiverLeavesEverythingClosed)
     CUsbHidDevice device(receiver, kWindow, 0x0123, 0x1915);
     EXPECT_FALSE(device.FindDevice());
     EXPECT_FALSE(device.IsConnected());
-    EXPECT_EQ(receiver.liveInterfaces, 0);
-    EXPECT_TRUE(receiver.liveNotifications.empty());
-    EXPECT_TRUE(receiver.openedChannels.empty());
+    EXPECT_EQ(receiver.m_liveInterfaces, 0);
+    EXPECT_TRUE(receiver.m_liveNotifications.empty());
+    EXPECT_TRUE(receiver.m_openedChannels.empty());
     BYTE report[32] = {};
     EXPECT_EQ(device.ReadReport(report, sizeof(report)), 0u);
     EXPECT_EQ(device.WriteReport(report), 0u);
-    EXPECT_TRUE(receiver.readLengths.empty());
-    EXPECT_TRUE(receiver.outputReports.empty());
+    EXPECT_TRUE(receiver.m_readLengths.empty());
+    EXPECT_TRUE(receiver.m_outputReports.empty());
 }
 
 TEST(UsbHidDeviceTest, FindingAgainFollowsWhatIsPluggedIn)
@@ -84,15 +85,15 @@ TEST(UsbHidDeviceTest, FindingAgainFollowsWhatIsPluggedIn)
 
     // Finding again while connected closes the old handles and notification first.
     ASSERT_TRUE(device.FindDevice());
-    EXPECT_EQ(receiver.liveInterfaces, 1);
-    EXPECT_EQ(receiver.liveNotifications.size(), 1u);
-    EXPECT_EQ(receiver.notifiedWindows.size(), 2u);
+    EXPECT_EQ(receiver.m_liveInterfaces, 1);
+    EXPECT_EQ(receiver.m_liveNotifications.size(), 1u);
+    EXPECT_EQ(receiver.m_notifiedWindows.size(), 2u);
 
     receiver.UnplugAll();
     EXPECT_FALSE(device.FindDevice());
     EXPECT_FALSE(device.IsConnected());
-    EXPECT_EQ(receiver.liveInterfaces, 0);
-    EXPECT_TRUE(receiver.liveNotifications.empty());
+    EXPECT_EQ(receiver.m_liveInterfaces, 0);
+    EXPECT_TRUE(receiver.m_liveNotifications.empty());
 
     receiver.Plug(Interface("replugged", 0x1915, 0x0123));
     ASSERT_TRUE(device.FindDevice());
@@ -106,10 +107,10 @@ TEST(UsbHidDeviceTest, DestructionClosesEverything)
     {
         CUsbHidDevice device(receiver, kWindow, 0x0123, 0x1915);
         ASSERT_TRUE(device.FindDevice());
-        ASSERT_EQ(receiver.liveInterfaces, 1);
+        ASSERT_EQ(receiver.m_liveInterfaces, 1);
     }
-    EXPECT_EQ(receiver.liveInterfaces, 0);
-    EXPECT_TRUE(receiver.liveNotifications.empty());
+    EXPECT_EQ(receiver.m_liveInterfaces, 0);
+    EXPECT_TRUE(receiver.m_liveNotifications.empty());
 }
 
 TEST(UsbHidDeviceTest, ReadAsksForAtMostTheInputReportLength)
@@ -134,7 +135,7 @@ TEST(UsbHidDeviceTest, ReadAsksForAtMostTheInputReportLength)
         BYTE buffer[64] = {};
         const DWORD expected = c.asked.empty() ? 0 : c.asked[0];
         EXPECT_EQ(reader.ReadReport(buffer, c.bufferLength), expected);
-        EXPECT_EQ(receiver.readLengths, c.asked);
+        EXPECT_EQ(receiver.m_readLengths, c.asked);
         EXPECT_EQ(buffer[c.bufferLength], 0) << "read past the length asked for";
     }
 }
@@ -153,11 +154,11 @@ TEST(UsbHidDeviceTest, ReadEndingWithAnErrorCountsAsNoReportAndDisconnects)
     EXPECT_FALSE(device.IsConnected());
     // Nothing else is read until the receiver is found again; the handles stay for FindDevice to close.
     EXPECT_EQ(device.ReadReport(buffer, sizeof(buffer)), 0u);
-    EXPECT_EQ(receiver.readLengths.size(), 1u);
+    EXPECT_EQ(receiver.m_readLengths.size(), 1u);
     EXPECT_EQ(receiver.QueuedReads(), 1u);
 
     ASSERT_TRUE(device.FindDevice());
-    EXPECT_EQ(receiver.liveInterfaces, 1);
+    EXPECT_EQ(receiver.m_liveInterfaces, 1);
     EXPECT_EQ(device.ReadReport(buffer, sizeof(buffer)), 6u);
     EXPECT_EQ(buffer[1], 7);
 }
@@ -174,7 +175,7 @@ TEST(UsbHidDeviceTest, TimeOutKeepsTheReceiver)
     EXPECT_TRUE(device.IsConnected());
     receiver.QueueReport({0, 1, 2, 3, 4, 5});
     EXPECT_EQ(device.ReadReport(buffer, sizeof(buffer)), 6u);
-    EXPECT_EQ(receiver.readTimeouts, (std::vector<DWORD>{250, 250}));
+    EXPECT_EQ(receiver.m_readTimeouts, (std::vector<DWORD>{250, 250}));
 }
 
 TEST(UsbHidDeviceTest, UnusableChannelsOrCapabilitiesMoveNothing)
@@ -210,7 +211,8 @@ TEST(UsbHidDeviceTest, UnusableChannelsOrCapabilitiesMoveNothing)
         EXPECT_EQ(device.ReadReport(buffer, sizeof(buffer)), canRead ? 6u : 0u);
         // A channel that never opened is not a device that went away.
         EXPECT_TRUE(device.IsConnected());
-        EXPECT_EQ(receiver.liveInterfaces, 1);
+        EXPECT_EQ(receiver.m_liveInterfaces, 1);
     }
 }
-}
+
+} // namespace

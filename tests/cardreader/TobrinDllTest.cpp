@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace {
+
 // Tobrin.dll is built into the folder of the test programs, as it sits beside the program.
 std::wstring LibraryPath()
 {
@@ -316,4 +317,5 @@ TEST(TobrinDllTest, RealBackendRegistersForDeviceChanges)
         io.UnregisterNotification(notification);
     DestroyWindow(window);
 }
-}
+
+} // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 
 namespace {
+
 class OverlappedReadTest : public testing::Test {
 protected:
     void SetUp() override
@@ -142,4 +143,5 @@ TEST_F(OverlappedReadTest, ReadOnAGoneDeviceFailsAtOnce)
     EXPECT_LT(Elapsed(start), 1000);
     EXPECT_TRUE(EventIsReset());
 }
-}
+
+} // namespace
