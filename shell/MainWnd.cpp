@@ -2,6 +2,7 @@
 
 #include "shell/AppMessages.h"
 #include "shell/CommandLineSwitches.h"
+#include "foundation/OwnedMessage.h"
 #include "foundation/ThreadRegistry.h"
 #include "webclient/DataListener.h"
 
@@ -18,6 +19,8 @@ const DWORD kServerStopMs = 2000;
 // Workers check their run state between steps; one that has not ended by then is reported by the
 // registry and left to the process's end.
 const DWORD kWorkerStopMs = 5000;
+
+const DWORD kStudentsPollMs = 100;
 
 const WORD kWinsockVersion = MAKEWORD(1, 1);
 
@@ -127,6 +130,25 @@ std::string CMainWnd::GetAccessToken() const
     return m_webClient.MakeRedirectToken();
 }
 
+StudentList CMainWnd::GetStudents(DWORD milliseconds)
+{
+    m_webClient.StopStudentQuery(milliseconds);
+    Utils::ScopedLock lock(m_studentsLock);
+    return m_students;
+}
+
+bool CMainWnd::GetStudentMap(std::map<std::string, std::shared_ptr<StudentInfo>>& map, DWORD milliseconds)
+{
+    const ULONGLONG deadline = GetTickCount64() + milliseconds;
+    m_webClient.StopStudentQuery(milliseconds);
+    // Loading ends, failed or not, on the UI thread; a failed load leaves the flag clear for good.
+    while (!m_studentsLoaded && !m_studentsLoadEnded && GetTickCount64() < deadline)
+        Sleep(kStudentsPollMs);
+    Utils::ScopedLock lock(m_studentsLock);
+    map = m_studentMap;
+    return m_studentsLoaded != 0;
+}
+
 std::shared_ptr<StudentInfo> CMainWnd::FindStudent(const std::string& uid) const
 {
     Utils::ScopedLock lock(const_cast<Utils::CriticalSection&>(m_studentsLock));
@@ -170,14 +192,14 @@ void CMainWnd::OnExitRequest(WPARAM, LPARAM)
 
 void CMainWnd::ForwardLoginResult(WPARAM wParam, LPARAM lParam)
 {
-    auto block = TakeOwned<LoginThreadParam>(lParam);
+    auto block = Utils::TakeOwned<LoginThreadParam>(lParam);
     if (m_loginDlg && m_loginDlg->IsWindow())
-        PostOwned(m_loginDlg->GetHwnd(), UWM_LOGIN_RESULT, wParam, std::move(block));
+        Utils::PostOwned(m_loginDlg->GetHwnd(), UWM_LOGIN_RESULT, wParam, std::move(block));
 }
 
 void CMainWnd::OnRemoteOpen(WPARAM wParam, LPARAM lParam)
 {
-    const auto query = TakeOwned<QueryMap>(lParam);
+    const auto query = Utils::TakeOwned<QueryMap>(lParam);
     if (!query || !m_openResources)
         return;
     const auto order = query->find("order");
@@ -187,14 +209,14 @@ void CMainWnd::OnRemoteOpen(WPARAM wParam, LPARAM lParam)
 
 void CMainWnd::OnRemoteTabCtrl(WPARAM, LPARAM lParam)
 {
-    const auto query = TakeOwned<QueryMap>(lParam);
+    const auto query = Utils::TakeOwned<QueryMap>(lParam);
     if (query && m_openResources)
         m_openResources->OnTabCtrl(*query);
 }
 
 void CMainWnd::OnOpenResource(WPARAM, LPARAM lParam)
 {
-    const auto res = TakeOwned<CourseResPtr>(lParam);
+    const auto res = Utils::TakeOwned<CourseResPtr>(lParam);
     if (!res || !*res || !m_openResources)
         return;
     m_curRes = *res;

@@ -16,6 +16,7 @@
 #include "shell/UpdWaitObj.h"
 #include "webclient/WebApiClient.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,6 +47,12 @@ public:
     std::string GetCurSchoolKey() const;
     std::string GetAccessToken() const;
     std::shared_ptr<StudentInfo> FindStudent(const std::string& uid) const;
+    // The class's students, after stopping the background student query for good (waiting up to
+    // `milliseconds` for it). Not on the UI thread while a class is being loaded.
+    StudentList GetStudents(DWORD milliseconds);
+    // A copy of the uid -> student map, once the students are loaded or loading has ended unsuccessfully,
+    // waiting up to `milliseconds` in all; true when the students were loaded.
+    bool GetStudentMap(std::map<std::string, std::shared_ptr<StudentInfo>>& map, DWORD milliseconds);
 
     // Piece-wide state read by the workspace, the interaction windows and the server.
     int m_online = 0;
@@ -53,6 +60,8 @@ public:
     int m_previewOnly = 0;
     unsigned char m_serverRunning = 0;
     unsigned char m_studentsLoaded = 0;
+    // Set when loading the class's students has ended, whatever its outcome; cleared when a class is chosen.
+    std::atomic<bool> m_studentsLoadEnded{false};
     std::string m_curClassId;
     std::string m_curSchoolKey;
     CourseResPtr m_curRes;
