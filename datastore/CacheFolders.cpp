@@ -2,6 +2,8 @@
 
 #include "datastore/DataRoot.h"
 #include "datastore/SafeFileName.h"
+#include "foundation/AppInfo.h"
+#include "foundation/FileUtils.h"
 #include "foundation/StringUtils.h"
 
 #include <windows.h>
@@ -111,6 +113,27 @@ bool HoldsSystemFolder(const std::wstring& root)
             return true;
     }
     return false;
+}
+
+// The root lies in (or is) the Windows folder or a Program Files folder, where no data root belongs.
+bool InsideSystemFolder(const std::wstring& root)
+{
+    static const int kFolders[] = {CSIDL_WINDOWS, CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86};
+    for (int id : kFolders) {
+        wchar_t folder[MAX_PATH] = {};
+        if (SUCCEEDED(SHGetFolderPathW(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, folder)) && folder[0] &&
+            IsSameOrInside(root, NormalisedFolder(folder)))
+            return true;
+    }
+    return false;
+}
+
+// A data root that the program ever used holds its database file or one of the cache folders; a folder
+// with neither is someone else's, whatever the registry says.
+bool LooksLikeDataRoot(const std::wstring& root)
+{
+    return Utils::FileExists(root + L"\\Olvix.db") || Utils::DirectoryExists(Join(root, kMaterialFolderName)) ||
+        Utils::DirectoryExists(Join(root, kExerciseFolderName));
 }
 
 std::wstring TypePageName(const std::string& questionType)
@@ -283,7 +306,8 @@ bool DeleteCacheFolder(const std::wstring& path)
 bool ClearWholeCache()
 {
     const std::wstring root = NormalisedFolder(QueryCacheRoot());
-    if (root.empty() || IsDriveRoot(root) || HoldsSystemFolder(root))
+    if (root.empty() || IsDriveRoot(root) || HoldsSystemFolder(root) || InsideSystemFolder(root) ||
+        IsSameOrInside(NormalisedFolder(Utils::GetAppFolder()), root) || !LooksLikeDataRoot(root))
         return false;
     return DeleteFolderTree(root);
 }

@@ -93,6 +93,7 @@ std::wstring GetPicCacheFolder(const std::string& utf8Name, const std::string& u
 // wildcards, a drive's root, the data root itself and anything outside it.
 bool DeleteCacheFolder(const std::wstring& path);
 // Deletes the whole data root (the "-clearcache" switch): the only way the root itself is deleted.
-// Refuses a root that is a drive's root or that is, or holds, one of the user's or the system's own
-// folders (Documents, Desktop, the profile, Windows, Program Files, AppData).
+// Refuses a root that is a drive's root; that is, or holds, one of the user's or the system's own
+// folders (Documents, Desktop, the profile, Windows, Program Files, AppData) or the program's folder;
+// that lies inside Windows or Program Files; or that holds neither "Olvix.db" nor a cache folder.
 bool ClearWholeCache();

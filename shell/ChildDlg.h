@@ -1,0 +1,22 @@
+#pragma once
+
+// The base of the dialogs the controller owns. A child dialog ends with Close, which tells its owner
+// with UWM_CHILDDLG_CLOSED (end code, the dialog); the owner decides what comes next and deletes it.
+
+#include "framework/Dialog.h"
+
+class CMainWnd;
+
+class CChildDlg : public Win32xx::CDialog {
+public:
+    explicit CChildDlg(UINT templateId) : CDialog(templateId) { }
+    explicit CChildDlg(LPCDLGTEMPLATEW dialogTemplate) : CDialog(dialogTemplate) { }
+
+    virtual void SetOwner(CMainWnd* owner) { m_owner = owner; }
+    virtual CMainWnd* GetOwner() const { return m_owner; }
+    // Ends the dialog with `code`, then posts UWM_CHILDDLG_CLOSED to the owner when there is one.
+    virtual void Close(int code);
+
+private:
+    CMainWnd* m_owner = nullptr;
+};

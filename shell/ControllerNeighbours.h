@@ -1,0 +1,170 @@
+#pragma once
+
+// What the controller uses of the lesson workspace, the classroom interaction and the classroom server:
+// abstract classes that those folders implement, and the factories through which the controller gets
+// them. The controller includes nothing of those folders; the program's one composition file fills the
+// factories. An absent factory, or one that returns nothing, is an absent neighbour: the step that needs
+// it fails (false) or does nothing. Callbacks run on the devices' own threads; the record they get is
+// valid during the call only.
+
+#include "datastore/CourseResInfo.h"
+#include "datastore/DbRecords.h"
+#include "shell/ChildDlg.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CMainWnd;
+
+namespace Utils {
+class CThreadBase;
+class JsonWriter;
+} // namespace Utils
+
+// The decoded query of a classroom-server request (name -> value).
+using QueryMap = std::map<std::string, std::string>;
+
+// A course tab of the lesson window.
+class CourseTab {
+public:
+    virtual ~CourseTab() = default;
+    virtual CourseResPtr GetCurrentRes() = 0;
+    virtual void SetCurrentRes(const CourseResPtr& res) = 0;
+    // The following / preceding openable resource of the tab; empty at the end.
+    virtual CourseResPtr GetNextRes(const CourseResPtr& res) = 0;
+    virtual CourseResPtr GetPrevRes(const CourseResPtr& res) = 0;
+};
+
+// The lesson window.
+class LessonWindow : public CChildDlg {
+public:
+    explicit LessonWindow(UINT templateId) : CChildDlg(templateId) { }
+
+    virtual void ShowCourse(const ClassResInfo& resources, const std::shared_ptr<CourseInfo>& course) = 0;
+    virtual void ShowBlankPage(bool blank) = 0;
+    virtual void HideCourseViews() = 0;
+    virtual void ShowLoading() = 0;
+    virtual void HideLoading() = 0;
+    virtual void SetCourseList(const CourseList& courses) = 0;
+    // Lesson id -> submitted count of its homework.
+    virtual void SetFinishCounts(const std::map<std::string, std::string>& counts) = 0;
+    // The shown day as "year-month-day".
+    virtual std::string GetCurDate() = 0;
+    virtual void SelectDate(const std::string& date) = 0;
+    virtual void SelectCourseById(const std::string& courseId) = 0;
+    virtual void MarkCourseShown() = 0;
+    // The lesson's tab, made when missing; null when none could be made.
+    virtual CourseTab* OpenCourseTab(const std::shared_ptr<CourseInfo>& course) = 0;
+    virtual CourseTab* FindCourseTab(const std::string& courseId) = 0;
+    virtual std::shared_ptr<CourseInfo> FindTabCourse(const CourseResPtr& res) = 0;
+    virtual bool RemoveTab(CourseTab* tab) = 0;
+    virtual std::vector<XtGroupInfoPtr> GetXtGroupInfos() = 0;
+    virtual void SetXtGroupOpened(bool opened) = 0;
+    virtual void UpdateXtCheckboxes() = 0;
+    virtual void SetResAnswerStats(const CourseResPtr& res, int correct, int total) = 0;
+};
+
+// The unsent-lessons reminder.
+class ReminderPopup {
+public:
+    virtual ~ReminderPopup() = default;
+    virtual void SetClassName(const std::string& utf8Name) = 0;
+    virtual bool Popup() = 0;
+    virtual void Destroy() = 0;
+};
+
+// The overlay of a resource window.
+class ResourceOverlay {
+public:
+    virtual ~ResourceOverlay() = default;
+    virtual bool IsAnswering() = 0;
+    virtual void OnCardKey(const std::string& uid, const std::string& key) = 0;
+    virtual void OnDeviceAnswer(const std::string& uid, const std::vector<std::string>& letters) = 0;
+    virtual void ShowStudentAnswers(int show) = 0;
+    virtual void ToggleAnswerChart() = 0;
+};
+
+// One open resource window.
+class ResourceWindow {
+public:
+    virtual ~ResourceWindow() = default;
+    virtual HWND GetHwnd() = 0;
+    virtual CourseResPtr GetResource() = 0;
+    // Null when the window has no overlay.
+    virtual ResourceOverlay* GetOverlay() = 0;
+    virtual bool IsExerciseWindow() = 0;
+    virtual void Hide() = 0;
+    // 14 pages backwards, 15 forwards.
+    virtual bool KeyCommand(int code) = 0;
+    virtual void ActivateCentreWindow() = 0;
+};
+
+// The open resource windows.
+class OpenResources {
+public:
+    virtual ~OpenResources() = default;
+    virtual std::shared_ptr<ResourceWindow> FindByResource(const CourseResPtr& res) = 0;
+    virtual std::shared_ptr<ResourceWindow> FindByKcid(const std::string& kcid) = 0;
+    virtual bool Open(const CourseResPtr& res) = 0;
+    virtual bool OpenXtGroup(const std::shared_ptr<XtGroupData>& group) = 0;
+    // The resource at that order number of the shown lesson (or position of the exercise group).
+    virtual bool OpenAt(int order, bool inGroup) = 0;
+    virtual bool OpenPrevious() = 0;
+    virtual void CloseCourseTab(CourseTab* tab) = 0;
+    virtual void CloseAll() = 0;
+    virtual void OnTabCtrl(const QueryMap& query) = 0;
+    // The record stays the caller's.
+    virtual void FanOutProgress(const ResProgressInfo& progress) = 0;
+};
+
+// The classroom HTTP server.
+class ClassroomServer {
+public:
+    virtual ~ClassroomServer() = default;
+    virtual bool Start() = 0;
+    virtual void Stop(DWORD ms) = 0;
+    virtual void WriteCourseResInfoJson(Utils::JsonWriter& writer, const CourseResInfo& res) = 0;
+};
+
+// The card base-station service.
+class CardService {
+public:
+    // status, the service's event record (valid during the call), the user value.
+    using Callback = void (*)(int status, const void* record, void* user);
+    virtual ~CardService() = default;
+    virtual bool Start(const std::string& address, int port, Callback callback, void* user) = 0;
+    virtual void Stop(DWORD ms) = 0;
+};
+
+// The answer-device middleware.
+class DeviceReceiver {
+public:
+    virtual ~DeviceReceiver() = default;
+    virtual bool Init() = 0;
+    virtual bool OpenAndStart() = 0;
+    virtual void CloseDevice() = 0;
+};
+
+// The factories the program fills; each may be empty.
+struct ControllerNeighbours {
+    // Called by the controller's constructor.
+    std::function<std::unique_ptr<OpenResources>(CMainWnd&)> openResources;
+    std::function<std::unique_ptr<ClassroomServer>(CMainWnd&)> classroomServer;
+    std::function<std::unique_ptr<ReminderPopup>(LessonList&)> reminder;
+    // Called on use.
+    std::function<std::unique_ptr<CChildDlg>(UserInfo&)> clientDialog;
+    std::function<std::unique_ptr<LessonWindow>()> lessonWindow;
+    std::function<std::unique_ptr<CardService>()> cardService;
+    // An unstarted worker that calls back with card number and key.
+    std::function<std::unique_ptr<Utils::CThreadBase>(void (*callback)(unsigned card, int key, void* user), void* user)>
+        usbReceiver;
+    std::function<std::unique_ptr<DeviceReceiver>(void (*callback)(int type, const char* json, void* user), void* user)>
+        deviceReceiver;
+    // The key index of a base-station key code.
+    std::function<int(int)> getKey;
+};

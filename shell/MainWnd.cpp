@@ -1,0 +1,232 @@
+#include "shell/MainWnd.h"
+
+#include "shell/AppMessages.h"
+#include "shell/CommandLineSwitches.h"
+#include "foundation/OwnedMessage.h"
+#include "foundation/ThreadRegistry.h"
+#include "webclient/DataListener.h"
+
+#include <winsock2.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// How long the controller lets the classroom server take to stop when the teacher leaves.
+const DWORD kServerStopMs = 2000;
+
+// Workers check their run state between steps; one that has not ended by then is reported by the
+// registry and left to the process's end.
+const DWORD kWorkerStopMs = 5000;
+
+const DWORD kStudentsPollMs = 100;
+
+const WORD kWinsockVersion = MAKEWORD(1, 1);
+
+} // namespace
+
+CMainWnd::CMainWnd(ControllerNeighbours neighbours) : m_neighbours(std::move(neighbours)), m_webClient(&m_teacher)
+{
+    if (m_neighbours.openResources)
+        m_openResources = m_neighbours.openResources(*this);
+    if (m_neighbours.classroomServer)
+        m_server = m_neighbours.classroomServer(*this);
+    if (m_neighbours.reminder)
+        m_reminder = m_neighbours.reminder(m_unsentLessons);
+    WSADATA data;
+    m_winsockStarted = WSAStartup(kWinsockVersion, &data) == 0;
+    RegisterMessages();
+}
+
+CMainWnd::~CMainWnd()
+{
+    m_clientDlg.reset();
+    m_courseDlg.reset();
+    m_loginDlg.reset();
+    if (m_server)
+        m_server->Stop(0);
+    if (m_winsockStarted)
+        WSACleanup();
+}
+
+void CMainWnd::RegisterMessages()
+{
+    const MsgHandlerEntry entries[] = {
+        {UWM_ACTIVATE_INSTANCE, &CMainWnd::OnActivateInstance},
+        {UWM_EXIT_REQUEST, &CMainWnd::OnExitRequest},
+        {UWM_LOGIN_RESULT, &CMainWnd::ForwardLoginResult},
+        {UWM_HTTP_OPEN_RESOURCE, &CMainWnd::OnRemoteOpen},
+        {UWM_HTTP_TAB_CTRL, &CMainWnd::OnRemoteTabCtrl},
+        {UWM_OPEN_RESOURCE, &CMainWnd::OnOpenResource},
+        {UWM_HIDE_CURRENT_RESWND, &CMainWnd::OnCloseCurrentWindow},
+    };
+    m_messages.insert(m_messages.end(), std::begin(entries), std::end(entries));
+    std::stable_sort(m_messages.begin(), m_messages.end(),
+                     [](const MsgHandlerEntry& a, const MsgHandlerEntry& b) { return a.message < b.message; });
+}
+
+bool CMainWnd::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto found = std::lower_bound(m_messages.begin(), m_messages.end(), message,
+                                        [](const MsgHandlerEntry& entry, UINT value) { return entry.message < value; });
+    if (found == m_messages.end() || found->message != message)
+        return false;
+    (this->*(found->handler))(wParam, lParam);
+    return true;
+}
+
+LRESULT CMainWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (OnMessage(message, wParam, lParam))
+        return 0;
+    return WndProcDefault(message, wParam, lParam);
+}
+
+void CMainWnd::PreRegisterClass(WNDCLASS& wc)
+{
+    wc.lpszClassName = kControllerClassName;
+}
+
+void CMainWnd::PreCreate(CREATESTRUCT& cs)
+{
+    cs.style = WS_POPUP;
+    cs.dwExStyle = 0;
+    cs.hwndParent = nullptr;
+}
+
+void CMainWnd::OnInitialUpdate()
+{
+    m_webClient.SetListener(std::make_shared<MyDataListener>(GetHwnd()));
+}
+
+void CMainWnd::OnDestroy()
+{
+    m_webClient.RunControl().SetState(3);
+    m_webClient.WaitForWorkers(kWorkerStopMs);
+    Utils::StopAllThreads(kWorkerStopMs);
+    CWnd::OnDestroy();
+}
+
+std::string CMainWnd::GetCourseJieid() const
+{
+    const std::shared_ptr<CourseInfo> course = m_curCourse;
+    return course ? course->jieid : std::string();
+}
+
+std::string CMainWnd::GetCurCourseId() const
+{
+    const std::shared_ptr<CourseInfo> course = m_curCourse;
+    return course ? course->id : std::string();
+}
+
+std::string CMainWnd::GetCurSchoolKey() const
+{
+    return m_curSchoolKey;
+}
+
+std::string CMainWnd::GetAccessToken() const
+{
+    return m_webClient.MakeRedirectToken();
+}
+
+StudentList CMainWnd::GetStudents(DWORD milliseconds)
+{
+    m_webClient.StopStudentQuery(milliseconds);
+    Utils::ScopedLock lock(m_studentsLock);
+    return m_students;
+}
+
+bool CMainWnd::GetStudentMap(std::map<std::string, std::shared_ptr<StudentInfo>>& map, DWORD milliseconds)
+{
+    const ULONGLONG deadline = GetTickCount64() + milliseconds;
+    m_webClient.StopStudentQuery(milliseconds);
+    // Loading ends, failed or not, on the UI thread; a failed load leaves the flag clear for good.
+    while (!m_studentsLoaded && !m_studentsLoadEnded && GetTickCount64() < deadline)
+        Sleep(kStudentsPollMs);
+    Utils::ScopedLock lock(m_studentsLock);
+    map = m_studentMap;
+    return m_studentsLoaded != 0;
+}
+
+std::shared_ptr<StudentInfo> CMainWnd::FindStudent(const std::string& uid) const
+{
+    Utils::ScopedLock lock(const_cast<Utils::CriticalSection&>(m_studentsLock));
+    const auto found = m_studentMap.find(uid);
+    return found != m_studentMap.end() ? found->second : nullptr;
+}
+
+void CMainWnd::OnActivateInstance(WPARAM, LPARAM)
+{
+    CChildDlg* dialog = m_loginDlg ? m_loginDlg.get()
+        : m_clientDlg              ? m_clientDlg.get()
+                                   : static_cast<CChildDlg*>(m_courseDlg.get());
+    if (dialog == nullptr || !dialog->IsWindow())
+        return;
+    WINDOWPLACEMENT placement = {sizeof(placement)};
+    if (GetWindowPlacement(dialog->GetHwnd(), &placement) && placement.showCmd != SW_SHOWNORMAL)
+        dialog->ShowWindow(SW_SHOWNORMAL);
+    dialog->SetForegroundWindow();
+}
+
+void CMainWnd::OnExitRequest(WPARAM, LPARAM)
+{
+    if (m_loginDlg) {
+        m_loginDlg->Close(3);
+    } else if (m_clientDlg) {
+        m_clientDlg->Close(3);
+        m_serverRunning = 0;
+        if (m_server)
+            m_server->Stop(kServerStopMs);
+    } else if (m_courseDlg) {
+        m_courseDlg->Close(3);
+    } else {
+        // No dialog would carry the request on: leave from here, as leaving from the client dialog does.
+        m_serverRunning = 0;
+        if (m_server)
+            m_server->Stop(kServerStopMs);
+        Destroy();
+        PostQuitMessage(0);
+    }
+}
+
+void CMainWnd::ForwardLoginResult(WPARAM wParam, LPARAM lParam)
+{
+    auto block = Utils::TakeOwned<LoginThreadParam>(lParam);
+    if (m_loginDlg && m_loginDlg->IsWindow())
+        Utils::PostOwned(m_loginDlg->GetHwnd(), UWM_LOGIN_RESULT, wParam, std::move(block));
+}
+
+void CMainWnd::OnRemoteOpen(WPARAM wParam, LPARAM lParam)
+{
+    const auto query = Utils::TakeOwned<QueryMap>(lParam);
+    if (!query || !m_openResources)
+        return;
+    const auto order = query->find("order");
+    const int number = order != query->end() ? std::atoi(order->second.c_str()) : 0;
+    m_openResources->OpenAt(number, wParam != 0);
+}
+
+void CMainWnd::OnRemoteTabCtrl(WPARAM, LPARAM lParam)
+{
+    const auto query = Utils::TakeOwned<QueryMap>(lParam);
+    if (query && m_openResources)
+        m_openResources->OnTabCtrl(*query);
+}
+
+void CMainWnd::OnOpenResource(WPARAM, LPARAM lParam)
+{
+    const auto res = Utils::TakeOwned<CourseResPtr>(lParam);
+    if (!res || !*res || !m_openResources)
+        return;
+    m_curRes = *res;
+    m_openResources->Open(*res);
+}
+
+void CMainWnd::OnCloseCurrentWindow(WPARAM, LPARAM)
+{
+    if (!m_openResources || !m_curRes)
+        return;
+    if (const std::shared_ptr<ResourceWindow> window = m_openResources->FindByResource(m_curRes))
+        window->Hide();
+}

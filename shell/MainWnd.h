@@ -1,0 +1,107 @@
+#pragma once
+
+// CMainWnd: the controller. A hidden pop-up window of class "OlvixContrlCenter", never shown, that owns
+// the teacher's dialogs and long-lived services and routes the program's custom messages through a
+// table of (message, handler) pairs sorted by message number. Other processes find it by its class.
+// The workspace, the interaction windows and the classroom server are reached only through the
+// neighbours of shell/ControllerNeighbours.h.
+//
+// The object lives from the application's start-up until the application object is destroyed; its
+// window may be gone before that (after which posted messages are lost).
+
+#include "datastore/DbRecords.h"
+#include "foundation/CriticalSection.h"
+#include "framework/Wnd.h"
+#include "shell/ControllerNeighbours.h"
+#include "shell/UpdWaitObj.h"
+#include "webclient/WebApiClient.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CMainWnd;
+
+// One entry of the controller's message table; the handler's result is ignored.
+struct MsgHandlerEntry {
+    UINT message;
+    void (CMainWnd::*handler)(WPARAM wParam, LPARAM lParam);
+};
+
+class CMainWnd : public Win32xx::CWnd {
+public:
+    // Calls the neighbours' constructor factories; a factory that throws lets the exception out, with
+    // what was built before it destroyed.
+    explicit CMainWnd(ControllerNeighbours neighbours);
+    ~CMainWnd() override;
+
+    // Dispatch through the table: false when the message is not in it.
+    virtual bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    const std::vector<MsgHandlerEntry>& GetMessageTable() const { return m_messages; }
+
+    // Read from any thread.
+    std::string GetCourseJieid() const;
+    std::string GetCurCourseId() const;
+    std::string GetCurSchoolKey() const;
+    std::string GetAccessToken() const;
+    std::shared_ptr<StudentInfo> FindStudent(const std::string& uid) const;
+    // The class's students, after stopping the background student query for good (waiting up to
+    // `milliseconds` for it). Not on the UI thread while a class is being loaded.
+    StudentList GetStudents(DWORD milliseconds);
+    // A copy of the uid -> student map, once the students are loaded or loading has ended unsuccessfully,
+    // waiting up to `milliseconds` in all; true when the students were loaded.
+    bool GetStudentMap(std::map<std::string, std::shared_ptr<StudentInfo>>& map, DWORD milliseconds);
+
+    // Piece-wide state read by the workspace, the interaction windows and the server.
+    int m_online = 0;
+    unsigned char m_lessonOnline = 0;
+    int m_previewOnly = 0;
+    unsigned char m_serverRunning = 0;
+    unsigned char m_studentsLoaded = 0;
+    // Set when loading the class's students has ended, whatever its outcome; cleared when a class is chosen.
+    std::atomic<bool> m_studentsLoadEnded{false};
+    std::string m_curClassId;
+    std::string m_curSchoolKey;
+    CourseResPtr m_curRes;
+    std::shared_ptr<CourseInfo> m_curCourse;
+    UserInfo m_teacher;
+    std::map<std::string, std::shared_ptr<StudentInfo>> m_studentMap;
+    StudentList m_students;
+    std::vector<std::wstring> m_projectionImages;
+    int m_newProjection = 0;
+
+protected:
+    void PreRegisterClass(WNDCLASS& wc) override;
+    void PreCreate(CREATESTRUCT& cs) override;
+    void OnInitialUpdate() override;
+    void OnDestroy() override;
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    virtual void RegisterMessages();
+
+    void OnActivateInstance(WPARAM wParam, LPARAM lParam);
+    void OnExitRequest(WPARAM wParam, LPARAM lParam);
+    void ForwardLoginResult(WPARAM wParam, LPARAM lParam);
+    void OnRemoteOpen(WPARAM wParam, LPARAM lParam);
+    void OnRemoteTabCtrl(WPARAM wParam, LPARAM lParam);
+    void OnOpenResource(WPARAM wParam, LPARAM lParam);
+    void OnCloseCurrentWindow(WPARAM wParam, LPARAM lParam);
+
+    Utils::CriticalSection m_tabLock;
+    Utils::CriticalSection m_studentsLock;
+    Utils::CriticalSection m_cardLock;
+    ControllerNeighbours m_neighbours;
+    WebApiClient m_webClient;
+    std::unique_ptr<CChildDlg> m_loginDlg;
+    std::unique_ptr<CChildDlg> m_clientDlg;
+    std::unique_ptr<LessonWindow> m_courseDlg;
+    UpdWaitObj m_courseListCache;
+    UpdWaitObj m_classResCache;
+    LessonList m_unsentLessons;
+    std::unique_ptr<OpenResources> m_openResources;
+    std::unique_ptr<ClassroomServer> m_server;
+    std::unique_ptr<ReminderPopup> m_reminder;
+    std::vector<MsgHandlerEntry> m_messages;
+    bool m_winsockStarted = false;
+};
