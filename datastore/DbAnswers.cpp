@@ -21,6 +21,36 @@ std::string AnswerKeySql(const AnswerInfo& a)
                                   a.sksylx.c_str()));
 }
 
+// Columns of `exercise_answer` in table order; parameter ?n of the statements below is column n.
+std::string AnswerInfo::*const kAnswerColumns[] = {
+    &AnswerInfo::uid,    &AnswerInfo::xtid,     &AnswerInfo::bjid,       &AnswerInfo::sxda,    &AnswerInfo::xtlx,
+    &AnswerInfo::sksylx, &AnswerInfo::jieid,    &AnswerInfo::kcid,       &AnswerInfo::is_true, &AnswerInfo::date,
+    &AnswerInfo::flag,   &AnswerInfo::realname, &AnswerInfo::start_time,
+};
+
+const char* const kInsertAnswer =
+    "INSERT INTO exercise_answer ([uid],[xtid],[bjid],[sxda],[xtlx],[sksylx],[jieid],[kcid],[is_true],[date],[flag],"
+    "[realname],[start_time]) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13);";
+const char* const kInsertNewAnswer =
+    "INSERT INTO exercise_answer ([uid],[xtid],[bjid],[sxda],[xtlx],[sksylx],[jieid],[kcid],[is_true],[date],[flag],"
+    "[realname],[start_time]) SELECT ?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13 WHERE NOT EXISTS (SELECT 1 FROM "
+    "exercise_answer WHERE [uid]=?1 AND [xtid]=?2 AND [bjid]=?3 AND [kcid]=?8 AND [sksylx]=?6);";
+const char* const kReplaceAnswer =
+    "UPDATE exercise_answer SET [sxda]=?4,[xtlx]=?5,[jieid]=?7,[date]=?10,[is_true]=?9,[flag]=?11,[realname]=?12,"
+    "[start_time]=?13 WHERE [uid]=?1 AND [xtid]=?2 AND [bjid]=?3 AND [kcid]=?8 AND [sksylx]=?6;";
+const char* const kSetAnswerFlag =
+    "UPDATE exercise_answer SET [flag]=?11 WHERE [uid]=?1 AND [xtid]=?2 AND [bjid]=?3 AND [kcid]=?8 AND [sksylx]=?6;";
+
+// Binds the record's columns up to the statement's highest parameter and runs it; the rows changed.
+int RunWithAnswer(CppSQLite3DB& db, const char* sql, const AnswerInfo& answer)
+{
+    CppSQLite3Statement statement = db.cachedStatement(sql);
+    const int columns = static_cast<int>(sizeof(kAnswerColumns) / sizeof(kAnswerColumns[0]));
+    for (int i = 0; i < columns && i < statement.parameterCount(); ++i)
+        statement.bind(i + 1, answer.*kAnswerColumns[i]);
+    return statement.execDML();
+}
+
 AnswerInfo AnswerSetKey(const std::string& xtid, const std::string& bjid, const std::string& kcid,
                         const std::string& sksylx)
 {
@@ -97,36 +127,16 @@ bool CDbManager::DeleteAnswersOfExercises(const std::string& xtids, const std::s
 
 // Replacing rewrites only the row of the same usage type: a student's answer to the exercise under
 // another usage type in the same lesson is another answer and stays.
-bool CDbManager::SaveAnswer(const AnswerInfo& a, bool replace)
+bool CDbManager::SaveAnswer(const AnswerInfo& answer, bool replace)
 {
     Utils::ScopedLock guard(m_lock);
     if (!CheckOpened())
         return false;
     try {
-        const std::string key = AnswerKeySql(a);
-        const int count = m_db->execScalar(("SELECT COUNT(*) FROM exercise_answer WHERE " + key + ";").c_str());
-        CppSQLite3Buffer sql;
-        if (count == 0) {
-            m_db->execDML(sql.format(
-                "INSERT INTO exercise_answer ([uid],[xtid],[bjid],[sxda],[xtlx],[sksylx],[jieid],[kcid],[is_true],"
-                "[date],[flag],[realname],[start_time]) VALUES ((%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),"
-                "(%Q),(%Q),(%Q));",
-                a.uid.c_str(), a.xtid.c_str(), a.bjid.c_str(), a.sxda.c_str(), a.xtlx.c_str(), a.sksylx.c_str(),
-                a.jieid.c_str(), a.kcid.c_str(), a.is_true.c_str(), a.date.c_str(), a.flag.c_str(), a.realname.c_str(),
-                a.start_time.c_str()));
-            return true;
-        }
-        if (!replace)
-            return false;
-        m_db->execDML(
-            (std::string(sql.format("UPDATE exercise_answer SET [sxda]=(%Q),[xtlx]=(%Q),[jieid]=(%Q),"
-                                    "[date]=(%Q),[is_true]=(%Q),[flag]=(%Q),[realname]=(%Q),"
-                                    "[start_time]=(%Q) WHERE ",
-                                    a.sxda.c_str(), a.xtlx.c_str(), a.jieid.c_str(), a.date.c_str(), a.is_true.c_str(),
-                                    a.flag.c_str(), a.realname.c_str(), a.start_time.c_str())) +
-             key + ";")
-                .c_str());
-        return true;
+        // Under the store's lock an update that finds no row is as good as a count of zero.
+        if (replace)
+            return RunWithAnswer(*m_db, kReplaceAnswer, answer) > 0 || RunWithAnswer(*m_db, kInsertAnswer, answer) > 0;
+        return RunWithAnswer(*m_db, kInsertNewAnswer, answer) > 0;
     } catch (const CppSQLite3Exception& error) {
         SetError(error);
         throw;
@@ -271,14 +281,7 @@ bool CDbManager::SetAnswerFlag(const AnswerInfo& answer)
     if (!CheckOpened())
         return false;
     try {
-        const std::string key = AnswerKeySql(answer);
-        if (m_db->execScalar(("SELECT COUNT(*) FROM exercise_answer WHERE " + key + ";").c_str()) < 1)
-            return false;
-        CppSQLite3Buffer sql;
-        m_db->execDML(
-            (std::string(sql.format("UPDATE exercise_answer SET [flag]=(%Q) WHERE ", answer.flag.c_str())) + key + ";")
-                .c_str());
-        return true;
+        return RunWithAnswer(*m_db, kSetAnswerFlag, answer) > 0;
     } catch (const CppSQLite3Exception& error) {
         SetError(error);
         throw;
