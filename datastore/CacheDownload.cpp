@@ -49,14 +49,6 @@ std::string TemporaryName()
     return Utils::FormatString("~olvix%lu-%lu-%u.part", GetCurrentProcessId(), GetCurrentThreadId(), ++counter);
 }
 
-void Report(Utils::CProgressCallback* progress, bool ok)
-{
-    if (!progress)
-        return;
-    progress->OnProgress(progress->m_transferName, ok ? 100 : -1, 0);
-    progress->m_transferName.clear();
-}
-
 struct PathTable {
     std::mutex lock;
     std::condition_variable released;
@@ -82,6 +74,19 @@ std::wstring PathKey(const std::wstring& path)
 }
 
 } // namespace
+
+// As libcurl's own end of a transfer leaves the progress object: finished, the control at cancel and
+// nothing paused, so that the cancel that ended this download is taken for spent.
+void EndDownload(Utils::CProgressCallback* progress, bool ok)
+{
+    if (!progress)
+        return;
+    progress->m_transferFinished = 1;
+    progress->m_transferControl = Utils::CProgressCallback::ControlCancel;
+    progress->m_transferPaused = 0;
+    progress->OnProgress(progress->m_transferName, ok ? 100 : -1, 0);
+    progress->m_transferName.clear();
+}
 
 bool IsCancelRequested(const Utils::CProgressCallback* progress)
 {
@@ -115,7 +120,7 @@ bool DownloadToFile(Utils::CProgressCallback* progress, const std::wstring& url,
 {
     if (progress) {
         if (IsCancelRequested(progress)) {
-            Report(progress, false);
+            EndDownload(progress, false);
             return false;
         }
         // What a finished transfer left in place is no request for this one; from here on a cancel
@@ -127,7 +132,7 @@ bool DownloadToFile(Utils::CProgressCallback* progress, const std::wstring& url,
     }
     const std::wstring folder = FolderOf(target);
     if (url.empty() || folder.empty()) {
-        Report(progress, false);
+        EndDownload(progress, false);
         return false;
     }
     const std::wstring temporary = folder + L'\\' + Utils::AnsiToWide(TemporaryName());
@@ -143,7 +148,7 @@ bool DownloadToFile(Utils::CProgressCallback* progress, const std::wstring& url,
         MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!ok)
         DeleteFileW(temporary.c_str());
-    Report(progress, ok);
+    EndDownload(progress, ok);
     return ok;
 }
 

@@ -48,6 +48,11 @@ private:
     bool m_waited = false;
 };
 
+// Ends a download the way DownloadToFile ends each of its own, also one that never reached the
+// transfer: the progress object finished (a cancel that ended the download is spent with it, and the
+// next download on the object goes ahead), then its last report, 100 or -1, and its item name cleared.
+void EndDownload(Utils::CProgressCallback* progress, bool ok);
+
 // A cancel request that is meant for the transfer to come (not one left by a finished transfer).
 bool IsCancelRequested(const Utils::CProgressCallback* progress);
 

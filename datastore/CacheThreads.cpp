@@ -30,12 +30,13 @@ bool NextPass(Utils::CThreadBase& thread, CCacheQueue& queue, int& passes, std::
     return true;
 }
 
-void CacheTextImages(const XTInfo& xt, const std::string& text, Utils::CProgressCallback* transfer)
+void CacheTextImages(const XTInfo& xt, const std::string& text, Utils::CProgressCallback* transfer,
+                     Utils::CThreadRunCtrol* run)
 {
     size_t start = 0;
     size_t end = 0;
     for (size_t from = 0; FindNextUrl(text, from, start, end); from = end) {
-        if (IsCancelRequested(transfer))
+        if (IsCancelRequested(transfer) || (run && !run->CheckRun()))
             return;
         std::string local;
         CacheImageUrl(text.substr(start, end - start), local, xt, false, transfer);
@@ -44,8 +45,15 @@ void CacheTextImages(const XTInfo& xt, const std::string& text, Utils::CProgress
 
 } // namespace
 
+void CCacheTransfer::SetOwner(Utils::CProgressCallback* owner)
+{
+    Utils::ScopedLock guard(m_ownerLock);
+    m_owner = owner;
+}
+
 void CCacheTransfer::OnProgress(const std::string& name, int percent, double total)
 {
+    Utils::ScopedLock guard(m_ownerLock);
     if (m_owner)
         m_owner->OnProgress(name, percent, total);
 }
@@ -72,6 +80,37 @@ void CCacheThread::Continue()
     Utils::CThreadBase::Continue();
 }
 
+unsigned CCacheThread::Run()
+{
+    if (!m_queue)
+        return static_cast<unsigned>(-1);
+    // A stop that ended an earlier run is no request for this one (Start has turned it back to run).
+    m_transfer.m_transferControl = Utils::CProgressCallback::ControlNone;
+    int passes = 0;
+    std::string id;
+    while (NextPass(*this, *m_queue, passes, id)) {
+        if (id.empty())
+            continue;
+        SetCurrentId(id);
+        CacheItem(id);
+        m_queue->MarkDone(id);
+        SetCurrentId(std::string());
+    }
+    return 0;
+}
+
+void CCacheThread::SetCurrentId(const std::string& id)
+{
+    Utils::ScopedLock guard(m_currentLock);
+    m_currentId = id;
+}
+
+std::string CCacheThread::CurrentId()
+{
+    Utils::ScopedLock guard(m_currentLock);
+    return m_currentId;
+}
+
 CScCacheThread::CScCacheThread() = default;
 
 CScCacheThread* CScCacheThread::Create()
@@ -84,19 +123,10 @@ void CScCacheThread::SetProgress(Utils::CProgressCallback* progress)
     m_transfer.SetOwner(progress);
 }
 
-void CScCacheThread::SetCurrentId(const std::string& id)
-{
-    Utils::ScopedLock guard(m_currentLock);
-    m_currentId = id;
-}
-
 int CScCacheThread::GetItemState(const std::string& id)
 {
-    {
-        Utils::ScopedLock guard(m_currentLock);
-        if (!id.empty() && id == m_currentId)
-            return kCacheItemCaching;
-    }
+    if (!id.empty() && id == CurrentId())
+        return kCacheItemCaching;
     if (!m_queue)
         return kCacheItemUnknown;
     if (m_queue->IsPending(id))
@@ -104,25 +134,11 @@ int CScCacheThread::GetItemState(const std::string& id)
     return m_queue->IsDone(id) ? kCacheItemFinished : kCacheItemUnknown;
 }
 
-unsigned CScCacheThread::Run()
+void CScCacheThread::CacheItem(const std::string& id)
 {
-    if (!m_queue)
-        return static_cast<unsigned>(-1);
-    // A stop that ended an earlier run is no request for this one (Start has turned it back to run).
-    m_transfer.m_transferControl = Utils::CProgressCallback::ControlNone;
-    int passes = 0;
-    std::string id;
-    while (NextPass(*this, *m_queue, passes, id)) {
-        if (id.empty())
-            continue;
-        SetCurrentId(id);
-        // Forced: the window queues only materials whose cached file is missing or broken.
-        std::wstring path;
-        EnsureMaterialCached(id, path, true, &m_transfer);
-        m_queue->MarkDone(id);
-        SetCurrentId(std::string());
-    }
-    return 0;
+    // Forced: the window queues only materials whose cached file is missing or broken.
+    std::wstring path;
+    EnsureMaterialCached(id, path, true, &m_transfer);
 }
 
 CXtCacheThread::CXtCacheThread() = default;
@@ -132,29 +148,18 @@ CXtCacheThread* CXtCacheThread::Create()
     return new CXtCacheThread();
 }
 
-unsigned CXtCacheThread::Run()
+void CXtCacheThread::CacheItem(const std::string& id)
 {
-    if (!m_queue)
-        return static_cast<unsigned>(-1);
-    m_transfer.m_transferControl = Utils::CProgressCallback::ControlNone;
-    int passes = 0;
-    std::string id;
-    while (NextPass(*this, *m_queue, passes, id)) {
-        if (id.empty())
-            continue;
-        XTInfo xt;
-        CDbManager::GetInstance()->LoadExercise(id, xt);
-        CacheExerciseImages(xt, &m_transfer);
-        m_queue->MarkDone(id);
-    }
-    return 0;
+    XTInfo xt;
+    CDbManager::GetInstance()->LoadExercise(id, xt);
+    CacheExerciseImages(xt, &m_transfer, this);
 }
 
-void CacheExerciseImages(const XTInfo& xt, Utils::CProgressCallback* transfer)
+void CacheExerciseImages(const XTInfo& xt, Utils::CProgressCallback* transfer, Utils::CThreadRunCtrol* run)
 {
-    CacheTextImages(xt, xt.tg, transfer);
+    CacheTextImages(xt, xt.tg, transfer, run);
     if (xt.tx == "wendt") {
-        CacheTextImages(xt, xt.dastr, transfer);
-        CacheTextImages(xt, xt.dajx, transfer);
+        CacheTextImages(xt, xt.dastr, transfer, run);
+        CacheTextImages(xt, xt.dajx, transfer, run);
     }
 }

@@ -47,17 +47,22 @@ bool LoadStoredMaterial(const std::string& materialId, SCInfo& material)
 
 } // namespace
 
+std::wstring MaterialFileName(const std::wstring& title, const std::wstring& fileType)
+{
+    const bool endsWithType = title.size() >= fileType.size() &&
+        _wcsicmp(title.c_str() + title.size() - fileType.size(), fileType.c_str()) == 0;
+    return endsWithType ? title : title + fileType;
+}
+
 std::wstring GetMaterialCachePath(const SCInfo& material)
 {
-    return MaterialFilePath(material.id, Utils::Utf8ToWide(material.title + material.filetype));
+    return MaterialFilePath(material.id,
+                            MaterialFileName(Utils::Utf8ToWide(material.title), Utils::Utf8ToWide(material.filetype)));
 }
 
 std::wstring GetCourseResCachePath(const CourseResInfo& res)
 {
-    const std::wstring title = res.title.c_str();
-    const std::wstring fileType = res.fileType.c_str();
-    const bool hasType = !fileType.empty() && title.find(fileType) != std::wstring::npos;
-    return MaterialFilePath(res.zyid, hasType ? title : title + fileType);
+    return MaterialFilePath(res.zyid, MaterialFileName(res.title.c_str(), res.fileType.c_str()));
 }
 
 std::wstring GetMaterialDownloadUrl(const SCInfo& material)
@@ -133,8 +138,13 @@ bool EnsureMaterialCached(const std::string& materialId, std::wstring& path, boo
         return false;
 
     ScopedCachePathGuard guard(path, progress);
-    if (!guard.Held())
+    if (!guard.Held()) {
+        // The wait for another thread's fetch was given up on a cancel, which this call has spent.
+        if (progress)
+            progress->m_transferName = materialId;
+        EndDownload(progress, false);
         return false;
+    }
     const int state = CheckCachedFile(material.filesize, path);
     // Another thread has just fetched this very file: that was the download asked for.
     if (guard.Waited() && state == kCachedFileUsable) {

@@ -20,10 +20,13 @@ enum CachedFileState {
     kCachedFileBroken = 3,
 };
 
-// SC\<id>\<title><filetype>, the folder created; the file type is always appended. Empty when the
-// folder cannot be made.
+// The one name a material's file has in the cache, for the download that writes it and for every
+// window that looks for it: the whole title, dots and all, followed by the file type (".ppt") unless
+// the title already ends with it in any letter case. Applied to its own result it changes nothing.
+std::wstring MaterialFileName(const std::wstring& title, const std::wstring& fileType);
+// SC\<id>\<MaterialFileName>, the folder created. Empty when the folder cannot be made.
 std::wstring GetMaterialCachePath(const SCInfo& material);
-// SC\<resource id>\<title>, followed by the file type unless the title already contains it.
+// The same path from a workspace resource, whose title is already its display name.
 std::wstring GetCourseResCachePath(const CourseResInfo& res);
 // serverpath + savepath + savename.
 std::wstring GetMaterialDownloadUrl(const SCInfo& material);

@@ -1,5 +1,6 @@
 #include "datastore/CourseResInfo.h"
 
+#include "datastore/CachedFiles.h"
 #include "datastore/DbRecords.h"
 #include "foundation/StringUtils.h"
 
@@ -92,6 +93,5 @@ CourseResPtr MakeXtGroupResInfo()
 
 std::string MakeResDisplayName(const std::string& title, const std::string& fileType)
 {
-    const std::string::size_type dot = title.rfind('.');
-    return (dot == std::string::npos ? title : title.substr(0, dot)) + fileType;
+    return Utils::WideToUtf8(MaterialFileName(Utils::Utf8ToWide(title), Utils::Utf8ToWide(fileType)));
 }

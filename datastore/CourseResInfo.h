@@ -118,5 +118,6 @@ Win32xx::CString GetXtTypeTitle(const std::string& questionType);
 int GetGroupCategory(const std::string& groupCode);
 std::string GetXtGroupResId();
 CourseResPtr MakeXtGroupResInfo();
-// The title without its last extension, followed by the file type text.
+// A material's name as the lesson list shows it, which is also its file name in the cache
+// (MaterialFileName); an exercise, without a file type, keeps its title as it is.
 std::string MakeResDisplayName(const std::string& title, const std::string& fileType);

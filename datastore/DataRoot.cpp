@@ -8,6 +8,8 @@
 #include <shlobj.h>
 
 #include <cwctype>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -33,6 +35,33 @@ bool IsUsableRoot(const std::wstring& root)
     return !root.empty() && root.size() <= kMaxCacheRootChars && IsAbsolutePath(root);
 }
 
+// "X:\" of a drive path, "\\server\share\" of a UNC path; the path must be absolute.
+std::wstring VolumeRootOf(const std::wstring& path)
+{
+    if (!IsSeparator(path[0]))
+        return path.substr(0, 3);
+    const size_t serverEnd = path.find_first_of(L"\\/", 2);
+    const size_t shareEnd = serverEnd == std::wstring::npos ? serverEnd : path.find_first_of(L"\\/", serverEnd + 1);
+    return (shareEnd == std::wstring::npos ? path : path.substr(0, shareEnd)) + L'\\';
+}
+
+// A root on a drive that is not there or not ready (unplugged, no medium) or on a share that cannot be
+// reached is away only for now: the run works in the default root and the stored value stays for the
+// next run. Once found away it stays away for the whole run, so that the database and the cache never
+// end up split between two roots when the drive comes back.
+bool IsRootAwayThisRun(const std::wstring& root)
+{
+    static std::mutex lock;
+    static std::set<std::wstring> away;
+    std::lock_guard<std::mutex> guard(lock);
+    if (away.count(root) != 0)
+        return true;
+    if (Utils::DirectoryExists(VolumeRootOf(root)))
+        return false;
+    away.insert(root);
+    return true;
+}
+
 std::wstring WithoutTrailingSeparators(std::wstring path)
 {
     while (!path.empty() && IsSeparator(path.back()))
@@ -54,7 +83,7 @@ std::wstring DefaultCacheRoot()
 std::wstring QueryCacheRoot()
 {
     std::wstring value;
-    if (ReadCacheRootValue(value) && IsUsableRoot(value))
+    if (ReadCacheRootValue(value) && IsUsableRoot(value) && !IsRootAwayThisRun(value))
         return value;
     return DefaultCacheRoot();
 }
@@ -62,7 +91,9 @@ std::wstring QueryCacheRoot()
 bool EnsureCacheRoot(std::wstring& root)
 {
     std::wstring value;
-    if (ReadCacheRootValue(value) && IsUsableRoot(value) && EnsureFolder(value)) {
+    const bool stored = ReadCacheRootValue(value) && IsUsableRoot(value);
+    const bool away = stored && IsRootAwayThisRun(value);
+    if (stored && !away && EnsureFolder(value)) {
         root = value;
     } else {
         root = DefaultCacheRoot();
@@ -71,7 +102,7 @@ bool EnsureCacheRoot(std::wstring& root)
             return false;
         }
     }
-    if (root != value)
+    if (root != value && !away)
         WriteCacheRootValue(root);
     return true;
 }

@@ -12,14 +12,16 @@
 constexpr size_t kMaxCacheRootChars = 247;
 
 // The data root, without creating or writing anything: the registry value when it names an absolute
-// folder of at most kMaxCacheRootChars characters, else the Documents-based default. Empty when there
-// is neither.
+// folder of at most kMaxCacheRootChars characters on a drive or share that is there, else the
+// Documents-based default. Empty when there is neither.
 std::wstring QueryCacheRoot();
 
 // The data root, created when missing and written back to the registry (so a default root chosen on
 // the first run stays the root when the Documents folder later moves). A registry value naming a folder
-// that cannot be created counts as not found and is replaced by the default. False, with `root` empty,
-// only when no root can be found or created. A value that cannot be written back leaves the root usable.
+// that cannot be created counts as not found and is replaced by the default. A value whose drive or
+// share is away (unplugged, not ready, unreachable) is not replaced: this run, and every later call in
+// it, uses the default, and the value stays for the next run. False, with `root` empty, only when no
+// root can be found or created. A value that cannot be written back leaves the root usable.
 bool EnsureCacheRoot(std::wstring& root);
 
 // Reads the CacheRoot value whole, however long; false when the key or the text value is missing.

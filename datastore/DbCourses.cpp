@@ -5,6 +5,22 @@
 #include "datastore/DbRowReaders.h"
 #include "datastore/DbSavepoint.h"
 
+#include <map>
+#include <string>
+
+namespace {
+
+void UpdateCourseRow(CppSQLite3DB& db, int rowid, const CourseInfo& c)
+{
+    CppSQLite3Buffer sql;
+    std::string assignments;
+    for (const CourseColumn& column : kCourseTextColumns)
+        assignments += sql.format("[%s]=(%Q),", column.name, (c.*column.field).c_str());
+    db.execDML(sql.format("UPDATE class SET %s[order]=(%d) WHERE rowid=%d;", assignments.c_str(), c.order, rowid));
+}
+
+} // namespace
+
 bool CDbManager::SaveCourses(const CourseList& courses)
 {
     Utils::ScopedLock guard(m_lock);
@@ -25,17 +41,14 @@ bool CDbManager::SaveCourses(const CourseList& courses)
 void CDbManager::InsertCourse(const CourseInfo& c)
 {
     CppSQLite3Buffer sql;
-    m_db->execDML(sql.format(
-        "INSERT INTO class ([lx],[id],[title],[ksname],[xkid],[xkname],[njid],[njname],[bbid],[bbname],[sxcid],"
-        "[sxcname],[dyid],[dyname],[jieid],[jiename],[fbrxm],[uid],[schoolid],[create_time],[update_time],"
-        "[status],[areaid],[sys_code],[bjid],[skrq],[date],[finish_time],[teacher_id],[order])VALUES ((%Q),(%Q),"
-        "(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),"
-        "(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%d)); ",
-        c.lx.c_str(), c.id.c_str(), c.title.c_str(), c.ksname.c_str(), c.xkid.c_str(), c.xkname.c_str(), c.njid.c_str(),
-        c.njname.c_str(), c.bbid.c_str(), c.bbname.c_str(), c.sxcid.c_str(), c.sxcname.c_str(), c.dyid.c_str(),
-        c.dyname.c_str(), c.jieid.c_str(), c.jiename.c_str(), c.fbrxm.c_str(), c.uid.c_str(), c.schoolid.c_str(),
-        c.create_time.c_str(), c.update_time.c_str(), c.status.c_str(), c.areaid.c_str(), c.sys_code.c_str(),
-        c.bjid.c_str(), c.skrq.c_str(), c.date.c_str(), c.finish_time.c_str(), c.teacher_id.c_str(), c.order));
+    std::string columns;
+    std::string values;
+    for (const CourseColumn& column : kCourseTextColumns) {
+        columns += sql.format("[%s],", column.name);
+        values += sql.format("(%Q),", (c.*column.field).c_str());
+    }
+    m_db->execDML(
+        sql.format("INSERT INTO class (%s[order])VALUES (%s(%d)); ", columns.c_str(), values.c_str(), c.order));
 }
 
 bool CDbManager::DeleteCourses(const std::string& classId, const std::string& teacherId, const std::string& date)
@@ -54,6 +67,9 @@ bool CDbManager::DeleteCourses(const std::string& classId, const std::string& te
     return true;
 }
 
+// The fetched list is written over the stored one lesson by lesson rather than deleted and inserted
+// again: deleting a lesson row sets off the delete triggers down to its answers and pending uploads, so
+// only the lessons that left the list are deleted, and the ones that stay keep their rows.
 bool CDbManager::ReplaceCourses(const std::string& classId, const std::string& teacherId, const std::string& date,
                                 const CourseList& courses)
 {
@@ -62,10 +78,27 @@ bool CDbManager::ReplaceCourses(const std::string& classId, const std::string& t
         return false;
     try {
         DbSavepoint savepoint(*m_db, "replace_courses");
-        if (!DeleteCourses(classId, teacherId, date))
-            return false;
-        for (const auto& course : courses)
-            InsertCourse(*course);
+        CppSQLite3Buffer sql;
+        std::multimap<std::string, int> storedRows;
+        {
+            CppSQLite3Query query = m_db->execQuery(
+                sql.format("SELECT rowid,[id] FROM class WHERE [bjid]=(%Q) AND [teacher_id]=(%Q) AND [date]=(%Q) "
+                           "ORDER BY rowid;",
+                           classId.c_str(), teacherId.c_str(), date.c_str()));
+            for (; !query.eof(); query.nextRow())
+                storedRows.emplace(query.getStringField(1), query.getIntField(0));
+        }
+        for (const auto& course : courses) {
+            const auto stored = storedRows.find(course->id);
+            if (stored == storedRows.end()) {
+                InsertCourse(*course);
+            } else {
+                UpdateCourseRow(*m_db, stored->second, *course);
+                storedRows.erase(stored);
+            }
+        }
+        for (const auto& left : storedRows)
+            m_db->execDML(sql.format("DELETE FROM class WHERE rowid=%d;", left.second));
         savepoint.Commit();
     } catch (const CppSQLite3Exception& error) {
         SetError(error);

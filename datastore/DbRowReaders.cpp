@@ -1,21 +1,41 @@
 #include "datastore/DbRowReaders.h"
 
+const CourseColumn kCourseTextColumns[kCourseTextColumnCount] = {
+    {"lx", &CourseInfo::lx},
+    {"id", &CourseInfo::id},
+    {"title", &CourseInfo::title},
+    {"ksname", &CourseInfo::ksname},
+    {"xkid", &CourseInfo::xkid},
+    {"xkname", &CourseInfo::xkname},
+    {"njid", &CourseInfo::njid},
+    {"njname", &CourseInfo::njname},
+    {"bbid", &CourseInfo::bbid},
+    {"bbname", &CourseInfo::bbname},
+    {"sxcid", &CourseInfo::sxcid},
+    {"sxcname", &CourseInfo::sxcname},
+    {"dyid", &CourseInfo::dyid},
+    {"dyname", &CourseInfo::dyname},
+    {"jieid", &CourseInfo::jieid},
+    {"jiename", &CourseInfo::jiename},
+    {"fbrxm", &CourseInfo::fbrxm},
+    {"uid", &CourseInfo::uid},
+    {"schoolid", &CourseInfo::schoolid},
+    {"create_time", &CourseInfo::create_time},
+    {"update_time", &CourseInfo::update_time},
+    {"status", &CourseInfo::status},
+    {"areaid", &CourseInfo::areaid},
+    {"sys_code", &CourseInfo::sys_code},
+    {"bjid", &CourseInfo::bjid},
+    {"skrq", &CourseInfo::skrq},
+    {"date", &CourseInfo::date},
+    {"finish_time", &CourseInfo::finish_time},
+    {"teacher_id", &CourseInfo::teacher_id},
+};
+
 void ReadCourseRow(const CppSQLite3Query& query, CourseInfo& course)
 {
-    // Table `class` holds `date` before `finish_time`, the record the other way round.
-    static std::string CourseInfo::*const byPosition[] = {
-        &CourseInfo::lx,          &CourseInfo::id,     &CourseInfo::title,    &CourseInfo::ksname,
-        &CourseInfo::xkid,        &CourseInfo::xkname, &CourseInfo::njid,     &CourseInfo::njname,
-        &CourseInfo::bbid,        &CourseInfo::bbname, &CourseInfo::sxcid,    &CourseInfo::sxcname,
-        &CourseInfo::dyid,        &CourseInfo::dyname, &CourseInfo::jieid,    &CourseInfo::jiename,
-        &CourseInfo::fbrxm,       &CourseInfo::uid,    &CourseInfo::schoolid, &CourseInfo::create_time,
-        &CourseInfo::update_time, &CourseInfo::status, &CourseInfo::areaid,   &CourseInfo::sys_code,
-        &CourseInfo::bjid,        &CourseInfo::skrq,
-    };
-    ReadTextColumns(query, course, byPosition);
-    course.date = query.getStringField("date");
-    course.finish_time = query.getStringField("finish_time");
-    course.teacher_id = query.getStringField("teacher_id");
+    for (const CourseColumn& column : kCourseTextColumns)
+        course.*column.field = query.getStringField(column.name);
 }
 
 void ReadClassAttachRow(const CppSQLite3Query& query, ClassResInfo& record)

@@ -17,7 +17,17 @@ void ReadTextColumns(const CppSQLite3Query& query, Record& record, std::string R
         record.*fields[i] = query.getStringField(static_cast<int>(i));
 }
 
-// Table `class`, columns `lx` to `teacher_id` (29), by column name.
+struct CourseColumn {
+    const char* name;
+    std::string CourseInfo::*field;
+};
+// Table `class`: the text columns that the course list writes, `lx` to `teacher_id`, in the table's
+// order (`date` before `finish_time`, unlike the record). `order` follows them as a number; `tjrs`, the
+// submission count, is written apart.
+constexpr std::size_t kCourseTextColumnCount = 29;
+extern const CourseColumn kCourseTextColumns[kCourseTextColumnCount];
+
+// Table `class`, the columns of kCourseTextColumns, by column name.
 void ReadCourseRow(const CppSQLite3Query& query, CourseInfo& course);
 // Table `class_attach`, its fourteen columns, into the lesson record of a resource list.
 void ReadClassAttachRow(const CppSQLite3Query& query, ClassResInfo& record);

@@ -6,8 +6,11 @@
 #include "foundation/Event.h"
 #include "foundation/StringUtils.h"
 
+#include <windows.h>
 #include <gdiplus.h>
+#include <shlwapi.h>
 
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -21,12 +24,63 @@ std::shared_ptr<Gdiplus::Image> DefaultFace()
     return g_faceProvider ? g_faceProvider() : std::shared_ptr<Gdiplus::Image>();
 }
 
+// A student's picture is a small photo; a file beyond this is not one of ours.
+constexpr LONGLONG kMaxFaceFileBytes = 16 * 1024 * 1024;
+
+struct FileCloser {
+    void operator()(HANDLE file) const { CloseHandle(file); }
+};
+using UniqueFile = std::unique_ptr<void, FileCloser>;
+
+bool ReadFaceFile(const std::wstring& path, std::string& bytes)
+{
+    const HANDLE opened =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE)
+        return false;
+    const UniqueFile file(opened);
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 || size.QuadPart > kMaxFaceFileBytes)
+        return false;
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    DWORD read = 0;
+    return ReadFile(file.get(), &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) && read == bytes.size();
+}
+
+// GDI+ keeps the file or stream that an image was decoded from for as long as the image lives, and a
+// picture on show would then keep the picture cache from renaming a newer one over it. The picture is
+// read into memory, decoded there, and drawn into a bitmap of its own that depends on neither.
+std::shared_ptr<Gdiplus::Image> LoadPictureFile(const std::wstring& path)
+{
+    std::string bytes;
+    if (!ReadFaceFile(path, bytes))
+        return nullptr;
+    IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
+    if (!stream)
+        return nullptr;
+    std::shared_ptr<Gdiplus::Image> copy;
+    {
+        Gdiplus::Bitmap decoded(stream);
+        if (decoded.GetLastStatus() == Gdiplus::Ok && decoded.GetWidth() > 0 && decoded.GetHeight() > 0) {
+            auto own = std::make_shared<Gdiplus::Bitmap>(static_cast<INT>(decoded.GetWidth()),
+                                                         static_cast<INT>(decoded.GetHeight()), PixelFormat32bppARGB);
+            Gdiplus::Graphics canvas(own.get());
+            if (own->GetLastStatus() == Gdiplus::Ok &&
+                canvas.DrawImage(&decoded, 0, 0, static_cast<INT>(decoded.GetWidth()),
+                                 static_cast<INT>(decoded.GetHeight())) == Gdiplus::Ok)
+                copy = own;
+        }
+    }
+    stream->Release();
+    return copy;
+}
+
 // The student's cached picture, or the shared default when it is missing or no image.
 std::shared_ptr<Gdiplus::Image> LoadFace(const std::string& localUrl)
 {
     if (!localUrl.empty()) {
-        auto image = std::make_shared<Gdiplus::Image>(Utils::Utf8ToWide(localUrl).c_str());
-        if (image->GetLastStatus() == Gdiplus::Ok)
+        if (auto image = LoadPictureFile(Utils::Utf8ToWide(localUrl)))
             return image;
     }
     return DefaultFace();

@@ -5,6 +5,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/ThreadRegistry.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -237,6 +238,52 @@ TEST_F(CacheTest, PauseHoldsTheDownloadInProgress)
     EXPECT_TRUE(Utils::StopThread(worker, 3000));
 }
 
+// The lesson window's stand-in: its first report holds the worker for a while (as a busy window
+// would), and any report that arrives once the window has detached counts as one to a freed window.
+class DetachableOwner : public Utils::CProgressCallback {
+public:
+    void OnProgress(const std::string&, int, double) override
+    {
+        if (m_detached.load())
+            ++m_lateReports;
+        if (!m_entered.exchange(true)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (m_detached.load())
+                ++m_lateReports;
+        }
+    }
+
+    std::atomic<bool> m_entered{false};
+    std::atomic<bool> m_detached{false};
+    std::atomic<int> m_lateReports{0};
+};
+
+// A window that goes away while a slow download still runs detaches from the thread; from then on,
+// a report in flight included, nothing reaches it, however long the worker keeps going.
+TEST_F(CacheTest, DetachedOwnerHearsNothingFromAWorkerThatOutlivesIt)
+{
+    StoreMaterial("m-slow", "慢速资料", ".pdf", 400000);
+    TestSupport::HttpReply reply = TestSupport::HttpReply::Text(200, std::string(400000, 'w'));
+    reply.chunkSize = 20000;
+    reply.chunkDelayMs = 50;
+    Serve("/sc/m-slow", reply);
+
+    auto queue = std::make_shared<CCacheQueue>();
+    queue->PushBack("m-slow");
+    DetachableOwner owner;
+    CScCacheThread* worker = CScCacheThread::Create();
+    worker->SetQueue(queue);
+    worker->SetProgress(&owner);
+    ASSERT_TRUE(Utils::RegisterAndStart(worker));
+    ASSERT_TRUE(WaitUntil([&] { return owner.m_entered.load(); }, 5000));
+
+    worker->SetProgress(nullptr);
+    owner.m_detached = true;
+    EXPECT_TRUE(WaitUntil([&] { return queue->IsDone("m-slow"); }, 20000));
+    EXPECT_TRUE(Utils::StopThread(worker, 3000));
+    EXPECT_EQ(0, owner.m_lateReports.load());
+}
+
 TEST_F(CacheTest, ItemStatesFollowTheQueue)
 {
     StoreMaterial("m-state", "讲义", ".pdf", 1000);
@@ -255,6 +302,33 @@ TEST_F(CacheTest, ItemStatesFollowTheQueue)
     ASSERT_TRUE(WaitUntil([&] { return worker->GetItemState("m-state") == kCacheItemCaching; }, 5000));
     EXPECT_EQ(kCacheItemWaiting, worker->GetItemState("m-later"));
     EXPECT_TRUE(Utils::StopThread(worker, 5000));
+}
+
+// Stopping the exercise thread while one image hangs ends the exercise there: the cancel ends that
+// download, and the images after it are not fetched.
+TEST_F(CacheTest, StoppedExerciseThreadFetchesNoFurtherImages)
+{
+    TestSupport::HttpReply hanging = TestSupport::HttpReply::Text(200, CacheTesting::MakeImageBytes(L"image/png"));
+    hanging.stallBeforeReply = true;
+    Serve("/img/hang.png", hanging);
+    Serve("/img/after1.png", CacheTesting::MakeImageBytes(L"image/png"));
+    Serve("/img/after2.png", CacheTesting::MakeImageBytes(L"image/png"));
+    XTInfo xt;
+    xt.id = "x-stop";
+    xt.tx = "danxt";
+    xt.tg = "<img src=\"" + m_server.Url("/img/hang.png") + "\"><img src=\"" + m_server.Url("/img/after1.png") +
+        "\"><img src=\"" + m_server.Url("/img/after2.png") + "\">";
+    StoreExercise(xt);
+
+    auto queue = std::make_shared<CCacheQueue>();
+    queue->PushBack("x-stop");
+    CXtCacheThread* worker = CXtCacheThread::Create();
+    worker->SetQueue(queue);
+    ASSERT_TRUE(Utils::RegisterAndStart(worker));
+    ASSERT_TRUE(WaitUntil([&] { return RequestsFor("/img/hang.png") == 1; }, 5000));
+    EXPECT_TRUE(Utils::StopThread(worker, 5000));
+    EXPECT_EQ(0u, RequestsFor("/img/after1.png"));
+    EXPECT_EQ(0u, RequestsFor("/img/after2.png"));
 }
 
 TEST_F(CacheTest, ExerciseThreadCachesTheImagesOfQueuedExercises)

@@ -5,6 +5,9 @@
 #include "foundation/FileUtils.h"
 #include "foundation/StringUtils.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using CacheTesting::CacheTest;
@@ -52,23 +55,42 @@ TEST_F(CacheTest, CheckTellsUsableFilesFromPagesAndTruncatedFiles)
     EXPECT_EQ(kCachedFileMissing, CheckCachedFile("10", L""));
 }
 
+// The download names a material's file from the material row, the lesson window looks for it from its
+// resource record: both reach the same file, whatever dots the title holds.
 TEST_F(CacheTest, MaterialPathsAndTheirFileTypes)
 {
-    SCInfo material;
-    material.id = "m1";
-    material.title = "课件.ppt";
-    material.filetype = ".ppt";
-    EXPECT_EQ(m_root.Path() + L"\\SC\\m1\\课件.ppt.ppt", GetMaterialCachePath(material));
+    const struct {
+        const wchar_t* title;
+        const wchar_t* fileType;
+        const wchar_t* fileName;
+    } cases[] = {
+        {L"1.2 有理数", L".ppt", L"1.2 有理数.ppt"},
+        {L"课件.ppt", L".ppt", L"课件.ppt"},
+        {L"课件.PPT", L".ppt", L"课件.PPT"},
+        {L"讲义.ppt", L".pptx", L"讲义.ppt.pptx"},
+        {L"lesson.one.pptx", L".ppt", L"lesson.one.pptx.ppt"},
+        {L"a.ppt.bak", L".ppt", L"a.ppt.bak.ppt"},
+        {L"ppt", L".ppt", L"ppt.ppt"},
+        {L"第一课", L".pdf", L"第一课.pdf"},
+        {L"说明", L"", L"说明"},
+    };
+    for (const auto& c : cases) {
+        const std::wstring expected = m_root.Path() + L"\\SC\\m1\\" + c.fileName;
+        SCInfo material;
+        material.id = "m1";
+        material.title = Utils::WideToUtf8(c.title);
+        material.filetype = Utils::WideToUtf8(c.fileType);
+        EXPECT_EQ(expected, GetMaterialCachePath(material)) << c.title << L" " << c.fileType;
+
+        CourseResInfo res;
+        res.zyid = "m1";
+        res.title = Utils::Utf8ToWide(MakeResDisplayName(material.title, material.filetype)).c_str();
+        res.fileType = c.fileType;
+        EXPECT_EQ(expected, GetCourseResCachePath(res)) << c.title << L" " << c.fileType;
+    }
     EXPECT_TRUE(Utils::DirectoryExists(m_root.Path() + L"\\SC\\m1"));
 
-    CourseResInfo res;
-    res.zyid = "m1";
-    res.title = L"课件.ppt";
-    res.fileType = L".ppt";
-    EXPECT_EQ(m_root.Path() + L"\\SC\\m1\\课件.ppt", GetCourseResCachePath(res));
-    res.title = L"课件";
-    EXPECT_EQ(m_root.Path() + L"\\SC\\m1\\课件.ppt", GetCourseResCachePath(res));
-
+    SCInfo material;
     material.serverpath = "http://h";
     material.savepath = "/files/";
     material.savename = "文件.ppt";
@@ -202,9 +224,78 @@ TEST_F(CacheTest, CancelBeforeTheStartFetchesNothing)
     EXPECT_EQ(0u, RequestsFor("/sc/m-cancel"));
     EXPECT_EQ(-1, progress.PercentsOf("m-cancel").back());
 
-    // The cancel a finished transfer leaves behind is no request for the next one.
-    progress.m_transferFinished = 1;
+    // The refused download spent the cancel: the next one on the same object goes ahead.
+    EXPECT_EQ(1, progress.m_transferFinished.load());
     EXPECT_TRUE(EnsureMaterialCached("m-cancel", path, false, &progress));
+    EXPECT_EQ(1u, RequestsFor("/sc/m-cancel"));
+}
+
+// A download cancelled while it runs ends the caller's progress object as any finished transfer does
+// (finished, control at cancel, not paused), so the next download on that object is made.
+TEST_F(CacheTest, CancelledDownloadLeavesTheProgressObjectReadyForTheNext)
+{
+    StoreMaterial("m-cut", "讲义", ".pdf", 100000);
+    TestSupport::HttpReply stalled = TestSupport::HttpReply::Text(200, Document(100000));
+    stalled.stallAfterBytes = 20000;
+    Serve("/sc/m-cut", stalled);
+    StoreMaterial("m-next", "练习", ".pdf", 5000);
+    Serve("/sc/m-next", Document(5000));
+
+    RecordingProgress progress;
+    bool cutResult = true;
+    std::thread download([&] {
+        std::wstring path;
+        cutResult = EnsureMaterialCached("m-cut", path, false, &progress);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!progress.Reached("m-cut", 0) && std::chrono::steady_clock::now() < deadline)
+        Sleep(10);
+    progress.RequestCancel();
+    download.join();
+    EXPECT_FALSE(cutResult);
+    EXPECT_EQ(-1, progress.PercentsOf("m-cut").back());
+    EXPECT_EQ(1, progress.m_transferFinished.load());
+    EXPECT_EQ(Utils::CProgressCallback::ControlCancel, progress.m_transferControl.load());
+    EXPECT_EQ(0, progress.m_transferPaused.load());
+
+    std::wstring path;
+    EXPECT_TRUE(EnsureMaterialCached("m-next", path, false, &progress));
+    EXPECT_EQ(1u, RequestsFor("/sc/m-next"));
+    EXPECT_EQ(100, progress.PercentsOf("m-next").back());
+}
+
+// A cancel given while a download waits for another thread's fetch of the same file is spent on that
+// wait: the waiting call fails, and the next download on the same progress object is made.
+TEST_F(CacheTest, CancelledWaitLeavesTheProgressObjectReadyForTheNext)
+{
+    StoreMaterial("m-held", "讲义", ".pdf", 100000);
+    TestSupport::HttpReply stalled = TestSupport::HttpReply::Text(200, Document(100000));
+    stalled.stallAfterBytes = 20000;
+    Serve("/sc/m-held", stalled);
+    StoreMaterial("m-after", "练习", ".pdf", 5000);
+    Serve("/sc/m-after", Document(5000));
+
+    RecordingProgress fetching;
+    std::thread holder([&] {
+        std::wstring path;
+        EnsureMaterialCached("m-held", path, false, &fetching);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fetching.Reached("m-held", 0) && std::chrono::steady_clock::now() < deadline)
+        Sleep(10);
+
+    RecordingProgress waiting;
+    waiting.RequestCancel();
+    std::wstring path;
+    EXPECT_FALSE(EnsureMaterialCached("m-held", path, false, &waiting));
+    EXPECT_EQ(std::vector<int>{-1}, waiting.PercentsOf("m-held"));
+    path.clear();
+    EXPECT_TRUE(EnsureMaterialCached("m-after", path, false, &waiting));
+    EXPECT_EQ(1u, RequestsFor("/sc/m-after"));
+
+    fetching.RequestCancel();
+    holder.join();
+    EXPECT_EQ(1u, RequestsFor("/sc/m-held"));
 }
 
 TEST_F(CacheTest, UnknownMaterialIsNotCached)

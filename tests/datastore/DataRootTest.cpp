@@ -38,6 +38,17 @@ void DeleteRawValue()
     RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, kValue);
 }
 
+// A drive letter that names no drive in this session; 0 when every letter is taken.
+wchar_t AbsentDriveLetter()
+{
+    const DWORD drives = GetLogicalDrives();
+    for (wchar_t letter = L'Z'; letter >= L'D'; --letter) {
+        if ((drives & (1u << (letter - L'A'))) == 0)
+            return letter;
+    }
+    return 0;
+}
+
 std::wstring DocumentsRoot()
 {
     wchar_t documents[MAX_PATH] = {};
@@ -165,6 +176,31 @@ TEST_F(DataRootTest, UnusableValuesFallBackToTheDefault)
         std::wstring stored;
         ASSERT_TRUE(ReadRawValue(stored)) << c.what;
         EXPECT_EQ(m_defaultRoot, stored) << c.what;
+    }
+}
+
+// A root on a drive or share that is away for now (an unplugged stick, a network drive offline) holds
+// the teacher's database and pending uploads: the run works in the default root and the value stays for
+// the run after.
+TEST_F(DataRootTest, RootOnADriveThatIsAwayIsKeptForTheNextRun)
+{
+    const wchar_t letter = AbsentDriveLetter();
+    ASSERT_NE(0, letter);
+    const std::wstring drive = std::wstring(1, letter) + L":";
+    const std::wstring values[] = {
+        drive + L"\\OlvixData\\",
+        L"\\\\127.0.0.1\\absent-share\\OlvixData",
+    };
+    for (const std::wstring& value : values) {
+        SetRawValue(value);
+        EXPECT_EQ(m_defaultRoot, QueryCacheRoot());
+        std::wstring root;
+        ASSERT_TRUE(EnsureCacheRoot(root));
+        EXPECT_EQ(m_defaultRoot, root);
+        EXPECT_TRUE(Utils::DirectoryExists(root));
+        std::wstring stored;
+        ASSERT_TRUE(ReadRawValue(stored));
+        EXPECT_EQ(value, stored);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "tests/datastore/StoreFixture.h"
 
+#include <algorithm>
+
 using namespace StoreTesting;
 
 namespace {
@@ -220,6 +222,92 @@ TEST_F(DbCoursesTest, ExerciseThatCannotBeWrittenKeepsTheStoredList)
     EXPECT_FALSE(m_store->LoadExercise("x8", notKept));
     SCInfo material;
     EXPECT_FALSE(m_store->LoadMaterial("m8", material));
+}
+
+// A day's list fetched again writes over the stored lessons: what hangs off a lesson that stays (its
+// resource list, exercises, answers and pending answer uploads) stays with it; a lesson that left the
+// list takes its own rows along, and the lessons of other days are not touched.
+TEST_F(DbCoursesTest, RefetchedDayKeepsWhatHangsOffTheLessonsThatStay)
+{
+    const auto lessonWithAnAnswer = [this](const std::string& lessonId, const std::string& exerciseId) {
+        ClassResInfo lesson = Lesson(lessonId);
+        lesson.uid = "author-" + lessonId;
+        lesson.groups["jksc"] = {MakeEntry("e-" + exerciseId, lessonId, exerciseId, "2", "1")};
+        ASSERT_TRUE(m_store->ReplaceClassRes(lesson, {}, {MakeExercise(exerciseId, "1", 2)}));
+        ASSERT_TRUE(m_store->SaveAnswer(MakeAnswer("s1", exerciseId, lessonId, "1", "A"), false));
+        XtAnswerState upload;
+        upload.xtid = exerciseId;
+        upload.bjid = "c1";
+        upload.kcid = lessonId;
+        upload.sksylx = "1";
+        upload.date = DayKey(0);
+        upload.status = "1";
+        ASSERT_TRUE(m_store->SaveAnswerUploadState(upload, true));
+    };
+    const auto pendingUploads = [this]() {
+        XtAnswerStateList states;
+        EXPECT_TRUE(m_store->LoadAnswerUploadStates(states));
+        std::vector<std::string> exercises;
+        for (const auto& state : states)
+            exercises.push_back(state->xtid);
+        std::sort(exercises.begin(), exercises.end());
+        return exercises;
+    };
+    ASSERT_TRUE(m_store->ReplaceCourses(
+        "c1", "t1", DayKey(0), {MakeCourse("k1", "c1", DayKey(0), "t1"), MakeCourse("k2", "c1", DayKey(0), "t1")}));
+    ASSERT_TRUE(m_store->SaveCourses({MakeCourse("k3", "c1", DayKey(1), "t1")}));
+    lessonWithAnAnswer("k1", "x1");
+    lessonWithAnAnswer("k2", "x2");
+    lessonWithAnAnswer("k3", "x3");
+    ASSERT_TRUE(m_store->SetSubmitCount("k1", "author-k1", "7"));
+
+    auto renamed = MakeCourse("k1", "c1", DayKey(0), "t1");
+    renamed->title = "第一课（修订）";
+    ASSERT_TRUE(m_store->ReplaceCourses("c1", "t1", DayKey(0), {renamed, MakeCourse("k2", "c1", DayKey(0), "t1")}));
+    CourseList reloaded = Load(DayKey(0));
+    ASSERT_EQ(2u, reloaded.size());
+    EXPECT_EQ(1, m_store->CountAnswers("x1", "c1", "k1", "1"));
+    EXPECT_EQ(1, m_store->CountAnswers("x2", "c1", "k2", "1"));
+    EXPECT_EQ((std::vector<std::string>{"x1", "x2", "x3"}), pendingUploads());
+    ClassResInfo kept;
+    ASSERT_TRUE(m_store->LoadClassRes("k1", "author-k1", kept));
+    EXPECT_EQ(1u, kept.groups["jksc"].size());
+    EXPECT_EQ("7", kept.tjrs) << "the submission count is not part of the list";
+    const auto k1 = std::find_if(reloaded.begin(), reloaded.end(), [](const auto& c) { return c->id == "k1"; });
+    ASSERT_NE(reloaded.end(), k1);
+    EXPECT_EQ("第一课（修订）", (*k1)->title) << "a lesson that stays takes the fetched texts";
+
+    ASSERT_TRUE(m_store->ReplaceCourses(
+        "c1", "t1", DayKey(0), {MakeCourse("k2", "c1", DayKey(0), "t1"), MakeCourse("k4", "c1", DayKey(0), "t1")}));
+    CourseList after = Load(DayKey(0));
+    ASSERT_EQ(2u, after.size());
+    EXPECT_EQ(0, m_store->CountAnswers("x1", "c1", "k1", "1")) << "k1 left the list";
+    EXPECT_EQ(1, m_store->CountAnswers("x2", "c1", "k2", "1"));
+    EXPECT_EQ(1, m_store->CountAnswers("x3", "c1", "k3", "1")) << "another day";
+    EXPECT_EQ((std::vector<std::string>{"x2", "x3"}), pendingUploads());
+    ClassResInfo gone;
+    ASSERT_TRUE(m_store->LoadClassRes("k1", "author-k1", gone));
+    EXPECT_EQ("", gone.id);
+    XTInfo exercise;
+    EXPECT_FALSE(m_store->LoadExercise("x1", exercise));
+}
+
+// A day's list that cannot be written whole leaves the stored one as it was.
+TEST_F(DbCoursesTest, FailedDayReplacementKeepsTheStoredDay)
+{
+    ChangeFileAndReopen("CREATE TRIGGER refuse_lesson BEFORE INSERT ON class WHEN new.id='bad'"
+                        " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    ASSERT_TRUE(m_store->ReplaceCourses(
+        "c1", "t1", DayKey(0), {MakeCourse("k1", "c1", DayKey(0), "t1"), MakeCourse("k2", "c1", DayKey(0), "t1")}));
+    auto renamed = MakeCourse("k1", "c1", DayKey(0), "t1");
+    renamed->title = "changed";
+    EXPECT_FALSE(m_store->ReplaceCourses("c1", "t1", DayKey(0), {renamed, MakeCourse("bad", "c1", DayKey(0), "t1")}));
+    EXPECT_NE(std::wstring::npos, m_store->GetLastErrorText().find(L"refused"));
+
+    CourseList loaded = Load(DayKey(0));
+    ASSERT_EQ(2u, loaded.size());
+    for (const auto& course : loaded)
+        EXPECT_EQ("第一课 'quoted'", course->title) << course->id;
 }
 
 } // namespace

@@ -126,9 +126,22 @@ TEST(DbRecordsTest, SameResourceRule)
 
 TEST(DbRecordsTest, NamesAndCategories)
 {
-    EXPECT_EQ("lesson.one.ppt", MakeResDisplayName("lesson.one.pptx", ".ppt"));
-    EXPECT_EQ("第一课.pdf", MakeResDisplayName("第一课", ".pdf"));
-    EXPECT_EQ(".doc", MakeResDisplayName(".hidden", ".doc"));
+    // The display name is the cache file's name: the title keeps its dots, and a type it already ends
+    // with is not added again.
+    const struct {
+        const char* title;
+        const char* fileType;
+        const char* name;
+    } names[] = {
+        {"1.2 有理数", ".ppt", "1.2 有理数.ppt"},
+        {"课件.ppt", ".ppt", "课件.ppt"},
+        {"lesson.one.pptx", ".ppt", "lesson.one.pptx.ppt"},
+        {"第一课", ".pdf", "第一课.pdf"},
+        {".hidden", ".doc", ".hidden.doc"},
+        {"1.2 有理数", "", "1.2 有理数"},
+    };
+    for (const auto& c : names)
+        EXPECT_EQ(c.name, MakeResDisplayName(c.title, c.fileType)) << c.title << " " << c.fileType;
 
     CourseResInfo sheet;
     sheet.title = L"分数";

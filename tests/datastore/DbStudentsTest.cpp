@@ -128,6 +128,30 @@ TEST_F(DbStudentsTest, PicturesFallBackToTheSharedDefault)
         EXPECT_EQ(fallback, loaded[i]->face_image) << i;
 }
 
+// A picture on show holds no file: the picture cache can rename a newer picture over it or delete it,
+// and the loaded picture still draws.
+TEST_F(DbStudentsTest, LoadedPictureLeavesItsFileFree)
+{
+    ASSERT_TRUE(m_folder.Write(L"face.bmp", OnePixelBmp()));
+    ASSERT_TRUE(m_folder.Write(L"face.new", OnePixelBmp()));
+    ASSERT_TRUE(m_store->ReplaceStudents(Numbered("c1", 1, "s"), "c1", nullptr));
+    ASSERT_TRUE(m_store->SetStudentLocalUrl("c1", "s0", Utils::WideToUtf8(m_folder.File(L"face.bmp"))));
+    StudentList loaded;
+    ASSERT_TRUE(m_store->LoadStudents("c1", loaded, true));
+    ASSERT_EQ(1u, loaded.size());
+    ASSERT_TRUE(loaded[0]->face_image);
+
+    EXPECT_TRUE(
+        MoveFileExW(m_folder.File(L"face.new").c_str(), m_folder.File(L"face.bmp").c_str(), MOVEFILE_REPLACE_EXISTING))
+        << GetLastError();
+    EXPECT_TRUE(DeleteFileW(m_folder.File(L"face.bmp").c_str())) << GetLastError();
+
+    Gdiplus::Bitmap canvas(4, 4, PixelFormat32bppARGB);
+    Gdiplus::Graphics graphics(&canvas);
+    EXPECT_EQ(Gdiplus::Ok, graphics.DrawImage(loaded[0]->face_image.get(), 0, 0, 4, 4));
+    EXPECT_EQ(1u, loaded[0]->face_image->GetWidth());
+}
+
 TEST_F(DbStudentsTest, LocalUrlIsWrittenOnlyWhenItChanges)
 {
     ASSERT_TRUE(m_store->ReplaceStudents(Numbered("c1", 1, "s"), "c1", nullptr));
