@@ -66,10 +66,7 @@ AnswerInfo AnswerSetKey(const std::string& xtid, const std::string& bjid, const 
 
 bool CDbManager::LoadStudentAnswer(AnswerInfo& answer)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Query query =
             m_db->execQuery(("SELECT [sxda],[xtlx],[jieid],[is_true],[date],[realname] FROM exercise_answer WHERE " +
                              AnswerKeySql(answer) + " LIMIT 1;")
@@ -82,11 +79,8 @@ bool CDbManager::LoadStudentAnswer(AnswerInfo& answer)
         };
         ReadTextColumns(query, answer, fields);
         FoldOpenQuestionIsTrue(answer);
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::DeleteAnswers(const AnswerInfo& key)
@@ -97,19 +91,13 @@ bool CDbManager::DeleteAnswers(const AnswerInfo& key)
 bool CDbManager::DeleteAnswersByIds(const std::string& xtid, const std::string& bjid, const std::string& kcid,
                                     const std::string& sksylx)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
         m_db->execDML(sql.format(
             "DELETE FROM exercise_answer WHERE [xtid]=(%Q) AND [bjid]=(%Q) AND [kcid]=(%Q) AND [sksylx]=(%Q);",
             xtid.c_str(), bjid.c_str(), kcid.c_str(), sksylx.c_str()));
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::DeleteAnswersOfExercises(const std::string& xtids, const std::string& bjid, const std::string& kcid,
@@ -129,18 +117,12 @@ bool CDbManager::DeleteAnswersOfExercises(const std::string& xtids, const std::s
 // another usage type in the same lesson is another answer and stays.
 bool CDbManager::SaveAnswer(const AnswerInfo& answer, bool replace)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation<WrapperFailure::KeptAndRaised>(false, [&] {
         // Under the store's lock an update that finds no row is as good as a count of zero.
         if (replace)
             return RunWithAnswer(*m_db, kReplaceAnswer, answer) > 0 || RunWithAnswer(*m_db, kInsertAnswer, answer) > 0;
         return RunWithAnswer(*m_db, kInsertNewAnswer, answer) > 0;
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        throw;
-    }
+    });
 }
 
 bool CDbManager::LoadAnswersByIds(const std::string& xtid, const std::string& bjid, const std::string& kcid,
@@ -151,11 +133,8 @@ bool CDbManager::LoadAnswersByIds(const std::string& xtid, const std::string& bj
 
 bool CDbManager::LoadAnswers(const AnswerInfo& key, AnswerList& answers)
 {
-    Utils::ScopedLock guard(m_lock);
     answers.clear();
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
         CppSQLite3Query query = m_db->execQuery(sql.format(
             "SELECT [uid],[sxda],[xtlx],[jieid],[is_true],[date],[flag],[realname],[start_time] FROM exercise_answer "
@@ -171,11 +150,8 @@ bool CDbManager::LoadAnswers(const AnswerInfo& key, AnswerList& answers)
             ReadTextColumns(query, *answer, fields);
             answers.push_back(answer);
         }
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::LoadAnswersForState(const XtAnswerState& state, AnswerList& answers)
@@ -231,69 +207,41 @@ int CDbManager::CountAnswerSet(const std::string& xtid, const std::string& bjid,
 int CDbManager::CountAnswers(const std::string& xtid, const std::string& bjid, const std::string& kcid,
                              const std::string& sksylx)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return 0;
-    try {
+    return RunOperation(0, [&] {
         CppSQLite3Buffer sql;
         return m_db->execScalar(sql.format(
             "SELECT COUNT(*) FROM exercise_answer WHERE [xtid]=(%Q) AND [bjid]=(%Q) AND [kcid]=(%Q) AND [sksylx]=(%Q);",
             xtid.c_str(), bjid.c_str(), kcid.c_str(), sksylx.c_str()));
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return 0;
-    }
+    });
 }
 
 bool CDbManager::CountCorrectAnswers(const std::string& xtid, const std::string& bjid, const std::string& kcid,
                                      const std::string& sksylx, int& correct, int& total)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         total = CountAnswerSet(xtid, bjid, kcid, sksylx, "is_true", correct);
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::CountFlaggedAnswers(const std::string& xtid, const std::string& bjid, const std::string& kcid,
                                      const std::string& sksylx, int& flagged, int& total)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         total = CountAnswerSet(xtid, bjid, kcid, sksylx, "flag", flagged);
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::SetAnswerFlag(const AnswerInfo& answer)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
-        return RunWithAnswer(*m_db, kSetAnswerFlag, answer) > 0;
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        throw;
-    }
+    return RunOperation<WrapperFailure::KeptAndRaised>(
+        false, [&] { return RunWithAnswer(*m_db, kSetAnswerFlag, answer) > 0; });
 }
 
 bool CDbManager::SetAnswerMarked(const AnswerInfo& answer)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation<WrapperFailure::KeptAndRaised>(false, [&] {
         const std::string key = AnswerKeySql(answer);
         {
             CppSQLite3Query query = m_db->execQuery(("SELECT is_true FROM exercise_answer WHERE " + key + ";").c_str());
@@ -306,19 +254,13 @@ bool CDbManager::SetAnswerMarked(const AnswerInfo& answer)
             (std::string(sql.format("UPDATE exercise_answer SET [is_true]=(%Q) WHERE ", marked.c_str())) + key + ";")
                 .c_str());
         return changed >= 1;
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        throw;
-    }
+    });
 }
 
 bool CDbManager::LoadUnmarkedOpenAnswers(AnswerList& answers)
 {
-    Utils::ScopedLock guard(m_lock);
     answers.clear();
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation<WrapperFailure::KeptAndRaised>(false, [&] {
         CppSQLite3Query query =
             m_db->execQuery("SELECT * FROM exercise_answer WHERE [xtlx]=('wendt') AND CAST([is_true] AS INT) < 2 "
                             "ORDER BY CAST([kcid] AS INT64);");
@@ -334,19 +276,13 @@ bool CDbManager::LoadUnmarkedOpenAnswers(AnswerList& answers)
             answer->submitted = "1";
             answers.push_back(answer);
         }
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        throw;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::LoadAnswerUploadStates(XtAnswerStateList& states)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
         CppSQLite3Query query = m_db->execQuery(sql.format("SELECT * FROM upd_answer WHERE [status]=(%Q);", "1"));
         for (; !query.eof(); query.nextRow()) {
@@ -358,22 +294,16 @@ bool CDbManager::LoadAnswerUploadStates(XtAnswerStateList& states)
             ReadTextColumns(query, *state, fields);
             states.push_back(state);
         }
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::GetOptionTextsInAnswer(std::string& letters, const std::string& xtid, const std::string& optionIds)
 {
-    Utils::ScopedLock guard(m_lock);
     letters.clear();
-    if (!CheckOpened())
-        return false;
-    std::set<std::string> ids;
-    Utils::SplitToSet(optionIds, ids);
-    try {
+    return RunOperation(false, [&] {
+        std::set<std::string> ids;
+        Utils::SplitToSet(optionIds, ids);
         CppSQLite3Buffer sql;
         CppSQLite3Query query =
             m_db->execQuery(sql.format("SELECT [id],[xx] FROM exercise_option WHERE [xtid]=(%Q);", xtid.c_str()));
@@ -381,38 +311,26 @@ bool CDbManager::GetOptionTextsInAnswer(std::string& letters, const std::string&
             if (ids.count(query.getStringField(0)) != 0)
                 letters += query.getStringField(1);
         }
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::HasStudentAnswer(const std::string& uid, const std::string& xtid, const std::string& bjid,
                                   const std::string& kcid, const std::string& sksylx)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
         return m_db->execScalar((std::string("SELECT COUNT(*) FROM exercise_answer WHERE ") +
                                  sql.format(kAnswerKeyCondition, uid.c_str(), xtid.c_str(), bjid.c_str(), kcid.c_str(),
                                             sksylx.c_str()) +
                                  ";")
                                     .c_str()) >= 1;
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
+    });
 }
 
 bool CDbManager::SaveAnswerUploadState(const XtAnswerState& s, bool replace)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
         const int count = m_db->execScalar(sql.format(
             "SELECT COUNT(*) FROM upd_answer WHERE [xtid]=(%Q) AND [bjid]=(%Q) AND [kcid]=(%Q) AND [sksylx]=(%Q);",
@@ -428,9 +346,6 @@ bool CDbManager::SaveAnswerUploadState(const XtAnswerState& s, bool replace)
                                      s.date.c_str(), s.status.c_str(), s.xtid.c_str(), s.bjid.c_str(), s.kcid.c_str(),
                                      s.sksylx.c_str()));
         }
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }

@@ -370,43 +370,40 @@ bool CDbManager::Close()
 
 bool CDbManager::LoadOptions(int& dayLower, int& dayUpper, int& intervalMs)
 {
-    Utils::ScopedLock guard(m_lock);
     dayLower = 0;
     dayUpper = 0;
     intervalMs = 0;
-    if (!CheckOpened())
-        return false;
-    bool read = false;
-    try {
-        CppSQLite3Query query = m_db->execQuery("SELECT * FROM option;");
-        if (!query.eof()) {
-            dayLower = query.getIntField(0, 0);
-            dayUpper = query.getIntField(1, 0);
-            intervalMs = query.getIntField(2, 0);
-            read = true;
+    return RunOperation(false, [&] {
+        bool read = false;
+        try {
+            CppSQLite3Query query = m_db->execQuery("SELECT * FROM option;");
+            if (!query.eof()) {
+                dayLower = query.getIntField(0, 0);
+                dayUpper = query.getIntField(1, 0);
+                intervalMs = query.getIntField(2, 0);
+                read = true;
+            }
+        } catch (const CppSQLite3Exception& error) {
+            // An unreadable option row still leaves the store its defaults.
+            SetError(error);
         }
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-    }
-    if (dayLower == 0)
-        dayLower = kDefaultDays;
-    if (dayUpper == 0)
-        dayUpper = kDefaultDays;
-    if (intervalMs == 0)
-        intervalMs = kDefaultSaveIntervalMs;
-    return read;
+        if (dayLower == 0)
+            dayLower = kDefaultDays;
+        if (dayUpper == 0)
+            dayUpper = kDefaultDays;
+        if (intervalMs == 0)
+            intervalMs = kDefaultSaveIntervalMs;
+        return read;
+    });
 }
 
 bool CDbManager::SaveOptions(int dayLower, int dayUpper, int intervalMs)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    if (dayLower <= 0)
-        dayLower = kDefaultDays;
-    if (dayUpper <= 0)
-        dayUpper = kDefaultDays;
-    try {
+    return RunOperation(false, [&] {
+        if (dayLower <= 0)
+            dayLower = kDefaultDays;
+        if (dayUpper <= 0)
+            dayUpper = kDefaultDays;
         CppSQLite3Buffer sql;
         if (m_db->execScalar("SELECT COUNT(*) FROM option;") == 0) {
             m_db->execDML(sql.format("INSERT INTO option ([daylower],[dayupper],[save_interval]) VALUES (%d,%d,%d);",
@@ -415,62 +412,41 @@ bool CDbManager::SaveOptions(int dayLower, int dayUpper, int intervalMs)
             m_db->execDML(sql.format("UPDATE option SET [daylower]=(%d),[dayupper]=(%d),[save_interval]=(%d);",
                                      dayLower, dayUpper, intervalMs));
         }
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::PurgeOldCourses(int dayLower, int dayUpper)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    Poco::DateTime lower = Utils::Now();
-    Poco::DateTime upper = lower;
-    Utils::AddDays(lower, -dayLower);
-    Utils::AddDays(upper, dayUpper);
-    const std::string lowerText = Utils::ToDayStartEpochString(lower);
-    const std::string upperText = Utils::ToDayStartEpochString(upper);
-    try {
+    return RunOperation(false, [&] {
+        Poco::DateTime lower = Utils::Now();
+        Poco::DateTime upper = lower;
+        Utils::AddDays(lower, -dayLower);
+        Utils::AddDays(upper, dayUpper);
+        const std::string lowerText = Utils::ToDayStartEpochString(lower);
+        const std::string upperText = Utils::ToDayStartEpochString(upper);
         CppSQLite3Buffer sql;
         m_db->execDML(sql.format("DELETE FROM class WHERE CAST([date] AS INT) NOT BETWEEN (%s) AND (%s); ",
                                  lowerText.c_str(), upperText.c_str()));
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::DeleteClassStudents(const std::string& classId)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
         m_db->execDML(sql.format("DELETE FROM student WHERE [classid]=(%Q);", classId.c_str()));
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::DeleteClassRes(const std::string& lessonId, const std::string& userId)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
         m_db->execDML(
             sql.format("DELETE FROM class_attach WHERE [id]=(%Q) AND [uid]=(%Q);", lessonId.c_str(), userId.c_str()));
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }

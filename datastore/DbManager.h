@@ -226,26 +226,48 @@ private:
     bool CheckOpened();
     void SetError(const CppSQLite3Exception& error);
 
+    // What the frame does with a wrapper failure of an operation's body: keep its text as the last
+    // error and return the failure value; keep it and raise it again (the answer operations whose
+    // callers handle it); or only pass it on (the look-ups that other operations run inside theirs).
+    enum class WrapperFailure { Kept, KeptAndRaised, Passed };
+
+    // The frame of a public operation: the store's lock for its whole run, the "Not opened." check,
+    // and a wrapper failure handled as `onFailure` says. The body's result, or `failure` when the store
+    // is not opened or the body failed.
+    template<WrapperFailure onFailure = WrapperFailure::Kept, class Result, class Body>
+    Result RunOperation(Result failure, Body&& body)
+    {
+        Utils::ScopedLock guard(m_lock);
+        if (!CheckOpened())
+            return failure;
+        if constexpr (onFailure == WrapperFailure::Passed) {
+            return body();
+        } else {
+            try {
+                return body();
+            } catch (const CppSQLite3Exception& error) {
+                SetError(error);
+                if constexpr (onFailure == WrapperFailure::KeptAndRaised)
+                    throw;
+                return failure;
+            }
+        }
+    }
+
     void InsertSchool(const SchoolInfo& school, const std::string& userId);
     void WriteSchools(const std::string& userId, const SchoolList& schools);
     bool WriteSchoolClasses(const std::string& userId, const std::string& schoolId, const ClassList& classes);
     void InsertClass(const ClassInfo& cls, const std::string& userId, const std::string& schoolId);
     void SaveLoginLog(const Login_Log& log);
-    void InsertStudent(const StudentInfo& student);
-    bool WriteStudents(const StudentList& students, const std::string& classId, Utils::CThreadRunCtrol* runCtrl,
-                       bool& paused);
+    enum class StudentsWrite { Done, Paused, Failed };
+    // Throws the wrapper's failures; a pause or stop leaves the class's list as it was.
+    StudentsWrite WriteStudents(const StudentList& students, const std::string& classId,
+                                Utils::CThreadRunCtrol* runCtrl);
     void InsertCourse(const CourseInfo& course);
     void WriteClassRes(const ClassResInfo& record);
+    void InsertClassResources(const ClassResInfo& record);
     void InsertClassResource(const MaterialInfo& entry, const std::string& groupKey);
-    // Whether `table` holds a row with the id, and that row's update time. Throws the wrapper's failures.
-    bool FindUpdateTime(const char* table, const std::string& id, std::string& updateTime);
-    void InsertMaterial(const SCInfo& material);
-    void UpdateMaterial(const SCInfo& material);
-    void InsertExercise(const XTInfo& exercise);
-    void UpdateExercise(const XTInfo& exercise);
     void ReplaceExerciseOptions(const XTInfo& exercise);
-    void InsertExerciseOption(const XTOption& option, const std::string& exerciseId);
-    void LoadExerciseOptions(XTInfo& exercise);
     int CountAnswerSet(const std::string& xtid, const std::string& bjid, const std::string& kcid,
                        const std::string& sksylx, const char* column, int& matching);
 
