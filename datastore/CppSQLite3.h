@@ -137,8 +137,10 @@ public:
 
     CppSQLite3Statement& bind(int index, const std::string& text);
     CppSQLite3Statement& bind(int index, int value);
-    // The highest parameter number of the statement.
+    // The highest parameter number of the statement, and whether the text names parameter `index`
+    // (numbers it skips need no value).
     int parameterCount() const { return sqlite3_bind_parameter_count(m_statement); }
+    bool usesParameter(int index) const { return sqlite3_bind_parameter_name(m_statement, index) != nullptr; }
     // Runs the statement to its end; returns the rows it changed.
     int execDML();
 

@@ -41,13 +41,15 @@ const char* const kReplaceAnswer =
 const char* const kSetAnswerFlag =
     "UPDATE exercise_answer SET [flag]=?11 WHERE [uid]=?1 AND [xtid]=?2 AND [bjid]=?3 AND [kcid]=?8 AND [sksylx]=?6;";
 
-// Binds the record's columns up to the statement's highest parameter and runs it; the rows changed.
+// Binds the record's columns that the statement names and runs it; the rows changed.
 int RunWithAnswer(CppSQLite3DB& db, const char* sql, const AnswerInfo& answer)
 {
     CppSQLite3Statement statement = db.cachedStatement(sql);
     const int columns = static_cast<int>(sizeof(kAnswerColumns) / sizeof(kAnswerColumns[0]));
-    for (int i = 0; i < columns && i < statement.parameterCount(); ++i)
-        statement.bind(i + 1, answer.*kAnswerColumns[i]);
+    for (int i = 0; i < columns && i < statement.parameterCount(); ++i) {
+        if (statement.usesParameter(i + 1))
+            statement.bind(i + 1, answer.*kAnswerColumns[i]);
+    }
     return statement.execDML();
 }
 
