@@ -382,6 +382,14 @@ int CppSQLite3Statement::execDML()
     return sqlite3_changes(m_db);
 }
 
+bool CppSQLite3Statement::execHasRow()
+{
+    const int result = sqlite3_step(m_statement);
+    if (result != SQLITE_ROW && result != SQLITE_DONE)
+        ThrowLast(m_db);
+    return result == SQLITE_ROW;
+}
+
 // ---- CppSQLite3DB ----
 
 CppSQLite3DB::~CppSQLite3DB()

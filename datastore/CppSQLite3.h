@@ -143,6 +143,8 @@ public:
     bool usesParameter(int index) const { return sqlite3_bind_parameter_name(m_statement, index) != nullptr; }
     // Runs the statement to its end; returns the rows it changed.
     int execDML();
+    // Runs a query up to its first row; whether there is one.
+    bool execHasRow();
 
 private:
     sqlite3* m_db;

@@ -38,11 +38,13 @@ const char* const kInsertNewAnswer =
 const char* const kReplaceAnswer =
     "UPDATE exercise_answer SET [sxda]=?4,[xtlx]=?5,[jieid]=?7,[date]=?10,[is_true]=?9,[flag]=?11,[realname]=?12,"
     "[start_time]=?13 WHERE [uid]=?1 AND [xtid]=?2 AND [bjid]=?3 AND [kcid]=?8 AND [sksylx]=?6;";
+const char* const kFindAnswer =
+    "SELECT 1 FROM exercise_answer WHERE [uid]=?1 AND [xtid]=?2 AND [bjid]=?3 AND [kcid]=?8 AND [sksylx]=?6 LIMIT 1;";
 const char* const kSetAnswerFlag =
     "UPDATE exercise_answer SET [flag]=?11 WHERE [uid]=?1 AND [xtid]=?2 AND [bjid]=?3 AND [kcid]=?8 AND [sksylx]=?6;";
 
-// Binds the record's columns that the statement names and runs it; the rows changed.
-int RunWithAnswer(CppSQLite3DB& db, const char* sql, const AnswerInfo& answer)
+// The kept statement with the record's columns that it names bound.
+CppSQLite3Statement BindAnswer(CppSQLite3DB& db, const char* sql, const AnswerInfo& answer)
 {
     CppSQLite3Statement statement = db.cachedStatement(sql);
     const int columns = static_cast<int>(sizeof(kAnswerColumns) / sizeof(kAnswerColumns[0]));
@@ -50,7 +52,13 @@ int RunWithAnswer(CppSQLite3DB& db, const char* sql, const AnswerInfo& answer)
         if (statement.usesParameter(i + 1))
             statement.bind(i + 1, answer.*kAnswerColumns[i]);
     }
-    return statement.execDML();
+    return statement;
+}
+
+// Runs the statement over the record's columns; the rows changed.
+int RunWithAnswer(CppSQLite3DB& db, const char* sql, const AnswerInfo& answer)
+{
+    return BindAnswer(db, sql, answer).execDML();
 }
 
 AnswerInfo AnswerSetKey(const std::string& xtid, const std::string& bjid, const std::string& kcid,
@@ -120,9 +128,12 @@ bool CDbManager::DeleteAnswersOfExercises(const std::string& xtids, const std::s
 bool CDbManager::SaveAnswer(const AnswerInfo& answer, bool replace)
 {
     return RunOperation<WrapperFailure::KeptAndRaised>(false, [&] {
-        // Under the store's lock an update that finds no row is as good as a count of zero.
-        if (replace)
-            return RunWithAnswer(*m_db, kReplaceAnswer, answer) > 0 || RunWithAnswer(*m_db, kInsertAnswer, answer) > 0;
+        // A look-up first, under the store's lock: an update that finds no row would still open a write
+        // transaction, which costs a new answer more than the look-up does.
+        if (replace) {
+            const bool stored = BindAnswer(*m_db, kFindAnswer, answer).execHasRow();
+            return RunWithAnswer(*m_db, stored ? kReplaceAnswer : kInsertAnswer, answer) > 0;
+        }
         return RunWithAnswer(*m_db, kInsertNewAnswer, answer) > 0;
     });
 }
