@@ -2,6 +2,7 @@
 
 #include "shell/AppMessages.h"
 #include "shell/CommandLineSwitches.h"
+#include "shell/OwnedParameters.h"
 #include "foundation/OwnedMessage.h"
 #include "foundation/ThreadRegistry.h"
 #include "webclient/DataListener.h"
@@ -23,6 +24,10 @@ const DWORD kWorkerStopMs = 5000;
 const DWORD kStudentsPollMs = 100;
 
 const WORD kWinsockVersion = MAKEWORD(1, 1);
+
+// Far more than the workers and the server queue between them; a sender posting without end cannot
+// keep the window from going.
+const int kMaxDrainedMessages = 100000;
 
 } // namespace
 
@@ -80,6 +85,7 @@ LRESULT CMainWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (OnMessage(message, wParam, lParam))
         return 0;
+    FreeOwnedParameter(message, lParam);
     return WndProcDefault(message, wParam, lParam);
 }
 
@@ -102,6 +108,7 @@ void CMainWnd::OnInitialUpdate()
 
 void CMainWnd::OnDestroy()
 {
+    DrainOwnedParameters(GetHwnd(), kMaxDrainedMessages);
     m_webClient.RunControl().SetState(3);
     m_webClient.WaitForWorkers(kWorkerStopMs);
     Utils::StopAllThreads(kWorkerStopMs);

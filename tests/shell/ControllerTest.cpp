@@ -2,6 +2,7 @@
 #include "shell/AppMessages.h"
 #include "shell/ClientApp.h"
 #include "shell/MainWnd.h"
+#include "shell/OwnedParameters.h"
 #include "shell/SplitWString.h"
 #include "shell/UpdWaitObj.h"
 
@@ -100,6 +101,51 @@ TEST(ControllerTest, HeapParametersAreFreedOnceWithOrWithoutNeighbours)
         EXPECT_FALSE(Utils::PostOwned(gone, UWM_OPEN_RESOURCE, 0, std::make_unique<CourseResPtr>(res)));
         EXPECT_EQ(1, res.use_count());
     }
+}
+
+// Blocks that no handler takes (yet), or that are still queued when the window goes, are freed all the same.
+TEST(ControllerTest, HeapParametersWithoutAHandlerOrAWindowAreFreedOnce)
+{
+    TestController controller{ControllerNeighbours()};
+    ASSERT_NE(nullptr, controller.Create(nullptr));
+    auto course = std::make_shared<CourseInfo>();
+    CourseResPtr res = std::make_shared<CourseResInfo>();
+    auto postCourse = [&] {
+        return Utils::PostOwned(controller.GetHwnd(), UWM_COURSE_SELECTED, 1,
+                                std::make_unique<std::shared_ptr<CourseInfo>>(course));
+    };
+    ASSERT_TRUE(postCourse());
+    ASSERT_TRUE(
+        Utils::PostOwned(controller.GetHwnd(), UWM_SELECT_DATE, 0, std::make_unique<std::string>("2024-03-15")));
+    Pump();
+    EXPECT_EQ(1, course.use_count());
+
+    // Queued, then the window goes before they are handled.
+    ASSERT_TRUE(postCourse());
+    ASSERT_TRUE(Utils::PostOwned(controller.GetHwnd(), UWM_OPEN_RESOURCE, 0, std::make_unique<CourseResPtr>(res)));
+    EXPECT_EQ(2, course.use_count());
+    const HWND gone = controller.GetHwnd();
+    controller.Destroy();
+    EXPECT_EQ(1, course.use_count());
+    EXPECT_EQ(1, res.use_count());
+    EXPECT_FALSE(Utils::PostOwned(gone, UWM_COURSE_SELECTED, 0, std::make_unique<std::shared_ptr<CourseInfo>>(course)));
+    EXPECT_EQ(1, course.use_count());
+    Pump();
+}
+
+// Only the messages that carry a heap block have it freed: a key code, a number or the address of the
+// sender's own member in lParam is left alone.
+TEST(ControllerTest, OnlyMessagesThatCarryABlockHaveItFreed)
+{
+    int senderOwned = 7;
+    const LPARAM notABlock = reinterpret_cast<LPARAM>(&senderOwned);
+    for (UINT message :
+         {UWM_CARD_USBHID_KEY, UWM_SHOW_IMAGE_N, UWM_RES_INFO_CLICK, UWM_COURSE_TAB_ADDED, UWM_XT_ANSWERS_LOADED,
+          UWM_SHOW_CONTAINER_POPUP, UWM_WEBDATA_EVENT5, UWM_RES_DOWNLOAD_PROGRESS})
+        EXPECT_FALSE(FreeOwnedParameter(message, notABlock)) << std::hex << message;
+    EXPECT_EQ(7, senderOwned);
+    EXPECT_FALSE(FreeOwnedParameter(UWM_COURSE_SELECTED, 0)) << "null: no lesson, nothing to free";
+    EXPECT_TRUE(FreeOwnedParameter(UWM_SELECT_COURSE, reinterpret_cast<LPARAM>(new std::string("7001202403150"))));
 }
 
 TEST(ControllerTest, ExitRequestWithoutADialogLeaves)
