@@ -1,6 +1,8 @@
+#include "foundation/Clock.h"
 #include "foundation/OwnedMessage.h"
 #include "shell/AppMessages.h"
 #include "shell/ClientApp.h"
+#include "shell/DeploymentSettings.h"
 #include "shell/MainWnd.h"
 #include "shell/OwnedParameters.h"
 #include "shell/SplitWString.h"
@@ -11,6 +13,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <thread>
+#include <tuple>
 #include <stdexcept>
 
 namespace {
@@ -47,6 +51,7 @@ private:
 class TestController : public CMainWnd {
 public:
     using CMainWnd::CMainWnd;
+    using CMainWnd::m_cardSettings;
     using CMainWnd::OnMessage;
 };
 
@@ -182,7 +187,7 @@ TEST(ControllerTest, GettersWithoutCourseOrStudents)
     auto course = std::make_shared<CourseInfo>();
     course->id = "k1";
     course->jieid = "j1";
-    controller.m_curCourse = course;
+    controller.SetCurCourse(course);
     EXPECT_EQ("j1", controller.GetCourseJieid());
     EXPECT_EQ("k1", controller.GetCurCourseId());
     // Loading ended without success: the wait ends at once instead of running to its limit.
@@ -192,6 +197,51 @@ TEST(ControllerTest, GettersWithoutCourseOrStudents)
     EXPECT_FALSE(controller.GetStudentMap(map, 10000));
     EXPECT_LT(GetTickCount64() - start, 5000u);
     EXPECT_TRUE(controller.GetStudents(1000).empty());
+}
+
+TEST(ControllerTest, StartsOnTodayWithTheDefaultBaseStationAndFilledCaches)
+{
+    const Utils::DateTime now{2024, 3, 15, 10, 30, 0};
+    Utils::FixedNowScope fixed(now);
+    TestController controller{ControllerNeighbours()};
+    const Utils::DateTime date = controller.GetCurDate();
+    EXPECT_EQ(std::make_tuple(2024, 3, 15, 10, 30),
+              std::make_tuple(date.year, date.month, date.day, date.hour, date.minute));
+    EXPECT_EQ(DeploymentSettings::kDefaultCardIp, controller.m_cardSettings.cardip);
+    EXPECT_EQ(1231, controller.m_cardSettings.cardport);
+    EXPECT_TRUE(controller.m_courseListCache.Wait(0)) << "nothing to wait for before the first load";
+    EXPECT_TRUE(controller.m_classResCache.Wait(0));
+    EXPECT_EQ(2, controller.m_layoutSettings[0]);
+    EXPECT_EQ(1, controller.m_layoutSettings[1]);
+
+    controller.SetCurClassId("7001");
+    controller.SetCurSchoolKey("北京市第一实验中学");
+    EXPECT_EQ("7001", controller.GetCurClassId());
+    EXPECT_EQ("北京市第一实验中学", controller.GetCurSchoolKey());
+}
+
+// The server waits on a cache while the UI thread reloads it: reset empties it and holds waiters until
+// the next store; a wait ends at its limit.
+TEST(UpdWaitObjTest, CacheHoldsWaitersFromResetToStore)
+{
+    CourseListCache cache;
+    cache.Store({std::make_shared<CourseInfo>()});
+    EXPECT_EQ(1u, cache.Get().size());
+    cache.Reset();
+    EXPECT_TRUE(cache.Get().empty());
+    EXPECT_FALSE(cache.Wait(50));
+
+    auto course = std::make_shared<CourseInfo>();
+    course->id = "7001202403150";
+    std::thread loader([&] {
+        Sleep(50);
+        cache.Store({course});
+    });
+    const bool stored = cache.Wait(10000);
+    loader.join();
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(1u, cache.Get().size());
+    EXPECT_EQ("7001202403150", cache.Get().front()->id);
 }
 
 TEST(SplitWStringTest, PiecesBetweenSeparators)
