@@ -35,7 +35,7 @@ TEST_F(ProgramStartTest, SecondStartLeavesAndExitEndsTheClient)
     EXPECT_TRUE(IsWindow(controller));
 
     EXPECT_EQ(0, RunProgram(L"-exit", kEndMs));
-    EXPECT_EQ(0, WaitExit(kEndMs));
+    EXPECT_EQ(1, WaitExit(kEndMs)) << "a client leaving from its sign-in dialog ends with 1";
     EXPECT_TRUE(WinDriver::WaitGone(controller, kEndMs));
     EXPECT_EQ(1, RunProgram(L"-exit", kEndMs)) << "no client is left to ask";
 }
