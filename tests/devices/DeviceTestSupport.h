@@ -2,6 +2,7 @@
 
 // What the device tests share: presses collected from a device thread and waited for with a bound.
 
+#include <winsock2.h> // before windows.h, for the tests that also use sockets
 #include <windows.h>
 
 #include <chrono>
