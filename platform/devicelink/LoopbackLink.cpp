@@ -128,17 +128,22 @@ int CLink::ReceiveSlice(std::string& bytes)
 {
     if (m_socket == INVALID_SOCKET)
         return -1;
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(m_socket, &readable);
-    timeval slice = Slice();
-    const int ready = select(0, &readable, nullptr, nullptr, &slice);
-    if (ready < 0)
-        return -1;
-    if (ready == 0)
-        return 0;
+    // Bytes already there are taken without a wait first: under a burst the rest of it follows the part
+    // just read, and each wait costs a trip to the system.
     char chunk[kReceiveChunk];
-    const int n = recv(m_socket, chunk, sizeof(chunk), 0);
+    int n = recv(m_socket, chunk, sizeof(chunk), 0);
+    if (n < 0 && WSAGetLastError() == WSAEWOULDBLOCK) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(m_socket, &readable);
+        timeval slice = Slice();
+        const int ready = select(0, &readable, nullptr, nullptr, &slice);
+        if (ready < 0)
+            return -1;
+        if (ready == 0)
+            return 0;
+        n = recv(m_socket, chunk, sizeof(chunk), 0);
+    }
     if (n > 0) {
         bytes.append(chunk, static_cast<size_t>(n));
         return 1;

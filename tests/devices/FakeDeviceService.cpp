@@ -11,7 +11,8 @@ namespace DeviceTest {
 
 namespace {
 
-constexpr int kSliceMs = 10;
+// Only the stop request waits for a slice to end; each wait is a trip to the Wine server, so few are made.
+constexpr int kSliceMs = 50;
 
 bool SendAll(SOCKET socket, const std::string& bytes)
 {
@@ -86,15 +87,19 @@ void CFakeDeviceService::Answer(Client& client)
 void CFakeDeviceService::Serve()
 {
     while (!m_stop) {
-        std::lock_guard<std::mutex> guard(m_lock);
+        // The wait runs without the lock, so that a send from the test goes out at once.
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(m_listener, &readable);
-        for (const Client& client : m_clients)
-            FD_SET(client.socket, &readable);
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            for (const Client& client : m_clients)
+                FD_SET(client.socket, &readable);
+        }
         timeval slice{0, kSliceMs * 1000};
         if (select(0, &readable, nullptr, nullptr, &slice) <= 0)
             continue;
+        std::lock_guard<std::mutex> guard(m_lock);
         if (FD_ISSET(m_listener, &readable)) {
             const SOCKET accepted = accept(m_listener, nullptr, nullptr);
             if (accepted != INVALID_SOCKET)
@@ -113,10 +118,15 @@ void CFakeDeviceService::Serve()
             client.received.append(chunk, static_cast<size_t>(n));
             Answer(client);
         }
-        m_clients.erase(std::remove_if(m_clients.begin(), m_clients.end(),
-                                       [](const Client& c) { return c.socket == INVALID_SOCKET; }),
-                        m_clients.end());
+        RemoveClosed();
     }
+}
+
+void CFakeDeviceService::RemoveClosed()
+{
+    m_clients.erase(
+        std::remove_if(m_clients.begin(), m_clients.end(), [](const Client& c) { return c.socket == INVALID_SOCKET; }),
+        m_clients.end());
 }
 
 int CFakeDeviceService::SendToOpened(const std::string& bytes)

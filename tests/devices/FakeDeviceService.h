@@ -44,6 +44,8 @@ private:
 
     void Serve();
     void Answer(Client& client);
+    // Under the lock.
+    void RemoveClosed();
 
     SOCKET m_listener = INVALID_SOCKET;
     uint16_t m_port = 0;
