@@ -12,10 +12,8 @@ bool QXUSBReceiver::Init()
     char buffer[QX_DEVICE_LIST_SIZE] = {};
     if (QX_Init() <= 0 || QX_GetMiddlewareVer(&m_versionMajor, &m_versionMinor) == 0 || QX_EnumDevices(buffer) <= 0)
         return false;
-    // A list that fills the buffer has no terminating zero.
-    const std::string list(buffer, strnlen(buffer, sizeof(buffer)));
     m_deviceNames.clear();
-    SplitDeviceList(RemoveBlanks(list), m_deviceNames);
+    SplitDeviceList(RemoveBlanks(DeviceListText(buffer)), m_deviceNames);
     return true;
 }
 
@@ -28,6 +26,11 @@ bool QXUSBReceiver::OpenAndStart()
         return false;
     m_device = device;
     return QX_SetCallbackAddr(m_dataCallback) > 0 && QX_Start(m_device) > 0;
+}
+
+std::string DeviceListText(const char (&buffer)[QX_DEVICE_LIST_SIZE])
+{
+    return std::string(buffer, strnlen(buffer, sizeof(buffer)));
 }
 
 std::string RemoveBlanks(const std::string& text)

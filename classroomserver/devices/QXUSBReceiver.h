@@ -33,6 +33,9 @@ private:
     QXDataCallback m_dataCallback;
 };
 
+// The text of the device-list buffer: up to its first zero, or all of it when it has none (a list
+// that fills the buffer has no terminating zero).
+std::string DeviceListText(const char (&buffer)[QX_DEVICE_LIST_SIZE]);
 // A copy of the text without blanks.
 std::string RemoveBlanks(const std::string& text);
 // Appends the ';'-separated names of text to names, in order; the piece after the last ';' too, even

@@ -155,6 +155,28 @@ TEST_F(MiddlewareTest, CloseAndReleaseReturnOnlyOnceNoCallbackRunsOrWill)
     }
 }
 
+int g_closeFromCallback = 0;
+
+void __cdecl CloseFromCallback(int device, int type, int length, const char* json)
+{
+    CollectAnswer(device, type, length, json);
+    g_closeFromCallback = QX_CloseDevice(device);
+}
+
+TEST_F(MiddlewareTest, ACloseFromTheDevicesOwnCallbackReturnsAndEndsItsAnswers)
+{
+    auto service = Service("pad");
+    QXUSBReceiver receiver(&CloseFromCallback);
+    ASSERT_TRUE(receiver.Init());
+    ASSERT_TRUE(receiver.OpenAndStart());
+    ASSERT_TRUE(WaitUntil([&] { return service->OpenedConnections() == 1; }, kArriveMs));
+    ASSERT_EQ(service->SendToOpened(AnswerFrame("1", "A") + AnswerFrame("2", "B")), 1);
+    ASSERT_TRUE(m_answers.WaitFor(1, kArriveMs));
+    EXPECT_TRUE(WaitUntil([&] { return service->OpenedConnections() == 0; }, kArriveMs));
+    EXPECT_EQ(g_closeFromCallback, 1);
+    EXPECT_EQ(m_answers.Items().size(), 1u);
+}
+
 TEST_F(MiddlewareTest, InitOpenCloseAndReleaseRepeatWithDoubleClosesHarmless)
 {
     auto service = Service("pad");
@@ -207,6 +229,21 @@ TEST_F(MiddlewareTest, ALongDeviceListIsCutAtAWholeNameWithinTheBuffer)
     for (int i = 0; i < count; ++i)
         EXPECT_EQ(listed[i], "device-" + std::to_string(1000 + i));
     QX_Release();
+}
+
+TEST(DeviceListTest, TheBufferIsReadUpToItsFirstZeroOrWholeWhenFull)
+{
+    // The list buffer followed by bytes that are not part of it.
+    struct {
+        char list[QX_DEVICE_LIST_SIZE];
+        char after[16];
+    } memory;
+    std::memset(memory.list, 'a', sizeof(memory.list));
+    std::memset(memory.after, 'z', sizeof(memory.after) - 1);
+    memory.after[sizeof(memory.after) - 1] = '\0';
+    EXPECT_EQ(DeviceListText(memory.list), std::string(QX_DEVICE_LIST_SIZE, 'a'));
+    memory.list[3] = '\0';
+    EXPECT_EQ(DeviceListText(memory.list), "aaa");
 }
 
 TEST(DeviceListTest, RemoveBlanksAndSplitKeepEveryPieceInOrder)
