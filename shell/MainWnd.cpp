@@ -2,6 +2,7 @@
 
 #include "shell/AppMessages.h"
 #include "shell/CommandLineSwitches.h"
+#include "shell/LoginDlg.h"
 #include "foundation/OwnedMessage.h"
 #include "foundation/ThreadRegistry.h"
 #include "webclient/DataListener.h"
@@ -56,6 +57,7 @@ void CMainWnd::RegisterMessages()
         {UWM_ACTIVATE_INSTANCE, &CMainWnd::OnActivateInstance},
         {UWM_EXIT_REQUEST, &CMainWnd::OnExitRequest},
         {UWM_LOGIN_RESULT, &CMainWnd::ForwardLoginResult},
+        {UWM_CHILDDLG_CLOSED, &CMainWnd::OnChildDlgClosed},
         {UWM_HTTP_OPEN_RESOURCE, &CMainWnd::OnRemoteOpen},
         {UWM_HTTP_TAB_CTRL, &CMainWnd::OnRemoteTabCtrl},
         {UWM_OPEN_RESOURCE, &CMainWnd::OnOpenResource},
@@ -98,6 +100,43 @@ void CMainWnd::PreCreate(CREATESTRUCT& cs)
 void CMainWnd::OnInitialUpdate()
 {
     m_webClient.SetListener(std::make_shared<MyDataListener>(GetHwnd()));
+    ShowLoginDlg();
+}
+
+bool CMainWnd::ShowLoginDlg()
+{
+    if (!m_loginDlg) {
+        m_loginDlg = MakeLoginDlg();
+        m_loginDlg->SetOwner(this);
+        m_loginDlg->DoModeless(GetHwnd());
+    }
+    if (!m_loginDlg->IsWindow())
+        return false;
+    m_loginDlg->ShowWindow(SW_SHOWNORMAL);
+    return true;
+}
+
+std::unique_ptr<CChildDlg> CMainWnd::MakeLoginDlg()
+{
+    return std::make_unique<CLoginDlg>(&m_loginLogs);
+}
+
+void CMainWnd::OnChildDlgClosed(WPARAM wParam, LPARAM lParam)
+{
+    if (m_loginDlg && reinterpret_cast<LPARAM>(m_loginDlg.get()) == lParam)
+        OnLoginResult(static_cast<int>(wParam));
+}
+
+void CMainWnd::OnLoginResult(int code)
+{
+    if (code == 3) {
+        Destroy();
+        PostQuitMessage(1);
+        return;
+    }
+    if (code == 1)
+        m_online = 1;
+    m_loginDlg.reset();
 }
 
 void CMainWnd::OnDestroy()

@@ -46,6 +46,7 @@ public:
     std::string GetCurCourseId() const;
     std::string GetCurSchoolKey() const;
     std::string GetAccessToken() const;
+    WebApiClient& GetWebClient() { return m_webClient; }
     std::shared_ptr<StudentInfo> FindStudent(const std::string& uid) const;
     // The class's students, after stopping the background student query for good (waiting up to
     // `milliseconds` for it). Not on the UI thread while a class is being loaded.
@@ -83,6 +84,12 @@ protected:
     void OnActivateInstance(WPARAM wParam, LPARAM lParam);
     void OnExitRequest(WPARAM wParam, LPARAM lParam);
     void ForwardLoginResult(WPARAM wParam, LPARAM lParam);
+    void OnChildDlgClosed(WPARAM wParam, LPARAM lParam);
+    // Creates the sign-in dialog over the saved accounts when there is none; false without its window.
+    bool ShowLoginDlg();
+    void OnLoginResult(int code);
+    // The sign-in dialog over the saved accounts, before its owner is set.
+    virtual std::unique_ptr<CChildDlg> MakeLoginDlg();
     void OnRemoteOpen(WPARAM wParam, LPARAM lParam);
     void OnRemoteTabCtrl(WPARAM wParam, LPARAM lParam);
     void OnOpenResource(WPARAM wParam, LPARAM lParam);
@@ -93,6 +100,8 @@ protected:
     Utils::CriticalSection m_cardLock;
     ControllerNeighbours m_neighbours;
     WebApiClient m_webClient;
+    // The saved accounts; the sign-in dialog loads and saves them.
+    LoginLogList m_loginLogs;
     std::unique_ptr<CChildDlg> m_loginDlg;
     std::unique_ptr<CChildDlg> m_clientDlg;
     std::unique_ptr<LessonWindow> m_courseDlg;

@@ -47,6 +47,8 @@ class TestController : public CMainWnd {
 public:
     using CMainWnd::CMainWnd;
     using CMainWnd::OnMessage;
+    // Creating the window shows the sign-in dialog; some cases need a controller without any dialog.
+    void DropLoginDlg() { m_loginDlg.reset(); }
 };
 
 void Pump()
@@ -108,6 +110,7 @@ TEST(ControllerTest, ExitRequestWithoutADialogLeaves)
     ASSERT_NE(nullptr, controller.Create(nullptr));
     EXPECT_EQ(static_cast<LONG_PTR>(WS_POPUP), GetWindowLongPtrW(controller.GetHwnd(), GWL_STYLE) & ~WS_CLIPSIBLINGS);
     EXPECT_FALSE(controller.IsWindowVisible());
+    controller.DropLoginDlg();
     controller.SendMessage(UWM_EXIT_REQUEST);
     EXPECT_FALSE(controller.IsWindow());
     MSG msg;
