@@ -32,6 +32,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kCards = 60;
 constexpr int kBursts = 100;
+// Bursts sent before the measured ones: the first after a connection meets its set-up still settling.
+constexpr int kWarmUpBursts = 2;
 constexpr int kArriveMs = 5000;
 
 // Arrival times of one burst, filled by a device thread.
@@ -128,7 +130,7 @@ Figures BareLoopback()
     const std::string burst = PressBurst();
     // One reader for the whole run, waiting in recv as the layers' threads wait for their bytes.
     std::thread reader([&] {
-        const size_t total = burst.size() * kBursts;
+        const size_t total = burst.size() * (kBursts + kWarmUpBursts);
         size_t received = 0;
         size_t counted = 0;
         char chunk[8192];
@@ -143,12 +145,13 @@ Figures BareLoopback()
     });
     std::vector<double> latencies;
     bool complete = true;
-    for (int run = 0; run < kBursts && complete; ++run) {
+    for (int run = -kWarmUpBursts; run < kBursts && complete; ++run) {
         g_arrivals.Reset();
         const Clock::time_point sent = Clock::now();
         station.Send(burst);
         complete = g_arrivals.WaitFor(kCards);
-        g_arrivals.AppendLatencies(sent, latencies);
+        if (run >= 0)
+            g_arrivals.AppendLatencies(sent, latencies);
     }
     shutdown(client, SD_BOTH);
     reader.join();
@@ -172,12 +175,13 @@ Figures BaseStationLayer()
     bool complete = station.Accept(kArriveMs);
     const std::string burst = PressBurst();
     std::vector<double> latencies;
-    for (int run = 0; run < kBursts && complete; ++run) {
+    for (int run = -kWarmUpBursts; run < kBursts && complete; ++run) {
         g_arrivals.Reset();
         const Clock::time_point sent = Clock::now();
         station.Send(burst);
         complete = g_arrivals.WaitFor(kCards);
-        g_arrivals.AppendLatencies(sent, latencies);
+        if (run >= 0)
+            g_arrivals.AppendLatencies(sent, latencies);
     }
     CloseTCPService();
     WaitForSingleObject(thread, kArriveMs);
@@ -209,12 +213,13 @@ Figures MiddlewareLayer()
         while (complete && service.OpenedConnections() == 0 && Clock::now() < end)
             Sleep(1);
         const std::string burst = AnswerBurst();
-        for (int run = 0; run < kBursts && complete; ++run) {
+        for (int run = -kWarmUpBursts; run < kBursts && complete; ++run) {
             g_arrivals.Reset();
             const Clock::time_point sent = Clock::now();
             service.SendToOpened(burst);
             complete = g_arrivals.WaitFor(kCards);
-            g_arrivals.AppendLatencies(sent, latencies);
+            if (run >= 0)
+                g_arrivals.AppendLatencies(sent, latencies);
         }
     }
     if (hadIni)
