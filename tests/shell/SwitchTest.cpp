@@ -298,6 +298,10 @@ TEST(OfficeSwitchTest, TheBundledBrowserGetsTheEncodedHelpPage)
     ASSERT_TRUE(CreateDirectoryW((programFolder + L"\\Google Chrome").c_str(), nullptr));
     const std::wstring program = programFolder + L"\\OlvixClient.exe";
     ASSERT_TRUE(CopyFileW(ProgramPath().c_str(), program.c_str(), FALSE));
+    // The device libraries the program imports go with it.
+    for (const wchar_t* library : {L"Parlune.dll", L"Velmora.dll"})
+        ASSERT_TRUE(
+            CopyFileW((Utils::GetAppFolder() + library).c_str(), (programFolder + L"\\" + library).c_str(), FALSE));
     ASSERT_TRUE(CopyFileW((Utils::GetAppFolder() + L"launchlog.exe").c_str(),
                           (programFolder + L"\\Google Chrome\\chrome.exe").c_str(), FALSE));
     const std::wstring log = folder.File(L"launches.log");
