@@ -67,6 +67,15 @@ protected:
     bool m_hadFile = false;
 };
 
+// A copy of the program in `folder`, with the device libraries it imports; its path.
+void CopyProgramInto(const std::wstring& folder, std::wstring& program)
+{
+    program = folder + L"\\OlvixClient.exe";
+    ASSERT_TRUE(CopyFileW(ProgramPath().c_str(), program.c_str(), FALSE));
+    for (const wchar_t* library : {L"Parlune.dll", L"Velmora.dll"})
+        ASSERT_TRUE(CopyFileW((Utils::GetAppFolder() + library).c_str(), (folder + L"\\" + library).c_str(), FALSE));
+}
+
 } // namespace
 
 TEST(SwitchTest, TextsThatAreNoSwitchGiveOne)
@@ -275,8 +284,8 @@ TEST(ClearCacheSwitchTest, TheProgramFolderIsRefused)
     TempFolder parent;
     const std::wstring programFolder = parent.File(L"程序");
     ASSERT_TRUE(CreateDirectoryW(programFolder.c_str(), nullptr));
-    const std::wstring program = programFolder + L"\\OlvixClient.exe";
-    ASSERT_TRUE(CopyFileW(ProgramPath().c_str(), program.c_str(), FALSE));
+    std::wstring program;
+    ASSERT_NO_FATAL_FAILURE(CopyProgramInto(programFolder, program));
     ASSERT_NO_FATAL_FAILURE(PlantDataRoot(programFolder));
     ASSERT_NO_FATAL_FAILURE(PlantDataRoot(parent.Path()));
 
@@ -296,12 +305,8 @@ TEST(OfficeSwitchTest, TheBundledBrowserGetsTheEncodedHelpPage)
     const std::wstring programFolder = folder.File(L"程序");
     ASSERT_TRUE(CreateDirectoryW(programFolder.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW((programFolder + L"\\Google Chrome").c_str(), nullptr));
-    const std::wstring program = programFolder + L"\\OlvixClient.exe";
-    ASSERT_TRUE(CopyFileW(ProgramPath().c_str(), program.c_str(), FALSE));
-    // The device libraries the program imports go with it.
-    for (const wchar_t* library : {L"Parlune.dll", L"Velmora.dll"})
-        ASSERT_TRUE(
-            CopyFileW((Utils::GetAppFolder() + library).c_str(), (programFolder + L"\\" + library).c_str(), FALSE));
+    std::wstring program;
+    ASSERT_NO_FATAL_FAILURE(CopyProgramInto(programFolder, program));
     ASSERT_TRUE(CopyFileW((Utils::GetAppFolder() + L"launchlog.exe").c_str(),
                           (programFolder + L"\\Google Chrome\\chrome.exe").c_str(), FALSE));
     const std::wstring log = folder.File(L"launches.log");
