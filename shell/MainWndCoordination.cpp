@@ -278,11 +278,14 @@ void CMainWnd::OnSelectCourse(WPARAM, LPARAM lParam)
         m_courseDlg->SelectCourseById(*courseId);
 }
 
-void CMainWnd::OnToggleResource(WPARAM wParam, LPARAM lParam)
+void CMainWnd::OnToggleResource(WPARAM, LPARAM lParam)
 {
-    OnOpenResource(wParam, lParam);
-    if (!m_openResources || !m_curRes)
+    // The row's own pointer, only read: the row keeps it.
+    const CourseResPtr* row = reinterpret_cast<const CourseResPtr*>(lParam);
+    if (!row || !*row || !m_openResources)
         return;
+    m_curRes = *row;
+    m_openResources->Open(m_curRes);
     const std::shared_ptr<ResourceWindow> window = m_openResources->FindByResource(m_curRes);
     ResourceOverlay* overlay = window ? window->GetOverlay() : nullptr;
     if (!overlay)

@@ -23,9 +23,9 @@
 #include <json/reader.h>
 #include <json/value.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 
 namespace {
 
@@ -90,11 +90,17 @@ bool IsPlainFileName(const std::wstring& name)
 
 bool SavePart(const PostedPart& part, const std::wstring& path)
 {
-    std::ofstream file(path.c_str(), std::ios::binary | std::ios::trunc);
-    if (!file)
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
         return false;
-    file.write(part.data, static_cast<std::streamsize>(part.length));
-    return static_cast<bool>(file.flush());
+    DWORD written = 0;
+    const bool ok = part.length <= MAXDWORD &&
+        WriteFile(file, part.data, static_cast<DWORD>(part.length), &written, nullptr) && written == part.length;
+    CloseHandle(file);
+    if (!ok)
+        DeleteFileW(path.c_str());
+    return ok;
 }
 
 std::wstring LowerExtension(const std::wstring& path)
@@ -193,8 +199,8 @@ bool CMainWnd::OnProjectImagesPost(const PostedParts& parts)
     const std::string classId = FindPartText("xsbjid", parts);
     std::vector<std::string> names;
     Utils::Split(FindPartText("img_files", parts), '|', names);
-    if (names.size() >= 2 && names.back().empty())
-        names.pop_back();
+    // An empty name names no file: a trailing "|", or a post without a name list.
+    names.erase(std::remove(names.begin(), names.end(), std::string()), names.end());
     const std::wstring folder = GetPicCacheFolder(classId, m_teacher.uid);
     std::vector<std::wstring> images;
     for (const PostedPart& part : parts) {
