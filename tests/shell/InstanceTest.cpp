@@ -1,9 +1,13 @@
+#include "foundation/AppInfo.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <regex>
+#include <string>
 
 using ShellTest::ProgramPath;
 
@@ -27,4 +31,13 @@ TEST(InstanceTest, SecondStartIsRefusedAndExitEndsTheClient)
     EXPECT_EQ(0, ShellTest::RunProgram(ProgramPath(), L"-exit"));
     EXPECT_EQ(1, client.WaitExit(30000));
     EXPECT_EQ(nullptr, FindWindowW(L"OlvixContrlCenter", nullptr));
+}
+
+// The web service refuses every request whose "Version" header is not four dotted numbers, so the
+// program itself must carry a version resource (the test programs share its resources).
+TEST(InstanceTest, TheProgramCarriesTheVersionItSendsToTheService)
+{
+    const std::string version = Utils::FileVersionInfo(ProgramPath()).GetFileVersion();
+    EXPECT_TRUE(std::regex_match(version, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+"))) << version;
+    EXPECT_EQ(version, Utils::GetAppVersion());
 }
