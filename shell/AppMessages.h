@@ -56,7 +56,7 @@ constexpr UINT UWM_COURSEDLG_CLOSING = 0x8299;
 constexpr UINT UWM_CLASS_STUDENTS_UPDATED = 0x829A;
 // The lesson window's window was destroyed.
 constexpr UINT UWM_COURSEDLG_DESTROYED = 0x829B;
-// Card base-station event (wParam the service's status, lParam its event record).
+// Card base-station key press (wParam the card number, lParam the key byte), copied from the service's record.
 constexpr UINT UWM_CARD_TCP_EVENT = 0x82A1;
 // A resource row was clicked (lParam the row's shared CourseResInfo pointer).
 constexpr UINT UWM_RES_INFO_CLICK = 0x82A2;

@@ -55,6 +55,7 @@ public:
 class LessonWindow : public CChildDlg {
 public:
     explicit LessonWindow(UINT templateId) : CChildDlg(templateId) { }
+    explicit LessonWindow(LPCDLGTEMPLATEW dialogTemplate) : CChildDlg(dialogTemplate) { }
 
     virtual void ShowCourse(const ClassResInfo& resources, const std::shared_ptr<CourseInfo>& course) = 0;
     virtual void ShowBlankPage(bool blank) = 0;

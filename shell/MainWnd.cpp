@@ -8,7 +8,7 @@
 #include "foundation/Clock.h"
 #include "foundation/OwnedMessage.h"
 #include "datastore/DbManager.h"
-#include "foundation/ThreadRegistry.h"
+#include "foundation/ThreadBase.h"
 #include "webclient/DataListener.h"
 
 #include <winsock2.h>
@@ -20,10 +20,6 @@ namespace {
 
 // How long the controller lets the classroom server take to stop when the teacher leaves.
 const DWORD kServerStopMs = 2000;
-
-// Workers check their run state between steps; one that has not ended by then is reported by the
-// registry and left to the process's end.
-const DWORD kWorkerStopMs = 5000;
 
 const DWORD kStudentsPollMs = 100;
 
@@ -83,6 +79,7 @@ void CMainWnd::RegisterMessages()
     m_messages.insert(m_messages.end(), std::begin(entries), std::end(entries));
     RegisterCoordinationMessages();
     RegisterServicesMessages();
+    RegisterNavigationMessages();
     std::stable_sort(m_messages.begin(), m_messages.end(),
                      [](const MsgHandlerEntry& a, const MsgHandlerEntry& b) { return a.message < b.message; });
 }
@@ -141,30 +138,10 @@ std::unique_ptr<CChildDlg> CMainWnd::MakeLoginDlg()
     return std::make_unique<CLoginDlg>(&m_loginLogs);
 }
 
-void CMainWnd::OnChildDlgClosed(WPARAM wParam, LPARAM lParam)
-{
-    if (m_loginDlg && reinterpret_cast<LPARAM>(m_loginDlg.get()) == lParam)
-        OnLoginResult(static_cast<int>(wParam));
-}
-
-void CMainWnd::OnLoginResult(int code)
-{
-    if (code == 3) {
-        Destroy();
-        PostQuitMessage(1);
-        return;
-    }
-    if (code == 1)
-        m_online = 1;
-    m_loginDlg.reset();
-}
-
 void CMainWnd::OnDestroy()
 {
     DrainOwnedParameters(GetHwnd(), kMaxDrainedMessages);
-    m_webClient.RunControl().SetState(3);
-    m_webClient.WaitForWorkers(kWorkerStopMs);
-    Utils::StopAllThreads(kWorkerStopMs);
+    StopWorkers();
     CWnd::OnDestroy();
 }
 
@@ -280,27 +257,6 @@ void CMainWnd::OnActivateInstance(WPARAM, LPARAM)
     if (GetWindowPlacement(dialog->GetHwnd(), &placement) && placement.showCmd != SW_SHOWNORMAL)
         dialog->ShowWindow(SW_SHOWNORMAL);
     dialog->SetForegroundWindow();
-}
-
-void CMainWnd::OnExitRequest(WPARAM, LPARAM)
-{
-    if (m_loginDlg) {
-        m_loginDlg->Close(3);
-    } else if (m_clientDlg) {
-        m_clientDlg->Close(3);
-        m_serverRunning = 0;
-        if (m_server)
-            m_server->Stop(kServerStopMs);
-    } else if (m_courseDlg) {
-        m_courseDlg->Close(3);
-    } else {
-        // No dialog would carry the request on: leave from here, as leaving from the client dialog does.
-        m_serverRunning = 0;
-        if (m_server)
-            m_server->Stop(kServerStopMs);
-        Destroy();
-        PostQuitMessage(0);
-    }
 }
 
 void CMainWnd::ForwardLoginResult(WPARAM wParam, LPARAM lParam)

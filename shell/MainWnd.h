@@ -17,6 +17,7 @@
 #include "shell/ControllerNeighbours.h"
 #include "shell/UpdWaitObj.h"
 #include "webclient/WebApiClient.h"
+#include "webclient/RequestBlocks.h"
 #include "webclient/WebAppLinks.h"
 
 #include <atomic>
@@ -124,7 +125,8 @@ public:
     // "A" ... "PAUSE" for the base station's key values 0 to 14, "" for any other.
     static std::string CardKeyNames(int key);
 
-    // Navigation.
+    // Navigation. The client dialog asks before it closes on a class choice: false keeps it open.
+    bool SelectClass(int index);
     bool LoadClassStudents();
     void ClearClassStudents();
     static std::string GetLocalIPv4();
@@ -170,6 +172,24 @@ protected:
     // Creates the sign-in dialog over the saved accounts when there is none; false without its window.
     bool ShowLoginDlg();
     void OnLoginResult(int code);
+    bool ShowClientDlg();
+    bool ShowCourseDlg();
+    void ShowDownloadDlg();
+    void BackToLogin();
+    void OnClassChosen(WPARAM wParam, LPARAM lParam);
+    void OnStartLessonResult(WPARAM wParam, LPARAM lParam);
+    void OnCourseDlgClosing(WPARAM wParam, LPARAM lParam);
+    void OnCourseDlgDestroyed(WPARAM wParam, LPARAM lParam);
+    void OnClassStudentsUpdated(WPARAM wParam, LPARAM lParam);
+    void RegisterNavigationMessages();
+    // Leaves from the client dialog: the recorder warning, the server stopped, the window destroyed, quit 0.
+    void LeaveFromClientDlg();
+    // The web client's and the registered workers, stopped and waited for (bounded).
+    void StopWorkers();
+    void ShowRecorderWarning();
+    // The modal questions and dialogs of navigation; tests answer them.
+    virtual INT_PTR AskPreviewChoice(const StartLessonParam& holder);
+    virtual void RunDownloadDlg(CChildDlg& dialog, HWND parent);
     // The sign-in dialog over the saved accounts, before its owner is set.
     virtual std::unique_ptr<CChildDlg> MakeLoginDlg();
     void OnRemoteOpen(WPARAM wParam, LPARAM lParam);

@@ -4,6 +4,38 @@
 
 namespace ShellTest {
 
+LPCDLGTEMPLATEW EmptyDialogTemplate()
+{
+    // No menu, class, title or controls follow the header.
+    struct alignas(4) Template {
+        DLGTEMPLATE header;
+        WORD menu;
+        WORD windowClass;
+        WORD title;
+    };
+    static const Template empty = {{WS_POPUP, 0, 0, 0, 0, 120, 60}, 0, 0, 0};
+    return reinterpret_cast<LPCDLGTEMPLATEW>(&empty);
+}
+
+bool NeighbourLog::Saw(const std::string& event) const
+{
+    return std::find(events.begin(), events.end(), event) != events.end();
+}
+
+void AddNavigationFakes(ControllerNeighbours& neighbours, NeighbourLog& log)
+{
+    neighbours.classroomServer = [&log](CMainWnd&) { return std::unique_ptr<ClassroomServer>(new FakeServer(log)); };
+    neighbours.cardService = [&log]() { return std::unique_ptr<CardService>(new FakeCardService(log)); };
+    neighbours.clientDialog = [&log](UserInfo& teacher) {
+        log.events.push_back("client");
+        return std::unique_ptr<CChildDlg>(new FakeClientDlg(teacher));
+    };
+    neighbours.lessonWindow = [&log]() {
+        log.events.push_back("lesson");
+        return std::unique_ptr<LessonWindow>(new FakeLessonWindow());
+    };
+}
+
 CourseResPtr FakeTab::Step(const CourseResPtr& res, int by)
 {
     const auto found = std::find(resources.begin(), resources.end(), res);

@@ -5,6 +5,7 @@
 // message boxes are answered and recorded.
 
 #include "datastore/DbManager.h"
+#include "shell/DownloadDlg.h"
 #include "shell/LoginDlg.h"
 #include "shell/MainWnd.h"
 
@@ -31,9 +32,12 @@ private:
     CourseResPtr Step(const CourseResPtr& res, int by);
 };
 
+// An empty, hidden pop-up dialog made from memory: the fakes' windows exist without resources.
+LPCDLGTEMPLATEW EmptyDialogTemplate();
+
 class FakeLessonWindow : public LessonWindow {
 public:
-    FakeLessonWindow() : LessonWindow(0) { }
+    FakeLessonWindow() : LessonWindow(EmptyDialogTemplate()) { }
 
     void ShowCourse(const ClassResInfo& resources, const std::shared_ptr<CourseInfo>& course) override;
     void ShowBlankPage(bool blank) override { calls.push_back(blank ? "blank" : "unblank"); }
@@ -133,14 +137,66 @@ private:
     OpenRecord& m_record;
 };
 
+// What the navigation's neighbours saw, in order: "server start", "server stop <ms>", "server gone",
+// "card on", "card off <ms>", "card gone", "client", "lesson".
+struct NeighbourLog {
+    std::vector<std::string> events;
+    bool Saw(const std::string& event) const;
+    void Clear() { events.clear(); }
+};
+
+class FakeServer : public ClassroomServer {
+public:
+    explicit FakeServer(NeighbourLog& log) : m_log(log) { }
+    ~FakeServer() override { m_log.events.push_back("server gone"); }
+    bool Start() override
+    {
+        m_log.events.push_back("server start");
+        return true;
+    }
+    void Stop(DWORD ms) override { m_log.events.push_back("server stop " + std::to_string(ms)); }
+    void WriteCourseResInfoJson(Utils::JsonWriter&, const CourseResInfo&) override { }
+
+private:
+    NeighbourLog& m_log;
+};
+
+class FakeCardService : public CardService {
+public:
+    explicit FakeCardService(NeighbourLog& log) : m_log(log) { }
+    ~FakeCardService() override { m_log.events.push_back("card gone"); }
+    bool Start(const std::string&, int, Callback, void*) override
+    {
+        m_log.events.push_back("card on");
+        return true;
+    }
+    void Stop(DWORD ms) override { m_log.events.push_back("card off " + std::to_string(ms)); }
+
+private:
+    NeighbourLog& m_log;
+};
+
+class FakeClientDlg : public CChildDlg {
+public:
+    explicit FakeClientDlg(UserInfo& user) : CChildDlg(EmptyDialogTemplate()), teacher(&user) { }
+    UserInfo* teacher;
+};
+
+// Fills the factories of the server, the card service, the client dialog and the lesson window with
+// fakes that write to `log`.
+void AddNavigationFakes(ControllerNeighbours& neighbours, NeighbourLog& log);
+
 // The controller on the test's store, without a sign-in dialog once created.
 class FakedController : public CMainWnd {
 public:
     FakedController(ControllerNeighbours neighbours, CDbManager* store) : CMainWnd(std::move(neighbours), store) { }
 
     using CMainWnd::m_cardSettings;
+    using CMainWnd::m_clientDlg;
     using CMainWnd::m_courseDlg;
+    using CMainWnd::m_downloadDlg;
     using CMainWnd::m_loginDlg;
+    using CMainWnd::m_loginLogs;
     using CMainWnd::m_openedTabs;
     using CMainWnd::m_unsentLessons;
     using CMainWnd::OnMessage;
@@ -159,6 +215,11 @@ public:
     };
     std::vector<Box> boxes;
     int boxAnswer = IDOK;
+    // The preview question: the holders asked about and the answer given.
+    std::vector<std::string> previewAsked;
+    INT_PTR previewAnswer = 0;
+    // The versions the update dialog was run for.
+    std::vector<std::string> downloads;
 
 protected:
     std::unique_ptr<CChildDlg> MakeLoginDlg() override { return std::make_unique<CLoginDlg>(&m_loginLogs, &Store()); }
@@ -166,6 +227,15 @@ protected:
     {
         boxes.push_back({text, caption, type});
         return boxAnswer;
+    }
+    INT_PTR AskPreviewChoice(const StartLessonParam& holder) override
+    {
+        previewAsked.push_back(holder.realname + " " + holder.time);
+        return previewAnswer;
+    }
+    void RunDownloadDlg(CChildDlg& dialog, HWND) override
+    {
+        downloads.push_back(static_cast<CDownloadDlg&>(dialog).GetUpdateInfo().version);
     }
 };
 

@@ -1,0 +1,421 @@
+// The controller's navigation: sign-in online and offline, the update offer, the class choice when
+// nobody, this machine or another computer holds the class, the lesson start, the lesson window's end,
+// the way back to sign-in, leaving in every state, the recorder warning and the destruction order. The
+// server, card service, client dialog and lesson window are recording fakes; the web service is the
+// stand-in.
+
+#include "foundation/AppInfo.h"
+#include "foundation/Clock.h"
+#include "foundation/DateUtils.h"
+#include "foundation/OwnedMessage.h"
+#include "foundation/SystemInfo.h"
+#include "shell/AppMessages.h"
+#include "shell/PreviewSelDlg.h"
+#include "tests/shell/ControllerFakes.h"
+#include "tests/shell/ShellTestSupport.h"
+#include "tests/support/TempFolder.h"
+#include "tests/webclient/ServiceFixture.h"
+#include "webclient/RequestBlocks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using ServiceTesting::Control;
+using ServiceTesting::Requests;
+using ServiceTesting::ServiceBase;
+using ShellTest::FakedController;
+using ShellTest::PumpFor;
+
+namespace {
+
+const char kClass[] = "7001";
+// Another computer's address as the service names it; never contacted.
+const char kOtherAddress[] = "127.0.0.2";
+const DWORD kResultWaitMs = 20000;
+const int kNoQuit = -1000;
+
+// Dispatches this thread's messages for up to `timeoutMs`; the quit code when WM_QUIT came, else kNoQuit.
+int PumpForQuit(DWORD timeoutMs)
+{
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT)
+                return static_cast<int>(msg.wParam);
+            DispatchMessageW(&msg);
+        }
+        if (GetTickCount64() >= deadline)
+            return kNoQuit;
+        Sleep(5);
+    }
+}
+
+class NavigationTest : public ::testing::Test {
+protected:
+    NavigationTest() : m_now(Utils::DateTime{2024, 3, 15, 10, 30, 0}), m_root(m_folder.Path()) { }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(ServiceBase().empty()) << "the stand-in web service is not running: run through ctest";
+        Control("reset");
+        m_store = std::make_unique<CDbManager>(m_folder.File(L"Olvix.db"));
+        ASSERT_TRUE(m_store->IsOpened());
+        ASSERT_TRUE(m_folder.Write(L"runmode.ini", "[run]\ndomain=" + ServiceBase() + "\n"));
+        MakeController();
+    }
+
+    void TearDown() override
+    {
+        if (m_controller && m_controller->IsWindow())
+            m_controller->Destroy();
+        m_controller.reset();
+        PumpForQuit(0);
+    }
+
+    void MakeController()
+    {
+        if (m_controller && m_controller->IsWindow())
+            m_controller->Destroy();
+        m_controller.reset();
+        m_log.Clear();
+        ControllerNeighbours neighbours;
+        neighbours.openResources = [this](CMainWnd&) {
+            return std::unique_ptr<OpenResources>(new ShellTest::FakeOpenResources(m_open));
+        };
+        ShellTest::AddNavigationFakes(neighbours, m_log);
+        m_controller = std::make_unique<FakedController>(neighbours, m_store.get());
+        ASSERT_NE(nullptr, m_controller->Create(nullptr));
+        ASSERT_TRUE(m_controller->m_loginDlg);
+        m_controller->GetWebClient().SetRunModeFile(m_folder.File(L"runmode.ini"));
+    }
+
+    // The sign-in dialog ends with `code`; online the web client has signed the teacher in first.
+    void SignIn(int code)
+    {
+        if (code == 1) {
+            LoginThreadParam block;
+            block.client = &m_controller->GetWebClient();
+            block.account = ServiceTesting::kTeacherAccount;
+            block.password = ServiceTesting::kTeacherPassword;
+            ASSERT_TRUE(m_controller->GetWebClient().RunSignIn(block)) << block.error;
+        }
+        Close(m_controller->m_loginDlg.get(), code);
+    }
+
+    void Close(CChildDlg* dialog, int code)
+    {
+        ASSERT_NE(nullptr, dialog);
+        m_controller->OnMessage(UWM_CHILDDLG_CLOSED, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(dialog));
+    }
+
+    // Signs in online or offline and chooses class 7001 of the teacher's first school.
+    void ChooseClass(bool online, INT_PTR previewAnswer = kPreviewContinue)
+    {
+        SignIn(online ? 1 : 2);
+        if (!online)
+            m_controller->m_teacher = OnlineTeacher();
+        ASSERT_FALSE(m_controller->m_teacher.schools.empty());
+        m_controller->SetCurSchoolKey(m_controller->m_teacher.schools[0]->xxmc);
+        m_controller->previewAnswer = previewAnswer;
+        const int index = ClassIndex();
+        ASSERT_GE(index, 0);
+        ASSERT_TRUE(m_controller->SelectClass(index));
+        m_controller->m_clientDlg->Close(1);
+        m_controller->OnMessage(UWM_CLASS_SELECTED, static_cast<WPARAM>(index), 0);
+    }
+
+    // The teacher record an online sign-in gives, for the offline cases' class list.
+    UserInfo OnlineTeacher()
+    {
+        UserInfo teacher;
+        WebApiClient signedIn(&teacher, m_store.get());
+        signedIn.SetRunModeFile(m_folder.File(L"runmode.ini"));
+        LoginThreadParam block;
+        block.client = &signedIn;
+        block.account = ServiceTesting::kTeacherAccount;
+        block.password = ServiceTesting::kTeacherPassword;
+        EXPECT_TRUE(signedIn.RunSignIn(block)) << block.error;
+        return teacher;
+    }
+
+    int ClassIndex()
+    {
+        const ClassList& classes = GetSchoolClassList(m_controller->m_teacher, m_controller->GetCurSchoolKey());
+        for (size_t i = 0; i < classes.size(); ++i) {
+            if (classes[i]->bjid == kClass)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    bool LessonShown()
+    {
+        return PumpFor([&] { return m_controller->m_courseDlg && m_controller->m_courseDlg->IsWindow(); },
+                       kResultWaitMs);
+    }
+
+    Utils::FixedNowScope m_now;
+    TestSupport::TempFolder m_folder;
+    ShellTest::CacheRootScope m_root;
+    std::unique_ptr<CDbManager> m_store;
+    ShellTest::OpenRecord m_open;
+    ShellTest::NeighbourLog m_log;
+    std::unique_ptr<FakedController> m_controller;
+};
+
+TEST_F(NavigationTest, SignInStartsTheServerAndOnlyOnlineAsksTheService)
+{
+    RaceRandomInfo race;
+    race.uid = "7001001";
+    race.zyid = "r1";
+    race.classid = kClass;
+    race.create_time = "1710469800";
+    race.type = "1";
+    for (int code : {1, 2}) {
+        SCOPED_TRACE(code);
+        Control("reset");
+        MakeController();
+        ASSERT_TRUE(m_store->AddRaceRandomRecord(race));
+        SignIn(code);
+        EXPECT_EQ(nullptr, m_controller->m_loginDlg);
+        EXPECT_EQ(code == 1 ? 1 : 0, m_controller->m_online);
+        EXPECT_TRUE(m_log.Saw("server start"));
+        EXPECT_EQ(1, m_controller->m_serverRunning);
+        ASSERT_TRUE(m_controller->m_userCache);
+        EXPECT_EQ(m_controller->m_teacher.uid, m_controller->m_userCache->GetUid());
+        ASSERT_TRUE(m_controller->m_clientDlg);
+        EXPECT_TRUE(m_controller->m_clientDlg->IsWindow());
+        EXPECT_EQ(&m_controller->m_teacher,
+                  static_cast<ShellTest::FakeClientDlg*>(m_controller->m_clientDlg.get())->teacher);
+        EXPECT_EQ(code == 1 ? 1u : 0u, Requests("/Version/check").size());
+        const auto raceSent = [&] {
+            RaceRandomList left;
+            m_store->LoadRaceRandomRecords(left);
+            return left.empty();
+        };
+        if (code == 1) {
+            EXPECT_TRUE(PumpFor(raceSent, kResultWaitMs)) << "stored race results are sent";
+        } else {
+            PumpFor([] { return false; }, 300);
+            EXPECT_FALSE(raceSent());
+            EXPECT_EQ(0u, Requests("/Class/answering").size());
+        }
+        // Offline, nothing is offered even when the service has an update.
+        EXPECT_TRUE(m_controller->boxes.empty() == (code == 2));
+        RaceRandomList left;
+        m_store->LoadRaceRandomRecords(left);
+        for (const auto& record : left)
+            m_store->DeleteRaceRandomRecord(*record);
+    }
+}
+
+TEST_F(NavigationTest, UpdateIsOfferedRefusedOrForced)
+{
+    struct Case {
+        const char* force;
+        const char* attachments;
+        int answer;
+        size_t boxes;
+        size_t downloads;
+    } cases[] = {
+        {"0", "normal", IDOK, 1, 1},
+        {"0", "normal", IDCANCEL, 1, 0},
+        {"1", "normal", IDCANCEL, 0, 1},
+        {"0", "none", IDOK, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.force << " " << c.attachments << " " << c.answer);
+        Control("reset");
+        Control("version", {{"force", c.force}, {"attachments", c.attachments}});
+        MakeController();
+        m_controller->boxAnswer = c.answer;
+        SignIn(1);
+        ASSERT_EQ(c.boxes, m_controller->boxes.size());
+        if (c.boxes) {
+            EXPECT_EQ(L"检测到新版本:2.1.0.8，请选择是否更新。", m_controller->boxes[0].text);
+            EXPECT_EQ(L"Olvix客户端提示！", m_controller->boxes[0].caption);
+            EXPECT_EQ(static_cast<UINT>(MB_OKCANCEL), m_controller->boxes[0].type);
+        }
+        ASSERT_EQ(c.downloads, m_controller->downloads.size());
+        if (c.downloads)
+            EXPECT_EQ("2.1.0.8", m_controller->downloads[0]);
+    }
+}
+
+// Who holds the class decides whether the teacher is asked, and the answer what the choice does.
+TEST_F(NavigationTest, ClassHeldByNobodyThisMachineOrAnother)
+{
+    struct Case {
+        const char* holder;
+        INT_PTR answer;
+        bool asked;
+        bool chosen;
+        int previewOnly;
+    } cases[] = {
+        {"", kPreviewCancel, false, true, 0},
+        {"self", kPreviewCancel, false, true, 0},
+        {kOtherAddress, kPreviewContinue, true, true, 0},
+        {kOtherAddress, kPreviewOnly, true, true, 1},
+        {kOtherAddress, kPreviewCancel, true, false, 0},
+        {kOtherAddress, 7, true, false, 0},
+    };
+    const std::string self = CMainWnd::GetLocalIPv4();
+    for (const Case& c : cases) {
+        const std::string holder = std::string(c.holder) == "self" ? self : c.holder;
+        SCOPED_TRACE(holder + " " + std::to_string(c.answer));
+        Control("reset");
+        MakeController();
+        SignIn(1);
+        if (!holder.empty())
+            Control("hold", {{"classid", kClass}, {"ip", holder}, {"realname", "李老师"}, {"time", "09:05"}});
+        m_controller->SetCurSchoolKey(m_controller->m_teacher.schools[0]->xxmc);
+        m_controller->previewAnswer = c.answer;
+        EXPECT_EQ(c.chosen, m_controller->SelectClass(ClassIndex()));
+        EXPECT_EQ(c.asked ? 1u : 0u, m_controller->previewAsked.size());
+        if (c.asked)
+            EXPECT_EQ("李老师 09:05", m_controller->previewAsked[0]);
+        EXPECT_EQ(c.previewOnly, m_controller->m_previewOnly);
+        EXPECT_EQ(kClass, m_controller->GetCurClassId());
+        EXPECT_EQ(kClass, m_controller->m_teacher.classid);
+    }
+}
+
+TEST_F(NavigationTest, LessonWindowEndingReturnsToAFreshClientDialogOrLeaves)
+{
+    for (int code : {0, 5, 3}) {
+        SCOPED_TRACE(code);
+        MakeController();
+        ChooseClass(false);
+        ASSERT_TRUE(LessonShown());
+        m_controller->SetCurDate(Utils::DateTime{2024, 3, 1, 8, 0, 0});
+        m_log.Clear();
+        Close(m_controller->m_courseDlg.get(), code);
+        EXPECT_EQ(nullptr, m_controller->m_courseDlg);
+        if (code == 3) {
+            EXPECT_EQ(0, PumpForQuit(1000));
+            EXPECT_TRUE(m_controller->IsWindow()) << "the controller window goes with the controller";
+            EXPECT_FALSE(m_log.Saw("client"));
+            EXPECT_EQ(Utils::kRunStateStop, m_controller->GetWebClient().RunControl().GetState());
+            continue;
+        }
+        EXPECT_EQ((std::vector<std::string>{"card off 1500", "client"}), m_log.events);
+        ASSERT_TRUE(m_controller->m_clientDlg);
+        EXPECT_TRUE(m_controller->m_clientDlg->IsWindow());
+        EXPECT_EQ("2024-03-15", Utils::FormatDate(m_controller->GetCurDate()));
+    }
+}
+
+TEST_F(NavigationTest, LogOutClearsAutoLoginAndStopsTheServer)
+{
+    for (const char* name : {"wangfang", "13800138000"}) {
+        auto account = std::make_shared<Login_Log>();
+        account->username = name;
+        account->is_record = true;
+        account->is_autologin = true;
+        m_controller->m_loginLogs.push_back(account);
+    }
+    SignIn(1);
+    ASSERT_TRUE(m_controller->m_clientDlg);
+    Close(m_controller->m_clientDlg.get(), 2);
+    EXPECT_TRUE(m_log.Saw("server stop 2000"));
+    EXPECT_EQ(0, m_controller->m_serverRunning);
+    EXPECT_EQ(nullptr, m_controller->m_clientDlg);
+    ASSERT_TRUE(m_controller->m_loginDlg);
+    EXPECT_TRUE(m_controller->m_loginDlg->IsWindow());
+    EXPECT_EQ(0, m_controller->m_online);
+    EXPECT_EQ(0, m_controller->m_previewOnly);
+    LoginLogList saved;
+    ASSERT_TRUE(m_store->LoadLoginLogs(saved));
+    ASSERT_EQ(2u, saved.size());
+    for (const auto& account : saved)
+        EXPECT_FALSE(account->is_autologin) << account->username;
+
+    // The next sign-in starts the server again.
+    m_log.Clear();
+    SignIn(1);
+    EXPECT_TRUE(m_log.Saw("server start"));
+}
+
+TEST_F(NavigationTest, ExitRequestLeavesFromEveryState)
+{
+    struct Case {
+        const char* state;
+        int exitCode;
+        bool windowDestroyed;
+        bool serverStopped;
+    } cases[] = {
+        {"signing in", 1, true, false},
+        {"client", 0, true, true},
+        {"lesson", 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        Control("reset");
+        MakeController();
+        const std::string state = c.state;
+        if (state == "client")
+            SignIn(2);
+        if (state == "lesson") {
+            ChooseClass(false);
+            ASSERT_TRUE(LessonShown());
+        }
+        m_log.Clear();
+        PostMessageW(m_controller->GetHwnd(), UWM_EXIT_REQUEST, 0, 0);
+        EXPECT_EQ(c.exitCode, PumpForQuit(kResultWaitMs));
+        EXPECT_EQ(c.windowDestroyed, !m_controller->IsWindow());
+        EXPECT_EQ(c.serverStopped, m_log.Saw("server stop 2000"));
+        EXPECT_EQ(Utils::kRunStateStop, m_controller->GetWebClient().RunControl().GetState());
+    }
+}
+
+// A running screen recorder is named before logging out or leaving; neither is held up by it.
+TEST_F(NavigationTest, RecorderWarningBeforeLogOutAndExit)
+{
+    const std::wstring recorder = m_folder.File(L"Recorder.exe");
+    ASSERT_TRUE(CopyFileW((Utils::GetAppFolder() + L"launchlog.exe").c_str(), recorder.c_str(), FALSE));
+    SetEnvironmentVariableW(L"OLVIX_LAUNCH_LOG", m_folder.File(L"launches.log").c_str());
+    SetEnvironmentVariableW(L"OLVIX_LAUNCH_STAY_MS", L"30000");
+    ShellTest::RunningProgram running(recorder, L"");
+    SetEnvironmentVariableW(L"OLVIX_LAUNCH_STAY_MS", nullptr);
+    SetEnvironmentVariableW(L"OLVIX_LAUNCH_LOG", nullptr);
+    ASSERT_TRUE(running.Started());
+    ASSERT_TRUE(PumpFor([] { return Utils::IsRecorderRunning(); }, kResultWaitMs));
+    for (int code : {2, 3}) {
+        SCOPED_TRACE(code);
+        MakeController();
+        SignIn(2);
+        Close(m_controller->m_clientDlg.get(), code);
+        ASSERT_EQ(1u, m_controller->boxes.size());
+        EXPECT_EQ(L"当前有录屏程序正在执行，请先结束录屏并退出！", m_controller->boxes[0].text);
+        EXPECT_EQ(L"Olvix提示！", m_controller->boxes[0].caption);
+        EXPECT_EQ(static_cast<UINT>(MB_ICONWARNING), m_controller->boxes[0].type);
+        EXPECT_TRUE(m_log.Saw("server stop 2000"));
+        if (code == 2)
+            EXPECT_TRUE(m_controller->m_loginDlg);
+        else
+            EXPECT_EQ(0, PumpForQuit(1000));
+    }
+}
+
+// The card service and the server are stopped, bounded, before the objects they call into go.
+TEST_F(NavigationTest, DestructionStopsServicesBeforeTheyGo)
+{
+    ChooseClass(false);
+    ASSERT_TRUE(LessonShown());
+    m_log.Clear();
+    m_controller->Destroy();
+    m_controller.reset();
+    PumpForQuit(0);
+    const auto at = [&](const std::string& event) {
+        return std::find(m_log.events.begin(), m_log.events.end(), event) - m_log.events.begin();
+    };
+    const auto count = static_cast<long>(m_log.events.size());
+    ASSERT_LT(at("card off 1500"), count);
+    ASSERT_LT(at("server stop 2000"), count);
+    EXPECT_LT(at("card off 1500"), at("card gone"));
+    EXPECT_LT(at("server stop 2000"), at("server gone"));
+}
+
+} // namespace
