@@ -27,9 +27,9 @@ class CInteractWnd : public Utils::CLayeredWnd {
 public:
     enum Kind { kDocument = 0, kExercise = 1, kExerciseGroup = 2 };
     // How long an entry point called from another thread waits for the UI thread.
-    static const DWORD kEntryPointWaitMs = 5000;
+    static constexpr DWORD kEntryPointWaitMs = 5000;
     // Waiting for the class's students to finish loading.
-    static const DWORD kStudentsWaitMs = 30000;
+    static constexpr DWORD kStudentsWaitMs = 30000;
 
     using FrameFactory = std::function<std::unique_ptr<CLayeredFrame>(CInteractWnd* host, int kind)>;
     // Makes the frames of new overlays; without one an overlay gets the base frame.

@@ -77,10 +77,14 @@ void CLayeredWidget::Invalidate()
     if (!root)
         return;
     CInteractWnd* host = root->GetHost();
+    RECT area;
+    if (!Intersect(GetRect(), root->GetRect(), area))
+        return;
+    // Only the widget's rectangle reaches the window, so the buffer covers only that rectangle (its
+    // window origin is the rectangle's corner: the tree draws in client coordinates all the same).
     Win32xx::CClientDC screen(nullptr);
     Utils::MemDC buffer;
-    buffer.Attach(root->GetRect(), &screen, FALSE);
-    const RECT area = GetRect();
+    buffer.Attach(area, &screen, FALSE);
     root->Render(buffer.GetHDC(), area);
     host->RedrawRect(area, buffer.GetHDC());
 }

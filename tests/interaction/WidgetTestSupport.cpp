@@ -39,6 +39,26 @@ uint32_t BackBufferPixel(const CInteractWnd& wnd, int x, int y)
     return pixels[static_cast<size_t>(y) * data.bmWidth + x];
 }
 
+int GdiObjectsInUse()
+{
+    const DWORD counted = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
+    if (counted != 0)
+        return static_cast<int>(counted);
+    // Well above any per-process limit, so that the loop always ends at the limit.
+    const size_t kMostBrushes = 200000;
+    std::vector<HBRUSH> brushes;
+    brushes.reserve(kMostBrushes);
+    while (brushes.size() < kMostBrushes) {
+        HBRUSH brush = ::CreateSolidBrush(RGB(1, 2, 3));
+        if (!brush)
+            break;
+        brushes.push_back(brush);
+    }
+    for (HBRUSH brush : brushes)
+        ::DeleteObject(brush);
+    return static_cast<int>(kMostBrushes - brushes.size());
+}
+
 std::vector<MSG> TakePosted(HWND wnd, UINT message)
 {
     std::vector<MSG> taken;

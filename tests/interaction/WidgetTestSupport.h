@@ -24,6 +24,10 @@ void EnsureGdiplus();
 // 0xAARRGGBB of the overlay's back buffer (the bitmap given to UpdateLayeredWindow).
 uint32_t BackBufferPixel(const CInteractWnd& wnd, int x, int y);
 
+// The process's GDI objects; where the system does not count them, the number of objects that could not
+// be made before the per-process limit (each leaked object is one fewer that can be made).
+int GdiObjectsInUse();
+
 // Messages the overlay's thread has in its queue for it, taken out without dispatching.
 std::vector<MSG> TakePosted(HWND wnd, UINT message);
 
