@@ -339,12 +339,64 @@ const char* CppSQLite3Table::fieldValue(int field) const
     return m_results[(m_currentRow + 1) * m_columns + field];
 }
 
+// ---- CppSQLite3Statement ----
+
+CppSQLite3Statement::CppSQLite3Statement(sqlite3* db, sqlite3_stmt* statement) : m_db(db), m_statement(statement)
+{
+}
+
+CppSQLite3Statement::~CppSQLite3Statement()
+{
+    if (m_statement != nullptr) {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
+}
+
+CppSQLite3Statement::CppSQLite3Statement(CppSQLite3Statement&& other) noexcept
+    : m_db(other.m_db), m_statement(std::exchange(other.m_statement, nullptr))
+{
+}
+
+CppSQLite3Statement& CppSQLite3Statement::bind(int index, const std::string& text)
+{
+    if (sqlite3_bind_text(m_statement, index, text.c_str(), static_cast<int>(text.size()), SQLITE_STATIC) != SQLITE_OK)
+        ThrowLast(m_db);
+    return *this;
+}
+
+CppSQLite3Statement& CppSQLite3Statement::bind(int index, int value)
+{
+    if (sqlite3_bind_int(m_statement, index, value) != SQLITE_OK)
+        ThrowLast(m_db);
+    return *this;
+}
+
+int CppSQLite3Statement::execDML()
+{
+    int result = sqlite3_step(m_statement);
+    while (result == SQLITE_ROW)
+        result = sqlite3_step(m_statement);
+    if (result != SQLITE_DONE)
+        ThrowLast(m_db);
+    return sqlite3_changes(m_db);
+}
+
+bool CppSQLite3Statement::execHasRow()
+{
+    const int result = sqlite3_step(m_statement);
+    if (result != SQLITE_ROW && result != SQLITE_DONE)
+        ThrowLast(m_db);
+    return result == SQLITE_ROW;
+}
+
 // ---- CppSQLite3DB ----
 
 CppSQLite3DB::~CppSQLite3DB()
 {
     if (m_db != nullptr) {
-        // Every query and table of this layer owns its statement, so nothing is left to finalise here.
+        // Queries and tables own their statements; only the kept ones are finalised here.
+        finalizeCachedStatements();
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
@@ -370,6 +422,7 @@ void CppSQLite3DB::close()
 {
     if (m_db == nullptr)
         return;
+    finalizeCachedStatements();
     if (sqlite3_close(m_db) != SQLITE_OK)
         Throw(CPPSQLITE_ERROR, "Unable to close database");
     m_db = nullptr;
@@ -442,6 +495,22 @@ CppSQLite3Table CppSQLite3DB::getTable(const char* sql)
         Throw(result, message.c_str());
     }
     return CppSQLite3Table(results, rows, columns);
+}
+
+CppSQLite3Statement CppSQLite3DB::cachedStatement(const char* sql)
+{
+    checkDB();
+    auto found = m_cachedStatements.find(sql);
+    if (found == m_cachedStatements.end())
+        found = m_cachedStatements.emplace(sql, compile(sql)).first;
+    return CppSQLite3Statement(m_db, found->second);
+}
+
+void CppSQLite3DB::finalizeCachedStatements()
+{
+    for (auto& entry : m_cachedStatements)
+        sqlite3_finalize(entry.second);
+    m_cachedStatements.clear();
 }
 
 void CppSQLite3DB::setBusyTimeout(int milliseconds)

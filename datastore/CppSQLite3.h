@@ -7,6 +7,8 @@
 #include <sqlite3.h>
 
 #include <exception>
+#include <functional>
+#include <map>
 #include <string>
 
 // Code of the failures that come from this layer rather than from SQLite.
@@ -120,6 +122,35 @@ private:
     int m_currentRow = 0;
 };
 
+// One use of a statement the connection keeps prepared (CppSQLite3DB::cachedStatement): values are bound
+// by number, the statement runs, and it is reset for its next use when this handle ends. Texts are bound
+// without a copy, so they must outlive the run.
+class CppSQLite3Statement {
+public:
+    CppSQLite3Statement(sqlite3* db, sqlite3_stmt* statement);
+    ~CppSQLite3Statement();
+
+    CppSQLite3Statement(CppSQLite3Statement&& other) noexcept;
+    CppSQLite3Statement(const CppSQLite3Statement&) = delete;
+    CppSQLite3Statement& operator=(const CppSQLite3Statement&) = delete;
+    CppSQLite3Statement& operator=(CppSQLite3Statement&&) = delete;
+
+    CppSQLite3Statement& bind(int index, const std::string& text);
+    CppSQLite3Statement& bind(int index, int value);
+    // The highest parameter number of the statement, and whether the text names parameter `index`
+    // (numbers it skips need no value).
+    int parameterCount() const { return sqlite3_bind_parameter_count(m_statement); }
+    bool usesParameter(int index) const { return sqlite3_bind_parameter_name(m_statement, index) != nullptr; }
+    // Runs the statement to its end; returns the rows it changed.
+    int execDML();
+    // Runs a query up to its first row; whether there is one.
+    bool execHasRow();
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_statement;
+};
+
 class CppSQLite3DB {
 public:
     CppSQLite3DB() = default;
@@ -142,6 +173,10 @@ public:
     // The first column of the first row as a number.
     int execScalar(const char* sql);
     CppSQLite3Table getTable(const char* sql);
+    // The statement of `sql` (one statement with numbered parameters), prepared on its first use and
+    // kept until the connection closes, so that calls made many times a second skip the compiling.
+    // One use at a time per text; like the rest of the connection, not for two threads at once.
+    CppSQLite3Statement cachedStatement(const char* sql);
 
     void setBusyTimeout(int milliseconds);
     // The underlying connection, for the backup interface; null when closed.
@@ -150,7 +185,10 @@ public:
 private:
     void checkDB() const;
     sqlite3_stmt* compile(const char* sql);
+    void finalizeCachedStatements();
 
     sqlite3* m_db = nullptr;
+    // Ordered by text and looked up without a copy of the key.
+    std::map<std::string, sqlite3_stmt*, std::less<>> m_cachedStatements;
     int m_busyTimeoutMs = 60000;
 };

@@ -4,7 +4,6 @@
 #include "foundation/Registry.h"
 
 #include <windows.h>
-#include <shellapi.h>
 #include <shlobj.h>
 
 #include <cwctype>
@@ -78,6 +77,31 @@ std::wstring DefaultCacheRoot()
     return WithoutTrailingSeparators(documents) + kDefaultFolder;
 }
 
+// Removes one entry of a tree being deleted. A link (junction or symbolic link, to a folder or a file) is
+// removed itself: what it points to may lie anywhere, outside the tree too, and is never entered.
+// Read-only entries are deleted as well. Goes on after a failure, so that as much as possible goes.
+bool DeleteTreeEntry(const std::wstring& path, DWORD attributes)
+{
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return DeleteFileW(path.c_str()) != FALSE;
+    bool deleted = true;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        WIN32_FIND_DATAW entry;
+        HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &entry);
+        if (search == INVALID_HANDLE_VALUE)
+            return false;
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name != L"." && name != L"..")
+                deleted = DeleteTreeEntry(path + L'\\' + name, entry.dwFileAttributes) && deleted;
+        } while (FindNextFileW(search, &entry));
+        FindClose(search);
+    }
+    return RemoveDirectoryW(path.c_str()) != FALSE && deleted;
+}
+
 } // namespace
 
 std::wstring QueryCacheRoot()
@@ -135,12 +159,8 @@ bool DeleteFolderTree(const std::wstring& path)
     // "C:" is what a drive's root becomes once its separator is gone.
     if (!IsAbsolutePath(path) || folder.size() <= 2)
         return false;
-    // The shell takes a list of paths, each ending with a NUL and the list with a second one.
-    std::wstring from = folder;
-    from.push_back(L'\0');
-    SHFILEOPSTRUCTW operation = {};
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = from.c_str();
-    operation.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
-    return SHFileOperationW(&operation) == 0 && !operation.fAnyOperationsAborted;
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return false;
+    return DeleteTreeEntry(folder, attributes);
 }

@@ -33,6 +33,8 @@ bool WriteCacheRootValue(const std::wstring& path);
 // Creates the folder with its parents; true when it exists afterwards.
 bool EnsureFolder(const std::wstring& path);
 
-// Deletes the folder and everything in it, silently. Refuses an empty or relative path and a drive's
-// root. True when the shell reports success and nothing was aborted.
+// Deletes the folder and everything in it, silently, read-only entries too. A link inside (a junction or
+// a symbolic link) is removed itself and never followed, so nothing outside the folder is touched; a
+// folder that is itself a link loses only the link. Refuses an empty or relative path and a drive's
+// root. True when the folder is gone.
 bool DeleteFolderTree(const std::wstring& path);

@@ -21,6 +21,46 @@ std::string AnswerKeySql(const AnswerInfo& a)
                                   a.sksylx.c_str()));
 }
 
+// Columns of `exercise_answer` in table order; parameter ?n of the statements below is column n.
+std::string AnswerInfo::*const kAnswerColumns[] = {
+    &AnswerInfo::uid,    &AnswerInfo::xtid,     &AnswerInfo::bjid,       &AnswerInfo::sxda,    &AnswerInfo::xtlx,
+    &AnswerInfo::sksylx, &AnswerInfo::jieid,    &AnswerInfo::kcid,       &AnswerInfo::is_true, &AnswerInfo::date,
+    &AnswerInfo::flag,   &AnswerInfo::realname, &AnswerInfo::start_time,
+};
+
+const char* const kInsertAnswer =
+    "INSERT INTO exercise_answer ([uid],[xtid],[bjid],[sxda],[xtlx],[sksylx],[jieid],[kcid],[is_true],[date],[flag],"
+    "[realname],[start_time]) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13);";
+const char* const kInsertNewAnswer =
+    "INSERT INTO exercise_answer ([uid],[xtid],[bjid],[sxda],[xtlx],[sksylx],[jieid],[kcid],[is_true],[date],[flag],"
+    "[realname],[start_time]) SELECT ?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13 WHERE NOT EXISTS (SELECT 1 FROM "
+    "exercise_answer WHERE [uid]=?1 AND [xtid]=?2 AND [bjid]=?3 AND [kcid]=?8 AND [sksylx]=?6);";
+const char* const kReplaceAnswer =
+    "UPDATE exercise_answer SET [sxda]=?4,[xtlx]=?5,[jieid]=?7,[date]=?10,[is_true]=?9,[flag]=?11,[realname]=?12,"
+    "[start_time]=?13 WHERE [uid]=?1 AND [xtid]=?2 AND [bjid]=?3 AND [kcid]=?8 AND [sksylx]=?6;";
+const char* const kFindAnswer =
+    "SELECT 1 FROM exercise_answer WHERE [uid]=?1 AND [xtid]=?2 AND [bjid]=?3 AND [kcid]=?8 AND [sksylx]=?6 LIMIT 1;";
+const char* const kSetAnswerFlag =
+    "UPDATE exercise_answer SET [flag]=?11 WHERE [uid]=?1 AND [xtid]=?2 AND [bjid]=?3 AND [kcid]=?8 AND [sksylx]=?6;";
+
+// The kept statement with the record's columns that it names bound.
+CppSQLite3Statement BindAnswer(CppSQLite3DB& db, const char* sql, const AnswerInfo& answer)
+{
+    CppSQLite3Statement statement = db.cachedStatement(sql);
+    const int columns = static_cast<int>(sizeof(kAnswerColumns) / sizeof(kAnswerColumns[0]));
+    for (int i = 0; i < columns && i < statement.parameterCount(); ++i) {
+        if (statement.usesParameter(i + 1))
+            statement.bind(i + 1, answer.*kAnswerColumns[i]);
+    }
+    return statement;
+}
+
+// Runs the statement over the record's columns; the rows changed.
+int RunWithAnswer(CppSQLite3DB& db, const char* sql, const AnswerInfo& answer)
+{
+    return BindAnswer(db, sql, answer).execDML();
+}
+
 AnswerInfo AnswerSetKey(const std::string& xtid, const std::string& bjid, const std::string& kcid,
                         const std::string& sksylx)
 {
@@ -36,10 +76,7 @@ AnswerInfo AnswerSetKey(const std::string& xtid, const std::string& bjid, const 
 
 bool CDbManager::LoadStudentAnswer(AnswerInfo& answer)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Query query =
             m_db->execQuery(("SELECT [sxda],[xtlx],[jieid],[is_true],[date],[realname] FROM exercise_answer WHERE " +
                              AnswerKeySql(answer) + " LIMIT 1;")
@@ -52,11 +89,8 @@ bool CDbManager::LoadStudentAnswer(AnswerInfo& answer)
         };
         ReadTextColumns(query, answer, fields);
         FoldOpenQuestionIsTrue(answer);
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::DeleteAnswers(const AnswerInfo& key)
@@ -67,19 +101,13 @@ bool CDbManager::DeleteAnswers(const AnswerInfo& key)
 bool CDbManager::DeleteAnswersByIds(const std::string& xtid, const std::string& bjid, const std::string& kcid,
                                     const std::string& sksylx)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
         m_db->execDML(sql.format(
             "DELETE FROM exercise_answer WHERE [xtid]=(%Q) AND [bjid]=(%Q) AND [kcid]=(%Q) AND [sksylx]=(%Q);",
             xtid.c_str(), bjid.c_str(), kcid.c_str(), sksylx.c_str()));
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::DeleteAnswersOfExercises(const std::string& xtids, const std::string& bjid, const std::string& kcid,
@@ -97,40 +125,17 @@ bool CDbManager::DeleteAnswersOfExercises(const std::string& xtids, const std::s
 
 // Replacing rewrites only the row of the same usage type: a student's answer to the exercise under
 // another usage type in the same lesson is another answer and stays.
-bool CDbManager::SaveAnswer(const AnswerInfo& a, bool replace)
+bool CDbManager::SaveAnswer(const AnswerInfo& answer, bool replace)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
-        const std::string key = AnswerKeySql(a);
-        const int count = m_db->execScalar(("SELECT COUNT(*) FROM exercise_answer WHERE " + key + ";").c_str());
-        CppSQLite3Buffer sql;
-        if (count == 0) {
-            m_db->execDML(sql.format(
-                "INSERT INTO exercise_answer ([uid],[xtid],[bjid],[sxda],[xtlx],[sksylx],[jieid],[kcid],[is_true],"
-                "[date],[flag],[realname],[start_time]) VALUES ((%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),"
-                "(%Q),(%Q),(%Q));",
-                a.uid.c_str(), a.xtid.c_str(), a.bjid.c_str(), a.sxda.c_str(), a.xtlx.c_str(), a.sksylx.c_str(),
-                a.jieid.c_str(), a.kcid.c_str(), a.is_true.c_str(), a.date.c_str(), a.flag.c_str(), a.realname.c_str(),
-                a.start_time.c_str()));
-            return true;
+    return RunOperation<WrapperFailure::KeptAndRaised>(false, [&] {
+        // A look-up first, under the store's lock: an update that finds no row would still open a write
+        // transaction, which costs a new answer more than the look-up does.
+        if (replace) {
+            const bool stored = BindAnswer(*m_db, kFindAnswer, answer).execHasRow();
+            return RunWithAnswer(*m_db, stored ? kReplaceAnswer : kInsertAnswer, answer) > 0;
         }
-        if (!replace)
-            return false;
-        m_db->execDML(
-            (std::string(sql.format("UPDATE exercise_answer SET [sxda]=(%Q),[xtlx]=(%Q),[jieid]=(%Q),"
-                                    "[date]=(%Q),[is_true]=(%Q),[flag]=(%Q),[realname]=(%Q),"
-                                    "[start_time]=(%Q) WHERE ",
-                                    a.sxda.c_str(), a.xtlx.c_str(), a.jieid.c_str(), a.date.c_str(), a.is_true.c_str(),
-                                    a.flag.c_str(), a.realname.c_str(), a.start_time.c_str())) +
-             key + ";")
-                .c_str());
-        return true;
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        throw;
-    }
+        return RunWithAnswer(*m_db, kInsertNewAnswer, answer) > 0;
+    });
 }
 
 bool CDbManager::LoadAnswersByIds(const std::string& xtid, const std::string& bjid, const std::string& kcid,
@@ -141,11 +146,8 @@ bool CDbManager::LoadAnswersByIds(const std::string& xtid, const std::string& bj
 
 bool CDbManager::LoadAnswers(const AnswerInfo& key, AnswerList& answers)
 {
-    Utils::ScopedLock guard(m_lock);
     answers.clear();
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
         CppSQLite3Query query = m_db->execQuery(sql.format(
             "SELECT [uid],[sxda],[xtlx],[jieid],[is_true],[date],[flag],[realname],[start_time] FROM exercise_answer "
@@ -161,11 +163,8 @@ bool CDbManager::LoadAnswers(const AnswerInfo& key, AnswerList& answers)
             ReadTextColumns(query, *answer, fields);
             answers.push_back(answer);
         }
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::LoadAnswersForState(const XtAnswerState& state, AnswerList& answers)
@@ -221,76 +220,41 @@ int CDbManager::CountAnswerSet(const std::string& xtid, const std::string& bjid,
 int CDbManager::CountAnswers(const std::string& xtid, const std::string& bjid, const std::string& kcid,
                              const std::string& sksylx)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return 0;
-    try {
+    return RunOperation(0, [&] {
         CppSQLite3Buffer sql;
         return m_db->execScalar(sql.format(
             "SELECT COUNT(*) FROM exercise_answer WHERE [xtid]=(%Q) AND [bjid]=(%Q) AND [kcid]=(%Q) AND [sksylx]=(%Q);",
             xtid.c_str(), bjid.c_str(), kcid.c_str(), sksylx.c_str()));
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return 0;
-    }
+    });
 }
 
 bool CDbManager::CountCorrectAnswers(const std::string& xtid, const std::string& bjid, const std::string& kcid,
                                      const std::string& sksylx, int& correct, int& total)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         total = CountAnswerSet(xtid, bjid, kcid, sksylx, "is_true", correct);
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::CountFlaggedAnswers(const std::string& xtid, const std::string& bjid, const std::string& kcid,
                                      const std::string& sksylx, int& flagged, int& total)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         total = CountAnswerSet(xtid, bjid, kcid, sksylx, "flag", flagged);
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::SetAnswerFlag(const AnswerInfo& answer)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
-        const std::string key = AnswerKeySql(answer);
-        if (m_db->execScalar(("SELECT COUNT(*) FROM exercise_answer WHERE " + key + ";").c_str()) < 1)
-            return false;
-        CppSQLite3Buffer sql;
-        m_db->execDML(
-            (std::string(sql.format("UPDATE exercise_answer SET [flag]=(%Q) WHERE ", answer.flag.c_str())) + key + ";")
-                .c_str());
-        return true;
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        throw;
-    }
+    return RunOperation<WrapperFailure::KeptAndRaised>(
+        false, [&] { return RunWithAnswer(*m_db, kSetAnswerFlag, answer) > 0; });
 }
 
 bool CDbManager::SetAnswerMarked(const AnswerInfo& answer)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation<WrapperFailure::KeptAndRaised>(false, [&] {
         const std::string key = AnswerKeySql(answer);
         {
             CppSQLite3Query query = m_db->execQuery(("SELECT is_true FROM exercise_answer WHERE " + key + ";").c_str());
@@ -303,19 +267,13 @@ bool CDbManager::SetAnswerMarked(const AnswerInfo& answer)
             (std::string(sql.format("UPDATE exercise_answer SET [is_true]=(%Q) WHERE ", marked.c_str())) + key + ";")
                 .c_str());
         return changed >= 1;
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        throw;
-    }
+    });
 }
 
 bool CDbManager::LoadUnmarkedOpenAnswers(AnswerList& answers)
 {
-    Utils::ScopedLock guard(m_lock);
     answers.clear();
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation<WrapperFailure::KeptAndRaised>(false, [&] {
         CppSQLite3Query query =
             m_db->execQuery("SELECT * FROM exercise_answer WHERE [xtlx]=('wendt') AND CAST([is_true] AS INT) < 2 "
                             "ORDER BY CAST([kcid] AS INT64);");
@@ -331,19 +289,13 @@ bool CDbManager::LoadUnmarkedOpenAnswers(AnswerList& answers)
             answer->submitted = "1";
             answers.push_back(answer);
         }
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        throw;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::LoadAnswerUploadStates(XtAnswerStateList& states)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
         CppSQLite3Query query = m_db->execQuery(sql.format("SELECT * FROM upd_answer WHERE [status]=(%Q);", "1"));
         for (; !query.eof(); query.nextRow()) {
@@ -355,22 +307,16 @@ bool CDbManager::LoadAnswerUploadStates(XtAnswerStateList& states)
             ReadTextColumns(query, *state, fields);
             states.push_back(state);
         }
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::GetOptionTextsInAnswer(std::string& letters, const std::string& xtid, const std::string& optionIds)
 {
-    Utils::ScopedLock guard(m_lock);
     letters.clear();
-    if (!CheckOpened())
-        return false;
-    std::set<std::string> ids;
-    Utils::SplitToSet(optionIds, ids);
-    try {
+    return RunOperation(false, [&] {
+        std::set<std::string> ids;
+        Utils::SplitToSet(optionIds, ids);
         CppSQLite3Buffer sql;
         CppSQLite3Query query =
             m_db->execQuery(sql.format("SELECT [id],[xx] FROM exercise_option WHERE [xtid]=(%Q);", xtid.c_str()));
@@ -378,38 +324,26 @@ bool CDbManager::GetOptionTextsInAnswer(std::string& letters, const std::string&
             if (ids.count(query.getStringField(0)) != 0)
                 letters += query.getStringField(1);
         }
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::HasStudentAnswer(const std::string& uid, const std::string& xtid, const std::string& bjid,
                                   const std::string& kcid, const std::string& sksylx)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
         return m_db->execScalar((std::string("SELECT COUNT(*) FROM exercise_answer WHERE ") +
                                  sql.format(kAnswerKeyCondition, uid.c_str(), xtid.c_str(), bjid.c_str(), kcid.c_str(),
                                             sksylx.c_str()) +
                                  ";")
                                     .c_str()) >= 1;
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
+    });
 }
 
 bool CDbManager::SaveAnswerUploadState(const XtAnswerState& s, bool replace)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
         const int count = m_db->execScalar(sql.format(
             "SELECT COUNT(*) FROM upd_answer WHERE [xtid]=(%Q) AND [bjid]=(%Q) AND [kcid]=(%Q) AND [sksylx]=(%Q);",
@@ -425,9 +359,6 @@ bool CDbManager::SaveAnswerUploadState(const XtAnswerState& s, bool replace)
                                      s.date.c_str(), s.status.c_str(), s.xtid.c_str(), s.bjid.c_str(), s.kcid.c_str(),
                                      s.sksylx.c_str()));
         }
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }

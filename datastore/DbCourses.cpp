@@ -13,58 +13,39 @@ namespace {
 void UpdateCourseRow(CppSQLite3DB& db, int rowid, const CourseInfo& c)
 {
     CppSQLite3Buffer sql;
-    std::string assignments;
-    for (const CourseColumn& column : kCourseTextColumns)
-        assignments += sql.format("[%s]=(%Q),", column.name, (c.*column.field).c_str());
-    db.execDML(sql.format("UPDATE class SET %s[order]=(%d) WHERE rowid=%d;", assignments.c_str(), c.order, rowid));
+    db.execDML(sql.format("UPDATE class SET %s,[order]=(%d) WHERE rowid=%d;",
+                          ColumnAssignments(c, kCourseTextColumns, ",").c_str(), c.order, rowid));
 }
 
 } // namespace
 
 bool CDbManager::SaveCourses(const CourseList& courses)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    if (courses.empty())
-        return false;
-    try {
+    return RunOperation(false, [&] {
+        if (courses.empty())
+            return false;
         for (const auto& course : courses)
             InsertCourse(*course);
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 void CDbManager::InsertCourse(const CourseInfo& c)
 {
     CppSQLite3Buffer sql;
-    std::string columns;
-    std::string values;
-    for (const CourseColumn& column : kCourseTextColumns) {
-        columns += sql.format("[%s],", column.name);
-        values += sql.format("(%Q),", (c.*column.field).c_str());
-    }
-    m_db->execDML(
-        sql.format("INSERT INTO class (%s[order])VALUES (%s(%d)); ", columns.c_str(), values.c_str(), c.order));
+    m_db->execDML(sql.format("INSERT INTO class (%s,[order])VALUES (%s,(%d)); ",
+                             ColumnNames(kCourseTextColumns).c_str(), ColumnValues(c, kCourseTextColumns).c_str(),
+                             c.order));
 }
 
 bool CDbManager::DeleteCourses(const std::string& classId, const std::string& teacherId, const std::string& date)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
         m_db->execDML(sql.format("DELETE FROM class WHERE [bjid]=(%Q) AND [teacher_id]=(%Q) AND [date]=(%Q);",
                                  classId.c_str(), teacherId.c_str(), date.c_str()));
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 // The fetched list is written over the stored one lesson by lesson rather than deleted and inserted
@@ -73,10 +54,7 @@ bool CDbManager::DeleteCourses(const std::string& classId, const std::string& te
 bool CDbManager::ReplaceCourses(const std::string& classId, const std::string& teacherId, const std::string& date,
                                 const CourseList& courses)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         DbSavepoint savepoint(*m_db, "replace_courses");
         CppSQLite3Buffer sql;
         std::multimap<std::string, int> storedRows;
@@ -100,21 +78,15 @@ bool CDbManager::ReplaceCourses(const std::string& classId, const std::string& t
         for (const auto& left : storedRows)
             m_db->execDML(sql.format("DELETE FROM class WHERE rowid=%d;", left.second));
         savepoint.Commit();
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::LoadCourses(const std::string& classId, const std::string& teacherId, const std::string& date,
                              CourseList& courses)
 {
-    Utils::ScopedLock guard(m_lock);
     courses.clear();
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
         CppSQLite3Query query =
             m_db->execQuery(sql.format("SELECT * FROM class WHERE [bjid]=(%Q) AND [teacher_id]=(%Q) AND [date]=(%Q) "
@@ -126,37 +98,28 @@ bool CDbManager::LoadCourses(const std::string& classId, const std::string& teac
             course->order = query.getIntField("order", 0);
             courses.push_back(course);
         }
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::SaveClassRes(const ClassResInfo& record)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         WriteClassRes(record);
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 void CDbManager::WriteClassRes(const ClassResInfo& r)
 {
     CppSQLite3Buffer sql;
-    m_db->execDML(sql.format(
-        "INSERT INTO class_attach ([id],[xkid],[njid],[jieid],[title],[content],[fbrxm],[uid],[schoolid],"
-        "[create_time],[update_time],[status],[areaid],[sys_code])VALUES ((%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),"
-        "(%Q),(%Q),(%Q),(%Q),(%Q),(%Q));",
-        r.id.c_str(), r.xkid.c_str(), r.njid.c_str(), r.jieid.c_str(), r.title.c_str(), r.content.c_str(),
-        r.fbrxm.c_str(), r.uid.c_str(), r.schoolid.c_str(), r.create_time.c_str(), r.update_time.c_str(),
-        r.status.c_str(), r.areaid.c_str(), r.sys_code.c_str()));
+    m_db->execDML(sql.format("INSERT INTO class_attach (%s)VALUES (%s);", ColumnNames(kClassAttachColumns).c_str(),
+                             ColumnValues(r, kClassAttachColumns).c_str()));
+    InsertClassResources(r);
+}
+
+void CDbManager::InsertClassResources(const ClassResInfo& r)
+{
     for (const auto& group : r.groups) {
         for (const auto& entry : group.second)
             InsertClassResource(*entry, group.first);
@@ -179,10 +142,7 @@ void CDbManager::InsertClassResource(const MaterialInfo& e, const std::string& g
 // exercises and materials that left the lesson, and the answers to the others stay.
 bool CDbManager::ReplaceClassRes(const ClassResInfo& r, const SCInfoList& materials, const XTInfoList& exercises)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         DbSavepoint savepoint(*m_db, "replace_class_res");
         // The list is stored only with everything it refers to: a material or exercise that cannot be
         // written undoes the whole replacement (its error text is already set).
@@ -199,45 +159,27 @@ bool CDbManager::ReplaceClassRes(const ClassResInfo& r, const SCInfoList& materi
         const int headers = m_db->execScalar(sql.format(
             "SELECT COUNT(*) FROM class_attach WHERE [id]=(%Q) AND [uid]=(%Q);", r.id.c_str(), r.uid.c_str()));
         if (headers > 0) {
-            m_db->execDML(sql.format(
-                "UPDATE class_attach SET [xkid]=(%Q),[njid]=(%Q),[jieid]=(%Q),[title]=(%Q),[content]=(%Q),"
-                "[fbrxm]=(%Q),[schoolid]=(%Q),[create_time]=(%Q),[update_time]=(%Q),[status]=(%Q),[areaid]=(%Q),"
-                "[sys_code]=(%Q) WHERE [id]=(%Q) AND [uid]=(%Q);",
-                r.xkid.c_str(), r.njid.c_str(), r.jieid.c_str(), r.title.c_str(), r.content.c_str(), r.fbrxm.c_str(),
-                r.schoolid.c_str(), r.create_time.c_str(), r.update_time.c_str(), r.status.c_str(), r.areaid.c_str(),
-                r.sys_code.c_str(), r.id.c_str(), r.uid.c_str()));
-            for (const auto& group : r.groups) {
-                for (const auto& entry : group.second)
-                    InsertClassResource(*entry, group.first);
-            }
+            // The key columns are written with the values they are found by.
+            m_db->execDML(sql.format("UPDATE class_attach SET %s WHERE [id]=(%Q) AND [uid]=(%Q);",
+                                     ColumnAssignments(r, kClassAttachColumns, ",").c_str(), r.id.c_str(),
+                                     r.uid.c_str()));
+            InsertClassResources(r);
         } else {
             WriteClassRes(r);
         }
         m_db->execDML(
             sql.format("DELETE FROM class_resourse WHERE [kcid]=(%Q) AND rowid<=%d;", r.id.c_str(), lastOldEntry));
         savepoint.Commit();
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::LoadClassRes(const std::string& lessonId, const std::string& lessonUid, ClassResInfo& record)
 {
-    Utils::ScopedLock guard(m_lock);
     record.groups.clear();
-    static std::string ClassResInfo::*const headerFields[] = {
-        &ClassResInfo::id,       &ClassResInfo::xkid,        &ClassResInfo::njid,        &ClassResInfo::jieid,
-        &ClassResInfo::title,    &ClassResInfo::content,     &ClassResInfo::fbrxm,       &ClassResInfo::uid,
-        &ClassResInfo::schoolid, &ClassResInfo::create_time, &ClassResInfo::update_time, &ClassResInfo::status,
-        &ClassResInfo::areaid,   &ClassResInfo::sys_code,
-    };
-    for (auto field : headerFields)
-        (record.*field).clear();
-    if (!CheckOpened())
-        return false;
-    try {
+    for (const auto& column : kClassAttachColumns)
+        (record.*column.field).clear();
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
         {
             CppSQLite3Query header = m_db->execQuery(sql.format(
@@ -259,89 +201,71 @@ bool CDbManager::LoadClassRes(const std::string& lessonId, const std::string& le
             }
             record.groups[query.getStringField("mkey")].push_back(entry);
         }
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::GetMaterialFile(const std::string& materialId, std::string& serverpath, std::string& savepath,
                                  std::string& savename, std::string& filetype, std::string& filesize)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    CppSQLite3Buffer sql;
-    CppSQLite3Query query = m_db->execQuery(
-        sql.format("SELECT [serverpath],[savepath],[savename],[filetype],[filesize] FROM material WHERE [id] =(%Q)"
-                   "  LIMIT 1;",
-                   materialId.c_str()));
-    if (query.eof())
-        return false;
-    serverpath = query.getStringField(0);
-    savepath = query.getStringField(1);
-    savename = query.getStringField(2);
-    filetype = query.getStringField(3);
-    filesize = query.getStringField(4);
-    return true;
+    return RunOperation<WrapperFailure::Passed>(false, [&] {
+        CppSQLite3Buffer sql;
+        CppSQLite3Query query = m_db->execQuery(
+            sql.format("SELECT [serverpath],[savepath],[savename],[filetype],[filesize] FROM material WHERE [id] =(%Q)"
+                       "  LIMIT 1;",
+                       materialId.c_str()));
+        if (query.eof())
+            return false;
+        serverpath = query.getStringField(0);
+        savepath = query.getStringField(1);
+        savename = query.getStringField(2);
+        filetype = query.getStringField(3);
+        filesize = query.getStringField(4);
+        return true;
+    });
 }
 
 std::string CDbManager::GetSubmitCount(const std::string& lessonId, const std::string& lessonUid)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return std::string();
-    CppSQLite3Buffer sql;
-    CppSQLite3Query query = m_db->execQuery(
-        sql.format("SELECT [tjrs] FROM class  WHERE [id]=(%Q) AND [uid]=(%Q);", lessonId.c_str(), lessonUid.c_str()));
-    return query.eof() ? std::string() : std::string(query.getStringField(0));
+    return RunOperation<WrapperFailure::Passed>(std::string(), [&] {
+        CppSQLite3Buffer sql;
+        CppSQLite3Query query = m_db->execQuery(sql.format("SELECT [tjrs] FROM class  WHERE [id]=(%Q) AND [uid]=(%Q);",
+                                                           lessonId.c_str(), lessonUid.c_str()));
+        return query.eof() ? std::string() : std::string(query.getStringField(0));
+    });
 }
 
 bool CDbManager::SetSubmitCount(const std::string& lessonId, const std::string& lessonUid, const std::string& count)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    CppSQLite3Buffer sql;
-    if (m_db->execScalar(sql.format("SELECT COUNT(*) FROM class WHERE [id]=(%Q) AND [uid]=(%Q);", lessonId.c_str(),
-                                    lessonUid.c_str())) < 1)
-        return false;
-    const int changed = m_db->execDML(sql.format("UPDATE class SET [tjrs]=(%Q) WHERE [id]=(%Q) AND [uid]=(%Q);",
-                                                 count.c_str(), lessonId.c_str(), lessonUid.c_str()));
-    return changed == 1;
+    return RunOperation<WrapperFailure::Passed>(false, [&] {
+        CppSQLite3Buffer sql;
+        if (m_db->execScalar(sql.format("SELECT COUNT(*) FROM class WHERE [id]=(%Q) AND [uid]=(%Q);", lessonId.c_str(),
+                                        lessonUid.c_str())) < 1)
+            return false;
+        const int changed = m_db->execDML(sql.format("UPDATE class SET [tjrs]=(%Q) WHERE [id]=(%Q) AND [uid]=(%Q);",
+                                                     count.c_str(), lessonId.c_str(), lessonUid.c_str()));
+        return changed == 1;
+    });
 }
 
 bool CDbManager::SaveSubmitCounts(const std::string& lessonUid, const std::map<std::string, std::string>& counts)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         for (const auto& count : counts)
             SetSubmitCount(count.first, lessonUid, count.second);
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::LoadSubmitCounts(const std::string& lessonUid, const std::vector<std::string>& lessonIds,
                                   std::map<std::string, std::string>& counts)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         for (const std::string& lessonId : lessonIds) {
             std::string count = GetSubmitCount(lessonId, lessonUid);
             if (!count.empty())
                 counts[lessonId] = count;
         }
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }

@@ -12,6 +12,7 @@
 
 const char* const CDbManager::kSchemaVersion = "1028";
 const wchar_t* const CDbManager::kScriptResourceType = L"SQL_SCRIPT";
+const wchar_t* const CDbManager::kNoticeCaption = L"Olvix客户端提示！";
 
 namespace {
 
@@ -28,6 +29,9 @@ InstanceHolder& Holder()
     static InstanceHolder holder;
     return holder;
 }
+
+std::mutex g_noticeLock;
+CDbManager::NoticeHandler g_noticeHandler;
 
 // Thread timers carry no window, so each store remembers which timer is its own.
 std::mutex g_timerLock;
@@ -55,20 +59,56 @@ CDbManager::CDbManager() : CDbManager(GetDbFilePath())
 
 CDbManager::CDbManager(const std::wstring& dbPath) : m_dbPath(dbPath)
 {
-    Utils::ScopedLock guard(m_lock);
-    Open();
-    if (!m_opened)
-        return;
-    LoadOptions(m_dayLower, m_dayUpper, m_saveIntervalMs);
-    if (m_inMemory)
-        StartSaveTimer();
-    ResetSyncStates();
+    std::vector<std::wstring> notices;
+    {
+        Utils::ScopedLock guard(m_lock);
+        Open();
+        notices = TakeNotices();
+        if (m_opened) {
+            LoadOptions(m_dayLower, m_dayUpper, m_saveIntervalMs);
+            if (m_inMemory)
+                StartSaveTimer();
+            ResetSyncStates();
+        }
+    }
+    Tell(notices);
 }
 
 CDbManager::~CDbManager()
 {
     StopSaveTimer();
     Close();
+}
+
+void CDbManager::SetNoticeHandler(NoticeHandler handler)
+{
+    std::lock_guard<std::mutex> guard(g_noticeLock);
+    g_noticeHandler = std::move(handler);
+}
+
+void CDbManager::QueueNotice(const std::wstring& text)
+{
+    m_notices.push_back(text);
+}
+
+std::vector<std::wstring> CDbManager::TakeNotices()
+{
+    return std::move(m_notices);
+}
+
+void CDbManager::Tell(const std::vector<std::wstring>& notices)
+{
+    NoticeHandler handler;
+    {
+        std::lock_guard<std::mutex> guard(g_noticeLock);
+        handler = g_noticeHandler;
+    }
+    for (const std::wstring& text : notices) {
+        if (handler)
+            handler(text);
+        else
+            MessageBoxW(nullptr, text.c_str(), kNoticeCaption, MB_OK | MB_ICONWARNING);
+    }
 }
 
 void CDbManager::Open()
@@ -109,39 +149,74 @@ void CDbManager::Open()
     m_opened = true;
 }
 
+bool CDbManager::CreateFileFromScript(CppSQLite3DB& file, const std::string& utf8Path)
+{
+    std::wstring error;
+    if (CreateFromScript(file, utf8Path, &error))
+        return true;
+    // Whatever was left of the new file is no database; the next start tries again.
+    try {
+        file.close();
+        DeleteFileW(m_dbPath.c_str());
+    } catch (const CppSQLite3Exception&) {
+        // Still held open: the file stays, and the next start reads it as an empty database.
+    }
+    m_lastError = L"The local database could not be created: " + error;
+    return false;
+}
+
 // Opens the data file, creating it from the script when there is none. A file that is not a sound
-// database is left exactly as it is and the store stays closed: the first save would replace it.
+// database is set aside whole and a fresh one takes its place, so that the session's work is kept;
+// a file that cannot be opened for another reason (held, no access) is left alone and the store
+// stays closed.
 bool CDbManager::OpenFileConnection(CppSQLite3DB& file, const std::string& utf8Path)
 {
-    if (!Utils::FileExists(m_dbPath)) {
-        std::wstring error;
-        if (!CreateFromScript(file, utf8Path, &error)) {
-            // Whatever was left of the new file is no database; the next start tries again.
-            try {
-                file.close();
-                DeleteFileW(m_dbPath.c_str());
-            } catch (const CppSQLite3Exception&) {
-                // Still held open: the file stays, and the next start reads it as an empty database.
-            }
-            m_lastError = L"The local database could not be created: " + error;
-            return false;
-        }
-        return true;
-    }
+    if (!Utils::FileExists(m_dbPath))
+        return CreateFileFromScript(file, utf8Path);
     try {
         file.open(utf8Path.c_str());
         CppSQLite3Query check = file.execQuery("PRAGMA quick_check;");
         const std::string verdict = check.eof() ? std::string() : check.getStringField(0);
         if (verdict != "ok") {
-            m_lastError = L"The local database " + m_dbPath + L" is damaged (" + Utils::AnsiToWide(verdict) +
-                L"); it was left unchanged and not opened.";
-            return false;
+            check.finalize();
+            return ReplaceDamagedFile(file, utf8Path, Utils::AnsiToWide(verdict));
         }
     } catch (const CppSQLite3Exception& error) {
+        const int code = error.errorCode() & 0xFF;
+        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+            return ReplaceDamagedFile(file, utf8Path, Utils::AnsiToWide(error.errorMessage()));
         m_lastError = L"The local database " + m_dbPath + L" cannot be read (" +
             Utils::AnsiToWide(error.errorMessage()) + L"); it was left unchanged and not opened.";
         return false;
     }
+    return true;
+}
+
+bool CDbManager::ReplaceDamagedFile(CppSQLite3DB& file, const std::string& utf8Path, const std::wstring& reason)
+{
+    std::wstring keptPath;
+    try {
+        file.close();
+        keptPath = MoveDamagedFileAside(m_dbPath);
+    } catch (const CppSQLite3Exception&) {
+        // Still held open: it cannot be moved.
+    }
+    if (keptPath.empty()) {
+        m_lastError = L"The local database " + m_dbPath + L" is damaged (" + reason +
+            L") and could not be moved aside; it was left unchanged and not opened.";
+        QueueNotice(L"本地数据库 " + m_dbPath + L" 已损坏，且无法移到一旁：本次课堂的数据无法保存。\n请关闭程序，" +
+                    L"把这个文件移走后再启动。");
+        return false;
+    }
+    if (!CreateFileFromScript(file, utf8Path)) {
+        QueueNotice(L"本地数据库 " + m_dbPath + L" 已损坏，已原样保留为 " + keptPath +
+                    L"；新的数据库无法建立，本次课堂的数据无法保存。");
+        return false;
+    }
+    m_lastError = L"The local database " + m_dbPath + L" was damaged (" + reason + L"); it was kept as " + keptPath +
+        L" and a new one was created.";
+    QueueNotice(L"本地数据库 " + m_dbPath + L" 已损坏，已原样保留为 " + keptPath +
+                L"。\n程序已新建一个数据库，本次课堂的数据保存在新数据库中；以前保存的课程和答案需要重新下载。");
     return true;
 }
 
@@ -166,12 +241,17 @@ void CDbManager::StopSaveTimer()
 
 void CALLBACK CDbManager::OnSaveTimer(HWND, UINT, UINT_PTR id, DWORD)
 {
-    // Saving under the map's lock keeps the store alive until the save ends: its destructor must take
-    // the same lock to forget the timer.
-    std::lock_guard<std::mutex> guard(g_timerLock);
-    auto found = g_timerOwners.find(id);
-    if (found != g_timerOwners.end())
-        found->second->Save();
+    std::vector<std::wstring> notices;
+    {
+        // Saving under the map's lock keeps the store alive until the save ends: its destructor must
+        // take the same lock to forget the timer.
+        std::lock_guard<std::mutex> guard(g_timerLock);
+        auto found = g_timerOwners.find(id);
+        if (found != g_timerOwners.end())
+            found->second->SaveAndTakeNotices(kTickSaveBusyMs, false, notices);
+    }
+    // A message box runs a message loop that dispatches this timer again.
+    Tell(notices);
 }
 
 bool CDbManager::IsOpened() const
@@ -207,7 +287,22 @@ void CDbManager::SetError(const CppSQLite3Exception& error)
 
 bool CDbManager::Save()
 {
+    std::vector<std::wstring> notices;
+    const bool saved = SaveAndTakeNotices(kTickSaveBusyMs, false, notices);
+    Tell(notices);
+    return saved;
+}
+
+bool CDbManager::SaveAndTakeNotices(int busyTimeoutMs, bool atExit, std::vector<std::wstring>& notices)
+{
     Utils::ScopedLock guard(m_lock);
+    const bool saved = SaveToFile(busyTimeoutMs, atExit);
+    notices = TakeNotices();
+    return saved;
+}
+
+bool CDbManager::SaveToFile(int busyTimeoutMs, bool atExit)
+{
     if (!m_opened || !m_inMemory || !m_db) {
         m_lastError = L"Not opened.";
         return false;
@@ -215,79 +310,98 @@ bool CDbManager::Save()
     PurgeOldCourses(m_dayLower, m_dayUpper);
     try {
         CppSQLite3DB file;
+        file.setBusyTimeout(busyTimeoutMs);
         file.open(Utils::WideToUtf8(m_dbPath).c_str());
         sqlite3_backup* backup = sqlite3_backup_init(file.getHandle(), "main", m_db->getHandle(), "main");
         if (backup == nullptr)
             throw CppSQLite3Exception(sqlite3_errcode(file.getHandle()), sqlite3_errmsg(file.getHandle()));
-        sqlite3_backup_step(backup, -1);
-        const int result = sqlite3_backup_finish(backup);
-        if (result != SQLITE_OK)
-            throw CppSQLite3Exception(result, sqlite3_errmsg(file.getHandle()));
+        // A held file makes the step give up (busy) without an error that finish would report.
+        const int stepped = sqlite3_backup_step(backup, -1);
+        const int finished = sqlite3_backup_finish(backup);
+        const int result = stepped != SQLITE_DONE ? stepped : finished;
+        if (result != SQLITE_DONE && result != SQLITE_OK)
+            throw CppSQLite3Exception(result, sqlite3_errstr(result));
         file.close();
     } catch (const CppSQLite3Exception& error) {
-        m_lastError = L"The local database could not be saved: " + Utils::AnsiToWide(error.errorMessage());
+        const std::wstring reason = Utils::AnsiToWide(error.errorMessage());
+        m_lastError = L"The local database " + m_dbPath + L" could not be saved: " + reason;
+        // One notice per failure: the timer meets the same one at every tick until it is mended.
+        if (atExit) {
+            QueueNotice(L"退出时未能把本次课堂的数据保存到 " + m_dbPath + L"：" + reason +
+                        L"\n上次成功保存之后的答案没有写入文件。");
+        } else if (m_lastError != m_toldSaveFailure) {
+            QueueNotice(L"未能把课堂数据保存到 " + m_dbPath + L"：" + reason +
+                        L"\n数据仍在内存中，程序会定时再试；请在退出程序前排除这个问题（磁盘空间、文件夹权限或占用该文"
+                        L"件的程序）。");
+        }
+        m_toldSaveFailure = m_lastError;
         return false;
     }
+    m_toldSaveFailure.clear();
     return true;
 }
 
 bool CDbManager::Close()
 {
-    Utils::ScopedLock guard(m_lock);
-    SaveOptions(m_dayLower, m_dayUpper, m_saveIntervalMs);
-    if (m_inMemory)
-        Save();
-    if (m_db) {
-        try {
-            m_db->close();
-        } catch (const CppSQLite3Exception& error) {
-            SetError(error);
-            return false;
+    std::vector<std::wstring> notices;
+    bool closed = true;
+    {
+        Utils::ScopedLock guard(m_lock);
+        SaveOptions(m_dayLower, m_dayUpper, m_saveIntervalMs);
+        if (m_inMemory)
+            SaveToFile(kExitSaveBusyMs, true);
+        notices = TakeNotices();
+        if (m_db) {
+            try {
+                m_db->close();
+            } catch (const CppSQLite3Exception& error) {
+                SetError(error);
+                closed = false;
+            }
         }
+        if (closed)
+            m_opened = false;
     }
-    m_opened = false;
-    return true;
+    Tell(notices);
+    return closed;
 }
 
 bool CDbManager::LoadOptions(int& dayLower, int& dayUpper, int& intervalMs)
 {
-    Utils::ScopedLock guard(m_lock);
     dayLower = 0;
     dayUpper = 0;
     intervalMs = 0;
-    if (!CheckOpened())
-        return false;
-    bool read = false;
-    try {
-        CppSQLite3Query query = m_db->execQuery("SELECT * FROM option;");
-        if (!query.eof()) {
-            dayLower = query.getIntField(0, 0);
-            dayUpper = query.getIntField(1, 0);
-            intervalMs = query.getIntField(2, 0);
-            read = true;
+    return RunOperation(false, [&] {
+        bool read = false;
+        try {
+            CppSQLite3Query query = m_db->execQuery("SELECT * FROM option;");
+            if (!query.eof()) {
+                dayLower = query.getIntField(0, 0);
+                dayUpper = query.getIntField(1, 0);
+                intervalMs = query.getIntField(2, 0);
+                read = true;
+            }
+        } catch (const CppSQLite3Exception& error) {
+            // An unreadable option row still leaves the store its defaults.
+            SetError(error);
         }
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-    }
-    if (dayLower == 0)
-        dayLower = kDefaultDays;
-    if (dayUpper == 0)
-        dayUpper = kDefaultDays;
-    if (intervalMs == 0)
-        intervalMs = kDefaultSaveIntervalMs;
-    return read;
+        if (dayLower == 0)
+            dayLower = kDefaultDays;
+        if (dayUpper == 0)
+            dayUpper = kDefaultDays;
+        if (intervalMs == 0)
+            intervalMs = kDefaultSaveIntervalMs;
+        return read;
+    });
 }
 
 bool CDbManager::SaveOptions(int dayLower, int dayUpper, int intervalMs)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    if (dayLower <= 0)
-        dayLower = kDefaultDays;
-    if (dayUpper <= 0)
-        dayUpper = kDefaultDays;
-    try {
+    return RunOperation(false, [&] {
+        if (dayLower <= 0)
+            dayLower = kDefaultDays;
+        if (dayUpper <= 0)
+            dayUpper = kDefaultDays;
         CppSQLite3Buffer sql;
         if (m_db->execScalar("SELECT COUNT(*) FROM option;") == 0) {
             m_db->execDML(sql.format("INSERT INTO option ([daylower],[dayupper],[save_interval]) VALUES (%d,%d,%d);",
@@ -296,62 +410,41 @@ bool CDbManager::SaveOptions(int dayLower, int dayUpper, int intervalMs)
             m_db->execDML(sql.format("UPDATE option SET [daylower]=(%d),[dayupper]=(%d),[save_interval]=(%d);",
                                      dayLower, dayUpper, intervalMs));
         }
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::PurgeOldCourses(int dayLower, int dayUpper)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    Utils::DateTime lower = Utils::Now();
-    Utils::DateTime upper = lower;
-    Utils::AddDays(lower, -dayLower);
-    Utils::AddDays(upper, dayUpper);
-    const std::string lowerText = Utils::ToDayStartEpochString(lower);
-    const std::string upperText = Utils::ToDayStartEpochString(upper);
-    try {
+    return RunOperation(false, [&] {
+        Utils::DateTime lower = Utils::Now();
+        Utils::DateTime upper = lower;
+        Utils::AddDays(lower, -dayLower);
+        Utils::AddDays(upper, dayUpper);
+        const std::string lowerText = Utils::ToDayStartEpochString(lower);
+        const std::string upperText = Utils::ToDayStartEpochString(upper);
         CppSQLite3Buffer sql;
         m_db->execDML(sql.format("DELETE FROM class WHERE CAST([date] AS INT) NOT BETWEEN (%s) AND (%s); ",
                                  lowerText.c_str(), upperText.c_str()));
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::DeleteClassStudents(const std::string& classId)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
         m_db->execDML(sql.format("DELETE FROM student WHERE [classid]=(%Q);", classId.c_str()));
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::DeleteClassRes(const std::string& lessonId, const std::string& userId)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
         m_db->execDML(
             sql.format("DELETE FROM class_attach WHERE [id]=(%Q) AND [uid]=(%Q);", lessonId.c_str(), userId.c_str()));
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }

@@ -53,16 +53,26 @@ public:
     CDbManager(const CDbManager&) = delete;
     CDbManager& operator=(const CDbManager&) = delete;
 
+    // The caption of the store's notices: the product's own.
+    static const wchar_t* const kNoticeCaption;
+    // Tells the user about a failure that loses or endangers data. The default shows a message box with
+    // kNoticeCaption on the calling thread; the program routes notices to its UI thread, tests record
+    // them. It is never called with the store's lock held. An empty handler restores the default.
+    using NoticeHandler = std::function<void(const std::wstring& text)>;
+    static void SetNoticeHandler(NoticeHandler handler);
+
     bool IsOpened() const;
     bool IsInMemory() const;
     std::wstring GetLastErrorText() const;
     const std::wstring& GetDbPath() const { return m_dbPath; }
 
     // Purges old lessons, then writes the in-memory copy into the file. False (with the reason) when
-    // the store does not work in memory or the file cannot be written.
+    // the store does not work in memory or the file cannot be written; the copy in memory stays, and
+    // the next save writes everything. A file that another program holds is waited for only briefly.
     bool Save();
     static void CALLBACK OnSaveTimer(HWND window, UINT message, UINT_PTR id, DWORD time);
-    // Writes the option row, saves, closes the connection. Later calls fail with "Not opened.".
+    // Writes the option row, saves (waiting longer for a held file than Save does), closes the
+    // connection. Later calls fail with "Not opened.".
     bool Close();
 
     // Database-file operations; they keep no state and report wrapper failures as false.
@@ -190,8 +200,25 @@ public:
     bool ResetSyncStates();
 
 private:
+    // How long a save waits for another program's lock on the data file. The timer's save runs on
+    // the UI thread under the store's lock and tries again at its next tick; the exit save is the
+    // session's last chance, but the program must still end.
+    static const int kTickSaveBusyMs = 250;
+    static const int kExitSaveBusyMs = 10000;
+
     void Open();
     bool OpenFileConnection(CppSQLite3DB& file, const std::string& utf8Path);
+    bool CreateFileFromScript(CppSQLite3DB& file, const std::string& utf8Path);
+    // Moves a damaged data file (and its journal) aside and builds a fresh one in its place.
+    bool ReplaceDamagedFile(CppSQLite3DB& file, const std::string& utf8Path, const std::wstring& reason);
+    // The name the file was kept under, or empty when it could not be moved.
+    static std::wstring MoveDamagedFileAside(const std::wstring& path);
+    // Saves under the lock and hands back the notices it queued, to be told once the lock is left.
+    bool SaveAndTakeNotices(int busyTimeoutMs, bool atExit, std::vector<std::wstring>& notices);
+    bool SaveToFile(int busyTimeoutMs, bool atExit);
+    void QueueNotice(const std::wstring& text);
+    std::vector<std::wstring> TakeNotices();
+    static void Tell(const std::vector<std::wstring>& notices);
     void StartSaveTimer();
     void StopSaveTimer();
 
@@ -199,26 +226,48 @@ private:
     bool CheckOpened();
     void SetError(const CppSQLite3Exception& error);
 
+    // What the frame does with a wrapper failure of an operation's body: keep its text as the last
+    // error and return the failure value; keep it and raise it again (the answer operations whose
+    // callers handle it); or only pass it on (the look-ups that other operations run inside theirs).
+    enum class WrapperFailure { Kept, KeptAndRaised, Passed };
+
+    // The frame of a public operation: the store's lock for its whole run, the "Not opened." check,
+    // and a wrapper failure handled as `onFailure` says. The body's result, or `failure` when the store
+    // is not opened or the body failed.
+    template<WrapperFailure onFailure = WrapperFailure::Kept, class Result, class Body>
+    Result RunOperation(Result failure, Body&& body)
+    {
+        Utils::ScopedLock guard(m_lock);
+        if (!CheckOpened())
+            return failure;
+        if constexpr (onFailure == WrapperFailure::Passed) {
+            return body();
+        } else {
+            try {
+                return body();
+            } catch (const CppSQLite3Exception& error) {
+                SetError(error);
+                if constexpr (onFailure == WrapperFailure::KeptAndRaised)
+                    throw;
+                return failure;
+            }
+        }
+    }
+
     void InsertSchool(const SchoolInfo& school, const std::string& userId);
     void WriteSchools(const std::string& userId, const SchoolList& schools);
     bool WriteSchoolClasses(const std::string& userId, const std::string& schoolId, const ClassList& classes);
     void InsertClass(const ClassInfo& cls, const std::string& userId, const std::string& schoolId);
     void SaveLoginLog(const Login_Log& log);
-    void InsertStudent(const StudentInfo& student);
-    bool WriteStudents(const StudentList& students, const std::string& classId, Utils::CThreadRunCtrol* runCtrl,
-                       bool& paused);
+    enum class StudentsWrite { Done, Paused, Failed };
+    // Throws the wrapper's failures; a pause or stop leaves the class's list as it was.
+    StudentsWrite WriteStudents(const StudentList& students, const std::string& classId,
+                                Utils::CThreadRunCtrol* runCtrl);
     void InsertCourse(const CourseInfo& course);
     void WriteClassRes(const ClassResInfo& record);
+    void InsertClassResources(const ClassResInfo& record);
     void InsertClassResource(const MaterialInfo& entry, const std::string& groupKey);
-    // Whether `table` holds a row with the id, and that row's update time. Throws the wrapper's failures.
-    bool FindUpdateTime(const char* table, const std::string& id, std::string& updateTime);
-    void InsertMaterial(const SCInfo& material);
-    void UpdateMaterial(const SCInfo& material);
-    void InsertExercise(const XTInfo& exercise);
-    void UpdateExercise(const XTInfo& exercise);
     void ReplaceExerciseOptions(const XTInfo& exercise);
-    void InsertExerciseOption(const XTOption& option, const std::string& exerciseId);
-    void LoadExerciseOptions(XTInfo& exercise);
     int CountAnswerSet(const std::string& xtid, const std::string& bjid, const std::string& kcid,
                        const std::string& sksylx, const char* column, int& matching);
 
@@ -233,4 +282,7 @@ private:
     int m_dayUpper = 0;
     UINT_PTR m_saveTimerId = 0;
     int m_saveIntervalMs = 0;
+    // The save failure the user was last told of; cleared by a save that works.
+    std::wstring m_toldSaveFailure;
+    std::vector<std::wstring> m_notices;
 };

@@ -9,14 +9,22 @@ namespace {
 
 const int kImageUploaded = 1;
 
+const TextColumn<RaceRandomInfo> kRaceRandomColumns[] = {
+    {"uid", &RaceRandomInfo::uid},
+    {"zytype", &RaceRandomInfo::zytype},
+    {"classid", &RaceRandomInfo::classid},
+    {"schoolid", &RaceRandomInfo::schoolid},
+    {"kcid", &RaceRandomInfo::kcid},
+    {"type", &RaceRandomInfo::type},
+    {"create_time", &RaceRandomInfo::create_time},
+    {"zyid", &RaceRandomInfo::zyid},
+};
+
 } // namespace
 
 bool CDbManager::LoadClassSettings(const std::string& classId, ClassSettings& settings)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
         CppSQLite3Query query =
             m_db->execQuery(sql.format("SELECT * FROM class_settings WHERE [classid]=(%Q);", classId.c_str()));
@@ -24,19 +32,13 @@ bool CDbManager::LoadClassSettings(const std::string& classId, ClassSettings& se
             return false;
         settings.cardip = query.getStringField(1);
         settings.cardport = query.getIntField(2, 0);
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::SaveClassSettings(const ClassSettings& settings, const std::string& classId)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
         if (m_db->execScalar(
                 sql.format("SELECT COUNT(*) FROM class_settings WHERE [classid]=(%Q);", classId.c_str())) != 0) {
@@ -47,19 +49,13 @@ bool CDbManager::SaveClassSettings(const ClassSettings& settings, const std::str
                                      "(%d)); ",
                                      classId.c_str(), settings.cardip.c_str(), settings.cardport));
         }
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::SaveProjectedImage(const ImgUploadInfo& image)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
         if (m_db->execScalar(sql.format("SELECT COUNT(*) FROM proj_imgs WHERE [uid]=(%Q) AND [classid]=(%Q) AND "
                                         "[file]=(%Q);",
@@ -74,20 +70,14 @@ bool CDbManager::SaveProjectedImage(const ImgUploadInfo& image)
                                      image.uid.c_str(), image.classid.c_str(), image.file.c_str(),
                                      image.savepath.c_str(), image.status));
         }
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::SetProjectedImageStatus(const std::string& uid, const std::string& classId, const std::string& file,
                                          int status)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
         if (m_db->execScalar(sql.format("SELECT COUNT(*) FROM proj_imgs WHERE [uid]=(%Q) AND [classid]=(%Q) AND "
                                         "[file]=(%Q);",
@@ -96,20 +86,14 @@ bool CDbManager::SetProjectedImageStatus(const std::string& uid, const std::stri
         m_db->execDML(sql.format("UPDATE proj_imgs SET [status]=(%d) WHERE [uid]=(%Q) AND [classid]=(%Q) AND "
                                  "[file]=(%Q);",
                                  status, uid.c_str(), classId.c_str(), file.c_str()));
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::LoadPendingProjectedImages(const std::string& uid, const std::string& classId, ImgUploadList& images)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    images.clear();
-    try {
+    return RunOperation(false, [&] {
+        images.clear();
         CppSQLite3Buffer sql;
         CppSQLite3Query query = m_db->execQuery(
             sql.format("SELECT * FROM proj_imgs WHERE [uid]=(%Q) AND [classid]=(%Q) AND [status]<>(%d);", uid.c_str(),
@@ -123,85 +107,51 @@ bool CDbManager::LoadPendingProjectedImages(const std::string& uid, const std::s
             image->status = query.getIntField(4, 0);
             images.push_back(image);
         }
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::DeleteUploadedProjectedImages()
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
         m_db->execDML(sql.format("DELETE FROM proj_imgs WHERE [status]=(%d)", kImageUploaded));
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
-bool CDbManager::AddRaceRandomRecord(const RaceRandomInfo& r)
+bool CDbManager::AddRaceRandomRecord(const RaceRandomInfo& record)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
-        m_db->execDML(sql.format("INSERT INTO upd_racerandom ([uid],[zytype],[classid],[schoolid],[kcid],[type],"
-                                 "[create_time],[zyid]) VALUES ((%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q));",
-                                 r.uid.c_str(), r.zytype.c_str(), r.classid.c_str(), r.schoolid.c_str(), r.kcid.c_str(),
-                                 r.type.c_str(), r.create_time.c_str(), r.zyid.c_str()));
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        m_db->execDML(sql.format("INSERT INTO upd_racerandom (%s) VALUES (%s);",
+                                 ColumnNames(kRaceRandomColumns).c_str(),
+                                 ColumnValues(record, kRaceRandomColumns).c_str()));
+        return true;
+    });
 }
 
 bool CDbManager::LoadRaceRandomRecords(RaceRandomList& records)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    records.clear();
-    try {
+    return RunOperation(false, [&] {
+        records.clear();
         CppSQLite3Query query = m_db->execQuery("SELECT * FROM [upd_racerandom];");
         for (; !query.eof(); query.nextRow()) {
             auto record = std::make_shared<RaceRandomInfo>();
-            static std::string RaceRandomInfo::*const fields[] = {
-                &RaceRandomInfo::uid,  &RaceRandomInfo::zytype, &RaceRandomInfo::classid,     &RaceRandomInfo::schoolid,
-                &RaceRandomInfo::kcid, &RaceRandomInfo::type,   &RaceRandomInfo::create_time, &RaceRandomInfo::zyid,
-            };
-            ReadTextColumns(query, *record, fields);
+            ReadNamedColumns(query, *record, kRaceRandomColumns);
             records.push_back(record);
         }
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
-bool CDbManager::DeleteRaceRandomRecord(const RaceRandomInfo& r)
+// A record has no key of its own: the row that matches it in every column goes.
+bool CDbManager::DeleteRaceRandomRecord(const RaceRandomInfo& record)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
-        m_db->execDML(sql.format("DELETE FROM upd_racerandom WHERE [uid]=(%Q) AND [zytype]=(%Q) AND [classid]=(%Q) "
-                                 "AND [zyid]=(%Q) AND [schoolid]=(%Q) AND [kcid]=(%Q) AND [type]=(%Q) AND "
-                                 "[create_time]=(%Q);",
-                                 r.uid.c_str(), r.zytype.c_str(), r.classid.c_str(), r.zyid.c_str(), r.schoolid.c_str(),
-                                 r.kcid.c_str(), r.type.c_str(), r.create_time.c_str()));
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        m_db->execDML(sql.format("DELETE FROM upd_racerandom WHERE %s;",
+                                 ColumnAssignments(record, kRaceRandomColumns, " AND ").c_str()));
+        return true;
+    });
 }

@@ -23,6 +23,16 @@ AnswerInfo::AnswerInfo() : is_true("0"), submitted("0"), flag("0")
 {
 }
 
+const ClassList& GetSchoolClassList(const UserInfo& user, const std::string& schoolKey)
+{
+    static const ClassList none;
+    for (const auto& school : user.schools) {
+        if (school && school->xxmc == schoolKey)
+            return school->classes;
+    }
+    return none;
+}
+
 const std::string& ExerciseGroupType()
 {
     static const std::string type = "Exercise_Group";

@@ -352,6 +352,11 @@ struct CardInfo {
     std::string key_name;
 };
 
+// The classes of the user's first school whose `xxmc` is `schoolKey`, in the service's order (a class
+// index of the client dialog indexes them); an empty list that lives for the whole process when no
+// school matches.
+const ClassList& GetSchoolClassList(const UserInfo& user, const std::string& schoolKey);
+
 // "Exercise_Group": the lesson id carried by an entry while it belongs to the exercise group.
 const std::string& ExerciseGroupType();
 bool IsExerciseGroupType(const std::string& text);

@@ -34,19 +34,29 @@ const CourseColumn kCourseTextColumns[kCourseTextColumnCount] = {
 
 void ReadCourseRow(const CppSQLite3Query& query, CourseInfo& course)
 {
-    for (const CourseColumn& column : kCourseTextColumns)
-        course.*column.field = query.getStringField(column.name);
+    ReadNamedColumns(query, course, kCourseTextColumns);
 }
+
+const TextColumn<ClassResInfo> kClassAttachColumns[14] = {
+    {"id", &ClassResInfo::id},
+    {"xkid", &ClassResInfo::xkid},
+    {"njid", &ClassResInfo::njid},
+    {"jieid", &ClassResInfo::jieid},
+    {"title", &ClassResInfo::title},
+    {"content", &ClassResInfo::content},
+    {"fbrxm", &ClassResInfo::fbrxm},
+    {"uid", &ClassResInfo::uid},
+    {"schoolid", &ClassResInfo::schoolid},
+    {"create_time", &ClassResInfo::create_time},
+    {"update_time", &ClassResInfo::update_time},
+    {"status", &ClassResInfo::status},
+    {"areaid", &ClassResInfo::areaid},
+    {"sys_code", &ClassResInfo::sys_code},
+};
 
 void ReadClassAttachRow(const CppSQLite3Query& query, ClassResInfo& record)
 {
-    static std::string ClassResInfo::*const fields[] = {
-        &ClassResInfo::id,       &ClassResInfo::xkid,        &ClassResInfo::njid,        &ClassResInfo::jieid,
-        &ClassResInfo::title,    &ClassResInfo::content,     &ClassResInfo::fbrxm,       &ClassResInfo::uid,
-        &ClassResInfo::schoolid, &ClassResInfo::create_time, &ClassResInfo::update_time, &ClassResInfo::status,
-        &ClassResInfo::areaid,   &ClassResInfo::sys_code,
-    };
-    ReadTextColumns(query, record, fields);
+    ReadNamedColumns(query, record, kClassAttachColumns);
 }
 
 void ReadClassResourceRow(const CppSQLite3Query& query, MaterialInfo& entry)

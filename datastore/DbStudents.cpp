@@ -2,6 +2,7 @@
 
 #include "datastore/DbManager.h"
 
+#include "datastore/DbRowReaders.h"
 #include "datastore/DbSavepoint.h"
 #include "foundation/Event.h"
 #include "foundation/StringUtils.h"
@@ -86,6 +87,22 @@ std::shared_ptr<Gdiplus::Image> LoadFace(const std::string& localUrl)
     return DefaultFace();
 }
 
+// The columns written from a student's record; `localurl` is written only with the picture's path. The
+// first ones are read back: a loaded student's class is the one asked for, and `verification` is not read.
+const TextColumn<StudentInfo> kStudentColumns[] = {
+    {"uid", &StudentInfo::uid},
+    {"username", &StudentInfo::username},
+    {"realname", &StudentInfo::realname},
+    {"gradeid", &StudentInfo::gradeid},
+    {"xd", &StudentInfo::xd},
+    {"card", &StudentInfo::card},
+    {"face", &StudentInfo::face},
+    {"face_md5", &StudentInfo::face_md5},
+    {"classid", &StudentInfo::classid},
+    {"verification", &StudentInfo::verification},
+};
+const std::size_t kStudentColumnsReadBack = 8;
+
 } // namespace
 
 void CDbManager::SetDefaultFaceProvider(DefaultFaceProvider provider)
@@ -97,36 +114,24 @@ void CDbManager::SetDefaultFaceProvider(DefaultFaceProvider provider)
 bool CDbManager::LoadStudents(const std::string& classId, StudentList& students, bool withPictures)
 {
     students.clear();
-    {
-        Utils::ScopedLock guard(m_lock);
-        if (!CheckOpened())
-            return false;
-        try {
-            CppSQLite3Buffer sql;
-            const int count =
-                m_db->execScalar(sql.format("SELECT COUNT(*) FROM student WHERE [classid]=(%Q);", classId.c_str()));
-            students.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
-            CppSQLite3Query query =
-                m_db->execQuery(sql.format("SELECT * FROM student WHERE [classid]=(%Q);", classId.c_str()));
-            for (; !query.eof(); query.nextRow()) {
-                auto student = std::make_shared<StudentInfo>();
-                student->uid = query.getStringField("uid");
-                student->username = query.getStringField("username");
-                student->realname = query.getStringField("realname");
-                student->classid = classId;
-                student->gradeid = query.getStringField("gradeid");
-                student->xd = query.getStringField("xd");
-                student->card = query.getStringField("card");
-                student->face = query.getStringField("face");
-                student->face_md5 = query.getStringField("face_md5");
-                student->localurl = query.getStringField("localurl");
-                students.push_back(student);
-            }
-        } catch (const CppSQLite3Exception& error) {
-            SetError(error);
-            return false;
+    const bool loaded = RunOperation(false, [&] {
+        CppSQLite3Buffer sql;
+        const int count =
+            m_db->execScalar(sql.format("SELECT COUNT(*) FROM student WHERE [classid]=(%Q);", classId.c_str()));
+        students.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+        CppSQLite3Query query =
+            m_db->execQuery(sql.format("SELECT * FROM student WHERE [classid]=(%Q);", classId.c_str()));
+        for (; !query.eof(); query.nextRow()) {
+            auto student = std::make_shared<StudentInfo>();
+            ReadNamedColumns(query, *student, kStudentColumns, kStudentColumnsReadBack);
+            student->classid = classId;
+            student->localurl = query.getStringField("localurl");
+            students.push_back(student);
         }
-    }
+        return true;
+    });
+    if (!loaded)
+        return false;
     // Pictures are decoded after the store's lock is released: other threads need not wait for files.
     if (withPictures) {
         for (const auto& student : students)
@@ -137,34 +142,22 @@ bool CDbManager::LoadStudents(const std::string& classId, StudentList& students,
 
 std::string CDbManager::FindStudentByCardNumber(const std::string& classId, std::uint32_t cardNumber)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return std::string();
-    try {
+    return RunOperation(std::string(), [&] {
         CppSQLite3Buffer sql;
         CppSQLite3Query query = m_db->execQuery(sql.format(
             "SELECT [uid] FROM student WHERE [classid]=(%Q) AND [card]=(%u)  LIMIT 1;", classId.c_str(), cardNumber));
         return query.eof() ? std::string() : std::string(query.getStringField(0));
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return std::string();
-    }
+    });
 }
 
 std::string CDbManager::FindStudentByCard(const std::string& classId, const std::string& card)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return std::string();
-    try {
+    return RunOperation(std::string(), [&] {
         CppSQLite3Buffer sql;
         CppSQLite3Query query = m_db->execQuery(sql.format(
             "SELECT [uid] FROM student WHERE [classid]=(%Q) AND [card]=(%Q)  LIMIT 1;", classId.c_str(), card.c_str()));
         return query.eof() ? std::string() : std::string(query.getStringField(0));
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return std::string();
-    }
+    });
 }
 
 // The class's list is replaced as one unit: a failure or a stop part-way leaves the old list. A
@@ -174,66 +167,41 @@ bool CDbManager::ReplaceStudents(const StudentList& students, const std::string&
                                  Utils::CThreadRunCtrol* runCtrl)
 {
     for (;;) {
-        {
-            Utils::ScopedLock guard(m_lock);
-            if (!CheckOpened())
-                return false;
-            bool paused = false;
-            if (WriteStudents(students, classId, runCtrl, paused))
-                return true;
-            if (!paused)
-                return false;
-        }
+        const StudentsWrite written =
+            RunOperation(StudentsWrite::Failed, [&] { return WriteStudents(students, classId, runCtrl); });
+        if (written != StudentsWrite::Paused)
+            return written == StudentsWrite::Done;
         runCtrl->RunEvent().Wait(INFINITE);
         if (runCtrl->GetState() == Utils::kRunStateStop)
             return false;
     }
 }
 
-bool CDbManager::WriteStudents(const StudentList& students, const std::string& classId, Utils::CThreadRunCtrol* runCtrl,
-                               bool& paused)
+CDbManager::StudentsWrite CDbManager::WriteStudents(const StudentList& students, const std::string& classId,
+                                                    Utils::CThreadRunCtrol* runCtrl)
 {
-    try {
-        DbSavepoint savepoint(*m_db, "replace_students");
-        CppSQLite3Buffer sql;
-        m_db->execDML(sql.format("DELETE FROM student WHERE [classid]=(%Q);", classId.c_str()));
-        for (const auto& student : students) {
-            if (runCtrl != nullptr) {
-                const int state = runCtrl->GetState();
-                if (state == Utils::kRunStatePause) {
-                    paused = true;
-                    return false;
-                }
-                if (state == Utils::kRunStateStop)
-                    return false;
-            }
-            InsertStudent(*student);
-        }
-        savepoint.Commit();
-        return true;
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-}
-
-void CDbManager::InsertStudent(const StudentInfo& student)
-{
+    DbSavepoint savepoint(*m_db, "replace_students");
     CppSQLite3Buffer sql;
-    m_db->execDML(sql.format("INSERT INTO student ([uid],[username],[realname],[classid],[gradeid],[xd],[card],"
-                             "[face],[face_md5],[verification]) VALUES ((%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),(%Q),"
-                             "(%Q),(%Q));",
-                             student.uid.c_str(), student.username.c_str(), student.realname.c_str(),
-                             student.classid.c_str(), student.gradeid.c_str(), student.xd.c_str(), student.card.c_str(),
-                             student.face.c_str(), student.face_md5.c_str(), student.verification.c_str()));
+    m_db->execDML(sql.format("DELETE FROM student WHERE [classid]=(%Q);", classId.c_str()));
+    const std::string columns = ColumnNames(kStudentColumns);
+    for (const auto& student : students) {
+        if (runCtrl != nullptr) {
+            const int state = runCtrl->GetState();
+            if (state == Utils::kRunStatePause)
+                return StudentsWrite::Paused;
+            if (state == Utils::kRunStateStop)
+                return StudentsWrite::Failed;
+        }
+        m_db->execDML(sql.format("INSERT INTO student (%s) VALUES (%s);", columns.c_str(),
+                                 ColumnValues(*student, kStudentColumns).c_str()));
+    }
+    savepoint.Commit();
+    return StudentsWrite::Done;
 }
 
 bool CDbManager::SetStudentLocalUrl(const std::string& classId, const std::string& uid, const std::string& path)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
         std::string stored;
         {
@@ -248,8 +216,5 @@ bool CDbManager::SetStudentLocalUrl(const std::string& classId, const std::strin
         m_db->execDML(sql.format("UPDATE student SET [localurl]=(%Q) WHERE [classid]=(%Q) AND [uid]=(%Q);",
                                  path.c_str(), classId.c_str(), uid.c_str()));
         return true;
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
+    });
 }

@@ -20,13 +20,10 @@ std::string AsciiLower(std::string text)
 
 bool CDbManager::FindUser(UserInfo& user, const std::string& account)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    // An empty account would match every user stored without a telephone number.
-    if (account.empty())
-        return false;
-    try {
+    return RunOperation(false, [&] {
+        // An empty account would match every user stored without a telephone number.
+        if (account.empty())
+            return false;
         CppSQLite3Buffer sql;
         CppSQLite3Query query = m_db->execQuery(
             sql.format("SELECT * FROM user WHERE LOWER([username])=LOWER(%Q) OR [telephone]=(%Q) LIMIT 1;",
@@ -40,10 +37,7 @@ bool CDbManager::FindUser(UserInfo& user, const std::string& account)
         };
         ReadTextColumns(query, user, fields);
         return true;
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
+    });
 }
 
 bool CDbManager::LoadUser(UserInfo& user, const std::string& account)
@@ -56,29 +50,20 @@ bool CDbManager::LoadUser(UserInfo& user, const std::string& account)
 
 bool CDbManager::LoadCurrentUser(UserInfo& user)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    std::string username;
-    try {
+    return RunOperation(false, [&] {
+        std::string username;
         CppSQLite3Query query = m_db->execQuery("SELECT username FROM login_log WHERE [is_curuser]=1  LIMIT 1;");
         if (query.eof())
             return false;
         username = query.getStringField(0);
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return LoadUser(user, username);
+        return LoadUser(user, username);
+    });
 }
 
 bool CDbManager::LoadSchools(const std::string& userId, SchoolList& schools)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    schools.clear();
-    try {
+    return RunOperation(false, [&] {
+        schools.clear();
         CppSQLite3Buffer sql;
         CppSQLite3Query query =
             m_db->execQuery(sql.format("SELECT * FROM user_school WHERE [uid]=(%Q) ORDER BY [id];", userId.c_str()));
@@ -92,20 +77,14 @@ bool CDbManager::LoadSchools(const std::string& userId, SchoolList& schools)
             LoadSchoolClasses(school->id, userId, school->classes);
             schools.push_back(school);
         }
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::LoadSchoolClasses(const std::string& schoolId, const std::string& userId, ClassList& classes)
 {
-    Utils::ScopedLock guard(m_lock);
     classes.clear();
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
         CppSQLite3Query query = m_db->execQuery(sql.format(
             "SELECT * FROM user_class WHERE [schoolid]=(%Q) AND [uid]=(%Q);", schoolId.c_str(), userId.c_str()));
@@ -119,11 +98,8 @@ bool CDbManager::LoadSchoolClasses(const std::string& schoolId, const std::strin
             ReadTextColumns(query, *cls, fields);
             classes.push_back(cls);
         }
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 // The user's own rows are found by uid and by account name, never by an empty key or a shared
@@ -131,10 +107,7 @@ bool CDbManager::LoadSchoolClasses(const std::string& schoolId, const std::strin
 // The whole save is one unit: a failure leaves the profile stored before.
 bool CDbManager::SaveUser(const UserInfo& user)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         DbSavepoint savepoint(*m_db, "save_user");
         CppSQLite3Buffer sql;
         if (user.uid.empty()) {
@@ -155,28 +128,19 @@ bool CDbManager::SaveUser(const UserInfo& user)
             WriteSchools(user.uid, user.schools);
         savepoint.Commit();
         return hasSchools;
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
+    });
 }
 
 bool CDbManager::SaveSchools(const SchoolList& schools)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    if (schools.empty())
-        return false;
-    try {
+    return RunOperation(false, [&] {
+        if (schools.empty())
+            return false;
         DbSavepoint savepoint(*m_db, "save_schools");
         WriteSchools(schools.front()->uid, schools);
         savepoint.Commit();
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 // Replaces the schools of one user; each school row is written with that user's id, which is how
@@ -201,12 +165,11 @@ void CDbManager::InsertSchool(const SchoolInfo& school, const std::string& userI
 
 bool CDbManager::SaveSchoolClasses(const ClassList& classes)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    if (classes.empty())
-        return false;
-    return WriteSchoolClasses(classes.front()->uid, classes.front()->schoolid, classes);
+    return RunOperation(false, [&] {
+        if (classes.empty())
+            return false;
+        return WriteSchoolClasses(classes.front()->uid, classes.front()->schoolid, classes);
+    });
 }
 
 bool CDbManager::WriteSchoolClasses(const std::string& userId, const std::string& schoolId, const ClassList& classes)
@@ -240,11 +203,8 @@ void CDbManager::InsertClass(const ClassInfo& cls, const std::string& userId, co
 
 bool CDbManager::LoadLoginLogs(LoginLogList& logs)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    logs.clear();
-    try {
+    return RunOperation(false, [&] {
+        logs.clear();
         CppSQLite3Query query = m_db->execQuery("SELECT * FROM login_log ORDER BY LOWER([username])");
         for (; !query.eof(); query.nextRow()) {
             auto log = std::make_shared<Login_Log>();
@@ -260,26 +220,17 @@ bool CDbManager::LoadLoginLogs(LoginLogList& logs)
             log->is_curuser = query.getIntField(6, 0) != 0;
             logs.push_back(log);
         }
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CDbManager::SaveLoginLogs(const LoginLogList& logs)
 {
-    Utils::ScopedLock guard(m_lock);
-    if (!CheckOpened())
-        return false;
-    try {
+    return RunOperation(false, [&] {
         for (const auto& log : logs)
             SaveLoginLog(*log);
-    } catch (const CppSQLite3Exception& error) {
-        SetError(error);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 void CDbManager::SaveLoginLog(const Login_Log& log)

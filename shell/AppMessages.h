@@ -3,7 +3,8 @@
 // The program's custom window messages. Every value is WM_APP (0x8000) plus a fixed offset: two of them
 // are posted by other processes, so the numbers never change. Posted means PostMessageW, sent means
 // SendMessageW. A heap block passed in lParam belongs to the receiver, which frees it whatever the outcome
-// (foundation/OwnedMessage.h); the address of a static or of the sender's own member is only read.
+// (foundation/OwnedMessage.h; shell/OwnedParameters.h frees those that no handler takes); the address of
+// a static or of the sender's own member is only read.
 
 // The skin's own messages, 0x80C9 to 0x80CE.
 #include "skin/SkinMessages.h"
@@ -42,8 +43,8 @@ constexpr UINT UWM_COURSE_LIST_RESULT = 0x8291;
 constexpr UINT UWM_START_LESSON_RESULT = 0x8292;
 // Sent by the lesson window: a day was chosen (wParam 0) or a refresh asked (1); lParam the week panel.
 constexpr UINT UWM_COURSE_DATE_CHANGED = 0x8293;
-// A lesson was chosen (wParam 1 reload from the service, 0 local first; lParam the sender's shared
-// CourseInfo pointer, or null).
+// A lesson was chosen (wParam 1 reload from the service, 0 local first; lParam a heap copy of the
+// sender's std::shared_ptr<CourseInfo>, which the receiver frees, or null: no lesson).
 constexpr UINT UWM_COURSE_SELECTED = 0x8294;
 // Fifth report slot of the data listener; the controller leaves it to default processing.
 constexpr UINT UWM_WEBDATA_EVENT5 = 0x8295;
@@ -51,7 +52,7 @@ constexpr UINT UWM_WEBDATA_EVENT5 = 0x8295;
 constexpr UINT UWM_CLASS_RES_RESULT = 0x8296;
 // Sent by the lesson window before it closes (wParam end code, lParam the dialog).
 constexpr UINT UWM_COURSEDLG_CLOSING = 0x8299;
-// The student query of a class ended (lParam a heap copy of the class id).
+// The student query of a class ended (lParam a heap std::string with the class id).
 constexpr UINT UWM_CLASS_STUDENTS_UPDATED = 0x829A;
 // The lesson window's window was destroyed.
 constexpr UINT UWM_COURSEDLG_DESTROYED = 0x829B;
@@ -71,7 +72,7 @@ constexpr UINT UWM_SHOW_CONTAINER_POPUP = 0x82A8;
 constexpr UINT UWM_RES_DOWNLOAD_PROGRESS = 0x82AA;
 // USB card receiver key press (wParam card number, lParam key code).
 constexpr UINT UWM_CARD_USBHID_KEY = 0x82AB;
-// Answer-device middleware data (wParam event type, lParam a heap JSON text or null).
+// Answer-device middleware data (wParam event type, lParam a heap std::string of JSON, or null).
 constexpr UINT UWM_CARD_QXUSB_DATA = 0x82AC;
 // Add an exercise to the exercise group (wParam 0 from the pane, 1 from the classroom server).
 constexpr UINT UWM_XTGROUP_ADD = 0x82AD;
@@ -87,9 +88,9 @@ constexpr UINT UWM_XTGROUP_OPEN = 0x82B1;
 constexpr UINT UWM_XTGROUP_CHECKS_UPDATE = 0x82B3;
 // Zoom the exercise-group window (wParam 1 in, else out).
 constexpr UINT UWM_XTGROUP_ZOOM = 0x82B4;
-// Classroom server: show a date (lParam a function-local static text).
+// Classroom server: show a date (lParam a heap std::string with the date; the receiver frees it).
 constexpr UINT UWM_SELECT_DATE = 0x82D1;
-// Classroom server: show a course (lParam a function-local static text).
+// Classroom server: show a course (lParam a heap std::string with the course id; the receiver frees it).
 constexpr UINT UWM_SELECT_COURSE = 0x82D2;
 // Classroom server "open" (lParam a heap copy of the request's QueryMap).
 constexpr UINT UWM_HTTP_OPEN_RESOURCE = 0x82D3;
@@ -107,7 +108,7 @@ constexpr UINT UWM_IMAGE_POPUP_OP = 0x82D8;
 constexpr UINT UWM_PHOTO_PROJECTION = 0x82D9;
 // A resource group header was toggled.
 constexpr UINT UWM_RES_GROUP_TOGGLED = 0x8321;
-// Open a resource (lParam the sender's shared or weak CourseResInfo pointer).
+// Open a resource (lParam a heap copy of the sender's CourseResPtr; the receiver frees it).
 constexpr UINT UWM_OPEN_RESOURCE = 0x8322;
 // Sent when a course tab was added (lParam the COpenCourseTab).
 constexpr UINT UWM_COURSE_TAB_ADDED = 0x8323;
@@ -117,7 +118,7 @@ constexpr UINT UWM_COURSE_TAB_REMOVED = 0x8324;
 constexpr UINT UWM_INVALIDATE_WIDGET = 0x8325;
 // A push option's check box changed (wParam check state).
 constexpr UINT UWM_PUSH_OPTION_CHECKED = 0x8326;
-// Homework counts stored (lParam a heap date text).
+// Homework counts stored (lParam a heap std::string with the date).
 constexpr UINT UWM_HOMEWORK_COUNTS_READY = 0x8327;
 // Exercise answers loaded (lParam a static result).
 constexpr UINT UWM_XT_ANSWERS_LOADED = 0x8328;

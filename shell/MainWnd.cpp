@@ -2,6 +2,10 @@
 
 #include "shell/AppMessages.h"
 #include "shell/CommandLineSwitches.h"
+#include "shell/DeploymentSettings.h"
+#include "shell/LoginDlg.h"
+#include "shell/OwnedParameters.h"
+#include "foundation/Clock.h"
 #include "foundation/OwnedMessage.h"
 #include "foundation/ThreadRegistry.h"
 #include "webclient/DataListener.h"
@@ -24,10 +28,17 @@ const DWORD kStudentsPollMs = 100;
 
 const WORD kWinsockVersion = MAKEWORD(1, 1);
 
+// Far more than the workers and the server queue between them; a sender posting without end cannot
+// keep the window from going.
+const int kMaxDrainedMessages = 100000;
+
 } // namespace
 
-CMainWnd::CMainWnd(ControllerNeighbours neighbours) : m_neighbours(std::move(neighbours)), m_webClient(&m_teacher)
+CMainWnd::CMainWnd(ControllerNeighbours neighbours)
+    : m_neighbours(std::move(neighbours)), m_webClient(&m_teacher), m_curDate(Utils::Now())
 {
+    m_cardSettings.cardip = DeploymentSettings::kDefaultCardIp;
+    m_cardSettings.cardport = DeploymentSettings::kDefaultCardPort;
     if (m_neighbours.openResources)
         m_openResources = m_neighbours.openResources(*this);
     if (m_neighbours.classroomServer)
@@ -56,6 +67,7 @@ void CMainWnd::RegisterMessages()
         {UWM_ACTIVATE_INSTANCE, &CMainWnd::OnActivateInstance},
         {UWM_EXIT_REQUEST, &CMainWnd::OnExitRequest},
         {UWM_LOGIN_RESULT, &CMainWnd::ForwardLoginResult},
+        {UWM_CHILDDLG_CLOSED, &CMainWnd::OnChildDlgClosed},
         {UWM_HTTP_OPEN_RESOURCE, &CMainWnd::OnRemoteOpen},
         {UWM_HTTP_TAB_CTRL, &CMainWnd::OnRemoteTabCtrl},
         {UWM_OPEN_RESOURCE, &CMainWnd::OnOpenResource},
@@ -80,6 +92,7 @@ LRESULT CMainWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (OnMessage(message, wParam, lParam))
         return 0;
+    FreeOwnedParameter(message, lParam);
     return WndProcDefault(message, wParam, lParam);
 }
 
@@ -98,31 +111,112 @@ void CMainWnd::PreCreate(CREATESTRUCT& cs)
 void CMainWnd::OnInitialUpdate()
 {
     m_webClient.SetListener(std::make_shared<MyDataListener>(GetHwnd()));
+    ShowLoginDlg();
+}
+
+bool CMainWnd::ShowLoginDlg()
+{
+    if (!m_loginDlg) {
+        m_loginDlg = MakeLoginDlg();
+        m_loginDlg->SetOwner(this);
+        m_loginDlg->DoModeless(GetHwnd());
+    }
+    if (!m_loginDlg->IsWindow())
+        return false;
+    m_loginDlg->ShowWindow(SW_SHOWNORMAL);
+    return true;
+}
+
+std::unique_ptr<CChildDlg> CMainWnd::MakeLoginDlg()
+{
+    return std::make_unique<CLoginDlg>(&m_loginLogs);
+}
+
+void CMainWnd::OnChildDlgClosed(WPARAM wParam, LPARAM lParam)
+{
+    if (m_loginDlg && reinterpret_cast<LPARAM>(m_loginDlg.get()) == lParam)
+        OnLoginResult(static_cast<int>(wParam));
+}
+
+void CMainWnd::OnLoginResult(int code)
+{
+    if (code == 3) {
+        Destroy();
+        PostQuitMessage(1);
+        return;
+    }
+    if (code == 1)
+        m_online = 1;
+    m_loginDlg.reset();
 }
 
 void CMainWnd::OnDestroy()
 {
+    DrainOwnedParameters(GetHwnd(), kMaxDrainedMessages);
     m_webClient.RunControl().SetState(3);
     m_webClient.WaitForWorkers(kWorkerStopMs);
     Utils::StopAllThreads(kWorkerStopMs);
     CWnd::OnDestroy();
 }
 
+void CMainWnd::SetCurClassId(const std::string& classId)
+{
+    Utils::ScopedLock lock(m_studentsLock);
+    m_curClassId = classId;
+}
+
+std::string CMainWnd::GetCurClassId() const
+{
+    Utils::ScopedLock lock(m_studentsLock);
+    return m_curClassId;
+}
+
+void CMainWnd::SetCurSchoolKey(const std::string& schoolKey)
+{
+    Utils::ScopedLock lock(m_studentsLock);
+    m_curSchoolKey = schoolKey;
+}
+
+std::string CMainWnd::GetCurSchoolKey() const
+{
+    Utils::ScopedLock lock(m_studentsLock);
+    return m_curSchoolKey;
+}
+
+void CMainWnd::SetCurCourse(const std::shared_ptr<CourseInfo>& course)
+{
+    Utils::ScopedLock lock(m_studentsLock);
+    m_curCourse = course;
+}
+
+std::shared_ptr<CourseInfo> CMainWnd::GetCurCourse() const
+{
+    Utils::ScopedLock lock(m_studentsLock);
+    return m_curCourse;
+}
+
+void CMainWnd::SetCurDate(const Utils::DateTime& date)
+{
+    Utils::ScopedLock lock(m_studentsLock);
+    m_curDate = date;
+}
+
+Utils::DateTime CMainWnd::GetCurDate() const
+{
+    Utils::ScopedLock lock(m_studentsLock);
+    return m_curDate;
+}
+
 std::string CMainWnd::GetCourseJieid() const
 {
-    const std::shared_ptr<CourseInfo> course = m_curCourse;
+    const std::shared_ptr<CourseInfo> course = GetCurCourse();
     return course ? course->jieid : std::string();
 }
 
 std::string CMainWnd::GetCurCourseId() const
 {
-    const std::shared_ptr<CourseInfo> course = m_curCourse;
+    const std::shared_ptr<CourseInfo> course = GetCurCourse();
     return course ? course->id : std::string();
-}
-
-std::string CMainWnd::GetCurSchoolKey() const
-{
-    return m_curSchoolKey;
 }
 
 std::string CMainWnd::GetAccessToken() const
@@ -151,7 +245,7 @@ bool CMainWnd::GetStudentMap(std::map<std::string, std::shared_ptr<StudentInfo>>
 
 std::shared_ptr<StudentInfo> CMainWnd::FindStudent(const std::string& uid) const
 {
-    Utils::ScopedLock lock(const_cast<Utils::CriticalSection&>(m_studentsLock));
+    Utils::ScopedLock lock(m_studentsLock);
     const auto found = m_studentMap.find(uid);
     return found != m_studentMap.end() ? found->second : nullptr;
 }

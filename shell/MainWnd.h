@@ -9,12 +9,15 @@
 // The object lives from the application's start-up until the application object is destroyed; its
 // window may be gone before that (after which posted messages are lost).
 
+#include "datastore/CacheFolders.h"
 #include "datastore/DbRecords.h"
+#include "foundation/DateTime.h"
 #include "foundation/CriticalSection.h"
 #include "framework/Wnd.h"
 #include "shell/ControllerNeighbours.h"
 #include "shell/UpdWaitObj.h"
 #include "webclient/WebApiClient.h"
+#include "webclient/WebAppLinks.h"
 
 #include <atomic>
 #include <map>
@@ -41,11 +44,22 @@ public:
     virtual bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     const std::vector<MsgHandlerEntry>& GetMessageTable() const { return m_messages; }
 
+    // The selection: class, school, lesson and day. Set on the UI thread, read from any thread (the
+    // classroom server's among them) as copies taken under the students lock.
+    void SetCurClassId(const std::string& classId);
+    std::string GetCurClassId() const;
+    void SetCurSchoolKey(const std::string& schoolKey);
+    std::string GetCurSchoolKey() const;
+    void SetCurCourse(const std::shared_ptr<CourseInfo>& course);
+    std::shared_ptr<CourseInfo> GetCurCourse() const;
+    void SetCurDate(const Utils::DateTime& date);
+    Utils::DateTime GetCurDate() const;
+
     // Read from any thread.
     std::string GetCourseJieid() const;
     std::string GetCurCourseId() const;
-    std::string GetCurSchoolKey() const;
     std::string GetAccessToken() const;
+    WebApiClient& GetWebClient() { return m_webClient; }
     std::shared_ptr<StudentInfo> FindStudent(const std::string& uid) const;
     // The class's students, after stopping the background student query for good (waiting up to
     // `milliseconds` for it). Not on the UI thread while a class is being loaded.
@@ -62,15 +76,23 @@ public:
     unsigned char m_studentsLoaded = 0;
     // Set when loading the class's students has ended, whatever its outcome; cleared when a class is chosen.
     std::atomic<bool> m_studentsLoadEnded{false};
-    std::string m_curClassId;
-    std::string m_curSchoolKey;
     CourseResPtr m_curRes;
-    std::shared_ptr<CourseInfo> m_curCourse;
+    // The pseudo lesson of the exercise group, made on first use.
+    std::shared_ptr<CourseInfo> m_xtGroupCourse;
     UserInfo m_teacher;
     std::map<std::string, std::shared_ptr<StudentInfo>> m_studentMap;
     StudentList m_students;
     std::vector<std::wstring> m_projectionImages;
     int m_newProjection = 0;
+    // The workspace's layout choice; fixed.
+    const int m_layoutSettings[2] = {2, 1};
+    LoginLogList m_savedAccounts;
+    std::shared_ptr<CCacheUtil> m_userCache;
+    UpdateInfo m_update;
+    WebAppLinks m_webAppLinks;
+    // The lessons of the shown day and the resources of the shown lesson, which the server waits for.
+    CourseListCache m_courseListCache;
+    ClassResInfoCache m_classResCache;
 
 protected:
     void PreRegisterClass(WNDCLASS& wc) override;
@@ -83,25 +105,43 @@ protected:
     void OnActivateInstance(WPARAM wParam, LPARAM lParam);
     void OnExitRequest(WPARAM wParam, LPARAM lParam);
     void ForwardLoginResult(WPARAM wParam, LPARAM lParam);
+    void OnChildDlgClosed(WPARAM wParam, LPARAM lParam);
+    // Creates the sign-in dialog over the saved accounts when there is none; false without its window.
+    bool ShowLoginDlg();
+    void OnLoginResult(int code);
+    // The sign-in dialog over the saved accounts, before its owner is set.
+    virtual std::unique_ptr<CChildDlg> MakeLoginDlg();
     void OnRemoteOpen(WPARAM wParam, LPARAM lParam);
     void OnRemoteTabCtrl(WPARAM wParam, LPARAM lParam);
     void OnOpenResource(WPARAM wParam, LPARAM lParam);
     void OnCloseCurrentWindow(WPARAM wParam, LPARAM lParam);
 
     Utils::CriticalSection m_tabLock;
-    Utils::CriticalSection m_studentsLock;
+    mutable Utils::CriticalSection m_studentsLock;
     Utils::CriticalSection m_cardLock;
     ControllerNeighbours m_neighbours;
     WebApiClient m_webClient;
+    // The saved accounts; the sign-in dialog loads and saves them.
+    LoginLogList m_loginLogs;
     std::unique_ptr<CChildDlg> m_loginDlg;
     std::unique_ptr<CChildDlg> m_clientDlg;
     std::unique_ptr<LessonWindow> m_courseDlg;
-    UpdWaitObj m_courseListCache;
-    UpdWaitObj m_classResCache;
+    std::unique_ptr<CChildDlg> m_downloadDlg;
+    // Course tabs that had a resource activated, each once; under the tab lock.
+    std::vector<CourseTab*> m_openedTabs;
+    // The current class's card base station; under the card lock.
+    ClassSettings m_cardSettings;
     LessonList m_unsentLessons;
     std::unique_ptr<OpenResources> m_openResources;
     std::unique_ptr<ClassroomServer> m_server;
     std::unique_ptr<ReminderPopup> m_reminder;
     std::vector<MsgHandlerEntry> m_messages;
     bool m_winsockStarted = false;
+
+private:
+    // Under the students lock.
+    std::string m_curClassId;
+    std::string m_curSchoolKey;
+    std::shared_ptr<CourseInfo> m_curCourse;
+    Utils::DateTime m_curDate;
 };

@@ -137,6 +137,42 @@ TEST_F(WrapperTest, CloseWithAStatementStillOpenFailsAndKeepsTheConnection)
     EXPECT_FALSE(m_db.isOpen());
 }
 
+// A kept statement runs again and again with new values, survives a failure, does not keep the
+// connection from closing, and is prepared afresh on the next connection the object opens.
+TEST_F(WrapperTest, KeptStatementsRunManyTimesAndEndWithTheirConnection)
+{
+    const char* const insert = "INSERT INTO t VALUES (?1, ?2);";
+    const std::string names[] = {"O'Brien \"x\"; --", "中文", ""};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(1, m_db.cachedStatement(insert).bind(1, names[i]).bind(2, i).execDML());
+    CppSQLite3Query query = m_db.execQuery("SELECT [name], [n] FROM t ORDER BY [n];");
+    for (int i = 0; i < 3; ++i, query.nextRow()) {
+        ASSERT_FALSE(query.eof());
+        EXPECT_EQ(names[i], query.getStringField(0));
+        EXPECT_EQ(i, query.getIntField(1));
+    }
+    query.finalize();
+    EXPECT_EQ(3, m_db.cachedStatement("UPDATE t SET [n]=?1;").bind(1, 7).execDML());
+
+    m_db.execDML("CREATE TRIGGER refuse BEFORE INSERT ON t WHEN new.n=9 BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    try {
+        m_db.cachedStatement(insert).bind(1, std::string("bad")).bind(2, 9).execDML();
+        FAIL() << "no exception";
+    } catch (const CppSQLite3Exception& error) {
+        EXPECT_EQ(SQLITE_CONSTRAINT, error.errorCode());
+        EXPECT_STREQ("SQLITE_CONSTRAINT[19]: refused", error.errorMessage());
+    }
+    EXPECT_EQ(1, m_db.cachedStatement(insert).bind(1, std::string("after")).bind(2, 8).execDML());
+    EXPECT_THROW(m_db.cachedStatement("INSERT INTO missing VALUES (?1);"), CppSQLite3Exception);
+
+    m_db.close();
+    EXPECT_FALSE(m_db.isOpen());
+    EXPECT_THROW(m_db.cachedStatement(insert), CppSQLite3Exception);
+    m_db.open(":memory:");
+    m_db.execDML("CREATE TABLE t ([other] CHAR(20), [name] CHAR(20), [n] INT);");
+    EXPECT_THROW(m_db.cachedStatement(insert), CppSQLite3Exception) << "prepared again for the new table";
+}
+
 TEST_F(WrapperTest, SavepointKeepsCommittedWorkAndUndoesTheRest)
 {
     {

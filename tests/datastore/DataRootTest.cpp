@@ -1,5 +1,6 @@
 #include "datastore/DataRoot.h"
 #include "foundation/FileUtils.h"
+#include "tests/support/FolderLink.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -248,4 +249,36 @@ TEST_F(DataRootTest, DeleteFolderTree)
     EXPECT_FALSE(DeleteFolderTree(L""));
     EXPECT_FALSE(DeleteFolderTree(L"relative\\folder"));
     EXPECT_FALSE(DeleteFolderTree(L"C:\\"));
+}
+
+// A link inside the tree goes; what it points to, outside the tree, stays whole. Wine cannot remove a
+// link itself (removing one removes its target when that is empty, and fails otherwise): there only the
+// link is left and the call reports that the tree is not gone.
+TEST_F(DataRootTest, DeleteFolderTreeRemovesLinksWithoutFollowingThem)
+{
+    const std::wstring outside = m_temp.File(L"outside");
+    ASSERT_TRUE(EnsureFolder(outside + L"\\sub"));
+    ASSERT_TRUE(m_temp.Write(L"outside\\keep.txt", "keep"));
+    ASSERT_TRUE(m_temp.Write(L"outside\\sub\\keep.pptx", "keep"));
+    const std::wstring root = m_temp.File(L"root");
+    ASSERT_TRUE(EnsureFolder(root + L"\\SC\\课件"));
+    ASSERT_TRUE(m_temp.Write(L"root\\Olvix.db", "db"));
+    ASSERT_TRUE(m_temp.Write(L"root\\SC\\课件\\1.pptx", "pptx"));
+    ASSERT_TRUE(SetFileAttributesW((root + L"\\SC\\课件\\1.pptx").c_str(), FILE_ATTRIBUTE_READONLY));
+    const std::wstring link = root + L"\\SC\\链接";
+    ASSERT_TRUE(TestSupport::MakeFolderLink(link, outside));
+    ASSERT_TRUE(Utils::FileExists(link + L"\\sub\\keep.pptx")) << "the link leads outside the tree";
+
+    const bool deleted = DeleteFolderTree(root + L"\\");
+    EXPECT_TRUE(Utils::FileExists(outside + L"\\keep.txt"));
+    EXPECT_TRUE(Utils::FileExists(outside + L"\\sub\\keep.pptx"));
+    EXPECT_FALSE(Utils::FileExists(root + L"\\Olvix.db"));
+    EXPECT_FALSE(Utils::FileExists(root + L"\\SC\\课件"));
+    if (TestSupport::IsWine()) {
+        EXPECT_FALSE(deleted);
+        EXPECT_TRUE(Utils::FileExists(link));
+    } else {
+        EXPECT_TRUE(deleted);
+        EXPECT_FALSE(Utils::FileExists(root));
+    }
 }

@@ -239,8 +239,9 @@ TEST(DbMigrationTest, CopyTableSkipsTablesTheNewSchemaLacksAndEmptyTables)
     EXPECT_TRUE(CDbManager::MigrateDatabase(target, source));
 }
 
-// A data file that cannot be read as a sound database is reported and left exactly as it was.
-TEST(DbUnusableFileTest, DamagedFilesAreReportedAndNotOverwritten)
+// A data file that is not a sound database is kept whole under a time-stamped name beside itself, the
+// user is told once, and a fresh database keeps the session's work.
+TEST(DbUnusableFileTest, DamagedFilesAreKeptAsideAndAFreshDatabaseServesTheSession)
 {
     std::string validDatabase;
     {
@@ -254,32 +255,74 @@ TEST(DbUnusableFileTest, DamagedFilesAreReportedAndNotOverwritten)
         validDatabase = TempFolder::Read(path);
         ASSERT_GT(validDatabase.size(), 100000u);
     }
+    std::string garbage(8192, '\0');
+    for (std::size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<char>((i * 7919 + 13) % 251);
     struct Case {
         const char* name;
         std::string contents;
     } cases[] = {
         {"text file", std::string(5000, 'x')},
+        {"garbage", garbage},
         {"truncated database", validDatabase.substr(0, validDatabase.size() / 2)},
         {"header only", validDatabase.substr(0, 100)},
     };
+    Utils::FixedNowScope now(FixedNow());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         ASSERT_TRUE(folder.Write(L"Olvix.db", c.contents));
         const std::wstring path = folder.File(L"Olvix.db");
+        const std::wstring kept = path + L".damaged-20240315-103000";
+        NoticeRecorder notices;
         {
             CDbManager store(path);
-            EXPECT_FALSE(store.IsOpened());
+            ASSERT_TRUE(store.IsOpened()) << Narrow(store.GetLastErrorText());
+            EXPECT_TRUE(store.IsInMemory());
             const std::wstring error = store.GetLastErrorText();
-            EXPECT_NE(std::wstring::npos, error.find(L"left unchanged")) << Narrow(error);
-            EXPECT_NE(std::wstring::npos, error.find(path)) << Narrow(error);
-            AnswerInfo answer = MakeAnswer("s", "x", "k", "1", "A");
-            EXPECT_FALSE(store.SaveAnswer(answer, true));
-            EXPECT_EQ(L"Not opened.", store.GetLastErrorText());
-            EXPECT_FALSE(store.Save());
+            EXPECT_NE(std::wstring::npos, error.find(kept)) << Narrow(error);
+            EXPECT_EQ(c.contents, TempFolder::Read(kept)) << "the damaged bytes are kept as they were";
+            ASSERT_EQ(1u, notices.Notices().size());
+            EXPECT_NE(std::wstring::npos, notices.Notices()[0].find(path));
+            EXPECT_NE(std::wstring::npos, notices.Notices()[0].find(kept));
+            EXPECT_TRUE(store.SaveAnswer(MakeAnswer("s", "x", "k", "1", "A"), true));
         }
-        EXPECT_EQ(c.contents, TempFolder::Read(path));
+        EXPECT_EQ(1, CountAnswersInFile(path)) << "the session's answers reach the fresh file";
+        EXPECT_EQ(c.contents, TempFolder::Read(kept));
+        EXPECT_EQ(1u, notices.Notices().size());
     }
+}
+
+// Damage found twice within a second keeps both files; one that cannot be moved stays where it is.
+TEST(DbUnusableFileTest, EveryDamagedFileIsKept)
+{
+    Utils::FixedNowScope now(FixedNow());
+    TempFolder folder;
+    const std::wstring path = folder.File(L"Olvix.db");
+    NoticeRecorder notices;
+    const std::string damaged[] = {std::string(3000, 'a'), std::string(3000, 'b')};
+    for (const std::string& contents : damaged) {
+        ASSERT_TRUE(folder.Write(L"Olvix.db", contents));
+        CDbManager store(path);
+        EXPECT_TRUE(store.IsOpened());
+    }
+    EXPECT_EQ(damaged[0], TempFolder::Read(path + L".damaged-20240315-103000"));
+    EXPECT_EQ(damaged[1], TempFolder::Read(path + L".damaged-20240315-103000-2"));
+    EXPECT_EQ(2u, notices.Notices().size());
+
+    ASSERT_TRUE(folder.Write(L"Olvix.db", damaged[0]));
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    {
+        CDbManager store(path);
+        EXPECT_FALSE(store.IsOpened());
+        EXPECT_NE(std::wstring::npos, store.GetLastErrorText().find(L"left unchanged"));
+    }
+    CloseHandle(held);
+    EXPECT_EQ(damaged[0], TempFolder::Read(path));
+    EXPECT_FALSE(Utils::FileExists(path + L".damaged-20240315-103000-3"));
+    EXPECT_EQ(3u, notices.Notices().size());
 }
 
 TEST(DbUnusableFileTest, NoUsableDataFolderMeansNoDatabaseAnywhere)

@@ -5,6 +5,47 @@
 
 namespace StoreTesting {
 
+namespace {
+
+void FailOnNotice(const std::wstring& text)
+{
+    ADD_FAILURE() << "unexpected notice: " << Utils::WideToUtf8(text);
+}
+
+class UnexpectedNotices : public ::testing::Environment {
+public:
+    void SetUp() override { CDbManager::SetNoticeHandler(&FailOnNotice); }
+    // The process's store is destroyed after the run, and saves into a data root that the singleton
+    // test has removed; a message box then would hold the run.
+    void TearDown() override
+    {
+        CDbManager::SetNoticeHandler([](const std::wstring&) {});
+    }
+};
+
+::testing::Environment* const g_unexpectedNotices = ::testing::AddGlobalTestEnvironment(new UnexpectedNotices);
+
+} // namespace
+
+NoticeRecorder::NoticeRecorder()
+{
+    CDbManager::SetNoticeHandler([this](const std::wstring& text) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_notices.push_back(text);
+    });
+}
+
+NoticeRecorder::~NoticeRecorder()
+{
+    CDbManager::SetNoticeHandler(&FailOnNotice);
+}
+
+std::vector<std::wstring> NoticeRecorder::Notices() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_notices;
+}
+
 Utils::DateTime FixedNow()
 {
     return Utils::DateTime{2024, 3, 15, 10, 30, 0};

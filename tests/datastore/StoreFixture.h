@@ -10,9 +10,27 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace StoreTesting {
+
+// Records the store's notices to the user for the rest of a scope. Outside such a scope a notice fails
+// the running test: no test expects one unasked, and a message box would stop the run.
+class NoticeRecorder {
+public:
+    NoticeRecorder();
+    ~NoticeRecorder();
+    NoticeRecorder(const NoticeRecorder&) = delete;
+    NoticeRecorder& operator=(const NoticeRecorder&) = delete;
+
+    std::vector<std::wstring> Notices() const;
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<std::wstring> m_notices;
+};
 
 // 2024-03-15 10:30:00 on the program's clock.
 Utils::DateTime FixedNow();

@@ -3,6 +3,7 @@
 #include "framework/Dialog.h"
 #include "framework/WinApp.h"
 #include "framework/WindowMap.h"
+#include "tests/support/GuardedBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -232,29 +233,58 @@ TEST(DialogTest, AModelessDialogEndedFromItsHandlerIsDeletedLaterByItsOwner)
     EXPECT_EQ(Win32xx::WindowMap::Count(), baseline);
 }
 
+// Deletes itself from one of its own handlers: a command that ends the dialog, or the destruction of its
+// window.
 struct SelfDeletingDialog : RecordingDialog, FrameworkTest::Guarded {
-    using RecordingDialog::RecordingDialog;
+    enum class When { Command, Destroy };
+    SelfDeletingDialog(LPCDLGTEMPLATEW dialogTemplate, When when) : RecordingDialog(dialogTemplate), when(when) { }
+
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
     {
-        if (LOWORD(wParam) != 500)
+        if (when != When::Command || LOWORD(wParam) != 500)
             return FALSE;
         EndDialog(500);
         delete this;
         return TRUE;
     }
+    void OnDestroy() override
+    {
+        if (when == When::Destroy)
+            delete this;
+    }
+
+    When when;
 };
 
 TEST(DialogTest, ADialogDeletedByItsOwnHandlerIsNeverTouchedAgain)
 {
-    const size_t baseline = Win32xx::WindowMap::Count();
-    DialogTemplate memory = MakeTemplate(WS_POPUP);
-    SelfDeletingDialog* dialog = new SelfDeletingDialog(memory.Get());
-    HWND handle = dialog->Create();
-    ASSERT_NE(handle, nullptr);
-    ::SendMessageW(handle, WM_COMMAND, 500, 0);
-    EXPECT_FALSE(::IsWindow(handle));
-    EXPECT_TRUE(FrameworkTest::Guarded::LastIsReleased());
-    EXPECT_EQ(Win32xx::WindowMap::Count(), baseline);
+    struct Case {
+        const char* what;
+        SelfDeletingDialog::When when;
+    };
+    // A fault while the window is being destroyed is swallowed, so only the fault count shows it; one in a
+    // message sent from here ends the program. The destroyed case comes first to be reported either way.
+    const Case cases[] = {
+        {"destroyed", SelfDeletingDialog::When::Destroy},
+        {"command", SelfDeletingDialog::When::Command},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t baseline = Win32xx::WindowMap::Count();
+        const int faultsBefore = TestSupport::GuardedBlocks::FaultCount();
+        DialogTemplate memory = MakeTemplate(WS_POPUP);
+        SelfDeletingDialog* dialog = new SelfDeletingDialog(memory.Get(), c.when);
+        HWND handle = dialog->Create();
+        ASSERT_NE(handle, nullptr);
+        if (c.when == SelfDeletingDialog::When::Destroy)
+            ::DestroyWindow(handle);
+        else
+            ::SendMessageW(handle, WM_COMMAND, 500, 0);
+        EXPECT_FALSE(::IsWindow(handle));
+        EXPECT_TRUE(FrameworkTest::Guarded::LastIsReleased());
+        EXPECT_EQ(TestSupport::GuardedBlocks::FaultCount(), faultsBefore) << "the deleted dialog was touched";
+        EXPECT_EQ(Win32xx::WindowMap::Count(), baseline);
+    }
 }
 
 TEST(DialogTest, DestroyingAModelessDialogObjectDestroysItsWindow)

@@ -1,6 +1,6 @@
 #include "FrameworkTestSupport.h"
 
-#include <cstdlib>
+#include "tests/support/GuardedBlocks.h"
 
 namespace FrameworkTest {
 
@@ -86,24 +86,18 @@ void* Guarded::s_lastBlock = nullptr;
 
 void* Guarded::operator new(std::size_t size)
 {
-    void* block = ::VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    if (block == nullptr)
-        std::abort();
-    return block;
+    return TestSupport::GuardedBlocks::Allocate(size);
 }
 
-void Guarded::operator delete(void* block, std::size_t size)
+void Guarded::operator delete(void* block)
 {
-    DWORD previous = 0;
-    ::VirtualProtect(block, size, PAGE_NOACCESS, &previous);
+    TestSupport::GuardedBlocks::Release(block);
     s_lastBlock = block;
 }
 
 bool Guarded::LastIsReleased()
 {
-    MEMORY_BASIC_INFORMATION info = {};
-    return s_lastBlock != nullptr && ::VirtualQuery(s_lastBlock, &info, sizeof(info)) != 0 &&
-        info.Protect == PAGE_NOACCESS;
+    return TestSupport::GuardedBlocks::IsReleased(s_lastBlock);
 }
 
 } // namespace FrameworkTest

@@ -44,12 +44,12 @@ private:
     std::vector<WORD> m_words;
 };
 
-// A mixin that puts each object on pages of its own and makes them inaccessible when the object is
-// deleted (they are never handed back): anything that reads or writes the object afterwards faults and
-// ends the test program.
+// A mixin that makes each object a guarded block (tests/support/GuardedBlocks.h), released when the
+// object is deleted: anything that reads or writes the object afterwards faults, and the fault is counted
+// even where the system swallows it inside a window procedure.
 struct Guarded {
     static void* operator new(std::size_t size);
-    static void operator delete(void* block, std::size_t size);
+    static void operator delete(void* block);
 
     // True when the last object deleted has had its pages made inaccessible.
     static bool LastIsReleased();

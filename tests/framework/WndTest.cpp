@@ -4,6 +4,7 @@
 #include "framework/Edit.h"
 #include "framework/WindowMap.h"
 #include "framework/Wnd.h"
+#include "tests/support/GuardedBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -283,15 +284,18 @@ TEST(WndTest, AnObjectDeletedByItsOwnHandlerIsNeverTouchedAgain)
         UINT message;
     };
     NMHDR header = {};
+    // A fault while the window is being destroyed is swallowed, so only the fault count shows it; one in a
+    // message sent from here ends the program. The destroyed case comes first to be reported either way.
     const Case cases[] = {
+        {"destroyed", SelfDeletingWnd::When::Destroy, WM_CLOSE},
         {"command, handled", SelfDeletingWnd::When::CommandHandled, WM_COMMAND},
         {"command, passed on", SelfDeletingWnd::When::CommandNotHandled, WM_COMMAND},
         {"notification, passed on", SelfDeletingWnd::When::NotifyNotHandled, WM_NOTIFY},
-        {"destroyed", SelfDeletingWnd::When::Destroy, WM_CLOSE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const size_t baseline = Count();
+        const int faultsBefore = TestSupport::GuardedBlocks::FaultCount();
         SelfDeletingWnd* wnd = new SelfDeletingWnd(c.when);
         HWND handle = wnd->Create();
         ASSERT_NE(handle, nullptr);
@@ -303,6 +307,7 @@ TEST(WndTest, AnObjectDeletedByItsOwnHandlerIsNeverTouchedAgain)
         EXPECT_FALSE(::IsWindow(handle));
         EXPECT_EQ(CWnd::GetCWndPtr(handle), nullptr);
         EXPECT_TRUE(FrameworkTest::Guarded::LastIsReleased());
+        EXPECT_EQ(TestSupport::GuardedBlocks::FaultCount(), faultsBefore) << "the deleted object was touched";
         EXPECT_EQ(Count(), baseline);
     }
 }

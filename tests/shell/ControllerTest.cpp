@@ -1,7 +1,10 @@
+#include "foundation/Clock.h"
 #include "foundation/OwnedMessage.h"
 #include "shell/AppMessages.h"
 #include "shell/ClientApp.h"
+#include "shell/DeploymentSettings.h"
 #include "shell/MainWnd.h"
+#include "shell/OwnedParameters.h"
 #include "shell/SplitWString.h"
 #include "shell/UpdWaitObj.h"
 
@@ -10,6 +13,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <thread>
+#include <tuple>
 #include <stdexcept>
 
 namespace {
@@ -46,7 +51,10 @@ private:
 class TestController : public CMainWnd {
 public:
     using CMainWnd::CMainWnd;
+    using CMainWnd::m_cardSettings;
     using CMainWnd::OnMessage;
+    // Creating the window shows the sign-in dialog; some cases need a controller without any dialog.
+    void DropLoginDlg() { m_loginDlg.reset(); }
 };
 
 void Pump()
@@ -102,12 +110,58 @@ TEST(ControllerTest, HeapParametersAreFreedOnceWithOrWithoutNeighbours)
     }
 }
 
+// Blocks that no handler takes (yet), or that are still queued when the window goes, are freed all the same.
+TEST(ControllerTest, HeapParametersWithoutAHandlerOrAWindowAreFreedOnce)
+{
+    TestController controller{ControllerNeighbours()};
+    ASSERT_NE(nullptr, controller.Create(nullptr));
+    auto course = std::make_shared<CourseInfo>();
+    CourseResPtr res = std::make_shared<CourseResInfo>();
+    auto postCourse = [&] {
+        return Utils::PostOwned(controller.GetHwnd(), UWM_COURSE_SELECTED, 1,
+                                std::make_unique<std::shared_ptr<CourseInfo>>(course));
+    };
+    ASSERT_TRUE(postCourse());
+    ASSERT_TRUE(
+        Utils::PostOwned(controller.GetHwnd(), UWM_SELECT_DATE, 0, std::make_unique<std::string>("2024-03-15")));
+    Pump();
+    EXPECT_EQ(1, course.use_count());
+
+    // Queued, then the window goes before they are handled.
+    ASSERT_TRUE(postCourse());
+    ASSERT_TRUE(Utils::PostOwned(controller.GetHwnd(), UWM_OPEN_RESOURCE, 0, std::make_unique<CourseResPtr>(res)));
+    EXPECT_EQ(2, course.use_count());
+    const HWND gone = controller.GetHwnd();
+    controller.Destroy();
+    EXPECT_EQ(1, course.use_count());
+    EXPECT_EQ(1, res.use_count());
+    EXPECT_FALSE(Utils::PostOwned(gone, UWM_COURSE_SELECTED, 0, std::make_unique<std::shared_ptr<CourseInfo>>(course)));
+    EXPECT_EQ(1, course.use_count());
+    Pump();
+}
+
+// Only the messages that carry a heap block have it freed: a key code, a number or the address of the
+// sender's own member in lParam is left alone.
+TEST(ControllerTest, OnlyMessagesThatCarryABlockHaveItFreed)
+{
+    int senderOwned = 7;
+    const LPARAM notABlock = reinterpret_cast<LPARAM>(&senderOwned);
+    for (UINT message :
+         {UWM_CARD_USBHID_KEY, UWM_SHOW_IMAGE_N, UWM_RES_INFO_CLICK, UWM_COURSE_TAB_ADDED, UWM_XT_ANSWERS_LOADED,
+          UWM_SHOW_CONTAINER_POPUP, UWM_WEBDATA_EVENT5, UWM_RES_DOWNLOAD_PROGRESS})
+        EXPECT_FALSE(FreeOwnedParameter(message, notABlock)) << std::hex << message;
+    EXPECT_EQ(7, senderOwned);
+    EXPECT_FALSE(FreeOwnedParameter(UWM_COURSE_SELECTED, 0)) << "null: no lesson, nothing to free";
+    EXPECT_TRUE(FreeOwnedParameter(UWM_SELECT_COURSE, reinterpret_cast<LPARAM>(new std::string("7001202403150"))));
+}
+
 TEST(ControllerTest, ExitRequestWithoutADialogLeaves)
 {
     TestController controller{ControllerNeighbours()};
     ASSERT_NE(nullptr, controller.Create(nullptr));
     EXPECT_EQ(static_cast<LONG_PTR>(WS_POPUP), GetWindowLongPtrW(controller.GetHwnd(), GWL_STYLE) & ~WS_CLIPSIBLINGS);
     EXPECT_FALSE(controller.IsWindowVisible());
+    controller.DropLoginDlg();
     controller.SendMessage(UWM_EXIT_REQUEST);
     EXPECT_FALSE(controller.IsWindow());
     MSG msg;
@@ -136,7 +190,7 @@ TEST(ControllerTest, GettersWithoutCourseOrStudents)
     auto course = std::make_shared<CourseInfo>();
     course->id = "k1";
     course->jieid = "j1";
-    controller.m_curCourse = course;
+    controller.SetCurCourse(course);
     EXPECT_EQ("j1", controller.GetCourseJieid());
     EXPECT_EQ("k1", controller.GetCurCourseId());
     // Loading ended without success: the wait ends at once instead of running to its limit.
@@ -146,6 +200,51 @@ TEST(ControllerTest, GettersWithoutCourseOrStudents)
     EXPECT_FALSE(controller.GetStudentMap(map, 10000));
     EXPECT_LT(GetTickCount64() - start, 5000u);
     EXPECT_TRUE(controller.GetStudents(1000).empty());
+}
+
+TEST(ControllerTest, StartsOnTodayWithTheDefaultBaseStationAndFilledCaches)
+{
+    const Utils::DateTime now{2024, 3, 15, 10, 30, 0};
+    Utils::FixedNowScope fixed(now);
+    TestController controller{ControllerNeighbours()};
+    const Utils::DateTime date = controller.GetCurDate();
+    EXPECT_EQ(std::make_tuple(2024, 3, 15, 10, 30),
+              std::make_tuple(date.year, date.month, date.day, date.hour, date.minute));
+    EXPECT_EQ(DeploymentSettings::kDefaultCardIp, controller.m_cardSettings.cardip);
+    EXPECT_EQ(1231, controller.m_cardSettings.cardport);
+    EXPECT_TRUE(controller.m_courseListCache.Wait(0)) << "nothing to wait for before the first load";
+    EXPECT_TRUE(controller.m_classResCache.Wait(0));
+    EXPECT_EQ(2, controller.m_layoutSettings[0]);
+    EXPECT_EQ(1, controller.m_layoutSettings[1]);
+
+    controller.SetCurClassId("7001");
+    controller.SetCurSchoolKey("北京市第一实验中学");
+    EXPECT_EQ("7001", controller.GetCurClassId());
+    EXPECT_EQ("北京市第一实验中学", controller.GetCurSchoolKey());
+}
+
+// The server waits on a cache while the UI thread reloads it: reset empties it and holds waiters until
+// the next store; a wait ends at its limit.
+TEST(UpdWaitObjTest, CacheHoldsWaitersFromResetToStore)
+{
+    CourseListCache cache;
+    cache.Store({std::make_shared<CourseInfo>()});
+    EXPECT_EQ(1u, cache.Get().size());
+    cache.Reset();
+    EXPECT_TRUE(cache.Get().empty());
+    EXPECT_FALSE(cache.Wait(50));
+
+    auto course = std::make_shared<CourseInfo>();
+    course->id = "7001202403150";
+    std::thread loader([&] {
+        Sleep(50);
+        cache.Store({course});
+    });
+    const bool stored = cache.Wait(10000);
+    loader.join();
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(1u, cache.Get().size());
+    EXPECT_EQ("7001202403150", cache.Get().front()->id);
 }
 
 TEST(SplitWStringTest, PiecesBetweenSeparators)

@@ -7,7 +7,8 @@
 
 using ShellTest::ProgramPath;
 
-// One client per session: a second start is refused, and "-exit" ends the first.
+// One client per session: a second start is refused, and "-exit" ends the first, which is still at its
+// sign-in dialog, so it leaves with 1.
 TEST(InstanceTest, SecondStartIsRefusedAndExitEndsTheClient)
 {
     TestSupport::TempFolder root;
@@ -24,6 +25,6 @@ TEST(InstanceTest, SecondStartIsRefusedAndExitEndsTheClient)
     EXPECT_TRUE(IsWindow(controller)) << "the running client is left as it was";
 
     EXPECT_EQ(0, ShellTest::RunProgram(ProgramPath(), L"-exit"));
-    EXPECT_EQ(0, client.WaitExit(30000));
+    EXPECT_EQ(1, client.WaitExit(30000));
     EXPECT_EQ(nullptr, FindWindowW(L"OlvixContrlCenter", nullptr));
 }

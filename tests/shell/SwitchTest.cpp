@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <objbase.h>
+#include <shlobj.h>
 #include <windows.h>
 
 #include <string>
@@ -65,6 +66,15 @@ protected:
     std::string m_original;
     bool m_hadFile = false;
 };
+
+// A copy of the program in `folder`, with the device libraries it imports; its path.
+void CopyProgramInto(const std::wstring& folder, std::wstring& program)
+{
+    program = folder + L"\\OlvixClient.exe";
+    ASSERT_TRUE(CopyFileW(ProgramPath().c_str(), program.c_str(), FALSE));
+    for (const wchar_t* library : {L"Parlune.dll", L"Velmora.dll"})
+        ASSERT_TRUE(CopyFileW((Utils::GetAppFolder() + library).c_str(), (folder + L"\\" + library).c_str(), FALSE));
+}
 
 } // namespace
 
@@ -185,7 +195,56 @@ TEST(ClearCacheSwitchTest, ARealRootGoesAMissingOneGivesOne)
     }
 }
 
-// Roots that a wrong or planted registry value could name: none of them is deleted.
+// A folder of the user's shell folders (HKCU's "User Shell Folders") pointed elsewhere for the scope.
+class ShellFolderScope {
+public:
+    ShellFolderScope(const wchar_t* name, const std::wstring& folder) : m_name(name)
+    {
+        DWORD size = sizeof(m_old);
+        m_had = RegGetValueW(HKEY_CURRENT_USER, kKey, name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
+                             &m_type, m_old, &size) == ERROR_SUCCESS;
+        Set(REG_SZ, folder.c_str());
+    }
+    ~ShellFolderScope()
+    {
+        if (m_had)
+            Set(m_type, m_old);
+        else
+            RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, m_name);
+    }
+
+private:
+    static constexpr const wchar_t* kKey =
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
+    void Set(DWORD type, const wchar_t* value)
+    {
+        RegSetKeyValueW(HKEY_CURRENT_USER, kKey, m_name, type, value,
+                        static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t)));
+    }
+
+    const wchar_t* m_name;
+    bool m_had = false;
+    DWORD m_type = REG_SZ;
+    wchar_t m_old[MAX_PATH * 2] = {};
+};
+
+// A folder that looks like a data root: it holds the database file and a cache folder.
+void PlantDataRoot(const std::wstring& root)
+{
+    ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryW((root + L"\\SC").c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(WriteFileBytes(root + L"\\Olvix.db", "x"));
+}
+
+std::wstring SystemFolder(int id)
+{
+    wchar_t folder[MAX_PATH] = {};
+    return SUCCEEDED(SHGetFolderPathW(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, folder)) ? folder : L"";
+}
+
+// Roots that a wrong or planted registry value could name: none of them is deleted. Each case is
+// stopped by one refusal only; the others would let it through.
 TEST(ClearCacheSwitchTest, RootsThatAreNoDataRootAreRefused)
 {
     TempFolder parent;
@@ -193,20 +252,50 @@ TEST(ClearCacheSwitchTest, RootsThatAreNoDataRootAreRefused)
     ASSERT_TRUE(CreateDirectoryW(foreign.c_str(), nullptr));
     ASSERT_TRUE(WriteFileBytes(foreign + L"\\notes.txt", "keep"));
 
-    wchar_t windows[MAX_PATH] = {};
-    ASSERT_NE(0u, GetWindowsDirectoryW(windows, MAX_PATH));
-    const std::wstring inWindows = std::wstring(windows) + L"\\olvix-test-root";
-    ASSERT_TRUE(CreateDirectoryW(inWindows.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-    ASSERT_TRUE(WriteFileBytes(inWindows + L"\\Olvix.db", "x"));
+    const std::wstring inWindows = SystemFolder(CSIDL_WINDOWS) + L"\\olvix-test-root";
+    const std::wstring inProgramFiles = SystemFolder(CSIDL_PROGRAM_FILES) + L"\\olvix-test-root";
+    // A root that holds the user's Documents, moved for the test into a folder that looks like a data root.
+    const std::wstring holdsDocuments = parent.File(L"用户");
+    ASSERT_NO_FATAL_FAILURE(PlantDataRoot(inWindows));
+    ASSERT_NO_FATAL_FAILURE(PlantDataRoot(inProgramFiles));
+    ASSERT_NO_FATAL_FAILURE(PlantDataRoot(holdsDocuments));
+    ASSERT_TRUE(CreateDirectoryW((holdsDocuments + L"\\Documents").c_str(), nullptr));
+    ShellFolderScope documents(L"Personal", holdsDocuments + L"\\Documents");
+    ASSERT_EQ(holdsDocuments + L"\\Documents", SystemFolder(CSIDL_PERSONAL));
 
-    for (const std::wstring& root : {foreign, inWindows}) {
+    for (const std::wstring& root : {foreign, inWindows, inProgramFiles, holdsDocuments}) {
         SCOPED_TRACE(Utils::WideToUtf8(root));
         ShellTest::CacheRootScope scope(root);
         EXPECT_FALSE(ClearWholeCache());
         EXPECT_TRUE(Exists(root));
+        EXPECT_TRUE(Exists(root + (root == foreign ? L"\\notes.txt" : L"\\Olvix.db")));
     }
-    DeleteFileW((inWindows + L"\\Olvix.db").c_str());
-    RemoveDirectoryW(inWindows.c_str());
+    for (const std::wstring& root : {inWindows, inProgramFiles}) {
+        DeleteFileW((root + L"\\Olvix.db").c_str());
+        RemoveDirectoryW((root + L"\\SC").c_str());
+        RemoveDirectoryW(root.c_str());
+    }
+}
+
+// The program's own folder, or one that holds it, named as the data root: a copy of the program there
+// refuses to delete it, database file and cache folder or not.
+TEST(ClearCacheSwitchTest, TheProgramFolderIsRefused)
+{
+    TempFolder parent;
+    const std::wstring programFolder = parent.File(L"程序");
+    ASSERT_TRUE(CreateDirectoryW(programFolder.c_str(), nullptr));
+    std::wstring program;
+    ASSERT_NO_FATAL_FAILURE(CopyProgramInto(programFolder, program));
+    ASSERT_NO_FATAL_FAILURE(PlantDataRoot(programFolder));
+    ASSERT_NO_FATAL_FAILURE(PlantDataRoot(parent.Path()));
+
+    for (const std::wstring& root : {programFolder, programFolder + L"\\", parent.Path()}) {
+        SCOPED_TRACE(Utils::WideToUtf8(root));
+        ShellTest::CacheRootScope scope(root);
+        EXPECT_EQ(1, RunProgram(program, L"-clearcache"));
+        EXPECT_TRUE(Exists(root + L"\\Olvix.db"));
+        EXPECT_TRUE(Exists(program));
+    }
 }
 
 TEST(OfficeSwitchTest, TheBundledBrowserGetsTheEncodedHelpPage)
@@ -216,8 +305,8 @@ TEST(OfficeSwitchTest, TheBundledBrowserGetsTheEncodedHelpPage)
     const std::wstring programFolder = folder.File(L"程序");
     ASSERT_TRUE(CreateDirectoryW(programFolder.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW((programFolder + L"\\Google Chrome").c_str(), nullptr));
-    const std::wstring program = programFolder + L"\\OlvixClient.exe";
-    ASSERT_TRUE(CopyFileW(ProgramPath().c_str(), program.c_str(), FALSE));
+    std::wstring program;
+    ASSERT_NO_FATAL_FAILURE(CopyProgramInto(programFolder, program));
     ASSERT_TRUE(CopyFileW((Utils::GetAppFolder() + L"launchlog.exe").c_str(),
                           (programFolder + L"\\Google Chrome\\chrome.exe").c_str(), FALSE));
     const std::wstring log = folder.File(L"launches.log");

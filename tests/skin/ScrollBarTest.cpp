@@ -1,4 +1,3 @@
-#include "GuardedHeap.h"
 #include "SkinTestSupport.h"
 
 #include "skin/InlineHook.h"
@@ -6,6 +5,8 @@
 #include "skin/SkinScrollBar.h"
 #include "tests/foundation/DrawingTestSupport.h"
 #include "tests/framework/FrameworkTestSupport.h"
+#include "tests/support/GuardedBlocks.h"
+#include "tests/support/GuardedNew.h"
 
 #include <gtest/gtest.h>
 
@@ -467,9 +468,10 @@ TEST(ScrollBarTest, HandlerThatDestroysTheWindowOrRemovesTheSkinEndsTheScrolling
     };
     for (const Case& test : cases) {
         HWND wnd = CreateScrollingWindow();
-        SkinTest::GuardedHeap::GuardNextBlock(sizeof(SkinLib::SkinScrollBarState));
+        const int faultsBefore = TestSupport::GuardedBlocks::FaultCount();
+        TestSupport::GuardedNew::GuardNextBlock(sizeof(SkinLib::SkinScrollBarState));
         ASSERT_TRUE(SkinLib::AttachSkinScrollBars(wnd)) << test.what;
-        ASSERT_EQ(SkinTest::GuardedHeap::Block(), SkinLib::GetScrollBarState(wnd)) << test.what;
+        ASSERT_EQ(TestSupport::GuardedNew::Block(), SkinLib::GetScrollBarState(wnd)) << test.what;
         SCROLLINFO info = Info(SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 30);
         ::SetScrollInfo(wnd, SB_VERT, &info, FALSE);
         const SkinLib::BarLayout layout = SkinLib::GetBarLayout(SkinLib::GetScrollBarState(wnd), true);
@@ -487,8 +489,8 @@ TEST(ScrollBarTest, HandlerThatDestroysTheWindowOrRemovesTheSkinEndsTheScrolling
         }
         EXPECT_EQ(HandlerAction::kNone, g_trap.action) << test.what << ": the handler ran";
         g_trap.action = HandlerAction::kNone;
-        EXPECT_TRUE(SkinTest::GuardedHeap::IsReleased()) << test.what;
-        EXPECT_EQ(0, SkinTest::GuardedHeap::FaultsAfterRelease()) << test.what << ": the freed record was used";
+        EXPECT_TRUE(TestSupport::GuardedBlocks::IsReleased(TestSupport::GuardedNew::Block())) << test.what;
+        EXPECT_EQ(faultsBefore, TestSupport::GuardedBlocks::FaultCount()) << test.what << ": the freed record was used";
         if (test.action == HandlerAction::kRemoveSkin) {
             ASSERT_TRUE(::IsWindow(wnd)) << test.what;
             EXPECT_FALSE(SkinLib::HasSkinScrollBars(wnd)) << test.what;

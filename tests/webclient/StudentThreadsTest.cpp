@@ -19,7 +19,13 @@ const char kClass40[] = "7004";
 // registry's CacheRoot points at the test's folder while the test runs.
 class StudentThreadsTest : public ServiceTest {
 protected:
-    StudentThreadsTest() { m_hadRoot = ReadCacheRootValue(m_savedRoot); }
+    StudentThreadsTest()
+    {
+        m_hadRoot = ReadCacheRootValue(m_savedRoot);
+        // The process's store outlives this folder: its save at exit finds the folder gone, and a
+        // message box then would hold the run.
+        CDbManager::SetNoticeHandler([](const std::wstring&) {});
+    }
 
     ~StudentThreadsTest() override
     {

@@ -148,7 +148,26 @@ def face(args, state):
         return {"ret": 0, "data": state.revisions[key]}
 
 
+def version(args, state):
+    """The update the version check offers: `force` 0 or 1, `attachments` none, normal or wrong_first,
+    `file` a local file served as the installer (the built-in one when empty)."""
+    force = _arg(args, "force", "0")
+    attachments = _arg(args, "attachments", "normal")
+    path = _arg(args, "file", "") or None
+    if force not in ("0", "1"):
+        raise ValueError("force must be 0 or 1")
+    if attachments not in ("none", "normal", "wrong_first"):
+        raise ValueError("attachments must be none, normal or wrong_first")
+    if path is not None:
+        with open(path, "rb"):
+            pass
+    with state.lock:
+        state.version = {"force": force, "attachments": attachments, "file": path}
+    return {"ret": 0}
+
+
 COMMANDS = {
+    "version": version,
     "ping": ping,
     "reset": reset,
     "fault": fault,

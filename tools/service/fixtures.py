@@ -380,10 +380,18 @@ def exercise(xtid, base_url, revision):
 INSTALLER_VERSION = "2.1.0.8"
 
 
-def version_reply(base_url):
-    body = payloads.installer()
-    return {
-        "force": "0",
+def installer_body(settings):
+    if settings.get("file"):
+        with open(settings["file"], "rb") as served:
+            return served.read()
+    return payloads.installer()
+
+
+def version_reply(base_url, settings=None):
+    settings = settings or {"force": "0", "attachments": "normal", "file": None}
+    body = installer_body(settings)
+    reply = {
+        "force": settings["force"],
         "version": INSTALLER_VERSION,
         "remark": "修复了若干问题，提升了课堂互动的稳定性。",
         "create_time": "1710000000",
@@ -395,3 +403,9 @@ def version_reply(base_url):
             "size": str(len(body)),
         }],
     }
+    if settings["attachments"] == "none":
+        reply["data"] = []
+    elif settings["attachments"] == "wrong_first":
+        wrong = dict(reply["data"][0], id="9000", hash="Fwrongdigest0000000000000000")
+        reply["data"].insert(0, wrong)
+    return reply

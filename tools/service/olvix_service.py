@@ -22,6 +22,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import controls  # noqa: E402
+import fixtures  # noqa: E402
 import payloads  # noqa: E402
 import routes  # noqa: E402
 from state import ServiceState  # noqa: E402
@@ -227,6 +228,10 @@ class Handler(BaseHTTPRequestHandler):
 
     def serve_file(self, path, fault):
         found = payloads.served_file(path)
+        if found is not None and path == "/files/update/ClientSetup.exe":
+            with self.server.state.lock:
+                settings = dict(self.server.state.version)
+            found = (found[0], fixtures.installer_body(settings))
         if found is None:
             self.send_bytes(404, "text/plain", b"not found")
             return

@@ -157,7 +157,9 @@ def remind(req):
 
 
 def version_check(req):
-    return fixtures.version_reply(req.base_url)
+    with req.state.lock:
+        settings = dict(req.state.version)
+    return fixtures.version_reply(req.base_url, settings)
 
 
 # --- Lessons, resources and students ---------------------------------------------------------------

@@ -7,6 +7,7 @@ import http.client
 import json
 import os
 import sys
+import tempfile
 import threading
 import unittest
 import urllib.error
@@ -219,6 +220,28 @@ class StandInTest(unittest.TestCase):
         self.control("submitted", hwid="7001202403159", count="30")
         counts = self.call("GET", "/Homework/finishCount", query={"hwid[]": ["7001202403159", "h2"]})["data"]
         self.assertEqual(["30", "12"], [c["count"] for c in counts])
+
+    def test_version_control_chooses_the_offered_update_and_its_file(self):
+        self.assertEqual(1, len(self.call("GET", "/Version/check")["data"]))
+        with tempfile.NamedTemporaryFile(delete=False) as served:
+            served.write(b"MZ stand-in installer")
+        try:
+            self.control("version", force="1", attachments="wrong_first", file=served.name)
+            reply = self.call("GET", "/Version/check")
+            self.assertEqual("1", reply["force"])
+            wrong, right = reply["data"]
+            self.assertNotEqual(wrong["hash"], right["hash"])
+            self.assertEqual(payloads.etag(b"MZ stand-in installer"), right["hash"])
+            status, body = self.raw("GET", "/files/update/ClientSetup.exe")
+            self.assertEqual(b"MZ stand-in installer", body)
+            self.control("version", attachments="none")
+            self.assertEqual([], self.call("GET", "/Version/check")["data"])
+            status, data = self.raw("GET", "/_control/version?attachments=some")
+            self.assertEqual(1, json.loads(data.decode("utf-8"))["ret"])
+        finally:
+            os.unlink(served.name)
+        self.control("reset")
+        self.assertEqual(payloads.etag(payloads.installer()), self.call("GET", "/Version/check")["data"][0]["hash"])
 
     def test_controls_for_polls_pictures_and_days(self):
         query = {"classid": "7001", "xtid": "x1", "kcid": "k1", "ytlx": "2"}

@@ -55,6 +55,9 @@ class ServiceState:
             self.next_event_id = 1
             self.submitted = {}  # homework id -> count handed in
             self.today = None  # "YYYY-MM-DD" the unsent-lesson list takes for today; None: the real day
+            # The offered update: forced or not, its attachments ("none", "normal", "wrong_first": one
+            # whose digest does not match, then the right one) and a file served as the installer.
+            self.version = {"force": "0", "attachments": "normal", "file": None}
 
     # --- tokens -------------------------------------------------------------------------------------
 

@@ -370,6 +370,154 @@ COLORS = [
 ]
 
 
+# ---------------------------------------------------------------------------------------------------
+# The shell's pictures, under "Skins\Client\" and "Skins\Interactive\" beside the program. Button
+# strips have four frames (normal, hover, pressed, disabled) and carry a glyph, not a caption.
+
+GREY = (120, 120, 120)
+LIGHT_BLUE = (7, 190, 240)
+
+
+def login_frame():
+    # The sign-in window: a blue band behind the caption and the avatar, white below. 320 x 460.
+    canvas = Canvas(320, 460)
+    canvas.paint(WHITE, rect_sdf(0, 0, 320, 460))
+    canvas.paint(CAPTION, rect_sdf(0, 0, 320, 150))
+    canvas.paint(LIGHT_BLUE, circle_sdf(40, 150, 70), (0, 80, 110, 150), 0.35)
+    canvas.paint(LIGHT_BLUE, circle_sdf(290, 130, 50), (240, 80, 320, 150), 0.35)
+    return canvas
+
+
+def person_icon(canvas, cx, cy, scale, color, box, opacity=1.0):
+    canvas.paint(color, circle_sdf(cx, cy - 3.2 * scale, 2.6 * scale), box, opacity)
+    body = rect_sdf(cx - 4.6 * scale, cy + 0.8 * scale, cx + 4.6 * scale, cy + 8.0 * scale, 3.0 * scale)
+    canvas.paint(color, body, (box[0], box[1], box[2], min(box[3], cy + 5.2 * scale)), opacity)
+
+
+def field_icon(glyph):
+    # Two frames of 20 x 20: grey at rest, blue with hover or focus.
+    canvas = Canvas(40, 20)
+    for frame, color in enumerate((FRAME, CAPTION)):
+        glyph(canvas, frame * 20 + 10.0, 10.0, (frame * 20, 0, frame * 20 + 20, 20), color)
+    return canvas
+
+
+def glyph_user(canvas, cx, cy, box, color):
+    person_icon(canvas, cx, cy, 1.2, color, box)
+
+
+def glyph_lock(canvas, cx, cy, box, color):
+    canvas.paint(color, rect_sdf(cx - 6, cy - 1, cx + 6, cy + 7, 1.5), box)
+    canvas.paint(color, lambda x, y: max(ring_sdf(cx, cy - 3, 4, 2)(x, y), y - (cy - 1)), box)
+
+
+def avatar():
+    canvas = Canvas(100, 100)
+    canvas.paint((205, 232, 246), rect_sdf(0, 0, 100, 100))
+    person_icon(canvas, 50.0, 52.0, 6.0, WHITE, (0, 0, 100, 100))
+    return canvas
+
+
+def button_strip(width, height, face, glyph):
+    canvas = Canvas(width * 4, height)
+    shades = (face, tuple(min(255, c + 18) for c in face), tuple(max(0, c - 22) for c in face), (180, 180, 180))
+    for state, color in enumerate(shades):
+        ox = state * width
+        box = (ox, 0, ox + width, height)
+        canvas.paint(color, rect_sdf(ox + 0.5, 0.5, ox + width - 0.5, height - 0.5, 4), box)
+        glyph(canvas, ox + width / 2.0, height / 2.0, box)
+    return canvas
+
+
+def glyph_arrow(canvas, cx, cy, box):
+    canvas.paint(WHITE, segment_sdf(cx - 8, cy, cx + 6, cy, 2.4), box)
+    canvas.paint(WHITE, triangle_sdf([(cx + 2, cy - 6), (cx + 10, cy), (cx + 2, cy + 6)]), box)
+
+
+def glyph_eye(canvas, cx, cy, box):
+    canvas.paint(WHITE, ring_sdf(cx, cy, 7, 2), box)
+    canvas.paint(WHITE, circle_sdf(cx, cy, 3), box)
+
+
+def glyph_cross(canvas, cx, cy, box):
+    for sx in (-1, 1):
+        canvas.paint(WHITE, segment_sdf(cx - 6, cy - 6 * sx, cx + 6, cy + 6 * sx, 2.4), box)
+
+
+def glyph_tick(canvas, cx, cy, box):
+    canvas.paint(WHITE, segment_sdf(cx - 7, cy, cx - 2, cy + 5, 2.6), box)
+    canvas.paint(WHITE, segment_sdf(cx - 2, cy + 5, cx + 8, cy - 6, 2.6), box)
+
+
+def loading_back():
+    canvas = Canvas(360, 220)
+    canvas.paint(WHITE, rect_sdf(0.5, 0.5, 359.5, 219.5, 8))
+    return canvas
+
+
+def loading_picture():
+    canvas = Canvas(64, 64)
+    canvas.paint((220, 220, 220), ring_sdf(32, 32, 24, 6))
+    canvas.paint(CAPTION, lambda x, y: max(ring_sdf(32, 32, 24, 6)(x, y), -(x - 32), -(32 - y) if x > 32 else 1), None)
+    return canvas
+
+
+def close_strip():
+    canvas = Canvas(24 * 4, 24)
+    for state, color in enumerate((GREY, CLOSE_HOVER, CLOSE_PRESSED, (200, 200, 200))):
+        ox = state * 24
+        box = (ox, 0, ox + 24, 24)
+        for sx in (-1, 1):
+            canvas.paint(color, segment_sdf(ox + 6, 12 - 6 * sx, ox + 18, 12 + 6 * sx, 2.4), box)
+    return canvas
+
+
+def blank_icon():
+    # An empty tray.
+    canvas = Canvas(120, 100)
+    canvas.paint((200, 214, 224), frame_sdf(10, 40, 110, 92, 4, 6))
+    canvas.paint((200, 214, 224), triangle_sdf([(10, 40), (30, 12), (90, 12), (110, 40)]), None, 0.5)
+    canvas.paint((200, 214, 224), segment_sdf(10, 60, 110, 60, 3))
+    return canvas
+
+
+def config_icon():
+    canvas = Canvas(18, 18)
+    canvas.paint(WHITE, ring_sdf(9, 9, 5, 3))
+    for k in range(8):
+        a = k * math.pi / 4
+        canvas.paint(WHITE, segment_sdf(9 + 5 * math.cos(a), 9 + 5 * math.sin(a), 9 + 8 * math.cos(a),
+                                        9 + 8 * math.sin(a), 2.4))
+    return canvas
+
+
+def update_back():
+    canvas = Canvas(420, 200)
+    canvas.paint(WHITE, rect_sdf(0, 0, 420, 200))
+    canvas.paint(CAPTION, rect_sdf(0, 0, 420, 90))
+    canvas.paint(WHITE, triangle_sdf([(196, 30), (224, 30), (224, 52), (234, 52), (210, 76), (186, 52), (196, 52)]))
+    return canvas
+
+
+SHELL_IMAGES = {
+    "Client\\客户端登录页.jpg": login_frame,
+    "Client\\user.png": lambda: field_icon(glyph_user),
+    "Client\\lock.png": lambda: field_icon(glyph_lock),
+    "Client\\头像男.jpg": avatar,
+    "Client\\正在下载中.png": loading_picture,
+    "Client\\正在下载背景.png": loading_back,
+    "Interactive\\关闭按钮2.png": close_strip,
+    "Client\\空白页图标.png": blank_icon,
+    "Client\\继续.png": lambda: button_strip(100, 36, CAPTION, glyph_arrow),
+    "Client\\只预览.png": lambda: button_strip(100, 36, (76, 175, 80), glyph_eye),
+    "Client\\取消.png": lambda: button_strip(100, 36, (150, 150, 150), glyph_cross),
+    "Client\\config.png": config_icon,
+    "Client\\保存.png": lambda: button_strip(108, 30, CAPTION, glyph_tick),
+    "Client\\取消按钮.png": lambda: button_strip(100, 30, (150, 150, 150), glyph_cross),
+    "Client\\更新程序页面.png": update_back,
+}
+
+
 def config_text():
     lines = ["[skinprofile]", "cur_skin=" + SKIN, "skincount=1", "", "[" + SKIN + "]"]
     lines += ["%s=%s" % pair for pair in IMAGE_KEYS]
@@ -748,6 +896,12 @@ def main():
     root = sys.argv[1]
     for name, draw in IMAGES.items():
         path = os.path.join(root, SKIN, *name.split("\\"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(draw().png())
+    # GDI+ reads a picture by its content, so the ".jpg" names hold PNG data as well.
+    for name, draw in SHELL_IMAGES.items():
+        path = os.path.join(root, *name.split("\\"))
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as out:
             out.write(draw().png())

@@ -1,0 +1,58 @@
+#include "shell/OwnedParameters.h"
+
+#include "datastore/DbRecords.h"
+#include "foundation/OwnedMessage.h"
+#include "shell/AppMessages.h"
+#include "shell/ControllerNeighbours.h"
+#include "webclient/RequestBlocks.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+template<typename T> bool Free(LPARAM lParam)
+{
+    Utils::TakeOwned<T>(lParam);
+    return true;
+}
+
+} // namespace
+
+bool FreeOwnedParameter(UINT message, LPARAM lParam)
+{
+    if (lParam == 0)
+        return false;
+    switch (message) {
+    case UWM_LOGIN_RESULT:
+        return Free<LoginThreadParam>(lParam);
+    case UWM_START_LESSON_RESULT:
+        return Free<StartLessonParam>(lParam);
+    case UWM_COURSE_LIST_RESULT:
+        return Free<CourseListQueryParam>(lParam);
+    case UWM_CLASS_RES_RESULT:
+        return Free<ClassResQueryParam>(lParam);
+    case UWM_CLASS_STUDENTS_UPDATED:
+    case UWM_CARD_QXUSB_DATA:
+    case UWM_HOMEWORK_COUNTS_READY:
+    case UWM_SELECT_DATE:
+    case UWM_SELECT_COURSE:
+        return Free<std::string>(lParam);
+    case UWM_HTTP_OPEN_RESOURCE:
+    case UWM_HTTP_TAB_CTRL:
+        return Free<QueryMap>(lParam);
+    case UWM_OPEN_RESOURCE:
+        return Free<CourseResPtr>(lParam);
+    case UWM_COURSE_SELECTED:
+        return Free<std::shared_ptr<CourseInfo>>(lParam);
+    default:
+        return false;
+    }
+}
+
+void DrainOwnedParameters(HWND window, int limit)
+{
+    MSG message;
+    for (int i = 0; i < limit && PeekMessageW(&message, window, WM_APP, 0xBFFF, PM_REMOVE); ++i)
+        FreeOwnedParameter(message.message, message.lParam);
+}
