@@ -20,7 +20,8 @@ LOGFONTW ClockFont()
     const Utils::SystemFonts* fonts = Utils::SystemFonts::Instance();
     if (Utils::IsWindows8x())
         return fonts->Message();
-    OSVERSIONINFOW version = {sizeof(version)};
+    OSVERSIONINFOW version = {};
+    version.dwOSVersionInfoSize = sizeof(version);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     ::GetVersionExW(&version);

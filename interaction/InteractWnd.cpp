@@ -381,7 +381,7 @@ StudentList CInteractWnd::GetClassStudents()
 std::string CInteractWnd::GetCurrentClassId() const
 {
     CMainWnd* controller = CClientApp::GetMainWnd();
-    return controller ? controller->m_curClassId : std::string();
+    return controller ? controller->GetCurClassId() : std::string();
 }
 
 void CInteractWnd::FocusWindowAtCentre() const
