@@ -53,9 +53,9 @@ CImgButton::CImgButton(CLWidgetContainer* parent)
 
 CImgButton::~CImgButton()
 {
-    if (m_timerWnd && m_timerWnd->IsWindow()) {
-        m_timerWnd->KillTimer(m_delayTimerId);
-        m_timerWnd->KillTimer(m_hideTimerId);
+    if (m_timerWnd) {
+        ::KillTimer(m_timerWnd, m_delayTimerId);
+        ::KillTimer(m_timerWnd, m_hideTimerId);
     }
 }
 
@@ -117,12 +117,13 @@ void CImgButton::HideTooltip()
 
 void CImgButton::StartTooltipTimer()
 {
-    m_timerWnd = GetInteractWnd();
-    if (!m_timerWnd)
+    CInteractWnd* host = GetInteractWnd();
+    if (!host)
         return;
-    if (m_delayRunning)
-        m_timerWnd->KillTimer(m_delayTimerId);
-    m_timerWnd->SetTimer(m_delayTimerId, kTooltipDelayMs);
+    if (m_delayRunning && m_timerWnd)
+        ::KillTimer(m_timerWnd, m_delayTimerId);
+    m_timerWnd = host->GetHwnd();
+    host->SetTimer(m_delayTimerId, kTooltipDelayMs);
     m_delayRunning = 1;
 }
 
@@ -255,7 +256,7 @@ void CImgButton::OnMouseLeave()
     if (!m_visible || (!m_hover && !m_pressed))
         return;
     if (m_delayRunning && m_timerWnd) {
-        m_timerWnd->KillTimer(m_delayTimerId);
+        ::KillTimer(m_timerWnd, m_delayTimerId);
         m_delayRunning = 0;
     }
     HideTooltip();
@@ -270,7 +271,7 @@ bool CImgButton::OnTimer(UINT_PTR id)
         return false;
     if (m_delayRunning) {
         if (m_timerWnd)
-            m_timerWnd->KillTimer(m_delayTimerId);
+            ::KillTimer(m_timerWnd, m_delayTimerId);
         m_delayRunning = 0;
     }
     if (id == static_cast<UINT_PTR>(m_delayTimerId)) {
@@ -281,6 +282,7 @@ bool CImgButton::OnTimer(UINT_PTR id)
                 ::ScreenToClient(host->GetHwnd(), &cursor);
                 tooltip->ShowFor(this, true, cursor.x, cursor.y);
                 m_tooltipShown = 1;
+                m_timerWnd = host->GetHwnd();
                 host->SetTimer(m_hideTimerId, kTooltipShowMs);
             }
         }

@@ -73,7 +73,9 @@ public:
     int m_delayRunning = 0;
     int m_delayTimerId;
     int m_hideTimerId;
-    CInteractWnd* m_timerWnd = nullptr;
+    // The overlay window the delay timer was set on. A handle, not the overlay object: a lesson's popup
+    // (and its buttons) outlives the overlay that showed it, and a timer of a gone window is simply gone.
+    HWND m_timerWnd = nullptr;
 
 protected:
     // The picture's drawn size: the button's when keep size is set, else one picture's.

@@ -38,7 +38,18 @@ CLayeredWidget::CLayeredWidget(CLWidgetContainer* parent) : m_id(Utils::WidgetId
     AddChild(parent, this);
 }
 
-CLayeredWidget::~CLayeredWidget() = default;
+CLayeredWidget::~CLayeredWidget()
+{
+    // Children that someone else still holds (a lesson's popup in its store) outlive this widget:
+    // they must not keep a pointer to it.
+    ChildList released;
+    {
+        Utils::ScopedLock lock(WidgetTreeLock());
+        for (const auto& child : m_children)
+            child->m_parent = nullptr;
+        released.swap(m_children);
+    }
+}
 
 void CLayeredWidget::Draw(HDC)
 {

@@ -3,6 +3,7 @@
 
 #include "interaction/CoursePopups.h"
 #include "interaction/ImgButton.h"
+#include "interaction/InteractSkinImages.h"
 #include "interaction/LayeredTooltip.h"
 #include "interaction/PopupDlg.h"
 
@@ -142,6 +143,35 @@ TEST_F(LayeredFrameTest, ALessonsPopupMovesBetweenItsWindowsWithItsState)
     ForgetCoursePopups("lesson-1");
     EXPECT_FALSE(FindCoursePopup("lesson-1", CoursePopupKind::kRace));
     EXPECT_TRUE(CLayeredWidget::HasChild(second->GetFrame(), race.get())); // the showing frame still holds it
+}
+
+TEST_F(LayeredFrameTest, ALessonsPopupOutlivesTheOverlayWhoseTimersItsButtonsUsed)
+{
+    auto list = NewPopup();
+    list->m_removeOnHide = 1;
+    auto* button = new CImgButton(list.get());
+    button->SetImage(false, InteractSkinImages::GetInstance()->Get(3), 4);
+    button->m_tooltip = L"答案统计";
+    button->m_tooltipEnabled = 1;
+    ASSERT_TRUE(StoreCoursePopup("lesson-2", CoursePopupKind::kResList, list));
+    {
+        auto first = WidgetTest::MakeOverlay(nullptr, Lesson("lesson-2"));
+        ASSERT_TRUE(first->GetFrame()->ShowResList(0, true, true));
+        first->GetFrame()->OnMouseMove(0, button->m_x + 2, button->m_y + 2);
+        EXPECT_EQ(1, button->m_delayRunning);
+        EXPECT_EQ(first->GetHwnd(), button->m_timerWnd);
+    }
+    // The overlay is gone; the popup and its button live on in the lesson's store, detached.
+    EXPECT_EQ(nullptr, list->GetParent());
+    EXPECT_EQ(nullptr, button->GetInteractWnd());
+    button->Invalidate();
+    auto second = WidgetTest::MakeOverlay(nullptr, Lesson("lesson-2"));
+    ASSERT_TRUE(second->GetFrame()->ShowResList(0, true, true));
+    second->GetFrame()->OnMouseMove(0, button->m_x + 200, button->m_y + 200);
+    EXPECT_EQ(0, button->m_hover);
+    EXPECT_EQ(0, button->m_delayRunning);
+    ForgetCoursePopups("lesson-2");
+    ASSERT_TRUE(second->GetFrame()->HidePopup(list->m_id));
 }
 
 } // namespace
