@@ -890,6 +890,47 @@ def write_interactive(root):
             out.write(draw().png())
 
 
+# File-type pictures of the resource rows and course tabs, by extension: one colour per family of types.
+DOC_FAMILIES = (
+    ((41, 98, 200), ("doc", "docx", "txt")),
+    ((33, 150, 83), ("xls", "xlsx")),
+    ((214, 84, 38), ("ppt", "pptx")),
+    ((200, 40, 40), ("pdf",)),
+    ((142, 68, 173), ("avi", "flv", "mkv", "mov", "mp4", "mpeg", "mpg", "rm", "rmvb", "wmv", "3gp", "swf")),
+    ((230, 150, 20), ("mp3", "wma")),
+    ((0, 150, 170), ("bmp", "gif", "jpeg", "jpg", "png")),
+    ((120, 90, 60), ("rar", "zip")),
+    (CAPTION, ("lesson", "exercise", "xtgroup")),
+    ((130, 130, 130), ("def",)),
+)
+DOC_EXTENSIONS = (
+    "avi", "bmp", "xls", "xlsx", "flv", "gif", "jpeg", "jpg", "mkv", "mov", "mp3", "3gp", "mp4", "mpeg", "mpg",
+    "pdf", "png", "ppt", "pptx", "rar", "rm", "rmvb", "swf", "txt", "wma", "wmv", "doc", "docx", "zip", "lesson",
+    "exercise", "xtgroup", "def",
+)
+
+
+def doc_icon(ext):
+    """A 20 x 24 sheet with a folded corner and a band in the family's colour."""
+    color = next(c for c, names in DOC_FAMILIES if ext in names)
+    canvas = Canvas(20, 24)
+    canvas.paint(WHITE, rect_sdf(1.5, 0.5, 18.5, 23.5, 2))
+    canvas.paint(color, frame_sdf(1.5, 0.5, 18.5, 23.5, 1.2, 2))
+    canvas.paint(color, triangle_sdf([(12.5, 0.5), (18.5, 0.5), (18.5, 6.5)]))
+    canvas.paint(color, rect_sdf(1.5, 12, 18.5, 20, 1))
+    if ext.endswith("x") or ext in ("rmvb", "mpeg", "jpeg"):
+        canvas.paint(WHITE, rect_sdf(13, 15, 16, 17), None, 0.9)
+    return canvas
+
+
+def write_doc_icons(root):
+    folder = os.path.join(root, "Lesson", "Docs")
+    os.makedirs(folder, exist_ok=True)
+    for ext in DOC_EXTENSIONS:
+        with open(os.path.join(folder, ext + ".png"), "wb") as out:
+            out.write(doc_icon(ext).png())
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -908,6 +949,7 @@ def main():
     with open(os.path.join(root, "SkinConfig.ini"), "wb") as out:
         out.write(b"\xff\xfe" + config_text().encode("utf-16-le"))
     write_interactive(root)
+    write_doc_icons(root)
 
 
 if __name__ == "__main__":
