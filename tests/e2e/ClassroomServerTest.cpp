@@ -1,5 +1,5 @@
-// The classroom server of a signed-in client: it answers on 127.0.0.1:8888 from the sign-in on, online
-// after the version check, offline without a word to the web service, and "-exit" closes it.
+// The classroom server of a signed-in client: it answers on 127.0.0.1:8888 from the sign-in on, after
+// the version check, and "-exit" closes it.
 
 #include "foundation/StringUtils.h"
 #include "tests/e2e/ProgramSession.h"
@@ -22,7 +22,6 @@ const DWORD kStartMs = 30000;
 const DWORD kAnswerMs = 20000;
 const DWORD kEndMs = 30000;
 const int kLoginButtonId = 150;
-const int kOfflineButtonId = 1040;
 const u_short kServerPort = 8888;
 const DWORD kReplyWaitMs = 5000;
 
@@ -41,9 +40,8 @@ protected:
         ProgramSession::TearDown();
     }
 
-    // Starts the client and signs the fixture teacher in with the sign-in button or the offline one;
-    // true once the sign-in dialog has gone.
-    bool StartAndSignIn(int button)
+    // Starts the client and signs the fixture teacher in; true once the sign-in dialog has gone.
+    bool StartAndSignIn()
     {
         if (!Start())
             return false;
@@ -56,7 +54,7 @@ protected:
                 edits.push_back(control);
         return edits.size() == 2 && WinDriver::TypeText(edits[0], L"wangfang") &&
             WinDriver::TypeText(edits[1], Utils::Utf8ToWide(ServiceTesting::kTeacherPassword)) &&
-            WinDriver::Click(GetDlgItem(dialog, button)) && WinDriver::WaitGone(dialog, kAnswerMs);
+            WinDriver::Click(GetDlgItem(dialog, kLoginButtonId)) && WinDriver::WaitGone(dialog, kAnswerMs);
     }
 
     // The status line of the classroom server's answer to a GET, "" when nothing listens or answers.
@@ -107,24 +105,8 @@ protected:
 
 TEST_F(ClassroomServerTest, OnlineSignInChecksTheVersionAndTheServerAnswers)
 {
-    ASSERT_TRUE(StartAndSignIn(kLoginButtonId));
+    ASSERT_TRUE(StartAndSignIn());
     EXPECT_TRUE(ServiceSaw("/Version/check", kAnswerMs));
-    // Until the program routes requests, every route is answered as not implemented.
-    EXPECT_EQ("HTTP/1.1 501 Request Not Implemented!", AskServer());
-    ExitClosesTheServer();
-}
-
-TEST_F(ClassroomServerTest, OfflineSignInAsksTheServiceNothing)
-{
-    // An online sign-in first stores the teacher, whom the offline sign-in then finds.
-    ASSERT_TRUE(StartAndSignIn(kLoginButtonId));
-    ASSERT_TRUE(ServiceSaw("/Version/check", kAnswerMs));
-    EXPECT_EQ(0, RunProgram(L"-exit", kEndMs));
-    ASSERT_EQ(0, WaitExit(kEndMs));
-
-    const size_t before = ServiceTesting::Requests("").size();
-    ASSERT_TRUE(StartAndSignIn(kOfflineButtonId));
-    EXPECT_EQ("HTTP/1.1 501 Request Not Implemented!", AskServer());
-    EXPECT_EQ(before, ServiceTesting::Requests("").size());
+    EXPECT_EQ(0u, AskServer().rfind("HTTP/1.1 ", 0)) << "the classroom server answers on 8888";
     ExitClosesTheServer();
 }

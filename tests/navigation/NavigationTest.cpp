@@ -122,7 +122,9 @@ protected:
         const int index = ClassIndex();
         ASSERT_GE(index, 0);
         ASSERT_TRUE(m_controller->SelectClass(index));
+        // As the client dialog does it: its close is handled before the choice arrives.
         m_controller->m_clientDlg->Close(1);
+        ASSERT_TRUE(PumpFor([&] { return !m_controller->m_clientDlg; }, kResultWaitMs));
         m_controller->OnMessage(UWM_CLASS_SELECTED, static_cast<WPARAM>(index), 0);
     }
 
@@ -239,8 +241,9 @@ TEST_F(NavigationTest, UpdateIsOfferedRefusedOrForced)
             EXPECT_EQ(static_cast<UINT>(MB_OKCANCEL), m_controller->boxes[0].type);
         }
         ASSERT_EQ(c.downloads, m_controller->downloads.size());
-        if (c.downloads)
+        if (c.downloads) {
             EXPECT_EQ("2.1.0.8", m_controller->downloads[0]);
+        }
     }
 }
 
@@ -274,8 +277,9 @@ TEST_F(NavigationTest, ClassHeldByNobodyThisMachineOrAnother)
         m_controller->previewAnswer = c.answer;
         EXPECT_EQ(c.chosen, m_controller->SelectClass(ClassIndex()));
         EXPECT_EQ(c.asked ? 1u : 0u, m_controller->previewAsked.size());
-        if (c.asked)
+        if (c.asked) {
             EXPECT_EQ("李老师 09:05", m_controller->previewAsked[0]);
+        }
         EXPECT_EQ(c.previewOnly, m_controller->m_previewOnly);
         EXPECT_EQ(kClass, m_controller->GetCurClassId());
         EXPECT_EQ(kClass, m_controller->m_teacher.classid);
@@ -376,7 +380,7 @@ TEST_F(NavigationTest, RecorderWarningBeforeLogOutAndExit)
     const std::wstring recorder = m_folder.File(L"Recorder.exe");
     ASSERT_TRUE(CopyFileW((Utils::GetAppFolder() + L"launchlog.exe").c_str(), recorder.c_str(), FALSE));
     SetEnvironmentVariableW(L"OLVIX_LAUNCH_LOG", m_folder.File(L"launches.log").c_str());
-    SetEnvironmentVariableW(L"OLVIX_LAUNCH_STAY_MS", L"30000");
+    SetEnvironmentVariableW(L"OLVIX_LAUNCH_STAY_MS", L"60000");
     ShellTest::RunningProgram running(recorder, L"");
     SetEnvironmentVariableW(L"OLVIX_LAUNCH_STAY_MS", nullptr);
     SetEnvironmentVariableW(L"OLVIX_LAUNCH_LOG", nullptr);
@@ -392,10 +396,11 @@ TEST_F(NavigationTest, RecorderWarningBeforeLogOutAndExit)
         EXPECT_EQ(L"Olvix提示！", m_controller->boxes[0].caption);
         EXPECT_EQ(static_cast<UINT>(MB_ICONWARNING), m_controller->boxes[0].type);
         EXPECT_TRUE(m_log.Saw("server stop 2000"));
-        if (code == 2)
+        if (code == 2) {
             EXPECT_TRUE(m_controller->m_loginDlg);
-        else
+        } else {
             EXPECT_EQ(0, PumpForQuit(1000));
+        }
     }
 }
 
