@@ -125,6 +125,9 @@ public:
     static std::string CardKeyNames(int key);
 
     // Navigation.
+    // Makes the class at `classIndex` of the current school's list the current class; false for an
+    // index outside the list.
+    virtual bool SelectClass(int classIndex);
     bool LoadClassStudents();
     void ClearClassStudents();
     static std::string GetLocalIPv4();

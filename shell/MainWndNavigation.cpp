@@ -6,6 +6,15 @@
 #include "datastore/DbManager.h"
 #include "foundation/NetworkInfo.h"
 
+bool CMainWnd::SelectClass(int classIndex)
+{
+    const ClassList& classes = GetSchoolClassList(m_teacher, GetCurSchoolKey());
+    if (classIndex < 0 || classIndex >= static_cast<int>(classes.size()))
+        return false;
+    SetCurClassId(classes[classIndex]->bjid);
+    return true;
+}
+
 bool CMainWnd::LoadClassStudents()
 {
     Utils::ScopedLock lock(m_studentsLock);
