@@ -1,12 +1,14 @@
 #include "program/ProgramNeighbours.h"
 
 #include "program/DeviceNeighbours.h"
+#include "workspace/ClientDlg.h"
 
-// The workspace, the interaction windows and the classroom server are not part of the program yet: their
-// factories stay empty, so each step that needs one of them does nothing.
+// Neighbours that are not part of the program yet keep their factories empty, so each step that needs
+// one of them does nothing.
 ControllerNeighbours ProgramNeighbours()
 {
     ControllerNeighbours neighbours;
     AddDeviceNeighbours(neighbours);
+    neighbours.clientDialog = [](UserInfo& user) { return std::make_unique<CClientDlg>(user); };
     return neighbours;
 }
