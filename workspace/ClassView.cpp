@@ -100,8 +100,14 @@ int CClassView::RowCount() const
 
 int CClassView::Gap()
 {
+    // The scroll panel asks for the height before it gives the view its width: the view always spans
+    // the panel's client width, so that is the width the gaps come from.
+    const HWND panel = GetParent();
+    RECT client = GetClientRect();
+    if (panel != nullptr)
+        ::GetClientRect(panel, &client);
     const RECT first = m_buttons[0]->GetClientRect();
-    return (GetClientRect().right - kButtonsPerRow * first.right) / 3;
+    return (client.right - kButtonsPerRow * first.right) / 3;
 }
 
 BOOL CClassView::Layout(UINT, int cx, int)

@@ -340,6 +340,11 @@ TEST_F(ClientDlgTest, AlikeClassesShareOneButtonAndSevenButtonsMakeFourRows)
     }
     EXPECT_EQ(4u, rows.size());
     EXPECT_EQ(rects[0].left, rects[6].left) << "the last row's one button sits on the left";
+    // The view is as tall as its rows, so scrolling reaches the last one.
+    RECT view = {};
+    GetWindowRect(Panel().GetClassView().GetHwnd(), &view);
+    EXPECT_GE(view.bottom, rects[6].bottom);
+    EXPECT_EQ(4 * Panel().GetClassView().GetRowPitch(), Panel().GetClassView().GetHeight());
     EXPECT_LT(rects[0].left, rects[1].left);
     EXPECT_EQ(rects[0].top, rects[1].top);
 }
