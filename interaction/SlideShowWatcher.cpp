@@ -34,8 +34,10 @@ bool IsSlideShowWindow(HWND wnd)
 {
     if (!::IsWindow(wnd) || !::IsWindowVisible(wnd) || (::GetWindowLongPtrW(wnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0)
         return false;
+    // The title as the system keeps it: GetWindowText would send WM_GETTEXT to a window of this process,
+    // whose thread may be the one waiting for this watcher to stop.
     wchar_t title[256] = {};
-    const int length = ::GetWindowTextW(wnd, title, 256);
+    const int length = ::InternalGetWindowText(wnd, title, 256);
     const size_t prefixLength = std::wcslen(kSlideShowTitlePrefix);
     return length >= 11 && std::wcsncmp(title, kSlideShowTitlePrefix, prefixLength) == 0;
 }

@@ -1,4 +1,5 @@
 #include "foundation/DebugPrivilege.h"
+#include "interaction/InteractSkinImages.h"
 #include "program/ProgramNeighbours.h"
 #include "shell/AppMessages.h"
 #include "shell/ClientApp.h"
@@ -24,6 +25,7 @@ int RunClient()
         return -1;
     }
     CoInitialize(nullptr);
+    InteractSkinImages::InstallDefaultStudentFace();
     int result = -1;
     try {
         CClientApp app(ProgramNeighbours());

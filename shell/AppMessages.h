@@ -128,6 +128,8 @@ constexpr UINT UWM_ANSWERS_SAVED = 0x8329;
 constexpr UINT UWM_HIDE_CURRENT_RESWND = 0x832A;
 // Answering countdown reached 0:00.
 constexpr UINT UWM_ANSWER_TIME_UP = 0x8385;
+// Answering is done: the overlay shows its banner (no sender in the program; tests post it).
+constexpr UINT UWM_ANSWER_DONE = 0x8386;
 // Ten seconds of answering left.
 constexpr UINT UWM_ANSWER_TIME_WARNING = 0x8387;
 // Classroom server "startset": start or stop answering.

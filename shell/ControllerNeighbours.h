@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,6 +29,16 @@ class JsonWriter;
 
 // The decoded query of a classroom-server request (name -> value).
 using QueryMap = std::map<std::string, std::string>;
+
+// One part of a multipart post that the classroom server received: a text field, or a file whose name
+// is the sender's. The data stays the server's and is valid during the call only.
+struct PostedPart {
+    std::string name;
+    const char* data = nullptr;
+    size_t length = 0;
+    bool isText = true;
+};
+using PostedParts = std::vector<PostedPart>;
 
 // A course tab of the lesson window.
 class CourseTab {

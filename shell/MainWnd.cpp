@@ -7,6 +7,7 @@
 #include "shell/OwnedParameters.h"
 #include "foundation/Clock.h"
 #include "foundation/OwnedMessage.h"
+#include "datastore/DbManager.h"
 #include "foundation/ThreadRegistry.h"
 #include "webclient/DataListener.h"
 
@@ -34,8 +35,12 @@ const int kMaxDrainedMessages = 100000;
 
 } // namespace
 
-CMainWnd::CMainWnd(ControllerNeighbours neighbours)
-    : m_neighbours(std::move(neighbours)), m_webClient(&m_teacher), m_curDate(Utils::Now())
+CMainWnd::CMainWnd(ControllerNeighbours neighbours) : CMainWnd(std::move(neighbours), nullptr)
+{
+}
+
+CMainWnd::CMainWnd(ControllerNeighbours neighbours, CDbManager* store)
+    : m_neighbours(std::move(neighbours)), m_webClient(&m_teacher, store), m_store(store), m_curDate(Utils::Now())
 {
     m_cardSettings.cardip = DeploymentSettings::kDefaultCardIp;
     m_cardSettings.cardport = DeploymentSettings::kDefaultCardPort;
@@ -52,11 +57,13 @@ CMainWnd::CMainWnd(ControllerNeighbours neighbours)
 
 CMainWnd::~CMainWnd()
 {
+    StopServices();
     m_clientDlg.reset();
     m_courseDlg.reset();
     m_loginDlg.reset();
+    // The server's thread calls into this object and its router: it ends before either goes.
     if (m_server)
-        m_server->Stop(0);
+        m_server->Stop(kServerStopMs);
     if (m_winsockStarted)
         WSACleanup();
 }
@@ -74,6 +81,8 @@ void CMainWnd::RegisterMessages()
         {UWM_HIDE_CURRENT_RESWND, &CMainWnd::OnCloseCurrentWindow},
     };
     m_messages.insert(m_messages.end(), std::begin(entries), std::end(entries));
+    RegisterCoordinationMessages();
+    RegisterServicesMessages();
     std::stable_sort(m_messages.begin(), m_messages.end(),
                      [](const MsgHandlerEntry& a, const MsgHandlerEntry& b) { return a.message < b.message; });
 }
@@ -157,6 +166,16 @@ void CMainWnd::OnDestroy()
     m_webClient.WaitForWorkers(kWorkerStopMs);
     Utils::StopAllThreads(kWorkerStopMs);
     CWnd::OnDestroy();
+}
+
+CDbManager& CMainWnd::Store() const
+{
+    return m_store ? *m_store : *CDbManager::GetInstance();
+}
+
+int CMainWnd::ShowMessageBox(HWND owner, const std::wstring& text, const wchar_t* caption, UINT type)
+{
+    return MessageBoxW(owner, text.c_str(), caption, type);
 }
 
 void CMainWnd::SetCurClassId(const std::string& classId)

@@ -21,11 +21,14 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CMainWnd;
+class CDbManager;
+class CImgUploadThread;
 
 // One entry of the controller's message table; the handler's result is ignored.
 struct MsgHandlerEntry {
@@ -38,6 +41,8 @@ public:
     // Calls the neighbours' constructor factories; a factory that throws lets the exception out, with
     // what was built before it destroyed.
     explicit CMainWnd(ControllerNeighbours neighbours);
+    // Works on `store` instead of the process's store (the web client too); null is the process's.
+    CMainWnd(ControllerNeighbours neighbours, CDbManager* store);
     ~CMainWnd() override;
 
     // Dispatch through the table: false when the message is not in it.
@@ -67,6 +72,62 @@ public:
     // A copy of the uid -> student map, once the students are loaded or loading has ended unsuccessfully,
     // waiting up to `milliseconds` in all; true when the students were loaded.
     bool GetStudentMap(std::map<std::string, std::shared_ptr<StudentInfo>>& map, DWORD milliseconds);
+
+    // Coordination of days, lessons, resources and tabs (the classroom server's thread calls the ones
+    // marked "any").
+    // any: the current date as the day-start epoch text that keys the synchronisation states.
+    std::string GetDateKey() const;
+    // server: hand a remote choice of day ("year-month-day") or lesson to the UI thread.
+    void PostSelectDate(const std::string& date);
+    void PostSelectCourse(const std::string& courseId);
+    // any: the lesson a resource belongs to (the exercise-group pseudo lesson for the group); empty when none.
+    std::shared_ptr<CourseInfo> FindCourseEntry(const CourseResPtr& res);
+    std::shared_ptr<CourseInfo> GetXtGroupCourse();
+    // any: the neighbour of `res` in its lesson's course tab; empty without a lesson window or tab.
+    CourseResPtr GetPrevResource(const CourseResPtr& res);
+    CourseResPtr GetNextResource(const CourseResPtr& res);
+    // UI: a resource window became current; a tab closed by the open-window manager.
+    void ActivateResourceTab(ResourceWindow& window);
+    int OnCourseTabClosed(CourseTab* tab);
+    // any
+    void RemoveOpenedTab(CourseTab* tab);
+    std::vector<CourseTab*> GetOpenedTabs();
+    std::shared_ptr<XtGroupData> BuildXtGroupData();
+    // UI: lessons not yet sent to the class, asked of the service; the reminder's send action.
+    void CheckUnsentLessons();
+    void SendLessons(const LessonList& chosen);
+    // UI: sends the stored race and random-pick results; false when none was started (nothing stored,
+    // or one upload runs: that one sends again what was stored meanwhile).
+    bool UploadPendingRaceRandom();
+    void StartPendingImageUploads();
+    // any: records the projected photos and queues them.
+    void QueueProjectedImages(const std::vector<std::wstring>& paths);
+    // any: one entry per student of the class (their answer, or an empty one), then answers of former
+    // students; false when the exercise is unknown or the list stays empty.
+    bool CollectExerciseAnswers(const std::string& lessonId, const std::string& exerciseId, AnswerList& answers,
+                                int& answered);
+
+    // Classroom services. The guards, the post bodies, paging and tab control run on the server's thread.
+    void StartHttpServer();
+    void StopHttpServer();
+    bool IsGetForCurrentClass(const QueryMap& query);
+    bool IsPostForCurrentClass(const PostedParts& parts);
+    bool OnWrittenAnswerPost(const PostedParts& parts, AnswerInfo& answer);
+    bool OnProjectImagesPost(const PostedParts& parts);
+    // The projected photos of the last "project" post and whether they are new, both cleared.
+    std::vector<std::wstring> TakeProjectionList(bool& newPictures);
+    bool PageCurrentWindow(bool backwards);
+    void OnTabControlRequest(const QueryMap& query, Utils::JsonWriter& writer);
+    void EnableCardService(bool on);
+    void EnableUsbCardReceiver(bool on);
+    void EnableQxReceiver(bool on);
+    // "A" ... "PAUSE" for the base station's key values 0 to 14, "" for any other.
+    static std::string CardKeyNames(int key);
+
+    // Navigation.
+    bool LoadClassStudents();
+    void ClearClassStudents();
+    static std::string GetLocalIPv4();
 
     // Piece-wide state read by the workspace, the interaction windows and the server.
     int m_online = 0;
@@ -116,6 +177,43 @@ protected:
     void OnOpenResource(WPARAM wParam, LPARAM lParam);
     void OnCloseCurrentWindow(WPARAM wParam, LPARAM lParam);
 
+    // Coordination handlers.
+    void OnDateChanged(WPARAM wParam, LPARAM lParam);
+    void ReloadCourseList();
+    void StartCourseListQuery(const std::string& start, const std::string& end);
+    void OnCourseListResult(WPARAM wParam, LPARAM lParam);
+    void LoadCourseListFromDb(const std::string& dateKey);
+    void SetCourseListInDlg(const CourseList& courses);
+    void QueryHomeworkCounts();
+    void OnHomeworkCountsReady(WPARAM wParam, LPARAM lParam);
+    void OnCourseChosen(WPARAM wParam, LPARAM lParam);
+    void LoadCourseRes(const std::string& lessonId, const std::shared_ptr<CourseInfo>& lesson);
+    void StartClassResQuery(const std::string& lessonId, const std::string& kind);
+    void OnClassResResult(WPARAM wParam, LPARAM lParam);
+    void ApplyClassRes(const std::string& lessonId, bool fromService, bool synchronised);
+    void OnSelectDate(WPARAM wParam, LPARAM lParam);
+    void OnSelectCourse(WPARAM wParam, LPARAM lParam);
+    void OnToggleResource(WPARAM wParam, LPARAM lParam);
+    void OnRemoteNavigate(WPARAM wParam, LPARAM lParam);
+    void OnNeedAdminRights(WPARAM wParam, LPARAM lParam);
+    void OnTabAdded(WPARAM wParam, LPARAM lParam);
+    void OnTabRemoved(WPARAM wParam, LPARAM lParam);
+    void OnOpenXtGroup(WPARAM wParam, LPARAM lParam);
+    void OnUnsentLessonsReady(WPARAM wParam, LPARAM lParam);
+    void RegisterCoordinationMessages();
+    // Services handlers.
+    void OnTcpCardEvent(WPARAM wParam, LPARAM lParam);
+    void OnUsbCardEvent(WPARAM wParam, LPARAM lParam);
+    void OnQxCardEvent(WPARAM wParam, LPARAM lParam);
+    void HandCardKey(const std::string& uid, const std::string& key);
+    void RegisterServicesMessages();
+    // Stops what runs on other threads before the objects they use go (bounded).
+    void StopServices();
+    // Message boxes of the controller; tests answer them.
+    virtual int ShowMessageBox(HWND owner, const std::wstring& text, const wchar_t* caption, UINT type);
+    CDbManager& Store() const;
+    std::shared_ptr<CImgUploadThread> ImgUploadQueue();
+
     Utils::CriticalSection m_tabLock;
     mutable Utils::CriticalSection m_studentsLock;
     Utils::CriticalSection m_cardLock;
@@ -137,6 +235,19 @@ protected:
     std::unique_ptr<ReminderPopup> m_reminder;
     std::vector<MsgHandlerEntry> m_messages;
     bool m_winsockStarted = false;
+    CDbManager* m_store = nullptr;
+    std::unique_ptr<CardService> m_cardService;
+    std::unique_ptr<Utils::CThreadBase> m_usbReceiver;
+    std::unique_ptr<DeviceReceiver> m_qxReceiver;
+    // Made on first use, by the UI thread or the server's.
+    std::mutex m_imgUploadsLock;
+    std::shared_ptr<CImgUploadThread> m_imgUploads;
+    // The projection list of the last "project" post; written on the server's thread.
+    std::mutex m_projectionLock;
+    // One race-result upload at a time; a request meanwhile makes it go round once more.
+    std::mutex m_raceUploadLock;
+    bool m_raceUploadRunning = false;
+    bool m_raceUploadAgain = false;
 
 private:
     // Under the students lock.

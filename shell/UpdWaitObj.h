@@ -60,4 +60,4 @@ private:
 };
 
 class CourseListCache : public UpdWaitData<CourseList> { };
-class ClassResInfoCache : public UpdWaitData<std::vector<CourseResPtr>> { };
+class ClassResInfoCache : public UpdWaitData<ClassResInfo> { };

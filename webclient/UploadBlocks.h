@@ -44,6 +44,8 @@ struct HomeworkFinCntQuery {
     void* owner = nullptr;
     Callback callback = nullptr;
     std::shared_ptr<std::vector<std::string>> homeworkIds;
+    // The day the counts were asked for ("year-month-day"), for the owner to match with its shown day.
+    std::string date;
 };
 
 // Race and random-pick results recorded in the store, to be sent and then removed from it.

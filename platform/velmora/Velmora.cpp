@@ -30,6 +30,9 @@ struct Device {
     int handle = 0;
     std::string name;
     DeviceLink::CLink link;
+    // The connection's bytes not yet taken as frames: what came in after the reply to the open request
+    // (answers the service sent at once) belongs to the answers that follow.
+    DeviceLink::CFrameReader frames{Velmora::kMaxPayload};
     std::thread reader;
     std::atomic<bool> stop{false};
 };
@@ -62,13 +65,13 @@ std::wstring IniPath()
     return folder + L"Velmora.ini";
 }
 
-// Sends one request and waits for the reply of the given type; false when none came in time.
-bool Exchange(DeviceLink::CLink& link, uint8_t request, const std::string& payload, uint8_t replyType,
-              DeviceLink::Frame& reply, const std::function<bool()>& stop)
+// Sends one request and waits for the reply of the given type; false when none came in time. Frames
+// after the reply stay in `reader`.
+bool Exchange(DeviceLink::CLink& link, DeviceLink::CFrameReader& reader, uint8_t request, const std::string& payload,
+              uint8_t replyType, DeviceLink::Frame& reply, const std::function<bool()>& stop)
 {
     if (!link.SendAll(DeviceLink::EncodeFrame(request, payload)))
         return false;
-    DeviceLink::CFrameReader reader(Velmora::kMaxPayload);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyTimeoutMs);
     std::string bytes;
     while (!stop() && std::chrono::steady_clock::now() < end) {
@@ -84,13 +87,15 @@ bool Exchange(DeviceLink::CLink& link, uint8_t request, const std::string& paylo
     return false;
 }
 
-// Connects to the service and opens the device there.
-bool OpenOnService(DeviceLink::CLink& link, const std::string& name, const std::function<bool()>& stop)
+// Connects to the service and opens the device there, with a fresh frame reader for the connection.
+bool OpenOnService(Device& device, const std::function<bool()>& stop)
 {
     const uint16_t port = ServicePort();
     DeviceLink::Frame reply;
-    return port != 0 && link.Connect(kServiceAddress, port, kConnectTimeoutMs, stop) &&
-        Exchange(link, Velmora::kOpenDevice, name, Velmora::kDeviceOpened, reply, stop) && reply.payload == "\x01";
+    device.frames = DeviceLink::CFrameReader(Velmora::kMaxPayload);
+    return port != 0 && device.link.Connect(kServiceAddress, port, kConnectTimeoutMs, stop) &&
+        Exchange(device.link, device.frames, Velmora::kOpenDevice, device.name, Velmora::kDeviceOpened, reply, stop) &&
+        reply.payload == "\x01";
 }
 
 void DeliverAnswers(DeviceLink::CFrameReader& reader, const Device& device)
@@ -111,20 +116,20 @@ void ReadAnswers(std::shared_ptr<Device> device)
 {
     const auto stop = [&device] { return device->stop.load(); };
     while (!stop()) {
-        DeviceLink::CFrameReader reader(Velmora::kMaxPayload);
+        DeliverAnswers(device->frames, *device);
         std::string bytes;
         while (!stop()) {
             bytes.clear();
             if (device->link.ReceiveSlice(bytes) < 0)
                 break;
-            reader.Feed(bytes.data(), bytes.size());
-            DeliverAnswers(reader, *device);
+            device->frames.Feed(bytes.data(), bytes.size());
+            DeliverAnswers(device->frames, *device);
         }
         device->link.Close();
         for (int waited = 0; waited < kReconnectPauseMs && !stop(); waited += DeviceLink::kSliceMs)
             Sleep(DeviceLink::kSliceMs);
         if (!stop())
-            OpenOnService(device->link, device->name, stop);
+            OpenOnService(*device, stop);
     }
 }
 
@@ -175,10 +180,11 @@ int __cdecl QX_EnumDevices(char* names)
     if (port == 0)
         return 0;
     DeviceLink::CLink link;
+    DeviceLink::CFrameReader reader(Velmora::kMaxPayload);
     DeviceLink::Frame reply;
     const auto never = [] { return false; };
     if (!link.Connect(kServiceAddress, port, kConnectTimeoutMs, never) ||
-        !Exchange(link, Velmora::kListDevices, std::string(), Velmora::kDeviceList, reply, never))
+        !Exchange(link, reader, Velmora::kListDevices, std::string(), Velmora::kDeviceList, reply, never))
         return 0;
 
     std::string list;
@@ -210,7 +216,7 @@ int __cdecl QX_OpenDevice(const char* name)
         return 0;
     auto device = std::make_shared<Device>();
     device->name.assign(name, strnlen(name, Velmora::kMaxNameLength + 1));
-    if (!Velmora::IsDeviceName(device->name) || !OpenOnService(device->link, device->name, [] { return false; }))
+    if (!Velmora::IsDeviceName(device->name) || !OpenOnService(*device, [] { return false; }))
         return 0;
     std::lock_guard<std::mutex> guard(g_lock);
     if (g_port == 0)

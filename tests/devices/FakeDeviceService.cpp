@@ -78,8 +78,9 @@ void CFakeDeviceService::Answer(Client& client)
             m_openRequests.push_back(frame.payload);
             const std::string listed = "\n" + m_names + "\n";
             client.opened = listed.find("\n" + frame.payload + "\n") != std::string::npos;
-            SendAll(client.socket,
-                    DeviceLink::EncodeFrame(Velmora::kDeviceOpened, std::string(1, client.opened ? 1 : 0)));
+            const std::string reply =
+                DeviceLink::EncodeFrame(Velmora::kDeviceOpened, std::string(1, client.opened ? 1 : 0));
+            SendAll(client.socket, client.opened ? reply + m_withOpenReply : reply);
         }
     }
 }
@@ -151,6 +152,12 @@ std::vector<std::string> CFakeDeviceService::OpenRequests()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_openRequests;
+}
+
+void CFakeDeviceService::SendWithOpenReply(std::string bytes)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_withOpenReply = std::move(bytes);
 }
 
 void CFakeDeviceService::DropOpened()

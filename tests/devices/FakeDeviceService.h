@@ -34,6 +34,8 @@ public:
     // The names the clients asked to open, in order.
     std::vector<std::string> OpenRequests();
     void DropOpened();
+    // Bytes sent with every open reply, in the same write, as a service with answers waiting does.
+    void SendWithOpenReply(std::string bytes);
 
 private:
     struct Client {
@@ -53,6 +55,7 @@ private:
     std::mutex m_lock;
     std::vector<Client> m_clients;
     std::vector<std::string> m_openRequests;
+    std::string m_withOpenReply;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

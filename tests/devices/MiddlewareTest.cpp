@@ -209,6 +209,19 @@ TEST_F(MiddlewareTest, ADroppedDeviceConnectionIsOpenedAgain)
     EXPECT_EQ(m_answers.Items()[0].json, Json("77", "C"));
 }
 
+// The service may have answers waiting when a device is opened, and send them right behind its reply.
+TEST_F(MiddlewareTest, AnswersThatComeWithTheOpenReplyAreDelivered)
+{
+    auto service = Service("pad");
+    service->SendWithOpenReply(AnswerFrame("41", "A") + AnswerFrame("42", "B"));
+    QXUSBReceiver receiver(&CollectAnswer);
+    ASSERT_TRUE(receiver.Init());
+    ASSERT_TRUE(receiver.OpenAndStart());
+    ASSERT_TRUE(m_answers.WaitFor(2, kArriveMs));
+    EXPECT_EQ(m_answers.Items()[0].json, Json("41", "A"));
+    EXPECT_EQ(m_answers.Items()[1].json, Json("42", "B"));
+}
+
 TEST_F(MiddlewareTest, ALongDeviceListIsCutAtAWholeNameWithinTheBuffer)
 {
     std::string names;

@@ -79,6 +79,20 @@ TEST(SlideShowTest, StartingAgainReplacesTheEarlierWatcher)
     ::CloseHandle(first);
 }
 
+// The window thread that stops the watcher is not pumping while it waits: a watcher that asked one of its
+// windows for its title would wait for it, and the stop would time out.
+TEST(SlideShowTest, AWindowThreadThatIsNotPumpingStopsTheWatcherAtOnce)
+{
+    const HWND own = CreateTopLevel(L"lesson notes", 0, true);
+    EmbeddedViewer record;
+    ASSERT_TRUE(StartSlideShowWatcher(record));
+    ::Sleep(200); // the watcher is in its search, which looks at every top-level window
+    const DWORD start = ::GetTickCount();
+    EXPECT_TRUE(StopSlideShowWatcher(record, 2000));
+    EXPECT_LT(::GetTickCount() - start, 1000u);
+    ::DestroyWindow(own);
+}
+
 unsigned __stdcall WaitForRelease(void* release)
 {
     ::WaitForSingleObject(static_cast<HANDLE>(release), INFINITE);

@@ -125,6 +125,9 @@ TEST(ControllerTest, HeapParametersWithoutAHandlerOrAWindowAreFreedOnce)
     ASSERT_TRUE(
         Utils::PostOwned(controller.GetHwnd(), UWM_SELECT_DATE, 0, std::make_unique<std::string>("2024-03-15")));
     Pump();
+    // The handled lesson is the current one now; only its block is gone.
+    EXPECT_EQ(2, course.use_count());
+    controller.SetCurCourse(nullptr);
     EXPECT_EQ(1, course.use_count());
 
     // Queued, then the window goes before they are handled.

@@ -526,6 +526,411 @@ def config_text():
     return "\r\n".join(lines) + "\r\n"
 
 
+
+# The classroom overlay's pictures ("Skins\Interactive\"): tool-bar buttons as strips of 4 states (normal,
+# hover, pressed, disabled; the hide-all toggle 8: the same four again while checked), each a symbol of its
+# function in white on a dark rounded square, so that it reads over any document at 100 % and 150 %.
+TOOL = 44
+TOOL_STATES = [((40, 40, 40), 0.72, WHITE), (CAPTION, 0.92, WHITE), ((6, 120, 160), 0.95, WHITE),
+               ((90, 90, 90), 0.45, (170, 170, 170))]
+
+
+def g_cross(c, cx, cy, s, col, o=1.0):
+    w = s * 0.12
+    c.paint(col, segment_sdf(cx - s * 0.3, cy - s * 0.3, cx + s * 0.3, cy + s * 0.3, w), box_of(cx, cy, s), o)
+    c.paint(col, segment_sdf(cx - s * 0.3, cy + s * 0.3, cx + s * 0.3, cy - s * 0.3, w), box_of(cx, cy, s), o)
+
+
+def box_of(cx, cy, s):
+    return (cx - s / 2 - 2, cy - s / 2 - 2, cx + s / 2 + 2, cy + s / 2 + 2)
+
+
+def g_minus(c, cx, cy, s, col, o=1.0):
+    c.paint(col, rect_sdf(cx - s * 0.32, cy - s * 0.06, cx + s * 0.32, cy + s * 0.06, 1), box_of(cx, cy, s), o)
+
+
+def g_plus(c, cx, cy, s, col, o=1.0):
+    g_minus(c, cx, cy, s, col, o)
+    c.paint(col, rect_sdf(cx - s * 0.06, cy - s * 0.32, cx + s * 0.06, cy + s * 0.32, 1), box_of(cx, cy, s), o)
+
+
+def g_bars(c, cx, cy, s, col, o=1.0):
+    for i, h in enumerate((0.35, 0.6, 0.45)):
+        x = cx - s * 0.3 + i * s * 0.22
+        c.paint(col, rect_sdf(x, cy + s * 0.3 - s * h, x + s * 0.15, cy + s * 0.3, 1), box_of(cx, cy, s), o)
+    c.paint(col, rect_sdf(cx - s * 0.36, cy + s * 0.32, cx + s * 0.36, cy + s * 0.38), box_of(cx, cy, s), o)
+
+
+def g_lines(c, cx, cy, s, col, o=1.0, bullets=False):
+    for i in range(3):
+        y = cy - s * 0.22 + i * s * 0.22
+        left = cx - s * 0.3
+        if bullets:
+            c.paint(col, circle_sdf(left + s * 0.04, y, s * 0.05), box_of(cx, cy, s), o)
+            left += s * 0.16
+        c.paint(col, rect_sdf(left, y - s * 0.04, cx + s * 0.3, y + s * 0.04, 1), box_of(cx, cy, s), o)
+
+
+def g_document(c, cx, cy, s, col, o=1.0):
+    c.paint(col, frame_sdf(cx - s * 0.26, cy - s * 0.34, cx + s * 0.26, cy + s * 0.34, s * 0.07, 2),
+            box_of(cx, cy, s), o)
+    for i in range(3):
+        y = cy - s * 0.14 + i * s * 0.14
+        c.paint(col, rect_sdf(cx - s * 0.14, y - s * 0.03, cx + s * 0.14, y + s * 0.03), box_of(cx, cy, s), o)
+
+
+def g_person(c, cx, cy, s, col, o=1.0):
+    c.paint(col, circle_sdf(cx, cy - s * 0.16, s * 0.14), box_of(cx, cy, s), o)
+    c.paint(col, rect_sdf(cx - s * 0.25, cy + s * 0.05, cx + s * 0.25, cy + s * 0.34, s * 0.12), box_of(cx, cy, s), o)
+
+
+def g_people(c, cx, cy, s, col, o=1.0):
+    g_person(c, cx - s * 0.16, cy, s * 0.75, col, o)
+    g_person(c, cx + s * 0.16, cy, s * 0.75, col, o)
+
+
+def g_check(c, cx, cy, s, col, o=1.0):
+    w = s * 0.12
+    c.paint(col, segment_sdf(cx - s * 0.3, cy, cx - s * 0.08, cy + s * 0.22, w), box_of(cx, cy, s), o)
+    c.paint(col, segment_sdf(cx - s * 0.08, cy + s * 0.22, cx + s * 0.32, cy - s * 0.22, w), box_of(cx, cy, s), o)
+
+
+def g_camera(c, cx, cy, s, col, o=1.0):
+    c.paint(col, frame_sdf(cx - s * 0.36, cy - s * 0.2, cx + s * 0.36, cy + s * 0.3, s * 0.07, 3), box_of(cx, cy, s), o)
+    c.paint(col, rect_sdf(cx - s * 0.14, cy - s * 0.3, cx + s * 0.14, cy - s * 0.18, 1), box_of(cx, cy, s), o)
+    c.paint(col, ring_sdf(cx, cy + s * 0.05, s * 0.12, s * 0.07), box_of(cx, cy, s), o)
+
+
+def g_triangle(c, cx, cy, s, col, o=1.0, direction=1, dx=0.0):
+    k = s * 0.26 * direction
+    x = cx + dx * s
+    c.paint(col, triangle_sdf([(x + k, cy), (x - k, cy - s * 0.28), (x - k, cy + s * 0.28)]), box_of(cx, cy, s), o)
+
+
+def g_chevron(c, cx, cy, s, col, o=1.0, direction=1, dx=0.0):
+    k = s * 0.14 * direction
+    x = cx + dx * s
+    w = s * 0.11
+    c.paint(col, segment_sdf(x - k, cy - s * 0.26, x + k, cy, w), box_of(cx, cy, s), o)
+    c.paint(col, segment_sdf(x + k, cy, x - k, cy + s * 0.26, w), box_of(cx, cy, s), o)
+
+
+def g_double_chevron(c, cx, cy, s, col, o=1.0, direction=1):
+    g_chevron(c, cx, cy, s, col, o, direction, -0.12)
+    g_chevron(c, cx, cy, s, col, o, direction, 0.12)
+
+
+def g_arrow(c, cx, cy, s, col, o=1.0, direction=1, vertical=False):
+    w = s * 0.1
+    if vertical:
+        c.paint(col, segment_sdf(cx, cy - s * 0.3, cx, cy + s * 0.3, w), box_of(cx, cy, s), o)
+        for d in (1, -1):
+            c.paint(col, segment_sdf(cx, cy + d * s * 0.3, cx - s * 0.14, cy + d * s * 0.14, w), box_of(cx, cy, s), o)
+            c.paint(col, segment_sdf(cx, cy + d * s * 0.3, cx + s * 0.14, cy + d * s * 0.14, w), box_of(cx, cy, s), o)
+        return
+    tip = cx + s * 0.3 * direction
+    c.paint(col, segment_sdf(cx - s * 0.3 * direction, cy, tip, cy, w), box_of(cx, cy, s), o)
+    c.paint(col, segment_sdf(tip, cy, tip - s * 0.16 * direction, cy - s * 0.16, w), box_of(cx, cy, s), o)
+    c.paint(col, segment_sdf(tip, cy, tip - s * 0.16 * direction, cy + s * 0.16, w), box_of(cx, cy, s), o)
+
+
+def g_double_arrow(c, cx, cy, s, col, o=1.0, vertical=False):
+    if vertical:
+        g_arrow(c, cx, cy, s, col, o, vertical=True)
+        return
+    g_arrow(c, cx, cy, s, col, o, 1)
+    g_arrow(c, cx, cy, s, col, o, -1)
+
+
+def g_magnifier(c, cx, cy, s, col, o=1.0, sign=1):
+    c.paint(col, ring_sdf(cx - s * 0.06, cy - s * 0.06, s * 0.22, s * 0.08), box_of(cx, cy, s), o)
+    c.paint(col, segment_sdf(cx + s * 0.1, cy + s * 0.1, cx + s * 0.32, cy + s * 0.32, s * 0.11), box_of(cx, cy, s), o)
+    w = s * 0.05
+    c.paint(col, rect_sdf(cx - s * 0.17, cy - s * 0.06 - w, cx + s * 0.05, cy - s * 0.06 + w), box_of(cx, cy, s), o)
+    if sign > 0:
+        c.paint(col, rect_sdf(cx - s * 0.06 - w, cy - s * 0.17, cx - s * 0.06 + w, cy + s * 0.05), box_of(cx, cy, s), o)
+
+
+def g_rotate(c, cx, cy, s, col, o=1.0, direction=1):
+    r, w = s * 0.24, s * 0.08
+
+    def arc(x, y):
+        d = abs(math.hypot(x - cx, y - cy) - r) - w / 2
+        return d if (y > cy - r * 0.3 or (x - cx) * direction < 0) else max(d, 0.6)
+    c.paint(col, arc, box_of(cx, cy, s), o)
+    tx = cx + direction * r
+    c.paint(col, triangle_sdf([(tx - s * 0.12, cy - s * 0.12), (tx + s * 0.12, cy - s * 0.12), (tx, cy + s * 0.06)]),
+            box_of(cx, cy, s), o)
+
+
+def g_one_to_one(c, cx, cy, s, col, o=1.0):
+    for x in (cx - s * 0.22, cx + s * 0.22):
+        c.paint(col, rect_sdf(x - s * 0.05, cy - s * 0.25, x + s * 0.05, cy + s * 0.25), box_of(cx, cy, s), o)
+    for y in (cy - s * 0.1, cy + s * 0.1):
+        c.paint(col, circle_sdf(cx, y, s * 0.05), box_of(cx, cy, s), o)
+
+
+def g_fit(c, cx, cy, s, col, o=1.0):
+    k, w = s * 0.3, s * 0.08
+    for sx in (-1, 1):
+        for sy in (-1, 1):
+            x, y = cx + sx * k, cy + sy * k
+            c.paint(col, segment_sdf(x, y, x - sx * s * 0.16, y, w), box_of(cx, cy, s), o)
+            c.paint(col, segment_sdf(x, y, x, y - sy * s * 0.16, w), box_of(cx, cy, s), o)
+
+
+def g_clock(c, cx, cy, s, col, o=1.0):
+    c.paint(col, ring_sdf(cx, cy, s * 0.3, s * 0.08), box_of(cx, cy, s), o)
+    c.paint(col, segment_sdf(cx, cy, cx, cy - s * 0.18, s * 0.07), box_of(cx, cy, s), o)
+    c.paint(col, segment_sdf(cx, cy, cx + s * 0.13, cy + s * 0.06, s * 0.07), box_of(cx, cy, s), o)
+
+
+def g_note(c, cx, cy, s, col, o=1.0):
+    c.paint(col, circle_sdf(cx - s * 0.1, cy + s * 0.2, s * 0.1), box_of(cx, cy, s), o)
+    c.paint(col, rect_sdf(cx - s * 0.02, cy - s * 0.3, cx + s * 0.04, cy + s * 0.2), box_of(cx, cy, s), o)
+    c.paint(col, segment_sdf(cx + s * 0.01, cy - s * 0.28, cx + s * 0.22, cy - s * 0.14, s * 0.08), box_of(cx, cy, s), o)
+
+
+def g_bolt(c, cx, cy, s, col, o=1.0):
+    c.paint(col, triangle_sdf([(cx + s * 0.1, cy - s * 0.38), (cx - s * 0.24, cy + s * 0.06), (cx + s * 0.02, cy + s * 0.06)]),
+            box_of(cx, cy, s), o)
+    c.paint(col, triangle_sdf([(cx - s * 0.02, cy - s * 0.06), (cx + s * 0.24, cy - s * 0.06), (cx - s * 0.1, cy + s * 0.38)]),
+            box_of(cx, cy, s), o)
+
+
+def g_dice(c, cx, cy, s, col, o=1.0):
+    c.paint(col, frame_sdf(cx - s * 0.3, cy - s * 0.3, cx + s * 0.3, cy + s * 0.3, s * 0.07, s * 0.08), box_of(cx, cy, s), o)
+    for dx, dy in ((-1, -1), (1, 1), (0, 0), (1, -1), (-1, 1)):
+        c.paint(col, circle_sdf(cx + dx * s * 0.14, cy + dy * s * 0.14, s * 0.05), box_of(cx, cy, s), o)
+
+
+def g_play(c, cx, cy, s, col, o=1.0):
+    g_triangle(c, cx, cy, s * 0.8, col, o)
+
+
+def g_stop(c, cx, cy, s, col, o=1.0):
+    c.paint(col, rect_sdf(cx - s * 0.2, cy - s * 0.2, cx + s * 0.2, cy + s * 0.2, 2), box_of(cx, cy, s), o)
+
+
+def g_eye_hide(c, cx, cy, s, col, o=1.0):
+    g_double_chevron(c, cx, cy, s, col, o, 1)
+
+
+def g_eye_show(c, cx, cy, s, col, o=1.0):
+    g_double_chevron(c, cx, cy, s, col, o, -1)
+
+
+def g_person_arrow(direction):
+    def draw(c, cx, cy, s, col, o=1.0):
+        g_person(c, cx - direction * s * 0.1, cy, s * 0.8, col, o)
+        g_chevron(c, cx, cy, s * 0.6, col, o, direction, direction * 0.55)
+    return draw
+
+
+def tool_strip(glyph, frames=4, width=TOOL, height=TOOL, checked_glyph=None):
+    canvas = Canvas(width * frames, height)
+    for frame in range(frames):
+        back, alpha, ink = TOOL_STATES[frame % 4]
+        ox = frame * width
+        canvas.paint(back, rect_sdf(ox + 1, 1, ox + width - 1, height - 1, 7), (ox, 0, ox + width, height), alpha)
+        draw = checked_glyph if (frame >= 4 and checked_glyph) else glyph
+        draw(canvas, ox + width / 2.0, height / 2.0, min(width, height) * 0.8, ink)
+    return canvas
+
+
+def panel(width, height, radius=8, color=(30, 30, 30), alpha=0.8, border=None):
+    canvas = Canvas(width, height)
+    canvas.paint(color, rect_sdf(0.5, 0.5, width - 0.5, height - 0.5, radius), None, alpha)
+    if border:
+        canvas.paint(border, frame_sdf(0.5, 0.5, width - 0.5, height - 0.5, 1.5, radius))
+    return canvas
+
+
+def clock_back():
+    """The answering clock: 260 x 40, the count between 49 and 139, the time between 188 and 248."""
+    canvas = panel(260, 40, 10, (20, 20, 20), 0.8)
+    g_people(canvas, 24, 20, 30, WHITE)
+    g_clock(canvas, 168, 20, 30, WHITE)
+    canvas.paint((90, 90, 90), rect_sdf(150, 8, 151, 32), None, 0.9)
+    return canvas
+
+
+def page_back():
+    return panel(96, TOOL, 7, (40, 40, 40), 0.72)
+
+
+def popup_frame():
+    """Nine-grid frame of the popups: 30 x 30, cut in three 10-pixel slices."""
+    canvas = Canvas(30, 30)
+    canvas.paint(WHITE, rect_sdf(0.5, 0.5, 29.5, 29.5, 8), None, 0.97)
+    canvas.paint(CAPTION, frame_sdf(0.5, 0.5, 29.5, 29.5, 2.0, 8))
+    return canvas
+
+
+def anchor_arrow():
+    canvas = Canvas(16, 10)
+    canvas.paint(WHITE, triangle_sdf([(0, 0), (16, 0), (8, 10)]))
+    return canvas
+
+
+def tile_back(color):
+    canvas = panel(100, 120, 10, color, 0.95)
+    canvas.paint(WHITE, circle_sdf(50, 48, 32), None, 0.35)
+    return canvas
+
+
+def scene(glyph, color):
+    canvas = panel(200, 60, 12, color, 0.9)
+    glyph(canvas, 30, 30, 44, WHITE)
+    for i in range(4):
+        canvas.paint(WHITE, rect_sdf(62 + i * 32, 26, 86 + i * 32, 34, 4), None, 0.8)
+    return canvas
+
+
+def racing(phase):
+    canvas = Canvas(120, 120)
+    canvas.paint((232, 120, 20), circle_sdf(60, 60, 56), None, 0.95)
+    canvas.paint(WHITE, ring_sdf(60, 60, 50 - 8 * phase, 4), None, 0.8)
+    g_bolt(canvas, 60, 60, 80, WHITE)
+    return canvas
+
+
+def default_face():
+    canvas = Canvas(80, 80)
+    canvas.paint((200, 205, 210), rect_sdf(0, 0, 80, 80))
+    g_person(canvas, 40, 44, 72, WHITE)
+    return canvas
+
+
+def pin():
+    canvas = Canvas(24, 24)
+    canvas.paint(CLOSE_HOVER, circle_sdf(12, 8, 6))
+    canvas.paint((120, 120, 120), segment_sdf(12, 12, 12, 23, 2))
+    return canvas
+
+
+def return_button():
+    """The exercise page's button back to the exercise group: 120 x 40."""
+    canvas = panel(120, 40, 8, CAPTION, 0.95)
+    g_arrow(canvas, 24, 20, 28, WHITE, 1.0, -1)
+    g_lines(canvas, 78, 20, 40, WHITE)
+    return canvas
+
+
+def chevron_left(c, cx, cy, s, col, o=1.0):
+    g_chevron(c, cx, cy, s, col, o, -1)
+
+
+def chevron_right(c, cx, cy, s, col, o=1.0):
+    g_chevron(c, cx, cy, s, col, o, 1)
+
+
+INTERACTIVE_IMAGES = {
+    "关闭按钮2.png": lambda: tool_strip(g_cross, 4, 28, 28),
+    "退出.png": lambda: tool_strip(g_cross),
+    "最小化.png": lambda: tool_strip(g_minus),
+    "答题统计.png": lambda: tool_strip(g_bars),
+    "统计列表.png": lambda: tool_strip(g_lines),
+    "wdt答题解析.png": lambda: tool_strip(g_document),
+    "wdt学生答案.png": lambda: tool_strip(g_people),
+    "wdt正确答案.png": lambda: tool_strip(g_check),
+    "课程列表.png": lambda: tool_strip(lambda c, x, y, s, col, o=1.0: g_lines(c, x, y, s, col, o, True)),
+    "图片投影.png": lambda: tool_strip(g_camera),
+    "PrevAnswer.png": lambda: tool_strip(lambda c, x, y, s, col, o=1.0: g_triangle(c, x, y, s, col, o, -1)),
+    "NextAnswer.png": lambda: tool_strip(g_triangle),
+    "放大.png": lambda: tool_strip(g_magnifier),
+    "缩小.png": lambda: tool_strip(lambda c, x, y, s, col, o=1.0: g_magnifier(c, x, y, s, col, o, -1)),
+    "左转90°.png": lambda: tool_strip(lambda c, x, y, s, col, o=1.0: g_rotate(c, x, y, s, col, o, -1)),
+    "右转90°.png": lambda: tool_strip(g_rotate),
+    "一比一.png": lambda: tool_strip(g_one_to_one),
+    "自适应.png": lambda: tool_strip(g_fit),
+    "按宽.png": lambda: tool_strip(g_double_arrow),
+    "按高.png": lambda: tool_strip(lambda c, x, y, s, col, o=1.0: g_double_arrow(c, x, y, s, col, o, True)),
+    "返回.png": lambda: tool_strip(lambda c, x, y, s, col, o=1.0: g_arrow(c, x, y, s, col, o, -1)),
+    "上一个同学.png": lambda: tool_strip(g_person_arrow(-1)),
+    "下一个同学.png": lambda: tool_strip(g_person_arrow(1)),
+    "上一页.png": lambda: tool_strip(chevron_left),
+    "上一组.png": lambda: tool_strip(lambda c, x, y, s, col, o=1.0: g_double_chevron(c, x, y, s, col, o, -1)),
+    "页码背景.png": page_back,
+    "下一页.png": lambda: tool_strip(chevron_right),
+    "下一组.png": lambda: tool_strip(g_double_chevron),
+    "设置时间.png": lambda: tool_strip(g_clock),
+    "设置音乐.png": lambda: tool_strip(g_note),
+    "抢答.png": lambda: tool_strip(g_bolt),
+    "随机.png": lambda: tool_strip(g_dice),
+    "学生答案.png": lambda: tool_strip(g_people),
+    "答题开始按钮.png": lambda: tool_strip(g_play, 4, 96, TOOL),
+    "答题结束按钮.png": lambda: tool_strip(g_stop, 4, 96, TOOL),
+    "多选.png": lambda: tool_strip(g_check, 4, 32, 32),
+    "展开隐藏.png": lambda: tool_strip(g_eye_hide, 8, 36, 36, g_eye_show),
+    "页面放大.png": lambda: tool_strip(g_plus),
+    "页面缩小.png": lambda: tool_strip(g_minus),
+    "实时提交情况背景.png": clock_back,
+    "设置音乐背景.png": lambda: panel(200, 120, 10, (40, 40, 40), 0.85),
+    "抢答背景.png": popup_frame,
+    "箭头.png": anchor_arrow,
+    "头像背景1.png": lambda: tile_back((8, 173, 218)),
+    "头像背景2.png": lambda: tile_back((232, 120, 20)),
+    "抢答环节.png": lambda: scene(g_bolt, (232, 120, 20)),
+    "随机环节.png": lambda: scene(g_dice, (8, 173, 218)),
+    # GDI+ reads a picture by its content, so the default face is a PNG under its traditional name.
+    "defpic.jpg": default_face,
+    "抢答中1.png": lambda: racing(0),
+    "抢答中2.png": lambda: racing(1),
+    "图钉.png": pin,
+    "返回习题组.png": return_button,
+}
+
+
+def write_interactive(root):
+    folder = os.path.join(root, "Interactive")
+    os.makedirs(folder, exist_ok=True)
+    for name, draw in INTERACTIVE_IMAGES.items():
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(draw().png())
+
+
+# File-type pictures of the resource rows and course tabs, by extension: one colour per family of types.
+DOC_FAMILIES = (
+    ((41, 98, 200), ("doc", "docx", "txt")),
+    ((33, 150, 83), ("xls", "xlsx")),
+    ((214, 84, 38), ("ppt", "pptx")),
+    ((200, 40, 40), ("pdf",)),
+    ((142, 68, 173), ("avi", "flv", "mkv", "mov", "mp4", "mpeg", "mpg", "rm", "rmvb", "wmv", "3gp", "swf")),
+    ((230, 150, 20), ("mp3", "wma")),
+    ((0, 150, 170), ("bmp", "gif", "jpeg", "jpg", "png")),
+    ((120, 90, 60), ("rar", "zip")),
+    (CAPTION, ("lesson", "exercise", "xtgroup")),
+    ((130, 130, 130), ("def",)),
+)
+DOC_EXTENSIONS = (
+    "avi", "bmp", "xls", "xlsx", "flv", "gif", "jpeg", "jpg", "mkv", "mov", "mp3", "3gp", "mp4", "mpeg", "mpg",
+    "pdf", "png", "ppt", "pptx", "rar", "rm", "rmvb", "swf", "txt", "wma", "wmv", "doc", "docx", "zip", "lesson",
+    "exercise", "xtgroup", "def",
+)
+
+
+def doc_icon(ext):
+    """A 20 x 24 sheet with a folded corner and a band in the family's colour."""
+    color = next(c for c, names in DOC_FAMILIES if ext in names)
+    canvas = Canvas(20, 24)
+    canvas.paint(WHITE, rect_sdf(1.5, 0.5, 18.5, 23.5, 2))
+    canvas.paint(color, frame_sdf(1.5, 0.5, 18.5, 23.5, 1.2, 2))
+    canvas.paint(color, triangle_sdf([(12.5, 0.5), (18.5, 0.5), (18.5, 6.5)]))
+    canvas.paint(color, rect_sdf(1.5, 12, 18.5, 20, 1))
+    if ext.endswith("x") or ext in ("rmvb", "mpeg", "jpeg"):
+        canvas.paint(WHITE, rect_sdf(13, 15, 16, 17), None, 0.9)
+    return canvas
+
+
+def write_doc_icons(root):
+    folder = os.path.join(root, "Lesson", "Docs")
+    os.makedirs(folder, exist_ok=True)
+    for ext in DOC_EXTENSIONS:
+        with open(os.path.join(folder, ext + ".png"), "wb") as out:
+            out.write(doc_icon(ext).png())
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -543,6 +948,8 @@ def main():
             out.write(draw().png())
     with open(os.path.join(root, "SkinConfig.ini"), "wb") as out:
         out.write(b"\xff\xfe" + config_text().encode("utf-16-le"))
+    write_interactive(root)
+    write_doc_icons(root)
 
 
 if __name__ == "__main__":

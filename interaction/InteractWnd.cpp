@@ -1,0 +1,397 @@
+#include "interaction/InteractWnd.h"
+
+#include "foundation/WindowThreadCall.h"
+#include "interaction/CoursePopups.h"
+#include "interaction/ImgButton.h"
+#include "interaction/LayeredFrame.h"
+#include "interaction/LayeredMsg.h"
+#include "interaction/PopupDlg.h"
+#include "shell/AppMessages.h"
+#include "shell/ClientApp.h"
+#include "shell/MainWnd.h"
+
+#include <windowsx.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+std::mutex g_factoryLock;
+CInteractWnd::FrameFactory g_frameFactory;
+
+// The banner's texts and timing when answering ends.
+const wchar_t kAnswerDoneText[] = L"答题已完成";
+const wchar_t kTimeWarningText[] = L"答题时间结束";
+const UINT kBannerTickMs = 1000;
+const int kBannerDisplaySeconds = 10;
+const int kWarningCountdown = 10;
+
+bool HasPhotos()
+{
+    CMainWnd* controller = CClientApp::GetMainWnd();
+    return controller && !controller->m_projectionImages.empty();
+}
+
+} // namespace
+
+void CInteractWnd::SetOverlayFrameFactory(FrameFactory factory)
+{
+    std::lock_guard<std::mutex> guard(g_factoryLock);
+    g_frameFactory = std::move(factory);
+}
+
+CInteractWnd::CInteractWnd(COPenResWnd* owner, int kind, CourseResPtr resource)
+    : m_owner(owner), m_kind(kind), m_resource(std::move(resource))
+{
+}
+
+CInteractWnd::~CInteractWnd()
+{
+    // The tree goes before the window: its widgets kill their timers on it.
+    m_frame.reset();
+}
+
+void CInteractWnd::OnInitialUpdate()
+{
+    Utils::CLayeredWnd::OnInitialUpdate();
+    const int width = ::GetSystemMetrics(SM_CXSCREEN);
+    const int height = ::GetSystemMetrics(SM_CYSCREEN);
+    MoveTo(RECT{0, 0, width, height}, TRUE);
+    FrameFactory factory;
+    {
+        std::lock_guard<std::mutex> guard(g_factoryLock);
+        factory = g_frameFactory;
+    }
+    m_frame = factory ? factory(this, m_kind) : nullptr;
+    if (!m_frame)
+        m_frame.reset(new CLayeredFrame(this));
+    m_frame->Init();
+    m_frame->SetRect(0, 0, width, height);
+    // Hover tracking starts from a clean state.
+    PostMessage(WM_MOUSELEAVE);
+}
+
+BOOL CInteractWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (!m_frame)
+        return FALSE;
+    const int id = LOWORD(wParam);
+    if (m_frame->OnToolbarCommand(id))
+        return TRUE;
+    CLayeredWidget* popup = m_frame->m_currentPopup;
+    if (popup && id == ID_BTN_POPUP_CLOSE) {
+        m_frame->HidePopup(popup->m_id);
+        return TRUE;
+    }
+    return popup ? popup->OnCommand(id, lParam) : FALSE;
+}
+
+void CInteractWnd::OnClose()
+{
+    // WM_CLOSE (Alt+F4) never closes the overlay: it goes with its resource window.
+    if (m_frame)
+        m_frame->OnHostClose();
+}
+
+void CInteractWnd::Draw(Win32xx::CDC* dc)
+{
+    if (m_frame)
+        m_frame->Render(dc->GetHDC(), m_frame->GetRect());
+}
+
+LRESULT CInteractWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SHOWWINDOW:
+        if (wParam && m_frame)
+            m_frame->OnShow(true);
+        break;
+    case WM_SETCURSOR: {
+        POINT point;
+        ::GetCursorPos(&point);
+        ::ScreenToClient(m_wnd, &point);
+        if (m_frame && m_frame->OnSetCursor(point.x, point.y))
+            return 0;
+        break;
+    }
+    case UWM_RES_DOWNLOAD_PROGRESS:
+        OnItemProgress(wParam, reinterpret_cast<ResProgressInfo*>(lParam));
+        return 0;
+    case UWM_HTTP_PROJECT:
+        PostMessage(UWM_PHOTO_PROJECTION, 1);
+        return 0;
+    case UWM_PHOTO_PROJECTION: {
+        const int action = static_cast<int>(static_cast<INT_PTR>(wParam));
+        if (action == 1)
+            OpenProjection();
+        else if (action == -1)
+            CloseProjection();
+        else if (action == 0)
+            ToggleProjection();
+        return 0;
+    }
+    case UWM_INVALIDATE_WIDGET:
+        if (m_frame) {
+            if (CLayeredWidget* widget = m_frame->FindChild(static_cast<int>(wParam)))
+                widget->Invalidate();
+        }
+        return 0;
+    case UWM_ANSWER_TIME_UP:
+        OnAnswerTimeUp(wParam, lParam);
+        return 0;
+    case UWM_ANSWER_DONE:
+        OnAnswerDone(wParam, lParam);
+        return 0;
+    case UWM_ANSWER_TIME_WARNING:
+        OnAnswerTimeWarning(wParam, lParam);
+        return 0;
+    case UWM_TOGGLE_ANSWERING:
+        if (m_answering)
+            StopAnswering();
+        else
+            StartAnswering();
+        return 0;
+    case UWM_TOGGLE_TOOLBARS:
+        if (m_frame)
+            m_frame->ToggleToolbars();
+        return 0;
+    case UWM_HIDE_POPUP:
+        if (m_frame)
+            m_frame->HidePopup(static_cast<int>(wParam));
+        return 0;
+    default:
+        break;
+    }
+    return Utils::CLayeredWnd::WndProc(message, wParam, lParam);
+}
+
+BOOL CInteractWnd::OnLButtonDown(UINT flags, int x, int y)
+{
+    return m_frame ? m_frame->OnLButtonDown(flags, x, y) : FALSE;
+}
+
+BOOL CInteractWnd::OnLButtonUp(UINT flags, POINT point)
+{
+    return m_frame ? m_frame->OnLButtonUp(flags, point.x, point.y) : FALSE;
+}
+
+BOOL CInteractWnd::OnRButtonUp(UINT flags, POINT point)
+{
+    return m_frame ? m_frame->OnRButtonUp(flags, point.x, point.y) : FALSE;
+}
+
+BOOL CInteractWnd::OnLButtonDblClk(UINT flags, int x, int y)
+{
+    return m_frame ? m_frame->OnLButtonDblClk(flags, x, y) : FALSE;
+}
+
+BOOL CInteractWnd::OnMouseMove(UINT flags, int x, int y)
+{
+    // Viewers under the overlay may have hidden the cursor.
+    ::ShowCursor(TRUE);
+    Utils::CLayeredWnd::OnMouseMove(flags, x, y);
+    return m_frame ? m_frame->OnMouseMove(flags, x, y) : FALSE;
+}
+
+BOOL CInteractWnd::OnMouseHover(UINT flags, int x, int y)
+{
+    return m_frame ? m_frame->OnMouseHover(flags, x, y) : FALSE;
+}
+
+BOOL CInteractWnd::OnMouseLeave()
+{
+    Utils::CLayeredWnd::OnMouseLeave();
+    if (m_frame)
+        m_frame->OnMouseLeave();
+    return FALSE;
+}
+
+BOOL CInteractWnd::OnMouseWheel(UINT flags, int x, int y)
+{
+    return m_frame ? m_frame->OnMouseWheel(GET_WHEEL_DELTA_WPARAM(flags), x, y) : FALSE;
+}
+
+BOOL CInteractWnd::OnTimer(UINT_PTR id)
+{
+    return m_frame ? m_frame->OnTimer(id) : FALSE;
+}
+
+void CInteractWnd::OnHostHidden()
+{
+    if (m_frame)
+        m_frame->OnHostHidden();
+}
+
+void CInteractWnd::OnHostRestored()
+{
+    if (m_frame)
+        m_frame->OnHostRestored();
+}
+
+void CInteractWnd::OnAnswerTimeUp(WPARAM, LPARAM)
+{
+    StopAnswering();
+}
+
+void CInteractWnd::ShowBanner(const wchar_t* text, int colour, int countdown)
+{
+    CLayeredMsg* banner = m_frame ? m_frame->m_banner : nullptr;
+    if (!banner)
+        return;
+    banner->m_text = text;
+    banner->m_colourIndex = colour;
+    banner->m_tick = kBannerTickMs;
+    banner->m_displaySeconds = kBannerDisplaySeconds;
+    banner->Show(countdown);
+}
+
+void CInteractWnd::OnAnswerDone(WPARAM, LPARAM)
+{
+    ShowBanner(kAnswerDoneText, CLayeredMsg::kGreen, 0);
+}
+
+void CInteractWnd::OnAnswerTimeWarning(WPARAM, LPARAM)
+{
+    ShowBanner(kTimeWarningText, CLayeredMsg::kRed, kWarningCountdown);
+}
+
+void CInteractWnd::OnItemProgress(WPARAM, ResProgressInfo* progress)
+{
+    // The record travels with the message; the resource list that shows progress comes with its popup.
+    std::unique_ptr<ResProgressInfo> owned(progress);
+}
+
+bool CInteractWnd::StartAnswering()
+{
+    Utils::ScopedLock lock(m_lock);
+    if (m_answering || !m_frame || !m_frame->StartAnswering())
+        return false;
+    m_answering = 1;
+    return true;
+}
+
+bool CInteractWnd::StopAnswering()
+{
+    Utils::ScopedLock lock(m_lock);
+    if (!m_answering || !m_frame || !m_frame->StopAnswering())
+        return false;
+    m_answering = 0;
+    return true;
+}
+
+bool CInteractWnd::OnWindowThread(const std::function<bool()>& fn) const
+{
+    bool result = false;
+    Utils::CallOnWindowThread(
+        m_wnd, [&]() { result = fn(); }, kEntryPointWaitMs);
+    return result;
+}
+
+bool CInteractWnd::ClickButton(int id)
+{
+    return OnWindowThread([this, id]() {
+        CImgButton* button = m_frame ? m_frame->FindButton(id) : nullptr;
+        if (!button || !button->m_enabled)
+            return false;
+        return PostMessage(WM_COMMAND, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(button)) != FALSE;
+    });
+}
+
+CLayeredWidget* CInteractWnd::ProjectionChild(int* id) const
+{
+    int popupId = 0;
+    const std::shared_ptr<CPopupDlg> popup = GetProjectionPopup(&popupId);
+    if (id)
+        *id = popupId;
+    return popup && m_frame && CLayeredWidget::HasChild(m_frame.get(), popup.get()) ? popup.get() : nullptr;
+}
+
+bool CInteractWnd::ShowProjectedImage(const std::string& order)
+{
+    if (!ProjectionChild(nullptr))
+        return false;
+    return PostMessage(UWM_SHOW_IMAGE_N, 0, static_cast<LPARAM>(std::atoi(order.c_str()))) != FALSE;
+}
+
+bool CInteractWnd::ApplyImageOp(const std::string& word)
+{
+    if (!ProjectionChild(nullptr))
+        return false;
+    return PostMessage(UWM_IMAGE_POPUP_OP, 0, static_cast<LPARAM>(ParseImageOp(word))) != FALSE;
+}
+
+bool CInteractWnd::CloseResList()
+{
+    const std::shared_ptr<CPopupDlg> list = FindCoursePopup(m_frame.get(), CoursePopupKind::kResList);
+    if (!list || !list->m_visible)
+        return false;
+    return PostMessage(UWM_HIDE_POPUP, static_cast<WPARAM>(list->m_id)) != FALSE;
+}
+
+int CInteractWnd::ParseImageOp(const std::string& word)
+{
+    static const char* const kWords[] = {"in", "out", "fitwidth", "fitpage", "scale", "90", "-90", "180"};
+    for (int code = 0; code < 8; ++code) {
+        if (word == kWords[code])
+            return code;
+    }
+    return -1;
+}
+
+bool CInteractWnd::OpenProjection()
+{
+    if (!HasPhotos() || !m_frame)
+        return false;
+    if (CImgButton* button = m_frame->FindButton(ID_BTN_PROJECTION)) {
+        button->m_enabled = 1;
+        button->Invalidate();
+    }
+    return ClickButton(ID_BTN_PROJECTION);
+}
+
+bool CInteractWnd::CloseProjection()
+{
+    int id = 0;
+    CLayeredWidget* popup = ProjectionChild(&id);
+    if (!popup || !popup->m_visible)
+        return false;
+    return PostMessage(UWM_HIDE_POPUP, static_cast<WPARAM>(id)) != FALSE;
+}
+
+bool CInteractWnd::ToggleProjection()
+{
+    if (!HasPhotos())
+        return false;
+    int id = 0;
+    CLayeredWidget* popup = ProjectionChild(&id);
+    if (!popup)
+        return ClickButton(ID_BTN_PROJECTION);
+    if (!popup->m_visible)
+        return false;
+    return PostMessage(UWM_HIDE_POPUP, static_cast<WPARAM>(id)) != FALSE;
+}
+
+StudentList CInteractWnd::GetClassStudents()
+{
+    CMainWnd* controller = CClientApp::GetMainWnd();
+    return controller ? controller->GetStudents(kStudentsWaitMs) : StudentList();
+}
+
+std::string CInteractWnd::GetCurrentClassId() const
+{
+    CMainWnd* controller = CClientApp::GetMainWnd();
+    return controller ? controller->GetCurClassId() : std::string();
+}
+
+void CInteractWnd::FocusWindowAtCentre() const
+{
+    if (!IsWindow())
+        return;
+    const RECT client = GetClientRect();
+    POINT centre = {(client.right - client.left) / 2, (client.bottom - client.top) / 2};
+    ::ClientToScreen(m_wnd, &centre);
+    HWND under = ::WindowFromPoint(centre);
+    if (under && under != m_wnd)
+        ::SetFocus(under);
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+// The overlay of one opened resource: a full-screen per-pixel-alpha window over the resource window that
+// holds the widget tree of the classroom overlay. Its frame (the root widget) comes by kind from the
+// overlay frame factory. It turns the window's mouse, command and timer messages into widget events,
+// draws the frame into its layered surface, and offers the entry points through which the classroom
+// server, the card handlers and the popups reach the frame.
+//
+// Threads: the window, its tree and its timers belong to the UI thread. Entry points marked "any thread"
+// hand their work to the UI thread: they post it, or run it there and wait for the answer at most
+// kEntryPointWaitMs (0 when the UI thread does not take it in time).
+
+#include "datastore/CourseResInfo.h"
+#include "foundation/CriticalSection.h"
+#include "foundation/LayeredWnd.h"
+#include "datastore/DbRecords.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class CLayeredFrame;
+class CLayeredWidget;
+class COPenResWnd;
+
+class CInteractWnd : public Utils::CLayeredWnd {
+public:
+    enum Kind { kDocument = 0, kExercise = 1, kExerciseGroup = 2 };
+    // How long an entry point called from another thread waits for the UI thread.
+    static constexpr DWORD kEntryPointWaitMs = 5000;
+    // Waiting for the class's students to finish loading.
+    static constexpr DWORD kStudentsWaitMs = 30000;
+
+    using FrameFactory = std::function<std::unique_ptr<CLayeredFrame>(CInteractWnd* host, int kind)>;
+    // Makes the frames of new overlays; without one an overlay gets the base frame.
+    static void SetOverlayFrameFactory(FrameFactory factory);
+
+    CInteractWnd(COPenResWnd* owner, int kind, CourseResPtr resource);
+    ~CInteractWnd() override;
+
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnClose() override;
+    void OnInitialUpdate() override;
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void Draw(Win32xx::CDC* dc) override;
+    BOOL OnLButtonDown(UINT flags, int x, int y) override;
+    BOOL OnLButtonUp(UINT flags, POINT point) override;
+    BOOL OnRButtonUp(UINT flags, POINT point) override;
+    BOOL OnLButtonDblClk(UINT flags, int x, int y) override;
+    BOOL OnMouseMove(UINT flags, int x, int y) override;
+    BOOL OnMouseHover(UINT flags, int x, int y) override;
+    BOOL OnMouseLeave() override;
+    BOOL OnMouseWheel(UINT flags, int x, int y) override;
+    BOOL OnTimer(UINT_PTR id) override;
+
+    virtual void OnHostHidden();
+    virtual void OnHostRestored();
+    virtual void OnAnswerTimeUp(WPARAM wParam, LPARAM lParam);
+    virtual void OnAnswerDone(WPARAM wParam, LPARAM lParam);
+    virtual void OnAnswerTimeWarning(WPARAM wParam, LPARAM lParam);
+    virtual void OnItemProgress(WPARAM wParam, ResProgressInfo* progress);
+    // UI thread; under the answering lock.
+    virtual bool StartAnswering();
+    virtual bool StopAnswering();
+
+    // Any thread: posts WM_COMMAND (id, button) when the frame has that button and it is enabled.
+    bool ClickButton(int id);
+    // Any thread: posts the projection popup's image index (the text's leading digits, 0 without).
+    bool ShowProjectedImage(const std::string& order);
+    // Any thread: posts the projection popup's operation (ParseImageOp of the word).
+    bool ApplyImageOp(const std::string& word);
+    // Any thread: hides the lesson's resource list when it is shown.
+    bool CloseResList();
+    // The controller's students of the current class, once their loading has ended.
+    StudentList GetClassStudents();
+    std::string GetCurrentClassId() const;
+
+    // "in" 0, "out" 1, "fitwidth" 2, "fitpage" 3, "scale" 4, "90" 5, "-90" 6, "180" 7; else -1.
+    static int ParseImageOp(const std::string& word);
+
+    // Gives the keyboard to the window under the overlay's centre (normally the resource's viewer).
+    void FocusWindowAtCentre() const;
+    CLayeredFrame* GetFrame() const { return m_frame.get(); }
+    CourseResPtr GetResource() const { return m_resource; }
+    int GetKind() const { return m_kind; }
+    bool IsAnswering() const { return m_answering != 0; }
+
+private:
+    // The photo projection, opened, closed or toggled by UWM_PHOTO_PROJECTION.
+    bool OpenProjection();
+    bool CloseProjection();
+    bool ToggleProjection();
+    // The projection popup when it is a child of this overlay's frame.
+    CLayeredWidget* ProjectionChild(int* id) const;
+    void ShowBanner(const wchar_t* text, int colour, int countdown);
+    // Runs `fn` on the UI thread (at once when called there) and answers its result, or false when the
+    // UI thread did not take it within kEntryPointWaitMs.
+    bool OnWindowThread(const std::function<bool()>& fn) const;
+
+    COPenResWnd* m_owner;
+    std::unique_ptr<CLayeredFrame> m_frame;
+    int m_kind;
+    Utils::CriticalSection m_lock;
+    int m_answering = 0;
+    CourseResPtr m_resource;
+};

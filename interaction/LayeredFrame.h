@@ -1,0 +1,144 @@
+#pragma once
+
+// The root widget of an overlay: the four tool bars along the screen edges, the hide-all toggle, the
+// popups (one shown at a time, addressed by id), the message banner and the tooltip, and the tool-bar
+// commands common to every kind of opened resource. The frames of each kind derive from it and fill in
+// their buttons and popups through the build operations.
+
+#include "interaction/LayeredWidget.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CImgButton;
+class CLayeredMsg;
+class CLayeredTooltip;
+class CPopupDlg;
+
+// Command ids of the overlay: 2000 + the index of the button's picture.
+enum OverlayCommandId {
+    ID_BTN_POPUP_CLOSE = 2000,
+    ID_BTN_CLOSE = 2001,
+    ID_BTN_MINIMIZE = 2002,
+    ID_BTN_ANSWER_STAT = 2003,
+    ID_BTN_ANSWER_CHART = 2004,
+    ID_BTN_WDT_DAJX = 2005,
+    ID_BTN_WDT_XSDA = 2006,
+    ID_BTN_WDT_ZQDA = 2007,
+    ID_BTN_RES_LIST = 2008,
+    ID_BTN_PROJECTION = 2009,
+    ID_BTN_PREV = 2024,
+    ID_BTN_POSITION = 2025,
+    ID_BTN_NEXT = 2027,
+    ID_BTN_ANSWER_TIME = 2028,
+    ID_BTN_MUSIC = 2029,
+    ID_BTN_RACE = 2030,
+    ID_BTN_RANDOM = 2031,
+    ID_BTN_STUDENT_ANSWERS = 2032,
+    ID_BTN_RACE_START = 2033,
+    ID_BTN_RACE_STOP = 2034,
+    ID_BTN_HIDE_ALL = 2036,
+    ID_BTN_ZOOM_IN = 2037,
+    ID_BTN_ZOOM_OUT = 2038,
+};
+
+struct ToolBtnInfo {
+    enum Alignment { kStart = 0, kCentre = 1, kEnd = 2 };
+    enum Side { kLeft = 0, kTop = 1, kRight = 2, kBottom = 3 };
+
+    CImgButton* button = nullptr;
+    int kind = 0;
+    int alignment = kStart;
+    int side = kRight;
+    int gap = 0;
+    int frames = 4;
+    int group = 0;
+    std::wstring tooltip;
+    int tooltipFlag = 1;
+};
+
+class CLayeredFrame : public CLWidgetContainer {
+public:
+    static const int kMargin = 16;
+    static const int kSpacing = 2;
+    // The popup area lies this far inside the content rectangle, above and below.
+    static const int kPopupInset = 40;
+
+    explicit CLayeredFrame(CInteractWnd* host);
+    ~CLayeredFrame() override;
+
+    void Draw(HDC target) override;
+    void SetRect(int x, int y, int w, int h) override;
+    bool OnSetCursor(int x, int y) override;
+    CInteractWnd* GetHost() const override { return m_host; }
+
+    virtual void Init();
+    virtual int AddButton(int id, const ToolBtnInfo& info);
+    virtual void LayoutBars();
+    virtual void BuildToolbars();
+    virtual void BuildExtraButtons();
+    // The lesson's shared popups; the popups of each kind come with their own frames.
+    virtual void CreatePopups();
+    virtual void CreateBanner();
+    virtual bool HasStoredAnswers() const { return false; }
+    virtual bool IsGroup() const { return false; }
+    virtual void RefreshButtons();
+    virtual void UpdateStartButton() { }
+    virtual int AddPopup(const std::shared_ptr<CLayeredWidget>& popup, int w, int h);
+    virtual int CentrePopup(CLayeredWidget* popup, int w, int h);
+    virtual int PlaceChild(CLayeredWidget* widget, const RECT& relative);
+    virtual bool ShowPopup(int id, int anchor, bool modal, bool visible);
+    virtual bool HidePopup(int id);
+    virtual bool ShowResList(int anchor, bool modal, bool visible);
+    virtual bool ShowRace(int anchor, bool modal, bool visible);
+    virtual bool ShowRandom(int anchor, bool modal, bool visible);
+    virtual bool CanStartAnswering() const { return false; }
+    virtual bool IsGroupAnswered() const { return false; }
+    // Exercise frames start and stop their answering run here; other frames have none.
+    virtual bool StartAnswering() { return false; }
+    virtual bool StopAnswering() { return false; }
+    virtual RECT GetContentRect();
+    virtual RECT GetInnerRect() const;
+    virtual RECT GetPopupArea();
+    virtual void OnHostClose() { }
+    virtual bool OnToolbarCommand(int id);
+    virtual void BuildNavButtons();
+    virtual void BuildTopButtons();
+    virtual void BuildSideTabs() { }
+    virtual void BuildTimeButton();
+
+    // The lesson key of the host's resource.
+    std::string GetCourseKey() const;
+    int GetResListPopupId() const;
+    void HideAllButtons();
+    void ShowAllButtons();
+    void ToggleToolbars();
+    void SetBarsEnabled(bool enabled);
+    // A direct child that is an image button, or null.
+    CImgButton* FindButton(int id) const;
+    const std::vector<std::shared_ptr<ToolBtnInfo>>& GetBar(int side) const;
+
+    std::map<int, int> m_modalFlags;
+    std::vector<int> m_hiddenIds;
+    CLayeredWidget* m_currentPopup = nullptr;
+    std::map<int, int> m_savedEnabled;
+    int m_margins[4] = {kMargin, kMargin, kMargin, kMargin};
+    RECT m_content = {};
+    int m_barsEnabled = 1;
+    CLayeredMsg* m_banner = nullptr;
+    CLayeredTooltip* m_tooltip = nullptr;
+
+protected:
+    // Index by ToolBtnInfo::Side.
+    std::vector<std::shared_ptr<ToolBtnInfo>> m_bars[4];
+    std::map<int, RECT> m_savedLayout;
+    CInteractWnd* m_host;
+
+private:
+    void LayoutVertical(const std::vector<std::shared_ptr<ToolBtnInfo>>& bar, bool right);
+    void LayoutHorizontal(const std::vector<std::shared_ptr<ToolBtnInfo>>& bar, bool bottom);
+    bool ShowCoursePopup(int kind, int anchor, bool modal, bool visible);
+    void EnableHideAllToggle(bool enabled);
+};

@@ -1,0 +1,177 @@
+#include "InteractionTestSupport.h"
+#include "WidgetTestSupport.h"
+
+#include "interaction/CoursePopups.h"
+#include "interaction/ImgButton.h"
+#include "interaction/InteractSkinImages.h"
+#include "interaction/LayeredTooltip.h"
+#include "interaction/PopupDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+CourseResPtr Lesson(const std::string& kcid)
+{
+    auto resource = std::make_shared<CourseResInfo>();
+    resource->zyid = "r-" + kcid;
+    resource->kcid = kcid;
+    return resource;
+}
+
+class LayeredFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_wnd = WidgetTest::MakeOverlay(nullptr, Lesson("lesson-1")); }
+    CLayeredFrame* Frame() { return m_wnd->GetFrame(); }
+    std::shared_ptr<CPopupDlg> NewPopup()
+    {
+        std::shared_ptr<CPopupDlg> popup(new CPopupDlg(nullptr));
+        return popup;
+    }
+    int Enabled(int id) { return Frame()->FindChild(id)->m_enabled; }
+
+    std::unique_ptr<CInteractWnd> m_wnd;
+};
+
+TEST_F(LayeredFrameTest, TheBarsAreLaidOutByGroupGapAndSpacing)
+{
+    struct Case {
+        int id, x, y;
+    };
+    // 1920 x 1080, margins 16, spacing 2, 44-pixel buttons; the position counter is 96 wide.
+    const Case cases[] = {
+        {2001, 1860, 16}, // right bar, start group
+        {2002, 1860, 62}, // 16 + 44 + 2
+        {2030, 1860, 208}, // gap 100
+        {2031, 1860, 250}, // gap -4
+        {2009, 1860, 292}, {2028, 1860, 920}, // end group: 1080 - 16 - 100 - 44
+        {2024, 868, 1020}, // bottom bar, centred: 16 + (1904 - 16 - 172) / 2 - 6
+        {2025, 908, 1020}, {2027, 1000, 1020},
+    };
+    for (const Case& c : cases) {
+        CLayeredWidget* button = Frame()->FindChild(c.id);
+        ASSERT_NE(nullptr, button) << c.id;
+        EXPECT_EQ(c.x, button->m_x) << c.id;
+        EXPECT_EQ(c.y, button->m_y) << c.id;
+    }
+    const RECT content = Frame()->GetContentRect();
+    EXPECT_EQ(16, content.left);
+    EXPECT_EQ(16, content.top);
+    EXPECT_EQ(1920 - 16 - 44 - 16, content.right);
+    EXPECT_EQ(1080 - 16 - 44 - 16, content.bottom);
+    CLayeredWidget* toggle = Frame()->FindChild(ID_BTN_HIDE_ALL);
+    ASSERT_NE(nullptr, toggle);
+    EXPECT_EQ(1920 - toggle->m_w - 20, toggle->m_x);
+    EXPECT_EQ(1080 - 16 - toggle->m_h - 10, toggle->m_y);
+
+    auto bare = WidgetTest::MakeBareOverlay();
+    EXPECT_EQ(1920 - 16, bare->GetFrame()->GetContentRect().right); // an empty right bar
+}
+
+TEST_F(LayeredFrameTest, AModalPopupDisablesTheBarsAndRestoresEveryFlagAfter)
+{
+    Frame()->FindChild(ID_BTN_RANDOM)->m_enabled = 0;
+    auto first = NewPopup();
+    auto second = NewPopup();
+    const int firstId = Frame()->AddPopup(first, 600, 400);
+    const int secondId = Frame()->AddPopup(second, 5000, 5000);
+    EXPECT_FALSE(first->m_visible);
+    const RECT area = Frame()->GetPopupArea();
+    EXPECT_EQ(area.right - area.left, second->m_w); // limited to the popup area
+
+    ASSERT_TRUE(Frame()->ShowPopup(firstId, 100, true, true));
+    EXPECT_TRUE(first->m_visible);
+    EXPECT_EQ(100, first->m_anchor);
+    EXPECT_EQ(0, Enabled(ID_BTN_CLOSE));
+    EXPECT_EQ(0, Enabled(ID_BTN_HIDE_ALL));
+    ASSERT_TRUE(Frame()->ShowPopup(firstId, 100, true, true)); // again: no second save
+    ASSERT_TRUE(Frame()->ShowPopup(secondId, 200, false, true));
+    EXPECT_FALSE(first->m_visible);
+    EXPECT_EQ(second.get(), Frame()->m_currentPopup);
+    EXPECT_EQ(1, Enabled(ID_BTN_CLOSE)); // the modal one went, the bars came back
+    EXPECT_EQ(0, Enabled(ID_BTN_RANDOM));
+    EXPECT_EQ(0, Enabled(ID_BTN_HIDE_ALL));
+    ASSERT_TRUE(Frame()->HidePopup(secondId));
+    EXPECT_EQ(nullptr, Frame()->m_currentPopup);
+    EXPECT_EQ(1, Enabled(ID_BTN_HIDE_ALL));
+    EXPECT_EQ(0, Enabled(ID_BTN_RANDOM));
+    EXPECT_FALSE(Frame()->ShowPopup(12345678, 0, true, true));
+    EXPECT_FALSE(Frame()->HidePopup(12345678));
+}
+
+TEST_F(LayeredFrameTest, HideAllHidesEverythingButTheToggleAndShowAllBringsItBack)
+{
+    CImgButton* toggle = Frame()->FindButton(ID_BTN_HIDE_ALL);
+    ASSERT_NE(nullptr, toggle);
+    const int x = toggle->m_x + 2, y = toggle->m_y + 2;
+    Frame()->OnLButtonDown(0, x, y);
+    Frame()->OnLButtonUp(0, x, y);
+    ASSERT_EQ(1, toggle->m_checked);
+    EXPECT_TRUE(Frame()->OnToolbarCommand(ID_BTN_HIDE_ALL));
+    EXPECT_FALSE(Frame()->FindChild(ID_BTN_CLOSE)->m_visible);
+    EXPECT_FALSE(Frame()->FindChild(ID_BTN_NEXT)->m_visible);
+    EXPECT_TRUE(toggle->m_visible);
+    Frame()->ToggleToolbars();
+    EXPECT_EQ(0, toggle->m_checked);
+    EXPECT_TRUE(Frame()->FindChild(ID_BTN_CLOSE)->m_visible);
+    EXPECT_FALSE(Frame()->m_tooltip->m_visible); // hidden before, stays hidden
+}
+
+TEST_F(LayeredFrameTest, ALessonsPopupMovesBetweenItsWindowsWithItsState)
+{
+    auto race = NewPopup();
+    race->m_removeOnHide = 1;
+    ASSERT_TRUE(StoreCoursePopup("lesson-1", CoursePopupKind::kRace, race));
+    EXPECT_FALSE(StoreCoursePopup("lesson-1", CoursePopupKind::kRace, NewPopup()));
+    auto second = WidgetTest::MakeOverlay(nullptr, Lesson("lesson-1"));
+
+    ASSERT_TRUE(Frame()->OnToolbarCommand(ID_BTN_RACE));
+    EXPECT_TRUE(CLayeredWidget::HasChild(Frame(), race.get()));
+    race->m_anchor = 4242; // state of the popup
+    ASSERT_TRUE(Frame()->HidePopup(race->m_id));
+    EXPECT_FALSE(CLayeredWidget::HasChild(Frame(), race.get()));
+    EXPECT_EQ(nullptr, race->GetParent());
+
+    ASSERT_TRUE(second->GetFrame()->ShowRace(300, true, true));
+    EXPECT_TRUE(CLayeredWidget::HasChild(second->GetFrame(), race.get()));
+    EXPECT_EQ(300, race->m_anchor);
+    EXPECT_EQ(race, FindCoursePopup(second->GetFrame(), CoursePopupKind::kRace));
+    EXPECT_FALSE(Frame()->ShowRandom(0, true, true)); // the lesson has none
+
+    ForgetCoursePopups("lesson-1");
+    EXPECT_FALSE(FindCoursePopup("lesson-1", CoursePopupKind::kRace));
+    EXPECT_TRUE(CLayeredWidget::HasChild(second->GetFrame(), race.get())); // the showing frame still holds it
+}
+
+TEST_F(LayeredFrameTest, ALessonsPopupOutlivesTheOverlayWhoseTimersItsButtonsUsed)
+{
+    auto list = NewPopup();
+    list->m_removeOnHide = 1;
+    auto* button = new CImgButton(list.get());
+    button->SetImage(false, InteractSkinImages::GetInstance()->Get(3), 4);
+    button->m_tooltip = L"答案统计";
+    button->m_tooltipEnabled = 1;
+    ASSERT_TRUE(StoreCoursePopup("lesson-2", CoursePopupKind::kResList, list));
+    {
+        auto first = WidgetTest::MakeOverlay(nullptr, Lesson("lesson-2"));
+        ASSERT_TRUE(first->GetFrame()->ShowResList(0, true, true));
+        first->GetFrame()->OnMouseMove(0, button->m_x + 2, button->m_y + 2);
+        EXPECT_EQ(1, button->m_delayRunning);
+        EXPECT_EQ(first->GetHwnd(), button->m_timerWnd);
+    }
+    // The overlay is gone; the popup and its button live on in the lesson's store, detached.
+    EXPECT_EQ(nullptr, list->GetParent());
+    EXPECT_EQ(nullptr, button->GetInteractWnd());
+    button->Invalidate();
+    auto second = WidgetTest::MakeOverlay(nullptr, Lesson("lesson-2"));
+    ASSERT_TRUE(second->GetFrame()->ShowResList(0, true, true));
+    second->GetFrame()->OnMouseMove(0, button->m_x + 200, button->m_y + 200);
+    EXPECT_EQ(0, button->m_hover);
+    EXPECT_EQ(0, button->m_delayRunning);
+    ForgetCoursePopups("lesson-2");
+    ASSERT_TRUE(second->GetFrame()->HidePopup(list->m_id));
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+#include "WidgetTestSupport.h"
+
+#include "InteractionTestSupport.h"
+#include "foundation/MemDC.h"
+#include "framework/GdiObject.h"
+#include "interaction/WidgetResources.h"
+
+#include <gdiplus.h>
+
+#include <algorithm>
+
+namespace WidgetTest {
+
+void EnsureGdiplus()
+{
+    static ULONG_PTR token = []() {
+        ULONG_PTR t = 0;
+        Gdiplus::GdiplusStartupInput input;
+        Gdiplus::GdiplusStartup(&t, &input, nullptr);
+        return t;
+    }();
+    (void)token;
+}
+
+uint32_t BackBufferPixel(const CInteractWnd& wnd, int x, int y)
+{
+    std::shared_ptr<Utils::MemDC> buffer = wnd.GetBackBuffer();
+    if (!buffer)
+        return 0xDEADBEEF;
+    BITMAP data = {};
+    ::GetObjectW(buffer->GetBitmap(), sizeof(data), &data);
+    if (x < 0 || y < 0 || x >= data.bmWidth || y >= data.bmHeight)
+        return 0xDEADBEEF;
+    std::vector<uint32_t> pixels(static_cast<size_t>(data.bmWidth) * data.bmHeight, 0);
+    BITMAPINFO info = Win32xx::TopDownBitmapInfo32(data.bmWidth, data.bmHeight);
+    HDC screen = ::GetDC(nullptr);
+    ::GetDIBits(screen, buffer->GetBitmap(), 0, static_cast<UINT>(data.bmHeight), pixels.data(), &info, DIB_RGB_COLORS);
+    ::ReleaseDC(nullptr, screen);
+    return pixels[static_cast<size_t>(y) * data.bmWidth + x];
+}
+
+int GdiObjectsInUse()
+{
+    const DWORD counted = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
+    if (counted != 0)
+        return static_cast<int>(counted);
+    // Well above any per-process limit, so that the loop always ends at the limit.
+    const size_t kMostBrushes = 200000;
+    std::vector<HBRUSH> brushes;
+    brushes.reserve(kMostBrushes);
+    while (brushes.size() < kMostBrushes) {
+        HBRUSH brush = ::CreateSolidBrush(RGB(1, 2, 3));
+        if (!brush)
+            break;
+        brushes.push_back(brush);
+    }
+    for (HBRUSH brush : brushes)
+        ::DeleteObject(brush);
+    return static_cast<int>(kMostBrushes - brushes.size());
+}
+
+std::vector<MSG> TakePosted(HWND wnd, UINT message)
+{
+    std::vector<MSG> taken;
+    MSG msg;
+    for (int i = 0; i < 1000 && ::PeekMessageW(&msg, wnd, message, message, PM_REMOVE); ++i)
+        taken.push_back(msg);
+    return taken;
+}
+
+std::unique_ptr<CInteractWnd> MakeOverlay(CInteractWnd::FrameFactory factory, CourseResPtr resource)
+{
+    EnsureGdiplus();
+    CInteractWnd::SetOverlayFrameFactory(std::move(factory));
+    std::unique_ptr<CInteractWnd> wnd(new CInteractWnd(nullptr, CInteractWnd::kDocument, std::move(resource)));
+    wnd->Create(nullptr);
+    CInteractWnd::SetOverlayFrameFactory(nullptr);
+    wnd->ShowWindow(SW_SHOWNOACTIVATE);
+    wnd->Redraw();
+    InteractionTest::PumpMessages();
+    return wnd;
+}
+
+std::unique_ptr<CInteractWnd> MakeBareOverlay()
+{
+    return MakeOverlay([](CInteractWnd* host, int) { return std::unique_ptr<CLayeredFrame>(new BareFrame(host)); });
+}
+
+bool RecordingWidget::Note(const char* what, bool childTook)
+{
+    m_log->push_back(m_name + ":" + what);
+    if (m_onEvent)
+        m_onEvent();
+    return childTook || std::find(m_takes.begin(), m_takes.end(), what) != m_takes.end();
+}
+
+void RecordingWidget::Draw(HDC target)
+{
+    if (!m_fill)
+        return;
+    // Drawn as the overlay's widgets draw, so that the tests see the clipping they get.
+    auto graphics = WidgetGraphics(target);
+    Gdiplus::SolidBrush brush{Gdiplus::Color(m_fill)};
+    graphics->FillRectangle(&brush, m_x, m_y, m_w, m_h);
+}
+
+} // namespace WidgetTest

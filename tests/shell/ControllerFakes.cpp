@@ -1,0 +1,70 @@
+#include "tests/shell/ControllerFakes.h"
+
+#include <algorithm>
+
+namespace ShellTest {
+
+CourseResPtr FakeTab::Step(const CourseResPtr& res, int by)
+{
+    const auto found = std::find(resources.begin(), resources.end(), res);
+    if (found == resources.end())
+        return nullptr;
+    const long index = static_cast<long>(found - resources.begin()) + by;
+    return index >= 0 && index < static_cast<long>(resources.size()) ? resources[index] : nullptr;
+}
+
+void FakeLessonWindow::ShowCourse(const ClassResInfo& resources, const std::shared_ptr<CourseInfo>& course)
+{
+    calls.push_back("course shown " + resources.id + " " + (course ? course->id : std::string()));
+}
+
+void FakeLessonWindow::SetCourseList(const CourseList& courses)
+{
+    std::string text = "list";
+    for (const auto& course : courses)
+        text += " " + course->id;
+    calls.push_back(text);
+}
+
+void FakeLessonWindow::SetFinishCounts(const std::map<std::string, std::string>& counts)
+{
+    std::string text = "counts";
+    for (const auto& entry : counts)
+        text += " " + entry.first + "=" + entry.second;
+    calls.push_back(text);
+}
+
+CourseTab* FakeLessonWindow::OpenCourseTab(const std::shared_ptr<CourseInfo>& course)
+{
+    std::unique_ptr<FakeTab>& tab = tabs[course->id];
+    if (!tab)
+        tab = std::make_unique<FakeTab>();
+    return tab.get();
+}
+
+CourseTab* FakeLessonWindow::FindCourseTab(const std::string& courseId)
+{
+    const auto found = tabs.find(courseId);
+    return found != tabs.end() ? found->second.get() : nullptr;
+}
+
+bool FakeLessonWindow::RemoveTab(CourseTab* tab)
+{
+    for (auto it = tabs.begin(); it != tabs.end(); ++it) {
+        if (it->second.get() == tab) {
+            tabs.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void FakeOverlay::OnDeviceAnswer(const std::string& uid, const std::vector<std::string>& letters)
+{
+    std::string text = uid + " answered";
+    for (const auto& letter : letters)
+        text += " " + letter;
+    keys.push_back(text);
+}
+
+} // namespace ShellTest

@@ -1,0 +1,190 @@
+#pragma once
+
+// Recording stand-ins for the controller's neighbours (lesson window, course tabs, resource windows and
+// their overlays, the open-window manager), and a controller on a store of the test's own whose
+// message boxes are answered and recorded.
+
+#include "datastore/DbManager.h"
+#include "shell/LoginDlg.h"
+#include "shell/MainWnd.h"
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ShellTest {
+
+class FakeTab : public CourseTab {
+public:
+    CourseResPtr GetCurrentRes() override { return current; }
+    void SetCurrentRes(const CourseResPtr& res) override { current = res; }
+    CourseResPtr GetNextRes(const CourseResPtr& res) override { return Step(res, 1); }
+    CourseResPtr GetPrevRes(const CourseResPtr& res) override { return Step(res, -1); }
+
+    CourseResPtr current;
+    std::vector<CourseResPtr> resources;
+
+private:
+    CourseResPtr Step(const CourseResPtr& res, int by);
+};
+
+class FakeLessonWindow : public LessonWindow {
+public:
+    FakeLessonWindow() : LessonWindow(0) { }
+
+    void ShowCourse(const ClassResInfo& resources, const std::shared_ptr<CourseInfo>& course) override;
+    void ShowBlankPage(bool blank) override { calls.push_back(blank ? "blank" : "unblank"); }
+    void HideCourseViews() override { calls.push_back("hide views"); }
+    void ShowLoading() override { calls.push_back("loading"); }
+    void HideLoading() override { calls.push_back("loaded"); }
+    void SetCourseList(const CourseList& courses) override;
+    void SetFinishCounts(const std::map<std::string, std::string>& counts) override;
+    std::string GetCurDate() override { return date; }
+    void SelectDate(const std::string& day) override { calls.push_back("date " + day); }
+    void SelectCourseById(const std::string& id) override { calls.push_back("course " + id); }
+    void MarkCourseShown() override { calls.push_back("shown"); }
+    CourseTab* OpenCourseTab(const std::shared_ptr<CourseInfo>& course) override;
+    CourseTab* FindCourseTab(const std::string& courseId) override;
+    std::shared_ptr<CourseInfo> FindTabCourse(const CourseResPtr&) override { return nullptr; }
+    bool RemoveTab(CourseTab* tab) override;
+    std::vector<XtGroupInfoPtr> GetXtGroupInfos() override { return group; }
+    void SetXtGroupOpened(bool opened) override { calls.push_back(opened ? "group on" : "group off"); }
+    void UpdateXtCheckboxes() override { }
+    void SetResAnswerStats(const CourseResPtr&, int, int) override { }
+
+    std::string date = "2024-03-15";
+    std::vector<std::string> calls;
+    std::map<std::string, std::unique_ptr<FakeTab>> tabs;
+    std::vector<XtGroupInfoPtr> group;
+};
+
+class FakeOverlay : public ResourceOverlay {
+public:
+    bool IsAnswering() override { return answering; }
+    void OnCardKey(const std::string& uid, const std::string& key) override { keys.push_back(uid + ":" + key); }
+    void OnDeviceAnswer(const std::string& uid, const std::vector<std::string>& letters) override;
+    void ShowStudentAnswers(int) override { keys.push_back("answers"); }
+    void ToggleAnswerChart() override { keys.push_back("chart"); }
+
+    bool answering = false;
+    std::vector<std::string> keys;
+};
+
+class FakeResourceWindow : public ResourceWindow {
+public:
+    HWND GetHwnd() override { return nullptr; }
+    CourseResPtr GetResource() override { return res; }
+    ResourceOverlay* GetOverlay() override { return &overlay; }
+    bool IsExerciseWindow() override { return exercise; }
+    void Hide() override { }
+    bool KeyCommand(int code) override
+    {
+        codes.push_back(code);
+        return true;
+    }
+    void ActivateCentreWindow() override { }
+
+    CourseResPtr res;
+    bool exercise = false;
+    FakeOverlay overlay;
+    std::vector<int> codes;
+};
+
+// Every resource has one window; what was opened is recorded.
+struct OpenRecord {
+    std::shared_ptr<FakeResourceWindow> window = std::make_shared<FakeResourceWindow>();
+    std::vector<CourseResPtr> opened;
+    std::shared_ptr<XtGroupData> group;
+    bool noWindow = false;
+};
+
+class FakeOpenResources : public OpenResources {
+public:
+    explicit FakeOpenResources(OpenRecord& record) : m_record(record) { }
+    std::shared_ptr<ResourceWindow> FindByResource(const CourseResPtr& res) override
+    {
+        if (m_record.noWindow || !res)
+            return nullptr;
+        m_record.window->res = res;
+        return m_record.window;
+    }
+    std::shared_ptr<ResourceWindow> FindByKcid(const std::string&) override { return nullptr; }
+    bool Open(const CourseResPtr& res) override
+    {
+        m_record.opened.push_back(res);
+        return true;
+    }
+    bool OpenXtGroup(const std::shared_ptr<XtGroupData>& group) override
+    {
+        m_record.group = group;
+        return true;
+    }
+    bool OpenAt(int, bool) override { return false; }
+    bool OpenPrevious() override { return false; }
+    void CloseCourseTab(CourseTab*) override { }
+    void CloseAll() override { }
+    void OnTabCtrl(const QueryMap&) override { }
+    void FanOutProgress(const ResProgressInfo&) override { }
+
+private:
+    OpenRecord& m_record;
+};
+
+// The controller on the test's store, without a sign-in dialog once created.
+class FakedController : public CMainWnd {
+public:
+    FakedController(ControllerNeighbours neighbours, CDbManager* store) : CMainWnd(std::move(neighbours), store) { }
+
+    using CMainWnd::m_cardSettings;
+    using CMainWnd::m_courseDlg;
+    using CMainWnd::m_loginDlg;
+    using CMainWnd::m_openedTabs;
+    using CMainWnd::m_unsentLessons;
+    using CMainWnd::OnMessage;
+
+    FakeLessonWindow* Lesson() { return static_cast<FakeLessonWindow*>(m_courseDlg.get()); }
+    FakeLessonWindow* GiveLessonWindow()
+    {
+        m_courseDlg = std::make_unique<FakeLessonWindow>();
+        return Lesson();
+    }
+
+    struct Box {
+        std::wstring text;
+        std::wstring caption;
+        UINT type;
+    };
+    std::vector<Box> boxes;
+    int boxAnswer = IDOK;
+
+protected:
+    std::unique_ptr<CChildDlg> MakeLoginDlg() override { return std::make_unique<CLoginDlg>(&m_loginLogs, &Store()); }
+    int ShowMessageBox(HWND, const std::wstring& text, const wchar_t* caption, UINT type) override
+    {
+        boxes.push_back({text, caption, type});
+        return boxAnswer;
+    }
+};
+
+// Dispatches this thread's messages until `done` holds or `timeoutMs` passed.
+template<typename Done> bool PumpFor(Done done, DWORD timeoutMs)
+{
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message != WM_QUIT)
+                DispatchMessageW(&msg);
+        }
+        if (done())
+            return true;
+        if (GetTickCount64() >= deadline)
+            return false;
+        Sleep(5);
+    }
+}
+
+} // namespace ShellTest

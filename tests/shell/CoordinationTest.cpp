@@ -1,0 +1,413 @@
+// The controller's coordination of days, lessons, tabs, the exercise group, unsent lessons, pending
+// uploads and an exercise's answers, with recording fakes of the lesson window and the resource
+// windows, a store of its own and the stand-in web service.
+
+#include "foundation/Clock.h"
+#include "foundation/DateUtils.h"
+#include "foundation/OwnedMessage.h"
+#include "foundation/StringUtils.h"
+#include "shell/AppMessages.h"
+#include "tests/shell/ControllerFakes.h"
+#include "tests/support/TempFolder.h"
+#include "tests/webclient/ServiceFixture.h"
+#include "webclient/RequestBlocks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using ServiceTesting::Control;
+using ServiceTesting::Requests;
+using ServiceTesting::ServiceBase;
+using ShellTest::FakedController;
+using ShellTest::PumpFor;
+
+namespace {
+
+const char kTeacher[] = "10086";
+const char kClass[] = "7001";
+const DWORD kResultWaitMs = 20000;
+
+std::shared_ptr<CourseInfo> Lesson(const std::string& id, const std::string& lx, const std::string& dateKey)
+{
+    auto course = std::make_shared<CourseInfo>();
+    course->id = id;
+    course->lx = lx;
+    course->bjid = kClass;
+    course->date = dateKey;
+    course->teacher_id = kTeacher;
+    course->jieid = "101";
+    course->skrq = "2024-03-15";
+    return course;
+}
+
+class CoordinationTest : public ::testing::Test {
+protected:
+    CoordinationTest() : m_now(Utils::DateTime{2024, 3, 15, 10, 30, 0}) { }
+
+    void SetUp() override
+    {
+        m_store = std::make_unique<CDbManager>(m_folder.File(L"Olvix.db"));
+        ASSERT_TRUE(m_store->IsOpened());
+        ControllerNeighbours neighbours;
+        neighbours.openResources = [this](CMainWnd&) {
+            return std::unique_ptr<OpenResources>(new ShellTest::FakeOpenResources(m_open));
+        };
+        m_controller = std::make_unique<FakedController>(neighbours, m_store.get());
+        ASSERT_NE(nullptr, m_controller->Create(nullptr));
+        m_controller->m_loginDlg.reset();
+        m_controller->m_teacher.uid = kTeacher;
+        m_controller->SetCurClassId(kClass);
+        m_dateKey = m_controller->GetDateKey();
+    }
+
+    void TearDown() override
+    {
+        if (m_controller && m_controller->IsWindow())
+            m_controller->Destroy();
+        m_controller.reset();
+    }
+
+    // Signs the controller's web client in at the stand-in, as an online sign-in leaves it.
+    void GoOnline()
+    {
+        ASSERT_FALSE(ServiceBase().empty()) << "the stand-in web service is not running: run through ctest";
+        Control("reset");
+        ASSERT_TRUE(m_folder.Write(L"runmode.ini", "[run]\ndomain=" + ServiceBase() + "\n"));
+        m_controller->GetWebClient().SetRunModeFile(m_folder.File(L"runmode.ini"));
+        LoginThreadParam block;
+        block.client = &m_controller->GetWebClient();
+        block.account = ServiceTesting::kTeacherAccount;
+        block.password = ServiceTesting::kTeacherPassword;
+        ASSERT_TRUE(m_controller->GetWebClient().RunSignIn(block)) << block.error;
+        m_controller->m_teacher.uid = kTeacher;
+        m_controller->m_online = 1;
+    }
+
+    bool GateHandled()
+    {
+        return PumpFor([&] { return m_controller->GetWebClient().RunControl().GetState() == 2; }, kResultWaitMs);
+    }
+
+    Utils::FixedNowScope m_now;
+    TestSupport::TempFolder m_folder;
+    std::unique_ptr<CDbManager> m_store;
+    ShellTest::OpenRecord m_open;
+    std::unique_ptr<FakedController> m_controller;
+    std::string m_dateKey;
+};
+
+// Which source a day's lessons come from: offline always the store; online the service unless the
+// day is synchronised and no refresh was asked.
+TEST_F(CoordinationTest, DayComesFromTheServiceOnlyWhenOnlineAndNotSynchronised)
+{
+    struct Case {
+        bool online;
+        int state;
+        int refresh;
+        bool asksService;
+    } cases[] = {
+        {false, 1, 0, false}, {false, 0, 0, false}, {false, -1, 1, false}, {true, 1, 0, false},
+        {true, 1, 1, true},   {true, 0, 0, true},   {true, -1, 0, true},
+    };
+    GoOnline();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.online << " " << c.state << " " << c.refresh);
+        Control("reset");
+        m_controller->m_online = c.online ? 1 : 0;
+        ASSERT_TRUE(m_store->ReplaceCourses(kClass, kTeacher, m_dateKey, {Lesson("stored-1", "0", m_dateKey)}));
+        ASSERT_TRUE(m_store->SetCourseListSyncState(kTeacher, kClass, m_dateKey, c.state));
+        ShellTest::FakeLessonWindow* lesson = m_controller->GiveLessonWindow();
+        SendMessageW(m_controller->GetHwnd(), UWM_COURSE_DATE_CHANGED, c.refresh, 0);
+        if (c.asksService)
+            ASSERT_TRUE(GateHandled());
+        EXPECT_EQ(c.asksService ? 1u : 0u, Requests("/Course/lists").size());
+        const int after = m_store->GetCourseListSyncState(kTeacher, kClass, m_dateKey);
+        EXPECT_EQ(c.asksService ? 1 : (c.refresh ? 0 : c.state), after);
+        ASSERT_FALSE(lesson->calls.empty());
+        EXPECT_TRUE(m_controller->m_courseListCache.Wait(0));
+        const auto lists = std::count_if(lesson->calls.begin(), lesson->calls.end(),
+                                         [](const std::string& call) { return call.rfind("list", 0) == 0; });
+        EXPECT_EQ(1, lists);
+        if (!c.asksService)
+            EXPECT_NE(lesson->calls.end(), std::find(lesson->calls.begin(), lesson->calls.end(), "list stored-1"));
+    }
+}
+
+TEST_F(CoordinationTest, EmptyDayShowsTheBlankPageAndAsksNoCounts)
+{
+    GoOnline();
+    ASSERT_TRUE(m_store->SetCourseListSyncState(kTeacher, kClass, m_dateKey, 1));
+    ShellTest::FakeLessonWindow* lesson = m_controller->GiveLessonWindow();
+    SendMessageW(m_controller->GetHwnd(), UWM_COURSE_DATE_CHANGED, 0, 0);
+    EXPECT_EQ((std::vector<std::string>{"unblank", "hide views", "list", "blank"}), lesson->calls);
+    PumpFor([] { return false; }, 300);
+    EXPECT_EQ(0u, Requests("/Homework/finishCount").size());
+}
+
+// Counts are asked only for homework lessons, and shown for the day they were asked for.
+TEST_F(CoordinationTest, HomeworkCountsAreAskedForHomeworkLessonsOnly)
+{
+    GoOnline();
+    ASSERT_TRUE(
+        m_store->ReplaceCourses(kClass, kTeacher, m_dateKey,
+                                {Lesson("7001202403150", "0", m_dateKey), Lesson("7001202403159", "1", m_dateKey)}));
+    ASSERT_TRUE(m_store->SetCourseListSyncState(kTeacher, kClass, m_dateKey, 1));
+    ShellTest::FakeLessonWindow* lesson = m_controller->GiveLessonWindow();
+    SendMessageW(m_controller->GetHwnd(), UWM_COURSE_DATE_CHANGED, 0, 0);
+    const auto counted = [&] {
+        return std::any_of(lesson->calls.begin(), lesson->calls.end(),
+                           [](const std::string& call) { return call.rfind("counts", 0) == 0; });
+    };
+    ASSERT_TRUE(PumpFor(counted, kResultWaitMs));
+    const Json::Value asked = Requests("/Homework/finishCount");
+    ASSERT_EQ(1u, asked.size());
+    EXPECT_EQ(std::string::npos, asked[0].toStyledString().find("7001202403150"));
+    EXPECT_NE(std::string::npos, asked[0].toStyledString().find("7001202403159"));
+
+    // Counts of another day than the shown one are not shown.
+    lesson->calls.clear();
+    Utils::PostOwned(m_controller->GetHwnd(), UWM_HOMEWORK_COUNTS_READY, 0,
+                     std::make_unique<std::string>("2024-03-14"));
+    PumpFor([] { return false; }, 50);
+    EXPECT_TRUE(lesson->calls.empty());
+}
+
+// A lesson whose resources cannot be fetched shows what the store holds and is asked for again next time.
+TEST_F(CoordinationTest, FailedResourceRequestShowsTheStoreAndStaysToBeFetched)
+{
+    GoOnline();
+    ShellTest::FakeLessonWindow* lesson = m_controller->GiveLessonWindow();
+    auto course = Lesson(ServiceTesting::kFridayLesson, "0", m_dateKey);
+    for (bool fail : {true, false}) {
+        SCOPED_TRACE(fail);
+        Control("reset");
+        if (fail)
+            ServiceTesting::Fault("/Course/lecturesList", "error");
+        lesson->calls.clear();
+        m_controller->GetWebClient().RunControl().SetState(0);
+        Utils::PostOwned(m_controller->GetHwnd(), UWM_COURSE_SELECTED, 0,
+                         std::make_unique<std::shared_ptr<CourseInfo>>(course));
+        ASSERT_TRUE(GateHandled());
+        EXPECT_EQ(fail ? 0 : 1,
+                  m_store->GetClassResSyncState(kTeacher, kClass, ServiceTesting::kFridayLesson, m_dateKey));
+        ASSERT_EQ(3u, lesson->calls.size());
+        EXPECT_EQ("loading", lesson->calls[0]);
+        EXPECT_EQ(std::string("course shown ") + (fail ? "" : ServiceTesting::kFridayLesson) + " " +
+                      ServiceTesting::kFridayLesson,
+                  lesson->calls[1]);
+        EXPECT_EQ("loaded", lesson->calls[2]);
+        EXPECT_TRUE(m_controller->m_classResCache.Wait(0));
+    }
+}
+
+TEST_F(CoordinationTest, LessonWithoutAnEntryMarksTheLessonWindowShown)
+{
+    ShellTest::FakeLessonWindow* lesson = m_controller->GiveLessonWindow();
+    PostMessageW(m_controller->GetHwnd(), UWM_COURSE_SELECTED, 0, 0);
+    PumpFor([] { return false; }, 20);
+    EXPECT_EQ((std::vector<std::string>{"shown"}), lesson->calls);
+    EXPECT_EQ(nullptr, m_controller->GetCurCourse());
+}
+
+// Remote choices posted in quick succession each arrive with their own text, in order.
+TEST_F(CoordinationTest, RemoteChoicesArriveInOrder)
+{
+    ShellTest::FakeLessonWindow* lesson = m_controller->GiveLessonWindow();
+    m_controller->PostSelectDate("2024-03-14");
+    m_controller->PostSelectDate("2024-03-15");
+    m_controller->PostSelectCourse("7001202403150");
+    PumpFor([&] { return lesson->calls.size() >= 3; }, 1000);
+    EXPECT_EQ((std::vector<std::string>{"date 2024-03-14", "date 2024-03-15", "course 7001202403150"}), lesson->calls);
+}
+
+TEST_F(CoordinationTest, TabsAreRecordedOnceAndDroppedWhenClosed)
+{
+    ShellTest::FakeLessonWindow* lesson = m_controller->GiveLessonWindow();
+    m_controller->m_courseListCache.Store({Lesson("L1", "0", m_dateKey), Lesson("L2", "0", m_dateKey)});
+    auto a = std::make_shared<CourseResInfo>();
+    a->kcid = "L1";
+    auto b = std::make_shared<CourseResInfo>();
+    b->kcid = "L1";
+    auto c = std::make_shared<CourseResInfo>();
+    c->kcid = "L2";
+    ShellTest::FakeResourceWindow window;
+    for (const CourseResPtr& res : {a, b, c}) {
+        window.res = res;
+        m_controller->ActivateResourceTab(window);
+    }
+    ASSERT_EQ(2u, m_controller->GetOpenedTabs().size());
+    CourseTab* first = lesson->FindCourseTab("L1");
+    EXPECT_EQ(b, first->GetCurrentRes());
+    static_cast<ShellTest::FakeTab*>(first)->resources = {a, b};
+    EXPECT_EQ(b, m_controller->GetNextResource(a));
+    EXPECT_EQ(a, m_controller->GetPrevResource(b));
+    EXPECT_EQ(nullptr, m_controller->GetNextResource(b));
+    EXPECT_EQ(nullptr, m_controller->GetNextResource(c)) << "its tab lists no resources";
+
+    EXPECT_EQ(1, m_controller->OnCourseTabClosed(first));
+    EXPECT_EQ(1u, m_controller->GetOpenedTabs().size());
+    EXPECT_EQ(nullptr, m_controller->GetNextResource(a)) << "no tab for its lesson any more";
+
+    m_controller->m_courseDlg.reset();
+    EXPECT_EQ(nullptr, m_controller->GetNextResource(a));
+    EXPECT_EQ(0, m_controller->OnCourseTabClosed(nullptr));
+}
+
+TEST_F(CoordinationTest, GroupIsNumberedFromOneAndKeepsEachLessonId)
+{
+    ShellTest::FakeLessonWindow* lesson = m_controller->GiveLessonWindow();
+    for (const char* kcid : {"L1", "L2", "Exercise_Group"}) {
+        auto entry = std::make_shared<XtGroupInfo>();
+        entry->res = std::make_shared<CourseResInfo>();
+        entry->res->kcid = kcid;
+        entry->res->savedKcid = kcid == std::string("Exercise_Group") ? "L3" : "";
+        lesson->group.push_back(entry);
+    }
+    SendMessageW(m_controller->GetHwnd(), UWM_XTGROUP_OPEN, 0, 0);
+    ASSERT_TRUE(m_open.group);
+    ASSERT_EQ(3u, m_open.group->exercises.size());
+    const char* saved[] = {"L1", "L2", "L3"};
+    for (int i = 0; i < 3; ++i) {
+        const CourseResPtr& res = m_open.group->exercises[i]->res;
+        EXPECT_EQ(i + 1, res->order);
+        EXPECT_EQ("Exercise_Group", res->kcid);
+        EXPECT_EQ(saved[i], res->savedKcid);
+    }
+    EXPECT_EQ(m_open.group->groupRes, m_controller->m_curRes);
+    EXPECT_EQ(m_controller->GetXtGroupCourse(), m_controller->FindCourseEntry(m_open.group->groupRes));
+    EXPECT_EQ("习题组", m_controller->GetXtGroupCourse()->title);
+}
+
+class RecordingReminder : public ReminderPopup {
+public:
+    void SetClassName(const std::string& name) override { *m_name = name; }
+    bool Popup() override { return true; }
+    void Destroy() override { }
+    explicit RecordingReminder(std::string* name) : m_name(name) { }
+
+private:
+    std::string* m_name;
+};
+
+TEST_F(CoordinationTest, UnsentLessonsAreListedByNumericIdLargestFirst)
+{
+    std::string className;
+    ControllerNeighbours neighbours;
+    neighbours.reminder = [&](LessonList&) {
+        return std::unique_ptr<ReminderPopup>(new RecordingReminder(&className));
+    };
+    FakedController controller(neighbours, m_store.get());
+    ASSERT_NE(nullptr, controller.Create(nullptr));
+    controller.m_loginDlg.reset();
+    controller.GiveLessonWindow();
+    auto school = std::make_shared<SchoolInfo>();
+    auto entry = std::make_shared<ClassInfo>();
+    entry->bjid = kClass;
+    entry->njmc = "七年";
+    entry->classname = "一班";
+    school->classes.push_back(entry);
+    controller.m_teacher.schools.push_back(school);
+    school->xxmc = "第一实验中学";
+    controller.SetCurSchoolKey(school->xxmc);
+    controller.SetCurClassId(kClass);
+    for (const char* id : {"9", "10", "2"}) {
+        auto lesson = std::make_shared<LessonInfo>();
+        lesson->kcid = id;
+        controller.m_unsentLessons.push_back(lesson);
+    }
+    SendMessageW(controller.GetHwnd(), UWM_UNSENT_LESSONS_READY, 0, 0);
+    std::vector<std::string> order;
+    for (const auto& lesson : controller.m_unsentLessons)
+        order.push_back(lesson->kcid);
+    EXPECT_EQ((std::vector<std::string>{"10", "9", "2"}), order);
+    EXPECT_EQ("七年级一班", className);
+    controller.Destroy();
+}
+
+TEST_F(CoordinationTest, AnswersOfTheClassOnePerStudentThenFormerStudents)
+{
+    auto exercise = std::make_shared<XTInfo>();
+    exercise->id = "xt1";
+    exercise->tx = "danxt";
+    ASSERT_TRUE(m_store->SaveExercise(*exercise));
+    StudentList students;
+    for (int i = 1; i <= 30; ++i) {
+        auto student = std::make_shared<StudentInfo>();
+        student->uid = "s" + std::to_string(i);
+        student->realname = "学生" + std::to_string(i);
+        student->classid = kClass;
+        students.push_back(student);
+    }
+    ASSERT_TRUE(m_store->ReplaceStudents(students, kClass, nullptr));
+    ASSERT_TRUE(m_controller->LoadClassStudents());
+    auto course = Lesson("L1", "0", m_dateKey);
+    m_controller->SetCurCourse(course);
+    m_controller->m_curRes = std::make_shared<CourseResInfo>();
+    m_controller->m_curRes->ytlx = "1";
+    for (const char* uid : {"s3", "s17", "gone"}) {
+        AnswerInfo answer;
+        answer.uid = uid;
+        answer.xtid = "xt1";
+        answer.bjid = kClass;
+        answer.kcid = "L1";
+        answer.jieid = "101";
+        answer.sksylx = "1";
+        answer.sxda = "A";
+        answer.is_true = "1";
+        ASSERT_TRUE(m_store->SaveAnswer(answer, true));
+    }
+    AnswerList answers;
+    int answered = -1;
+    ASSERT_TRUE(m_controller->CollectExerciseAnswers("L1", "xt1", answers, answered));
+    ASSERT_EQ(31u, answers.size());
+    EXPECT_EQ(3, answered);
+    for (int i = 0; i < 30; ++i) {
+        const bool gave = i == 2 || i == 16;
+        EXPECT_EQ(students[i]->uid, answers[i]->uid);
+        EXPECT_EQ(students[i]->realname, answers[i]->realname);
+        EXPECT_EQ(gave ? "1" : "0", answers[i]->submitted) << i;
+        EXPECT_EQ(gave ? "A" : "", answers[i]->sxda) << i;
+    }
+    EXPECT_EQ("gone", answers[30]->uid);
+    EXPECT_EQ("未知", answers[30]->realname);
+    EXPECT_EQ("1", answers[30]->submitted);
+
+    EXPECT_FALSE(m_controller->CollectExerciseAnswers("L1", "unknown", answers, answered));
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(0, answered);
+}
+
+// A second request while results are being sent is sent by the running upload, not beside it.
+TEST_F(CoordinationTest, OneRaceResultUploadAtATime)
+{
+    GoOnline();
+    ServiceTesting::Fault("/Class/answering", "slow", 1, {{"delay", "1"}});
+    auto record = [](const std::string& zyid) {
+        RaceRandomInfo info;
+        info.uid = "s1";
+        info.zyid = zyid;
+        info.classid = kClass;
+        info.create_time = "1710469800";
+        info.type = "1";
+        return info;
+    };
+    EXPECT_FALSE(m_controller->UploadPendingRaceRandom()) << "nothing stored";
+    ASSERT_TRUE(m_store->AddRaceRandomRecord(record("r1")));
+    EXPECT_TRUE(m_controller->UploadPendingRaceRandom());
+    ASSERT_TRUE(m_store->AddRaceRandomRecord(record("r2")));
+    EXPECT_FALSE(m_controller->UploadPendingRaceRandom()) << "the running upload takes it";
+    const auto sent = [&] {
+        RaceRandomList left;
+        m_store->LoadRaceRandomRecords(left);
+        return left.empty();
+    };
+    EXPECT_TRUE(PumpFor(sent, kResultWaitMs));
+    const Json::Value posts = Requests("/Class/answering");
+    ASSERT_EQ(2u, posts.size());
+    EXPECT_EQ(std::string::npos, posts[0].toStyledString().find("r2"));
+    EXPECT_NE(std::string::npos, posts[1].toStyledString().find("r2"));
+    EXPECT_EQ(std::string::npos, posts[1].toStyledString().find("r1"));
+}
+
+} // namespace

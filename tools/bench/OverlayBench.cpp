@@ -1,0 +1,205 @@
+// The overlay's repaint costs on a 1920 x 1080 overlay with its tool bars: one button repainted
+// (Invalidate) and the whole overlay redrawn (Redraw), each against the bare cost of handing a prepared
+// buffer of the same window to UpdateLayeredWindow, measured in the same run.
+//
+// Usage: overlay_bench            prints the figures
+//        overlay_bench show <s>   shows the overlay with its bars, a tooltip, the clock, a banner and a
+//                                 popup over a plain window for <s> seconds (at most 60), for a screenshot
+
+#include "BenchTiming.h"
+
+#include "foundation/NineGrid.h"
+#include "interaction/CommitPanel.h"
+#include "interaction/ImgButton.h"
+#include "interaction/InteractSkinImages.h"
+#include "interaction/InteractWnd.h"
+#include "interaction/LayeredFrame.h"
+#include "interaction/LayeredMsg.h"
+#include "interaction/LayeredTooltip.h"
+#include "interaction/PopupDlg.h"
+#include "interaction/WidgetResources.h"
+
+#include <windows.h>
+
+#include <gdiplus.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const int kRuns = 15;
+const int kRepeats = 20;
+const DWORD kLongestShowSeconds = 60;
+
+void Pump()
+{
+    MSG msg;
+    for (int i = 0; i < 1000 && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+// A plain window standing for the opened document under the overlay.
+class DocumentWnd : public Win32xx::CWnd {
+public:
+    void PreCreate(CREATESTRUCT& cs) override
+    {
+        cs.style = WS_POPUP | WS_VISIBLE;
+        cs.x = 0;
+        cs.y = 0;
+        cs.cx = ::GetSystemMetrics(SM_CXSCREEN);
+        cs.cy = ::GetSystemMetrics(SM_CYSCREEN);
+    }
+    void OnDraw(Win32xx::CDC* dc) override
+    {
+        const RECT client = GetClientRect();
+        dc->FillSolidRect(client, RGB(236, 240, 244));
+        Gdiplus::Graphics graphics(dc->GetHDC());
+        graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+        Gdiplus::Font font(L"WenQuanYi Micro Hei", 40.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+        Gdiplus::SolidBrush ink(Gdiplus::Color(255, 60, 60, 60));
+        graphics.DrawString(L"第三章 光的折射（课件第 12 页）", -1, &font, Gdiplus::PointF(300.0f, 200.0f), &ink);
+        Gdiplus::Pen rule(Gdiplus::Color(255, 180, 180, 180), 2.0f);
+        for (int i = 0; i < 8; ++i)
+            graphics.DrawLine(&rule, 300, 320 + i * 70, 1500, 320 + i * 70);
+    }
+};
+
+// A popup in the popups' nine-grid frame, with a title and a line of text.
+class ScenePopup : public CPopupDlg {
+public:
+    explicit ScenePopup(CLWidgetContainer* parent) : CPopupDlg(parent) { }
+    void DrawContent(HDC target) override
+    {
+        auto graphics = WidgetGraphics(target);
+        Gdiplus::SolidBrush paper(Gdiplus::Color(0xF8, 0xFF, 0xFF, 0xFF));
+        graphics->FillRectangle(&paper, m_x + 6, m_y + 6, m_w - 12, m_h - 12);
+        graphics.reset();
+        const RECT box = GetRect();
+        std::shared_ptr<Gdiplus::Bitmap> frame = InteractSkinImages::GetInstance()->Get(42);
+        Utils::DrawNineGridFrame(target, box, frame.get());
+        auto text = WidgetGraphics(target);
+        text->SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+        Gdiplus::Font title(L"WenQuanYi Micro Hei", 26.0f, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
+        Gdiplus::Font body(L"WenQuanYi Micro Hei", 20.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+        Gdiplus::SolidBrush ink(Gdiplus::Color(0xFE, 40, 40, 40));
+        text->DrawString(L"随机点名", -1, &title, Gdiplus::PointF(m_x + 24.0f, m_y + 20.0f), &ink);
+        text->DrawString(L"本节课已点名 3 位同学：张三、李四、王五", -1, &body,
+                         Gdiplus::PointF(m_x + 24.0f, m_y + 80.0f), &ink);
+    }
+};
+
+std::unique_ptr<CInteractWnd> MakeOverlay()
+{
+    std::unique_ptr<CInteractWnd> wnd(new CInteractWnd(nullptr, CInteractWnd::kDocument, nullptr));
+    wnd->Create(nullptr);
+    wnd->ShowWindow(SW_SHOWNOACTIVATE);
+    wnd->Redraw();
+    Pump();
+    return wnd;
+}
+
+int RunFigures()
+{
+    std::unique_ptr<CInteractWnd> wnd = MakeOverlay();
+    CLayeredFrame* frame = wnd->GetFrame();
+    CImgButton* button = frame->FindButton(ID_BTN_RACE);
+    if (!button || !wnd->GetBackBuffer()) {
+        std::printf("overlay_bench: no overlay to measure\n");
+        return 1;
+    }
+    std::shared_ptr<Utils::MemDC> buffer = wnd->GetBackBuffer();
+    const RECT window = wnd->GetWindowRect();
+    auto bare = [&]() {
+        for (int i = 0; i < kRepeats; ++i) {
+            Win32xx::CClientDC screen(nullptr);
+            POINT position = {window.left, window.top};
+            SIZE size = {window.right - window.left, window.bottom - window.top};
+            POINT source = {0, 0};
+            BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+            ::UpdateLayeredWindow(wnd->GetHwnd(), screen, &position, &size, buffer->GetHDC(), &source, 0, &blend,
+                                  ULW_ALPHA);
+        }
+    };
+    auto repaint = [&]() {
+        for (int i = 0; i < kRepeats; ++i) {
+            button->m_hover = i % 2;
+            button->Invalidate();
+        }
+    };
+    auto redraw = [&]() {
+        for (int i = 0; i < kRepeats; ++i)
+            wnd->Redraw();
+    };
+    // One warm-up round of each, then the medians.
+    bare();
+    repaint();
+    redraw();
+    const double bareMs = Bench::MedianMs(kRuns, bare) / kRepeats;
+    const double repaintMs = Bench::MedianMs(kRuns, repaint) / kRepeats;
+    const double redrawMs = Bench::MedianMs(kRuns, redraw) / kRepeats;
+    std::printf("overlay %ldx%ld, %d children, median of %d runs of %d\n", window.right - window.left,
+                window.bottom - window.top, static_cast<int>(frame->GetChildren().size()), kRuns, kRepeats);
+    std::printf("bare UpdateLayeredWindow  %8.3f ms\n", bareMs);
+    std::printf("button repaint            %8.3f ms  %.2fx\n", repaintMs, repaintMs / bareMs);
+    std::printf("full redraw               %8.3f ms  %.2fx\n", redrawMs, redrawMs / bareMs);
+    return 0;
+}
+
+int RunShow(DWORD seconds)
+{
+    DocumentWnd document;
+    document.Create(nullptr);
+    document.UpdateWindow();
+    Pump();
+    std::unique_ptr<CInteractWnd> wnd = MakeOverlay();
+    CLayeredFrame* frame = wnd->GetFrame();
+
+    auto* clock = new CCommitPanel(frame);
+    clock->m_minutes = 1;
+    clock->m_seconds = 30;
+    clock->m_total = 40;
+    clock->m_answered = 12;
+    clock->SetRect((frame->m_w - clock->m_w) / 2, 16, clock->m_w, clock->m_h);
+
+    std::shared_ptr<CPopupDlg> popup(new ScenePopup(nullptr));
+    frame->AddPopup(popup, 640, 240);
+    frame->PlaceChild(popup.get(), RECT{200, 640, 840, 880});
+    frame->ShowPopup(popup->m_id, 760, false, true);
+
+    CLayeredMsg* banner = frame->m_banner;
+    banner->m_text = L"答题已完成";
+    banner->m_displaySeconds = static_cast<int>(seconds) + 5;
+    banner->Show(0);
+    wnd->Redraw();
+
+    CImgButton* race = frame->FindButton(ID_BTN_RACE);
+    race->m_hover = 1;
+    frame->m_tooltip->ShowFor(race, true, 0, 0);
+    race->m_tooltipShown = 1;
+    wnd->Redraw();
+
+    const DWORD start = ::GetTickCount();
+    while (::GetTickCount() - start < seconds * 1000) {
+        Pump();
+        ::Sleep(50);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::shared_ptr<GdiplusSession> gdiplus = GdiplusSession::Shared();
+    if (argc >= 2 && std::strcmp(argv[1], "show") == 0) {
+        const DWORD seconds = argc >= 3 ? static_cast<DWORD>(std::atoi(argv[2])) : 10;
+        return RunShow(std::min(seconds, kLongestShowSeconds));
+    }
+    return RunFigures();
+}

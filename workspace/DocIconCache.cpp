@@ -1,0 +1,85 @@
+#include "workspace/DocIconCache.h"
+
+#include "foundation/AppInfo.h"
+#include "foundation/DrawingHelpers.h"
+
+#include <windows.h>
+
+#include <gdiplus.h>
+#include <wchar.h>
+
+namespace {
+
+// GDI+ stays up while any picture lives, wherever its last holder is destroyed.
+class GdiplusHold {
+public:
+    GdiplusHold()
+    {
+        Gdiplus::GdiplusStartupInput input;
+        Gdiplus::GdiplusStartup(&m_token, &input, nullptr);
+    }
+    ~GdiplusHold() { Gdiplus::GdiplusShutdown(m_token); }
+    GdiplusHold(const GdiplusHold&) = delete;
+    GdiplusHold& operator=(const GdiplusHold&) = delete;
+
+private:
+    ULONG_PTR m_token = 0;
+};
+
+std::wstring LowerCase(std::wstring text)
+{
+    if (!text.empty())
+        CharLowerBuffW(&text[0], static_cast<DWORD>(text.size()));
+    return text;
+}
+
+} // namespace
+
+bool DocIconCache::NoCaseLess::operator()(const std::wstring& a, const std::wstring& b) const
+{
+    return _wcsicmp(a.c_str(), b.c_str()) < 0;
+}
+
+DocIconCache& DocIconCache::Instance()
+{
+    static DocIconCache cache(Utils::GetAppFolder() + L"Skins\\Lesson\\Docs\\");
+    return cache;
+}
+
+DocIconCache::DocIconCache(const std::wstring& folder)
+{
+    Load(folder);
+}
+
+void DocIconCache::Load(const std::wstring& folder)
+{
+    m_icons.assign(kDocExtCount, nullptr);
+    auto gdiplus = std::make_shared<GdiplusHold>();
+    for (int index = 0; index < kDocExtCount; ++index) {
+        const std::wstring ext = DocExtTable[index];
+        m_extIndex[ext] = index;
+        Gdiplus::Bitmap* bitmap = Utils::LoadBitmapFile((folder + ext.substr(1) + L".png").c_str());
+        if (bitmap)
+            m_icons[index] = std::shared_ptr<Gdiplus::Bitmap>(bitmap, [gdiplus](Gdiplus::Bitmap* b) { delete b; });
+    }
+}
+
+std::shared_ptr<Gdiplus::Bitmap> DocIconCache::GetIcon(const std::wstring& text) const
+{
+    const auto found = m_extIndex.find(text);
+    if (found != m_extIndex.end())
+        return m_icons[found->second];
+    const std::wstring lower = LowerCase(text);
+    for (int index = 0; index < kDocExtCount; ++index) {
+        if (lower.find(DocExtTable[index]) != std::wstring::npos)
+            return m_icons[index];
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Gdiplus::Bitmap> DocIconCache::GetIconAt(int index) const
+{
+    if (index < 0 || m_icons.empty())
+        return nullptr;
+    return m_icons[index % kDocExtCount];
+}
