@@ -81,7 +81,11 @@ void CClsConfigSBDlg::OnVScroll(WPARAM wParam)
     m_scroll.fMask = SIF_POS;
     SetScrollInfo(GetHwnd(), SB_VERT, &m_scroll, TRUE);
     GetScrollInfo(GetHwnd(), SB_VERT, &m_scroll);
-    ScrollWindow(GetHwnd(), 0, old - m_scroll.nPos, nullptr, nullptr);
+    // The page is moved directly: once the skin had been on in the process, ScrollWindow left it in place.
+    RECT page = m_page->GetWindowRect();
+    ::MapWindowPoints(nullptr, GetHwnd(), reinterpret_cast<POINT*>(&page), 2);
+    m_page->SetWindowPos(nullptr, page.left, page.top + old - m_scroll.nPos, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     UpdateWindow();
 }
 

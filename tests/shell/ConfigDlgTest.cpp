@@ -1,6 +1,7 @@
 #include "datastore/DbManager.h"
 #include "shell/AppMessages.h"
 #include "shell/ConfigDlg.h"
+#include "skin/ThemeManager.h"
 #include "tests/foundation/DrawingTestSupport.h"
 #include "tests/shell/DialogTestSupport.h"
 #include "tests/support/TempFolder.h"
@@ -22,35 +23,41 @@ using ShellTest::PumpUntil;
 namespace {
 
 const UINT kActionDelayMs = 100;
-// A dialog the action left open is ended with this code after the action, so the test never hangs.
+// A dialog the action left open is ended with this code a few ticks after the action, so the test never
+// hangs.
 const INT_PTR kLeftOpen = -2;
-const DWORD kScrollWaitMs = 2000;
+const int kGiveUpTicks = 3;
+const int kActing = -1;
 const wchar_t kEmptyText[] = L"IP和端口不能为空，请完成设置！";
 const wchar_t kOctetText[] = L"IP数值在1到255之间，请重新设置！";
 const wchar_t kPortText[] = L"端口数值在1到65535之间，请重新设置！";
 const wchar_t kSavedText[] = L"IP和端口设置保存成功！";
 
-// Runs `dialog` modally; once it is up, `act` gets its window on this thread. A dialog still open after
-// the action is ended with kLeftOpen.
+// Runs `dialog` modally; once it is up, `act` gets its window on this thread (from a timer). A dialog
+// still open after the action is ended with kLeftOpen.
 INT_PTR RunWith(Win32xx::CDialog& dialog, std::function<void(HWND)> act)
 {
     static Win32xx::CDialog* s_dialog = nullptr;
     static std::function<void(HWND)> s_act;
-    static bool s_acted = false;
+    static int s_ticks = 0;
     s_dialog = &dialog;
     s_act = std::move(act);
-    s_acted = false;
+    s_ticks = 0;
     const UINT_PTR timer = SetTimer(nullptr, 0, kActionDelayMs, [](HWND, UINT, UINT_PTR, DWORD) {
         const HWND wnd = s_dialog->GetHwnd();
-        if (wnd == nullptr || s_acted)
+        if (wnd == nullptr)
             return;
-        s_acted = true;
-        s_act(wnd);
-        // The action's own end (a posted message) gets its turn first.
-        PumpUntil([] { return false; }, 200);
-        // A modal dialog that has ended is hidden until its loop returns.
-        if (IsWindowVisible(wnd))
+        // Ticks that come while the action runs (its message boxes, its pumping) are not counted; a dialog
+        // that the action ended leaves its loop before the give-up tick comes.
+        if (s_ticks == kActing)
+            return;
+        if (s_ticks == 0) {
+            s_ticks = kActing;
+            s_act(wnd);
+            s_ticks = 1;
+        } else if (++s_ticks == kGiveUpTicks) {
             EndDialog(wnd, kLeftOpen);
+        }
     });
     const INT_PTR code = dialog.DoModal(nullptr);
     KillTimer(nullptr, timer);
@@ -77,10 +84,16 @@ class ConfigDlgTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // These cases check the dialog's own behaviour on plain controls, whatever an earlier case of the
+        // process turned on.
+        m_skinWas = SkinLib::CThemeManager::Instance()->IsEnabled();
+        SkinLib::CThemeManager::Instance()->SetEnabled(0);
         DrawingTest::EnsureGdiplus();
         m_store = std::make_unique<CDbManager>(m_folder.File(L"Olvix.db"));
         ASSERT_TRUE(m_store->IsOpened());
     }
+
+    void TearDown() override { SkinLib::CThemeManager::Instance()->SetEnabled(m_skinWas); }
 
     ClassConfigContext Context(const ClassList& classes, CDbManager* store = nullptr)
     {
@@ -101,6 +114,7 @@ protected:
 
     TestSupport::TempFolder m_folder;
     std::unique_ptr<CDbManager> m_store;
+    int m_skinWas = 0;
 };
 
 // The page inside the host inside the dialog.
@@ -225,7 +239,7 @@ TEST_F(ConfigDlgTest, SaveReportsTheFirstErrorInIdOrderClearsBadBoxesAndStoresNo
     // One dialog for all cases: an error leaves it open, and each case first puts valid values back.
     CConfigDlg dialog(Context(TwoClasses()));
     MessageBoxWatcher watcher;
-    RunWith(dialog, [&](HWND wnd) {
+    const INT_PTR code = RunWith(dialog, [&](HWND wnd) {
         const HWND page = Page(wnd);
         for (const auto& c : cases) {
             watcher.Clear();
@@ -246,8 +260,8 @@ TEST_F(ConfigDlgTest, SaveReportsTheFirstErrorInIdOrderClearsBadBoxesAndStoresNo
                 EXPECT_EQ(expected, Text(GetDlgItem(page, id))) << c.name << ": box " << id;
             }
         }
-        EXPECT_TRUE(IsWindowVisible(wnd)) << "an error keeps the dialog open";
     });
+    EXPECT_EQ(kLeftOpen, code) << "an error keeps the dialog open";
     ClassSettings settings;
     EXPECT_FALSE(Stored("bj1", settings));
     EXPECT_FALSE(Stored("bj2", settings));
