@@ -18,7 +18,7 @@ namespace {
 const int kHideAllRight = 20;
 const int kHideAllBottom = 10;
 
-struct ButtonSpec {
+struct ButtonLayout {
     int id;
     int side;
     int alignment;
@@ -27,16 +27,16 @@ struct ButtonSpec {
     const wchar_t* tooltip;
 };
 
-void AddButtons(CLayeredFrame& frame, const ButtonSpec* specs, size_t count)
+void AddButtons(CLayeredFrame& frame, const ButtonLayout* layouts, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
         ToolBtnInfo info;
-        info.side = specs[i].side;
-        info.alignment = specs[i].alignment;
-        info.gap = specs[i].gap;
-        info.frames = specs[i].frames;
-        info.tooltip = specs[i].tooltip;
-        frame.AddButton(specs[i].id, info);
+        info.side = layouts[i].side;
+        info.alignment = layouts[i].alignment;
+        info.gap = layouts[i].gap;
+        info.frames = layouts[i].frames;
+        info.tooltip = layouts[i].tooltip;
+        frame.AddButton(layouts[i].id, info);
     }
 }
 
@@ -76,31 +76,31 @@ void CLayeredFrame::BuildToolbars()
 
 void CLayeredFrame::BuildTopButtons()
 {
-    static const ButtonSpec specs[] = {
+    static const ButtonLayout layouts[] = {
         {ID_BTN_CLOSE, ToolBtnInfo::kRight, ToolBtnInfo::kStart, 0, 4, L"关闭讲课窗口"},
         {ID_BTN_MINIMIZE, ToolBtnInfo::kRight, ToolBtnInfo::kStart, 0, 4, L"最小化讲课窗口"},
         {ID_BTN_RACE, ToolBtnInfo::kRight, ToolBtnInfo::kStart, 100, 4, L"抢答"},
         {ID_BTN_RANDOM, ToolBtnInfo::kRight, ToolBtnInfo::kStart, -4, 4, L"随机"},
         {ID_BTN_PROJECTION, ToolBtnInfo::kRight, ToolBtnInfo::kStart, -4, 4, L"拍照投影"},
     };
-    AddButtons(*this, specs, sizeof(specs) / sizeof(specs[0]));
+    AddButtons(*this, layouts, sizeof(layouts) / sizeof(layouts[0]));
 }
 
 void CLayeredFrame::BuildTimeButton()
 {
-    static const ButtonSpec spec = {ID_BTN_ANSWER_TIME, ToolBtnInfo::kRight, ToolBtnInfo::kEnd, 100, 4,
-                                    L"设置答题时间"};
-    AddButtons(*this, &spec, 1);
+    static const ButtonLayout layout = {ID_BTN_ANSWER_TIME, ToolBtnInfo::kRight, ToolBtnInfo::kEnd, 100, 4,
+                                        L"设置答题时间"};
+    AddButtons(*this, &layout, 1);
 }
 
 void CLayeredFrame::BuildNavButtons()
 {
-    static const ButtonSpec navigation[] = {
+    static const ButtonLayout navigation[] = {
         {ID_BTN_PREV, ToolBtnInfo::kBottom, ToolBtnInfo::kCentre, -6, 4, L"上一个素材或习题"},
         {ID_BTN_POSITION, ToolBtnInfo::kBottom, ToolBtnInfo::kCentre, -6, 1, L"当前素材或习题"},
         {ID_BTN_NEXT, ToolBtnInfo::kBottom, ToolBtnInfo::kCentre, -6, 4, L"下一个素材或习题"},
     };
-    static const ButtonSpec zoom[] = {
+    static const ButtonLayout zoom[] = {
         {ID_BTN_ZOOM_IN, ToolBtnInfo::kBottom, ToolBtnInfo::kCentre, 0, 4, L"放大"},
         {ID_BTN_ZOOM_OUT, ToolBtnInfo::kBottom, ToolBtnInfo::kCentre, 0, 4, L"缩小"},
     };

@@ -2,6 +2,7 @@
 
 #include "classroomserver/HttpServerThread.h"
 #include "program/DeviceNeighbours.h"
+#include "workspace/ClientDlg.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ private:
 
 } // namespace
 
-// The workspace and the interaction windows are not part of the program yet: their factories stay
-// empty, so each step that needs one of them does nothing.
+// Neighbours that are not part of the program yet keep their factories empty, so each step that needs
+// one of them does nothing.
 ControllerNeighbours ProgramNeighbours()
 {
     ControllerNeighbours neighbours;
@@ -38,5 +39,6 @@ ControllerNeighbours ProgramNeighbours()
         return std::unique_ptr<ClassroomServer>(new CProgramClassroomServer);
     };
     AddDeviceNeighbours(neighbours);
+    neighbours.clientDialog = [](UserInfo& user) { return std::make_unique<CClientDlg>(user); };
     return neighbours;
 }

@@ -125,8 +125,11 @@ public:
     // "A" ... "PAUSE" for the base station's key values 0 to 14, "" for any other.
     static std::string CardKeyNames(int key);
 
-    // Navigation. The client dialog asks before it closes on a class choice: false keeps it open.
-    bool SelectClass(int index);
+    // Navigation.
+    // Makes the class at `classIndex` of the current school's list the current class, then, online, asks
+    // the service who holds it; false for an index outside the list or when the teacher cancels the
+    // question about another holder (the client dialog stays open).
+    virtual bool SelectClass(int classIndex);
     bool LoadClassStudents();
     void ClearClassStudents();
     static std::string GetLocalIPv4();

@@ -186,15 +186,15 @@ void CMainWnd::BackToLogin()
     m_previewOnly = 0;
 }
 
-bool CMainWnd::SelectClass(int index)
+bool CMainWnd::SelectClass(int classIndex)
 {
-    if (!m_online)
-        return true;
-    const std::shared_ptr<ClassInfo> chosen = ClassAt(m_teacher, GetCurSchoolKey(), index);
+    const std::shared_ptr<ClassInfo> chosen = ClassAt(m_teacher, GetCurSchoolKey(), classIndex);
     if (!chosen)
         return false;
     SetCurClassId(chosen->bjid);
     m_teacher.classid = chosen->bjid;
+    if (!m_online)
+        return true;
     const std::string address = GetLocalIPv4();
     m_previewOnly = 0;
     StartLessonParam holder;

@@ -518,6 +518,84 @@ SHELL_IMAGES = {
 }
 
 
+# The client dialog after sign-in: its frame (caption, teacher band, white lower part), the launcher's
+# row background and tiles, the class buttons and the small buttons of the frame.
+def client_frame():
+    canvas = Canvas(400, 560)
+    canvas.paint(WHITE, rect_sdf(0, 0, 400, 560))
+    canvas.paint(CAPTION, rect_sdf(0, 0, 400, 41))
+    canvas.paint((235, 247, 252), rect_sdf(0, 41, 400, 117))
+    canvas.paint((225, 225, 225), rect_sdf(0, 116, 400, 117))
+    canvas.paint((225, 225, 225), rect_sdf(0, 522, 400, 523))
+    return canvas
+
+
+def apps_row_back():
+    canvas = Canvas(400, 120)
+    canvas.paint((243, 243, 243), rect_sdf(0, 0, 400, 120))
+    canvas.paint((230, 230, 230), rect_sdf(16, 119, 384, 120))
+    return canvas
+
+
+def tile_strip(face, glyph):
+    size = 96
+    canvas = Canvas(size * 4, size)
+    shades = (face, tuple(min(255, c + 18) for c in face), tuple(max(0, c - 22) for c in face), (190, 190, 190))
+    for state, color in enumerate(shades):
+        ox = state * size
+        canvas.paint(color, rect_sdf(ox + 4.5, 4.5, ox + size - 4.5, size - 4.5, 14), (ox, 0, ox + size, size))
+        glyph(canvas, ox + size / 2.0, size / 2.0, 44, WHITE)
+    return canvas
+
+
+def class_strip():
+    width, height = 150, 64
+    canvas = Canvas(width * 4, height)
+    for state, color in enumerate((CAPTION, (30, 190, 232), (6, 150, 190), (190, 190, 190))):
+        ox = state * width
+        canvas.paint(color, rect_sdf(ox + 0.5, 0.5, ox + width - 0.5, height - 0.5, 6), (ox, 0, ox + width, height))
+    return canvas
+
+
+def small_strip(face, glyph):
+    def draw(canvas, cx, cy, box):
+        glyph(canvas, cx, cy, 16, WHITE)
+    return button_strip(26, 26, face, draw)
+
+
+def g_question(c, cx, cy, s, col, o=1.0):
+    c.paint(col, ring_sdf(cx, cy - s * 0.12, s * 0.22, s * 0.1), (cx - s, cy - s, cx + s, cy - s * 0.05), o)
+    c.paint(col, segment_sdf(cx + s * 0.2, cy - s * 0.1, cx, cy + s * 0.12, s * 0.1), box_of(cx, cy, s), o)
+    c.paint(col, circle_sdf(cx, cy + s * 0.32, s * 0.07), box_of(cx, cy, s), o)
+
+
+def female_avatar():
+    canvas = Canvas(100, 100)
+    canvas.paint((250, 222, 232), rect_sdf(0, 0, 100, 100))
+    person_icon(canvas, 50.0, 52.0, 6.0, WHITE, (0, 0, 100, 100))
+    return canvas
+
+
+SHELL_IMAGES.update({
+    "Client\\客户端主界面bg.png": client_frame,
+    "Client\\我的应用背景.png": apps_row_back,
+    "Client\\讲课.png": lambda: tile_strip((8, 173, 218), g_person),
+    "Client\\备课.png": lambda: tile_strip((76, 175, 80), g_document),
+    "Client\\素材库.png": lambda: tile_strip((255, 152, 0), g_lines),
+    "Client\\习题库.png": lambda: tile_strip((156, 39, 176), g_check),
+    "Client\\班级管理.png": lambda: tile_strip((233, 30, 99), g_people),
+    "Client\\学生首页.png": lambda: tile_strip((8, 173, 218), g_person),
+    "Client\\学生课程.png": lambda: tile_strip((76, 175, 80), g_document),
+    "Client\\学生习题.png": lambda: tile_strip((156, 39, 176), g_check),
+    "Client\\班级背景.png": class_strip,
+    "Client\\返回.png": lambda: small_strip((150, 150, 150), lambda c, x, y, s, col: g_arrow(c, x, y, s, col, 1.0, -1)),
+    "Client\\设置.png": lambda: small_strip((150, 150, 150), g_bars),
+    "Client\\问答.png": lambda: small_strip(CAPTION, g_question),
+    "Client\\录屏按钮.png": lambda: small_strip((220, 60, 60), g_camera),
+    "Client\\头像女.jpg": female_avatar,
+})
+
+
 def config_text():
     lines = ["[skinprofile]", "cur_skin=" + SKIN, "skincount=1", "", "[" + SKIN + "]"]
     lines += ["%s=%s" % pair for pair in IMAGE_KEYS]

@@ -1,0 +1,102 @@
+#include "shell/ClsConfigSBDlg.h"
+
+namespace {
+
+// Room below the last scroll position, so that the save button's margin shows at the bottom.
+const int kScrollTail = 50;
+
+} // namespace
+
+CClsConfigSBDlg::CClsConfigSBDlg(ClassConfigContext context)
+    : CDialog(kClassConfigTemplate), m_page(std::make_shared<CClassConfig>(std::move(context))), m_scroll()
+{
+    m_scroll.cbSize = sizeof(m_scroll);
+    m_scroll.fMask = SIF_ALL;
+}
+
+BOOL CClsConfigSBDlg::OnInitDialog()
+{
+    m_page->Create(GetHwnd());
+    m_page->ShowWindow(SW_SHOW);
+    return TRUE;
+}
+
+void CClsConfigSBDlg::SetPageRect(const RECT& rect)
+{
+    MoveWindow(rect, TRUE);
+    RECT page = GetClientRect();
+    const int needed = m_page->Layout(page.right - page.left);
+    if (page.bottom - page.top < needed) {
+        m_scroll.fMask = SIF_ALL;
+        m_scroll.nPage = kClassConfigScrollStep;
+        m_scroll.nMin = 0;
+        m_scroll.nMax =
+            (needed - (page.bottom - page.top)) / kClassConfigScrollStep * kClassConfigScrollStep + kScrollTail;
+        page.bottom = page.top + needed;
+        SetScrollInfo(GetHwnd(), SB_VERT, &m_scroll, TRUE);
+    }
+    m_page->MoveWindow(page, TRUE);
+}
+
+INT_PTR CClsConfigSBDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_VSCROLL:
+        OnVScroll(wParam);
+        return TRUE;
+    case WM_MOUSEWHEEL:
+        OnMouseWheel(wParam);
+        return 0;
+    default:
+        return DialogProcDefault(message, wParam, lParam);
+    }
+}
+
+void CClsConfigSBDlg::OnVScroll(WPARAM wParam)
+{
+    m_scroll.fMask = SIF_ALL;
+    GetScrollInfo(GetHwnd(), SB_VERT, &m_scroll);
+    const int old = m_scroll.nPos;
+    switch (LOWORD(wParam)) {
+    case SB_LINEUP:
+    case SB_PAGEUP:
+        m_scroll.nPos -= static_cast<int>(m_scroll.nPage);
+        break;
+    case SB_LINEDOWN:
+    case SB_PAGEDOWN:
+        m_scroll.nPos += static_cast<int>(m_scroll.nPage);
+        break;
+    case SB_THUMBTRACK:
+        m_scroll.nPos = m_scroll.nTrackPos;
+        break;
+    case SB_TOP:
+        m_scroll.nPos = m_scroll.nMin;
+        break;
+    case SB_BOTTOM:
+        m_scroll.nPos = m_scroll.nMax;
+        break;
+    default:
+        break;
+    }
+    m_scroll.fMask = SIF_POS;
+    SetScrollInfo(GetHwnd(), SB_VERT, &m_scroll, TRUE);
+    GetScrollInfo(GetHwnd(), SB_VERT, &m_scroll);
+    // The page is moved directly: once the skin had been on in the process, ScrollWindow left it in place.
+    RECT page = m_page->GetWindowRect();
+    ::MapWindowPoints(nullptr, GetHwnd(), reinterpret_cast<POINT*>(&page), 2);
+    m_page->SetWindowPos(nullptr, page.left, page.top + old - m_scroll.nPos, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    UpdateWindow();
+}
+
+void CClsConfigSBDlg::OnMouseWheel(WPARAM wParam)
+{
+    UINT lines = 0;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    // "A screen per notch" would otherwise post four billion steps.
+    if (lines == WHEEL_PAGESCROLL)
+        lines = 1;
+    const WORD request = GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? SB_LINEUP : SB_LINEDOWN;
+    for (UINT i = 0; i < lines; ++i)
+        PostMessage(WM_VSCROLL, MAKEWPARAM(request, 0), 0);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+// CConfigDlg: the modal settings dialog of the workspace's client dialog. A column of page buttons on the
+// left and the chosen page on the right; its one page holds the classes' card base stations. It ends
+// with 0 once that page saved, or as any dialog does (OK 1, Escape 2, the caption's close 0).
+
+#include "framework/Button.h"
+#include "framework/Dialog.h"
+#include "shell/ClsConfigSBDlg.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+constexpr UINT kConfigDlgTemplate = 181;
+// Page buttons and their commands count from here.
+constexpr int kFirstPageButtonId = 500;
+
+class CConfigDlg : public Win32xx::CDialog {
+public:
+    explicit CConfigDlg(ClassConfigContext context = CurrentClassConfigContext());
+
+    const std::shared_ptr<CClsConfigSBDlg>& GetPageHost() const { return m_pageHost; }
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    INT_PTR DialogProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnInitDialog() override;
+
+private:
+    void StyleFrame();
+    void CreatePageButton();
+    void AddPageCallbacks();
+    void ShowPageHost();
+    void HidePageHost();
+
+    std::wstring m_programFolder;
+    std::shared_ptr<CClsConfigSBDlg> m_pageHost;
+    std::vector<std::shared_ptr<Win32xx::CButton>> m_pageButtons;
+    // Indexed by command id - kFirstPageButtonId.
+    std::vector<void (CConfigDlg::*)()> m_pageCallbacks;
+};
