@@ -35,6 +35,8 @@ bool CreateCacheFolder(const std::wstring& path);
 std::wstring GetUserFolder(const std::string& uid);
 
 // The signed-in user's folder object: built at sign-in, it also sets the process-wide folder strings.
+class CDbManager;
+
 class CCacheUtil {
 public:
     explicit CCacheUtil(const std::string& uid);
@@ -59,8 +61,8 @@ public:
     std::wstring GetStudentFacePath(const StudentInfo& student, const std::string& classId,
                                     const std::wstring& extension) const;
     // Keeps or refreshes a student's cached picture and records its path in the student's `localurl`
-    // (in `student` and in the store).
-    bool EnsureStudentFace(const StudentInfo& previous, StudentInfo& student);
+    // (in `student` and in `store`).
+    bool EnsureStudentFace(CDbManager& store, const StudentInfo& previous, StudentInfo& student);
 
     std::wstring GetAnswerPictureFolder(const AnswerInfo& answer) const;
 

@@ -97,7 +97,7 @@ bool CCacheUtil::EnsureUserFace(const std::string& faceDigest, const std::string
     return DownloadToFile(nullptr, Utils::Utf8ToWide(faceUrl), path, IsPlausibleDownload);
 }
 
-bool CCacheUtil::EnsureStudentFace(const StudentInfo& previous, StudentInfo& student)
+bool CCacheUtil::EnsureStudentFace(CDbManager& store, const StudentInfo& previous, StudentInfo& student)
 {
     std::string extension = GetUrlExtension(student.face);
     if (extension.empty())
@@ -113,11 +113,11 @@ bool CCacheUtil::EnsureStudentFace(const StudentInfo& previous, StudentInfo& stu
     if (cached) {
         if (!student.face_md5.empty()) {
             if (SameDigest(FileDigest(path, identityHash), student.face_md5)) {
-                SaveStudentLocalUrl(student.classid, student, path);
+                SaveStudentLocalUrl(store, student.classid, student, path);
                 return true;
             }
         } else if (previous.face == student.face && !previous.localurl.empty()) {
-            SaveStudentLocalUrl(student.classid, student, path);
+            SaveStudentLocalUrl(store, student.classid, student, path);
             return true;
         }
     }
@@ -125,18 +125,19 @@ bool CCacheUtil::EnsureStudentFace(const StudentInfo& previous, StudentInfo& stu
     // keeps the picture cached before.
     if (!DownloadToFile(nullptr, Utils::Utf8ToWide(student.face), path, IsPictureDownload)) {
         if (cached)
-            SaveStudentLocalUrl(student.classid, student, path);
+            SaveStudentLocalUrl(store, student.classid, student, path);
         else
             student.localurl.clear();
         return false;
     }
-    SaveStudentLocalUrl(student.classid, student, path);
+    SaveStudentLocalUrl(store, student.classid, student, path);
     return true;
 }
 
-bool SaveStudentLocalUrl(const std::string& classId, const StudentInfo& student, const std::wstring& path)
+bool SaveStudentLocalUrl(CDbManager& store, const std::string& classId, const StudentInfo& student,
+                         const std::wstring& path)
 {
-    return CDbManager::GetInstance()->SetStudentLocalUrl(classId, student.uid, Utils::WideToUtf8(path));
+    return store.SetStudentLocalUrl(classId, student.uid, Utils::WideToUtf8(path));
 }
 
 void DownloadAnswerPictures(const std::string& uid, AnswerInfo& answer)

@@ -9,12 +9,15 @@
 
 #include <string>
 
+class CDbManager;
+
 namespace Utils {
 class CProgressCallback;
 }
 
-// Records the cached picture's path as the student's `localurl` in the store.
-bool SaveStudentLocalUrl(const std::string& classId, const StudentInfo& student, const std::wstring& path);
+// Records the cached picture's path as the student's `localurl` in `store`.
+bool SaveStudentLocalUrl(CDbManager& store, const std::string& classId, const StudentInfo& student,
+                         const std::wstring& path);
 
 // Downloads the pictures that an open-question answer's `sxda` names into the answer-picture folder and
 // rewrites `sxda` as the ";"-joined local paths. A picture that cannot be downloaded keeps its web

@@ -63,10 +63,11 @@ CStuPicCacheThread::CStuPicCacheThread() : Utils::CThreadBase(THREAD_PRIORITY_BE
 {
 }
 
-void CStuPicCacheThread::Prepare(const std::string& classid, const std::string& userId,
+void CStuPicCacheThread::Prepare(CDbManager& store, const std::string& classid, const std::string& userId,
                                  const std::shared_ptr<StudentList>& stored,
                                  const std::shared_ptr<StudentList>& fetched, HWND window)
 {
+    m_store = &store;
     m_classid = classid;
     m_userId = userId;
     m_stored = stored;
@@ -87,7 +88,7 @@ unsigned CStuPicCacheThread::Run()
                 break;
             }
         }
-        cache.EnsureStudentFace(previous, *student);
+        cache.EnsureStudentFace(*m_store, previous, *student);
     }
     if (!CheckRun())
         return 0;
@@ -123,7 +124,7 @@ bool WebApiClient::StartStudentPicCache(const std::string& classid, const std::s
     Utils::ScopedLock guard(m_stuPicLock);
     if (!m_stuPicThread || !Utils::StopForRestart(m_stuPicThread, kRestartWaitMs))
         m_stuPicThread = new CStuPicCacheThread();
-    m_stuPicThread->Prepare(classid, m_user ? m_user->uid : std::string(), stored, fetched,
+    m_stuPicThread->Prepare(Store(), classid, m_user ? m_user->uid : std::string(), stored, fetched,
                             static_cast<HWND>(userValue));
     return Utils::RegisterAndStart(m_stuPicThread);
 }

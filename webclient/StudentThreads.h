@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+class CDbManager;
 class WebApiClient;
 
 // Posts UWM_CLASS_STUDENTS_UPDATED with a heap copy of the class id to `window`.
@@ -46,12 +47,14 @@ class CStuPicCacheThread : public Utils::CThreadBase {
 public:
     CStuPicCacheThread();
 
-    void Prepare(const std::string& classid, const std::string& userId, const std::shared_ptr<StudentList>& stored,
-                 const std::shared_ptr<StudentList>& fetched, HWND window);
+    // The pictures' paths are recorded in `store`, which outlives the run.
+    void Prepare(CDbManager& store, const std::string& classid, const std::string& userId,
+                 const std::shared_ptr<StudentList>& stored, const std::shared_ptr<StudentList>& fetched, HWND window);
 
     unsigned Run() override;
 
 private:
+    CDbManager* m_store = nullptr;
     std::string m_classid;
     std::string m_userId;
     std::shared_ptr<StudentList> m_fetched;

@@ -170,7 +170,7 @@ TEST_F(CachePicturesTest, StudentPictures)
     const std::wstring path = m_root.Path() + L"\\u1\\Student\\c1\\s1.png";
 
     StudentInfo previous;
-    ASSERT_TRUE(m_cache->EnsureStudentFace(previous, student));
+    ASSERT_TRUE(m_cache->EnsureStudentFace(*CDbManager::GetInstance(), previous, student));
     EXPECT_EQ(Utils::WideToUtf8(path), student.localurl);
     EXPECT_EQ(picture, TempFolder::Read(path));
     EXPECT_EQ(1u, RequestsFor("/face/s1.png"));
@@ -179,13 +179,13 @@ TEST_F(CachePicturesTest, StudentPictures)
     previous = student;
     StudentInfo again = student;
     again.localurl.clear();
-    EXPECT_TRUE(m_cache->EnsureStudentFace(previous, again));
+    EXPECT_TRUE(m_cache->EnsureStudentFace(*CDbManager::GetInstance(), previous, again));
     EXPECT_EQ(1u, RequestsFor("/face/s1.png"));
     EXPECT_EQ(Utils::WideToUtf8(path), again.localurl);
 
     // A digest that does not match fetches the picture again.
     again.face_md5 = "ffff";
-    EXPECT_TRUE(m_cache->EnsureStudentFace(previous, again));
+    EXPECT_TRUE(m_cache->EnsureStudentFace(*CDbManager::GetInstance(), previous, again));
     EXPECT_EQ(2u, RequestsFor("/face/s1.png"));
 
     // An address without an extension is stored as ".jpg".
@@ -194,7 +194,7 @@ TEST_F(CachePicturesTest, StudentPictures)
     bare.uid = "s2";
     bare.classid = "c1";
     bare.face = m_server.Url("/face/noext");
-    EXPECT_TRUE(m_cache->EnsureStudentFace(previous, bare));
+    EXPECT_TRUE(m_cache->EnsureStudentFace(*CDbManager::GetInstance(), previous, bare));
     EXPECT_TRUE(Utils::FileExists(m_root.Path() + L"\\u1\\Student\\c1\\s2.jpg"));
 }
 

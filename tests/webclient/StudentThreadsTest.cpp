@@ -155,6 +155,20 @@ TEST_F(StudentThreadsTest, PicturesAreFetchedOncePerDigest)
     EXPECT_EQ(path, Stored().at(uid).localurl);
 }
 
+// A client on a store of its own records the pictures beside the students it refreshed there.
+TEST_F(StudentThreadsTest, PicturesAreRecordedInTheClientsStore)
+{
+    m_client = std::make_unique<WebApiClient>(&m_user, m_store.get());
+    m_client->SetRunModeFile(m_runModePath);
+    SignInTeacher();
+    ASSERT_EQ(kClass40, Refresh(kClass40));
+    StudentList students;
+    ASSERT_TRUE(m_store->LoadStudents(kClass40, students, false));
+    ASSERT_EQ(40u, students.size());
+    for (const auto& student : students)
+        EXPECT_FALSE(student->localurl.empty()) << student->uid;
+}
+
 TEST_F(StudentThreadsTest, FailedQueryTellsTheWindowAndKeepsTheStoredStudents)
 {
     ASSERT_EQ(kClass40, Refresh(kClass40));
