@@ -33,7 +33,7 @@ constexpr UINT UWM_LOGIN_RESULT = 0x828A;
 constexpr UINT UWM_AUTO_LOGIN = 0x828C;
 // A class button was chosen (wParam index of the class in the school's class list).
 constexpr UINT UWM_CLASS_SELECTED = 0x828E;
-// A child dialog of the controller ended (wParam end code, lParam the dialog).
+// A child dialog of the controller ended (wParam end code, lParam the dialog's close tag).
 constexpr UINT UWM_CHILDDLG_CLOSED = 0x828F;
 // The client dialog's application panel was shown (wParam 1) or hidden (0).
 constexpr UINT UWM_APPS_PANEL_TOGGLED = 0x8290;

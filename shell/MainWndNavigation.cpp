@@ -59,7 +59,7 @@ void CMainWnd::RegisterNavigationMessages()
 void CMainWnd::OnChildDlgClosed(WPARAM wParam, LPARAM lParam)
 {
     const int code = static_cast<int>(wParam);
-    const auto is = [lParam](const void* dialog) { return dialog && reinterpret_cast<LPARAM>(dialog) == lParam; };
+    const auto is = [lParam](const CChildDlg* dialog) { return dialog && dialog->CloseTag() == lParam; };
     if (is(m_loginDlg.get())) {
         OnLoginResult(code);
     } else if (is(m_clientDlg.get())) {

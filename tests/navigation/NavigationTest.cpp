@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 
 using ServiceTesting::Control;
 using ServiceTesting::Requests;
@@ -34,6 +35,17 @@ const char kClass[] = "7001";
 const char kOtherAddress[] = "127.0.0.2";
 const DWORD kResultWaitMs = 20000;
 const int kNoQuit = -1000;
+
+// The PUTs among `requests` that set the holder's address to `address` ("" releases the class).
+size_t Puts(const Json::Value& requests, const std::string& address)
+{
+    size_t count = 0;
+    for (const Json::Value& request : requests) {
+        if (request["method"].asString() == "PUT" && request["form"]["ip"][0].asString() == address)
+            ++count;
+    }
+    return count;
+}
 
 // Dispatches this thread's messages for up to `timeoutMs`; the quit code when WM_QUIT came, else kNoQuit.
 int PumpForQuit(DWORD timeoutMs)
@@ -50,6 +62,29 @@ int PumpForQuit(DWORD timeoutMs)
             return kNoQuit;
         Sleep(5);
     }
+}
+
+// A client dialog built where the one before it was, as the allocator may place a dialog made right
+// after another was deleted.
+class SameAddressClientDlg : public ShellTest::FakeClientDlg {
+public:
+    using FakeClientDlg::FakeClientDlg;
+    static void* operator new(size_t size);
+    static void operator delete(void*) { s_taken = false; }
+
+private:
+    static bool s_taken;
+};
+
+bool SameAddressClientDlg::s_taken = false;
+
+void* SameAddressClientDlg::operator new(size_t size)
+{
+    alignas(SameAddressClientDlg) static unsigned char slot[sizeof(SameAddressClientDlg)];
+    if (s_taken || size > sizeof(slot))
+        throw std::bad_alloc();
+    s_taken = true;
+    return slot;
 }
 
 class NavigationTest : public ::testing::Test {
@@ -74,7 +109,7 @@ protected:
         PumpForQuit(0);
     }
 
-    void MakeController()
+    void MakeController(bool sameAddressClientDlgs = false)
     {
         if (m_controller && m_controller->IsWindow())
             m_controller->Destroy();
@@ -85,6 +120,11 @@ protected:
             return std::unique_ptr<OpenResources>(new ShellTest::FakeOpenResources(m_open));
         };
         ShellTest::AddNavigationFakes(neighbours, m_log);
+        if (sameAddressClientDlgs) {
+            neighbours.clientDialog = [](UserInfo& teacher) {
+                return std::unique_ptr<CChildDlg>(new SameAddressClientDlg(teacher));
+            };
+        }
         m_controller = std::make_unique<FakedController>(neighbours, m_store.get());
         ASSERT_NE(nullptr, m_controller->Create(nullptr));
         ASSERT_TRUE(m_controller->m_loginDlg);
@@ -107,7 +147,7 @@ protected:
     void Close(CChildDlg* dialog, int code)
     {
         ASSERT_NE(nullptr, dialog);
-        m_controller->OnMessage(UWM_CHILDDLG_CLOSED, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(dialog));
+        m_controller->OnMessage(UWM_CHILDDLG_CLOSED, static_cast<WPARAM>(code), dialog->CloseTag());
     }
 
     // Signs in online or offline and chooses class 7001 of the teacher's first school.
@@ -286,6 +326,99 @@ TEST_F(NavigationTest, ClassHeldByNobodyThisMachineOrAnother)
     }
 }
 
+TEST_F(NavigationTest, ChosenClassStartsTheLessonOnlyOnlineAndNotInPreview)
+{
+    struct Case {
+        bool online;
+        INT_PTR answer;
+        bool startsLesson;
+        bool cardOn;
+    } cases[] = {
+        {true, kPreviewContinue, true, true},
+        {true, kPreviewOnly, false, false},
+        {false, kPreviewContinue, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.online << " " << c.answer);
+        Control("reset");
+        MakeController();
+        if (c.online)
+            Control("hold", {{"classid", kClass}, {"ip", kOtherAddress}});
+        ChooseClass(c.online, c.answer);
+        EXPECT_EQ(nullptr, m_controller->m_clientDlg);
+        EXPECT_EQ(c.cardOn, m_log.Saw("card on"));
+        if (c.startsLesson)
+            EXPECT_EQ(nullptr, m_controller->m_courseDlg) << "the lesson window waits for the start";
+        ASSERT_TRUE(LessonShown());
+        EXPECT_EQ(c.startsLesson ? 1u : 0u, Puts(Requests("/Teacher/startLesson"), CMainWnd::GetLocalIPv4()));
+        EXPECT_EQ(c.startsLesson ? 1u : 0u, Requests("/Class/students").size() > 0 ? 1u : 0u);
+        if (!c.online)
+            EXPECT_EQ(0u, Requests("/Teacher/startLesson").size());
+    }
+}
+
+// A start that failed, or succeeded without naming this machine, shows why and returns to the client
+// dialog with the card service off.
+TEST_F(NavigationTest, FailedLessonStartReturnsToTheClientDialog)
+{
+    struct Case {
+        const char* name;
+        bool serviceFails;
+        const wchar_t* text;
+    } cases[] = {
+        {"service text", true, L"班级已在上课"},
+        {"no text", false, L"开课失败，请检查网络连接并稍候再试!"},
+        {"no address", false, L"开课失败，请检查网络连接并稍候再试!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Control("reset");
+        MakeController();
+        if (c.serviceFails)
+            ServiceTesting::Fault("/Teacher/startLesson", "error", -1, {{"msg", "班级已在上课"}, {"method", "PUT"}});
+        ChooseClass(true);
+        m_controller->boxes.clear();
+        if (!c.serviceFails) {
+            // Let the real start end first, then report the case's own result.
+            ASSERT_TRUE(LessonShown());
+            m_controller->m_courseDlg.reset();
+            m_controller->GetWebClient().SetLastErrorText("");
+            auto block = std::make_unique<StartLessonParam>();
+            block->classid = kClass;
+            const WPARAM ok = std::string(c.name) == "no address" ? 1 : 0;
+            Utils::PostOwned(m_controller->GetHwnd(), UWM_START_LESSON_RESULT, ok, std::move(block));
+        }
+        m_log.Clear();
+        ASSERT_TRUE(PumpFor([&] { return !m_controller->boxes.empty(); }, kResultWaitMs));
+        ASSERT_EQ(1u, m_controller->boxes.size());
+        EXPECT_EQ(c.text, m_controller->boxes[0].text);
+        EXPECT_EQ(L"错误！", m_controller->boxes[0].caption);
+        EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), m_controller->boxes[0].type);
+        EXPECT_EQ(nullptr, m_controller->m_courseDlg);
+        ASSERT_TRUE(m_controller->m_clientDlg);
+        EXPECT_TRUE(m_controller->m_clientDlg->IsWindow());
+        EXPECT_TRUE(m_log.Saw("card off 1500"));
+    }
+}
+
+// The class is released when the lesson window goes only while the service names this machine.
+TEST_F(NavigationTest, ClassIsReleasedOnlyWhenThisMachineHoldsIt)
+{
+    for (bool stillOurs : {true, false}) {
+        SCOPED_TRACE(stillOurs);
+        Control("reset");
+        MakeController();
+        ChooseClass(true);
+        ASSERT_TRUE(LessonShown());
+        if (!stillOurs)
+            Control("hold", {{"classid", kClass}, {"ip", kOtherAddress}});
+        m_controller->OnMessage(UWM_COURSEDLG_DESTROYED, 0, 0);
+        EXPECT_TRUE(m_controller->GetStudents(0).empty());
+        const auto released = [&] { return Puts(Requests("/Teacher/startLesson"), "") > 0; };
+        EXPECT_EQ(stillOurs, PumpFor(released, stillOurs ? kResultWaitMs : 500));
+    }
+}
+
 TEST_F(NavigationTest, LessonWindowEndingReturnsToAFreshClientDialogOrLeaves)
 {
     for (int code : {0, 5, 3}) {
@@ -309,6 +442,30 @@ TEST_F(NavigationTest, LessonWindowEndingReturnsToAFreshClientDialogOrLeaves)
         EXPECT_TRUE(m_controller->m_clientDlg->IsWindow());
         EXPECT_EQ("2024-03-15", Utils::FormatDate(m_controller->GetCurDate()));
     }
+}
+
+// A close still queued for a deleted client dialog is not taken for the new one at its address.
+TEST_F(NavigationTest, StaleCloseIsNotTakenForANewDialogAtTheSameAddress)
+{
+    MakeController(true);
+    SignIn(2);
+    m_controller->m_teacher = OnlineTeacher();
+    m_controller->SetCurSchoolKey(m_controller->m_teacher.schools[0]->xxmc);
+    const CChildDlg* first = m_controller->m_clientDlg.get();
+    ASSERT_NE(nullptr, first);
+    m_controller->m_clientDlg->Close(2);
+    // Handled before that close arrives: the class choice ends the first dialog, and the lesson
+    // window's end makes the next one.
+    m_controller->OnMessage(UWM_CLASS_SELECTED, static_cast<WPARAM>(ClassIndex()), 0);
+    ASSERT_TRUE(m_controller->m_courseDlg);
+    Close(m_controller->m_courseDlg.get(), 0);
+    ASSERT_EQ(first, m_controller->m_clientDlg.get());
+
+    PumpFor([] { return false; }, 500);
+    ASSERT_TRUE(m_controller->m_clientDlg) << "the old dialog's sign-out took the new dialog";
+    EXPECT_TRUE(m_controller->m_clientDlg->IsWindow());
+    EXPECT_EQ(nullptr, m_controller->m_loginDlg);
+    EXPECT_FALSE(m_log.Saw("server stop 2000"));
 }
 
 TEST_F(NavigationTest, LogOutClearsAutoLoginAndStopsTheServer)
@@ -352,6 +509,7 @@ TEST_F(NavigationTest, ExitRequestLeavesFromEveryState)
     } cases[] = {
         {"signing in", 1, true, false},
         {"client", 0, true, true},
+        {"starting lesson", 0, true, true},
         {"lesson", 0, false, false},
     };
     for (const Case& c : cases) {
@@ -361,6 +519,12 @@ TEST_F(NavigationTest, ExitRequestLeavesFromEveryState)
         const std::string state = c.state;
         if (state == "client")
             SignIn(2);
+        if (state == "starting lesson") {
+            // The start's answer never comes before the request.
+            ServiceTesting::Fault("/Teacher/startLesson", "slow", -1, {{"delay", "3"}, {"method", "PUT"}});
+            ChooseClass(true);
+            ASSERT_EQ(nullptr, m_controller->m_courseDlg);
+        }
         if (state == "lesson") {
             ChooseClass(false);
             ASSERT_TRUE(LessonShown());
