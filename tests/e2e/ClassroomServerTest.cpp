@@ -1,5 +1,5 @@
-// The classroom server of a signed-in client: it answers on 127.0.0.1:8888 from the sign-in on, after
-// the version check, and "-exit" closes it.
+// The classroom server of a signed-in client: it answers on 127.0.0.1:8888 from the sign-in on, online
+// after the version check, offline without a word to the web service, and "-exit" closes it.
 
 #include "foundation/StringUtils.h"
 #include "tests/e2e/ProgramSession.h"
@@ -22,8 +22,11 @@ const DWORD kStartMs = 30000;
 const DWORD kAnswerMs = 20000;
 const DWORD kEndMs = 30000;
 const int kLoginButtonId = 150;
+const int kOfflineButtonId = 1040;
 const u_short kServerPort = 8888;
 const DWORD kReplyWaitMs = 5000;
+const DWORD kBoxWaitMs = 2000;
+const wchar_t kAccount[] = L"wangfang";
 
 class ClassroomServerTest : public ProgramSession {
 protected:
@@ -40,21 +43,44 @@ protected:
         ProgramSession::TearDown();
     }
 
-    // Starts the client and signs the fixture teacher in; true once the sign-in dialog has gone.
-    bool StartAndSignIn()
+    // Starts the client; its sign-in dialog and the dialog's account and password boxes, or null.
+    HWND StartSignInDialog(std::vector<HWND>& edits)
     {
         if (!Start())
-            return false;
+            return nullptr;
         HWND dialog = WaitForProgramWindow(L"#32770", L"", kStartMs);
         if (!dialog)
-            return false;
-        std::vector<HWND> edits;
+            return nullptr;
         for (HWND control : WinDriver::Descendants(dialog))
             if (WinDriver::ClassOf(control) == L"Edit")
                 edits.push_back(control);
-        return edits.size() == 2 && WinDriver::TypeText(edits[0], L"wangfang") &&
+        return edits.size() == 2 ? dialog : nullptr;
+    }
+
+    // Clicks the sign-in or the offline button; true once the dialog has gone, else the message box that
+    // kept it is answered and named.
+    bool SignIn(HWND dialog, HWND accountBox, int button)
+    {
+        if (!WinDriver::Click(GetDlgItem(dialog, button)))
+            return false;
+        if (WinDriver::WaitGone(dialog, kAnswerMs))
+            return true;
+        std::wstring message;
+        WinDriver::AnswerBox(ProcessId(), L"确定", kBoxWaitMs, &message);
+        ADD_FAILURE() << "the sign-in dialog stayed with the account \""
+                      << Utils::WideToUtf8(WinDriver::ReadText(accountBox)) << "\" and the message \""
+                      << Utils::WideToUtf8(message) << "\"";
+        return false;
+    }
+
+    // Starts the client and signs the fixture teacher in online; true once the sign-in dialog has gone.
+    bool StartAndSignIn()
+    {
+        std::vector<HWND> edits;
+        HWND dialog = StartSignInDialog(edits);
+        return dialog && WinDriver::TypeText(edits[0], kAccount) &&
             WinDriver::TypeText(edits[1], Utils::Utf8ToWide(ServiceTesting::kTeacherPassword)) &&
-            WinDriver::Click(GetDlgItem(dialog, kLoginButtonId)) && WinDriver::WaitGone(dialog, kAnswerMs);
+            SignIn(dialog, edits[0], kLoginButtonId);
     }
 
     // The status line of the classroom server's answer to a GET, "" when nothing listens or answers.
@@ -108,5 +134,27 @@ TEST_F(ClassroomServerTest, OnlineSignInChecksTheVersionAndTheServerAnswers)
     ASSERT_TRUE(StartAndSignIn());
     EXPECT_TRUE(ServiceSaw("/Version/check", kAnswerMs));
     EXPECT_EQ(0u, AskServer().rfind("HTTP/1.1 ", 0)) << "the classroom server answers on 8888";
+    ExitClosesTheServer();
+}
+
+TEST_F(ClassroomServerTest, OfflineSignInAsksTheServiceNothing)
+{
+    // An online sign-in first stores the teacher, whom the offline sign-in then finds.
+    ASSERT_TRUE(StartAndSignIn());
+    ASSERT_TRUE(ServiceSaw("/Version/check", kAnswerMs));
+    EXPECT_EQ(0, RunProgram(L"-exit", kEndMs));
+    ASSERT_EQ(0, WaitExit(kEndMs));
+
+    const size_t before = ServiceTesting::Requests("").size();
+    std::vector<HWND> edits;
+    HWND dialog = StartSignInDialog(edits);
+    ASSERT_NE(nullptr, dialog);
+    // The dialog shows the account of the last sign-in; its password was not kept.
+    EXPECT_EQ(kAccount, WinDriver::ReadText(edits[0]));
+    EXPECT_EQ(L"", WinDriver::ReadText(edits[1]));
+    ASSERT_TRUE(WinDriver::TypeText(edits[1], Utils::Utf8ToWide(ServiceTesting::kTeacherPassword)));
+    ASSERT_TRUE(SignIn(dialog, edits[0], kOfflineButtonId));
+    EXPECT_EQ(0u, AskServer().rfind("HTTP/1.1 ", 0)) << "the classroom server answers on 8888";
+    EXPECT_EQ(before, ServiceTesting::Requests("").size());
     ExitClosesTheServer();
 }
