@@ -274,3 +274,21 @@ TEST(UpdWaitObjTest, WaitEndsAtItsLimitWhileReset)
     wait.Set();
     EXPECT_TRUE(wait.Wait(0));
 }
+
+// Reloads that nobody waited for leave the object as a single one would: reset holds, set releases.
+TEST(UpdWaitObjTest, ReloadsWithoutWaitersLeaveItsStateRight)
+{
+    UpdWaitObj wait;
+    for (int reload = 0; reload < 3; ++reload) {
+        wait.Reset();
+        wait.Set();
+    }
+    EXPECT_TRUE(wait.Wait(0));
+    wait.Reset();
+    EXPECT_FALSE(wait.Wait(20));
+    wait.Set();
+    wait.Reset();
+    EXPECT_FALSE(wait.Wait(20)) << "a reset after a set nobody saw holds again";
+    wait.Set();
+    EXPECT_TRUE(wait.Wait(0));
+}
