@@ -347,13 +347,15 @@ TEST_F(NavigationTest, ChosenClassStartsTheLessonOnlyOnlineAndNotInPreview)
         ChooseClass(c.online, c.answer);
         EXPECT_EQ(nullptr, m_controller->m_clientDlg);
         EXPECT_EQ(c.cardOn, m_log.Saw("card on"));
-        if (c.startsLesson)
+        if (c.startsLesson) {
             EXPECT_EQ(nullptr, m_controller->m_courseDlg) << "the lesson window waits for the start";
+        }
         ASSERT_TRUE(LessonShown());
         EXPECT_EQ(c.startsLesson ? 1u : 0u, Puts(Requests("/Teacher/startLesson"), CMainWnd::GetLocalIPv4()));
         EXPECT_EQ(c.startsLesson ? 1u : 0u, Requests("/Class/students").size() > 0 ? 1u : 0u);
-        if (!c.online)
+        if (!c.online) {
             EXPECT_EQ(0u, Requests("/Teacher/startLesson").size());
+        }
     }
 }
 
