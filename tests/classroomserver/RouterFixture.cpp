@@ -18,6 +18,23 @@ namespace {
 // A hidden pop-up dialog of the program's resources stands in for the lesson window's own.
 const UINT kHiddenDialogTemplate = 177;
 
+// The recording manager, noting on which thread each window was looked up: windows belong to the UI thread.
+class ThreadNotingOpenResources : public ShellTest::FakeOpenResources {
+public:
+    ThreadNotingOpenResources(ShellTest::OpenRecord& record, std::vector<DWORD>& threads)
+        : FakeOpenResources(record), m_threads(threads)
+    {
+    }
+    std::shared_ptr<ResourceWindow> FindByResource(const CourseResPtr& res) override
+    {
+        m_threads.push_back(GetCurrentThreadId());
+        return FakeOpenResources::FindByResource(res);
+    }
+
+private:
+    std::vector<DWORD>& m_threads;
+};
+
 } // namespace
 
 std::string StudentUid(int number)
@@ -60,7 +77,7 @@ void RouterFixture::SetUp()
     ASSERT_TRUE(m_store->IsOpened());
     ControllerNeighbours neighbours;
     neighbours.openResources = [this](CMainWnd&) {
-        return std::unique_ptr<OpenResources>(new ShellTest::FakeOpenResources(m_open));
+        return std::unique_ptr<OpenResources>(new ThreadNotingOpenResources(m_open, m_findThreads));
     };
     m_controller = std::make_unique<ShellTest::FakedController>(neighbours, m_store.get());
     ASSERT_NE(nullptr, m_controller->Create(nullptr));

@@ -90,6 +90,8 @@ protected:
     ShownLessonWindow* m_lesson = nullptr;
     uint32_t m_now = 100000;
     std::unique_ptr<RequestRouter> m_router;
+    // The threads on which the open-window manager was asked for a window, in order.
+    std::vector<DWORD> m_findThreads;
 };
 
 } // namespace RouterTest

@@ -104,6 +104,7 @@ TEST_F(RouterRoutes, PagingGoesToTheCurrentWindowOnItsOwnThread)
             EXPECT_EQ(c.code, codes.back());
         }
     }
+    EXPECT_EQ(std::vector<DWORD>(4, GetCurrentThreadId()), m_findThreads) << "looked up on the window's thread";
     m_open.noWindow = true;
     EXPECT_EQ(kRefused, Get("pagectrl", {{"classid", kClass}, {"type", "2"}})) << "no current window";
     m_open.noWindow = false;
