@@ -114,7 +114,7 @@ public:
     bool IsPostForCurrentClass(const PostedParts& parts);
     bool OnWrittenAnswerPost(const PostedParts& parts, AnswerInfo& answer);
     bool OnProjectImagesPost(const PostedParts& parts);
-    // The projected photos of the last "project" post and whether they are new, both cleared.
+    // The projected photos of the last "project" post and whether they are new since the last call.
     std::vector<std::wstring> TakeProjectionList(bool& newPictures);
     bool PageCurrentWindow(bool backwards);
     // What the classroom server's handlers read of the UI thread's windows, taken on that thread within
