@@ -1,5 +1,7 @@
 #include "tests/shell/DialogTestSupport.h"
 
+#include "skin/ThemeManager.h"
+
 namespace ShellTest {
 
 namespace {
@@ -63,6 +65,16 @@ LRESULT CALLBACK MessageBoxWatcher::AfterMessage(int code, WPARAM wParam, LPARAM
         SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(NeverShownProc));
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+SkinScope::SkinScope(int enabled) : m_was(SkinLib::CThemeManager::Instance()->IsEnabled())
+{
+    SkinLib::CThemeManager::Instance()->SetEnabled(enabled);
+}
+
+SkinScope::~SkinScope()
+{
+    SkinLib::CThemeManager::Instance()->SetEnabled(m_was);
 }
 
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs, HWND dialog, bool* quit)

@@ -39,6 +39,19 @@ private:
     std::vector<ShownBox> m_boxes;
 };
 
+// Turns the skin of every window made from now on on or off for the object's life, then puts back what
+// was there: a test that starts the client leaves the skin on for the rest of the process.
+class SkinScope {
+public:
+    explicit SkinScope(int enabled);
+    ~SkinScope();
+    SkinScope(const SkinScope&) = delete;
+    SkinScope& operator=(const SkinScope&) = delete;
+
+private:
+    int m_was;
+};
+
 // Dispatches this thread's messages (dialog keys through IsDialogMessage of `dialog` when given) until
 // `done` holds or `timeoutMs` passed; true when `done` held. WM_QUIT sets `quit` when given.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs, HWND dialog = nullptr, bool* quit = nullptr);

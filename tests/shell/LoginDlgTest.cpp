@@ -157,6 +157,9 @@ protected:
         return true;
     }
 
+    // The dialog's own behaviour on plain controls, whatever an earlier test of the process turned on: the
+    // skin's frame shadows would add a window that hides to every dialog and box.
+    ShellTest::SkinScope m_skin{0};
     TestSupport::TempFolder m_folder;
     std::unique_ptr<CDbManager> m_store;
     ShellTest::MessageBoxWatcher m_watcher;
