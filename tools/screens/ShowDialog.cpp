@@ -87,6 +87,11 @@ private:
     unsigned short m_port = 0;
 };
 
+void CALLBACK EndShow(HWND, UINT, UINT_PTR, DWORD)
+{
+    PostQuitMessage(0);
+}
+
 void MoveToHostCorner(HWND dialog)
 {
     SetWindowPos(dialog, HWND_TOP, 40, 40, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
@@ -149,7 +154,7 @@ int main(int argc, char** argv)
         std::printf("unknown dialog: %s\n", name.c_str());
         return 2;
     }
-    SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
+    SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000, EndShow);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
