@@ -86,7 +86,7 @@ bool COPenResWnd::OpenShow()
     if (m_owner)
         m_owner->SetCurrentWindow(this);
     SetWindowPos(HWND_TOP, 0, 0, cx + 4, cy + 4, SWP_SHOWWINDOW);
-    const int mode = GetShowMode();
+    const int mode = ReadShowMode();
     if (ShowModeHidesWindow(mode))
         ShowWindow(SW_HIDE);
     SetForegroundWindow();
@@ -196,6 +196,11 @@ bool COPenResWnd::TakeSwallowClick()
     const bool set = m_swallowClick != 0;
     m_swallowClick = 0;
     return set;
+}
+
+int COPenResWnd::ReadShowMode() const
+{
+    return GetShowMode();
 }
 
 Utils::CProgressCallback* COPenResWnd::DownloadProgress() const

@@ -59,6 +59,8 @@ public:
     bool TakeSwallowClick();
 
 protected:
+    // How windows show themselves in this installation (GetShowMode, 0 to 3).
+    virtual int ReadShowMode() const;
     // The lesson window's download progress through the owner, or null.
     Utils::CProgressCallback* DownloadProgress() const;
     // "资源：%s 不可用！" with the resource's title, over this window.
