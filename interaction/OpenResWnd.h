@@ -55,6 +55,7 @@ public:
     std::shared_ptr<CInteractWnd> GetOverlay() const { return m_overlay; }
     int GetOverlayKind() const { return m_overlayKind; }
     ViewerHandle* GetViewer() const { return m_viewer; }
+    ResWndOwner* GetOwner() const { return m_owner; }
     // Read and cleared by the overlay: the next left-button release it gets is the restore's own click.
     bool TakeSwallowClick();
 

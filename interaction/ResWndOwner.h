@@ -1,8 +1,10 @@
 #pragma once
 
 // What a resource window needs of the list that holds it (the open-resource window manager): it tells
-// the list when it becomes current, when it hides and when it goes, and takes the progress of its
-// download from it.
+// the list when it becomes current, when it hides and when it goes, takes the progress of its download
+// from it, and has the exercise pages open other resources through it.
+
+#include "datastore/CourseResInfo.h"
 
 class COPenResWnd;
 
@@ -20,4 +22,8 @@ public:
     virtual void OnWindowClosed(COPenResWnd* wnd) = 0;
     // The lesson window's download progress, or null when there is no lesson window.
     virtual Utils::CProgressCallback* GetDownloadProgress() = 0;
+    // Opens (or brings back) the resource's window; false when it did not open.
+    virtual bool Open(const CourseResPtr& res) = 0;
+    // Brings the exercise group's window back to the front.
+    virtual void ActivateXtGroupWnd() = 0;
 };

@@ -87,6 +87,17 @@ void RecordingOwner::OnWindowClosed(COPenResWnd* wnd)
         m_current = nullptr;
 }
 
+bool RecordingOwner::Open(const CourseResPtr& res)
+{
+    m_calls.push_back("open " + (res ? res->zyid : std::string()));
+    return true;
+}
+
+void RecordingOwner::ActivateXtGroupWnd()
+{
+    m_calls.push_back("group");
+}
+
 DataRootScope::DataRootScope()
 {
     static TestSupport::TempFolder root;

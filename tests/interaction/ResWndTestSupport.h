@@ -23,8 +23,10 @@ public:
     void OnWindowHidden(COPenResWnd* wnd) override;
     void OnWindowClosed(COPenResWnd* wnd) override;
     Utils::CProgressCallback* GetDownloadProgress() override { return nullptr; }
+    bool Open(const CourseResPtr& res) override;
+    void ActivateXtGroupWnd() override;
 
-    // "current", "hidden", "closed", in order.
+    // "current", "hidden", "closed", "open <resource id>", "group", in order.
     std::vector<std::string> m_calls;
     COPenResWnd* m_current = nullptr;
 };
