@@ -114,7 +114,7 @@ public:
     bool IsPostForCurrentClass(const PostedParts& parts);
     bool OnWrittenAnswerPost(const PostedParts& parts, AnswerInfo& answer);
     bool OnProjectImagesPost(const PostedParts& parts);
-    // The projected photos of the last "project" post and whether they are new, both cleared.
+    // The projected photos of the last "project" post and whether they are new since the last call.
     std::vector<std::wstring> TakeProjectionList(bool& newPictures);
     bool PageCurrentWindow(bool backwards);
     void OnTabControlRequest(const QueryMap& query, Utils::JsonWriter& writer);

@@ -242,9 +242,8 @@ std::vector<std::wstring> CMainWnd::TakeProjectionList(bool& newPictures)
     std::lock_guard<std::mutex> guard(m_projectionLock);
     newPictures = m_newProjection != 0;
     m_newProjection = 0;
-    std::vector<std::wstring> images;
-    images.swap(m_projectionImages);
-    return images;
+    // A copy: the list stays the controller's, which tells the overlays whether there is anything to project.
+    return m_projectionImages;
 }
 
 bool CMainWnd::PageCurrentWindow(bool backwards)
