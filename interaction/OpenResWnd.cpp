@@ -151,6 +151,11 @@ void COPenResWnd::Close()
     CloseHere();
 }
 
+void COPenResWnd::PostClose()
+{
+    PostMessage(kMsgPostedClose);
+}
+
 void COPenResWnd::CloseHere()
 {
     CloseDocViewer(m_viewer);
@@ -222,6 +227,9 @@ LRESULT COPenResWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)))
             return 0;
         break;
+    case kMsgPostedClose:
+        Close();
+        return 0;
     case WM_KEYUP:
         if (wParam == VK_ESCAPE) {
             Hide();

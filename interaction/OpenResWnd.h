@@ -32,6 +32,8 @@ public:
     // Key commands are repeated this often, this far apart, for viewers that drop keys while busy.
     static constexpr int kKeyRepeats = 3;
     static constexpr DWORD kKeyRepeatGapMs = 10;
+    // The window's own message: PostClose.
+    static constexpr UINT kMsgPostedClose = WM_USER + 0x101;
 
     COPenResWnd(CourseResPtr resource, ResWndOwner* owner, int overlayKind);
     ~COPenResWnd() override;
@@ -39,6 +41,10 @@ public:
     virtual bool IsGroupWindow() const { return false; }
     virtual void Hide();
     virtual void Close();
+    // Close once the message that is being handled is done: a handler of the window's own overlay or
+    // page (the overlay's close button, a page row that opens another resource) must not destroy the
+    // windows it runs in. Dropped with the window when it goes first.
+    void PostClose();
     virtual bool OpenShow();
     virtual void Restore();
     virtual bool KeyCommand(int code);

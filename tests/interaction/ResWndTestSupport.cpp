@@ -96,6 +96,8 @@ bool RecordingOwner::Open(const CourseResPtr& res)
 void RecordingOwner::ActivateXtGroupWnd()
 {
     m_calls.push_back("group");
+    if (m_onActivateGroup)
+        m_onActivateGroup();
 }
 
 DataRootScope::DataRootScope()

@@ -29,6 +29,8 @@ public:
     // "current", "hidden", "closed", "open <resource id>", "group", in order.
     std::vector<std::string> m_calls;
     COPenResWnd* m_current = nullptr;
+    // Run by ActivateXtGroupWnd after it is recorded.
+    std::function<void()> m_onActivateGroup;
 };
 
 // The CacheRoot value of the test program's data root (made once, with user "u1"'s folders) while the

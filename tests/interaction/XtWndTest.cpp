@@ -227,7 +227,19 @@ TEST_F(XtWndTest, TheGroupWindowZoomsOnRequestShowsResultsAndOpensTheExerciseARo
         EXPECT_EQ(c.answer, wnd.GetView().OnButtonClick(elements[0], params)) << c.name;
         EXPECT_EQ(std::string(c.call), m_owner.m_calls.empty() ? std::string() : m_owner.m_calls.back()) << c.name;
     }
-    wnd.Close();
+
+    // A page's handler that ends in closing its own window: the windows go once the handler is done.
+    m_owner.m_onActivateGroup = [&wnd] { wnd.PostClose(); };
+    const auto back = Select(view, "[name=\"ret-button\"]");
+    ASSERT_EQ(1u, back.size());
+    HL_BEHAVIOR_EVENT_PARAMS params = {};
+    params.cmd = HL_BUTTON_CLICK;
+    EXPECT_TRUE(wnd.GetView().OnButtonClick(back[0], params));
+    EXPECT_TRUE(IsWindow(view));
+    const HWND overlay = wnd.GetOverlay()->GetHwnd();
+    EXPECT_TRUE(InteractionTest::PumpUntil([&] { return !IsWindow(view); }));
+    EXPECT_FALSE(IsWindow(overlay));
+    EXPECT_EQ("closed", m_owner.m_calls.back());
 }
 
 } // namespace
