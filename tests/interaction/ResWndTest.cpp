@@ -154,16 +154,42 @@ TEST_F(ResWndTest, AKeyCommandReachesADocumentThreeTimesTenMillisecondsApartAndA
     wnd.Close();
 }
 
-TEST_F(ResWndTest, ARestoredSpreadsheetGetsOneClickThatTheOverlayIsToldToSwallow)
+// Counts the button releases that reach the overlay's frame.
+class ReleaseCounter : public CLWidgetContainer {
+public:
+    explicit ReleaseCounter(CLWidgetContainer* parent) : CLWidgetContainer(parent) { }
+    bool OnLButtonUp(UINT, int, int) override
+    {
+        ++m_releases;
+        return true;
+    }
+    int m_releases = 0;
+};
+
+TEST_F(ResWndTest, ARestoredSpreadsheetGetsOneClickWhoseReleaseTheOverlaySwallows)
 {
+    ReleaseCounter* counter = nullptr;
+    CInteractWnd::SetOverlayFrameFactory([&counter](CInteractWnd* host, int) {
+        std::unique_ptr<CLayeredFrame> frame(new WidgetTest::BareFrame(host));
+        counter = new ReleaseCounter(frame.get());
+        counter->SetRect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        return frame;
+    });
     ModeResWnd wnd(Material(L".xlsx"), &m_owner, 0);
-    ASSERT_TRUE(wnd.OpenShow());
+    const bool opened = wnd.OpenShow();
+    CInteractWnd::SetOverlayFrameFactory(nullptr);
+    ASSERT_TRUE(opened);
+    ASSERT_NE(nullptr, counter);
+    const HWND overlay = wnd.GetOverlay()->GetHwnd();
     wnd.Hide();
     InteractionTest::InputRecorder recorder;
     wnd.Restore();
     EXPECT_EQ("[+L -L]", recorder.Describe());
-    EXPECT_TRUE(wnd.TakeSwallowClick());
-    EXPECT_FALSE(wnd.TakeSwallowClick());
+
+    SendMessageW(overlay, WM_LBUTTONUP, 0, MAKELPARAM(300, 300));
+    EXPECT_EQ(0, counter->m_releases);
+    SendMessageW(overlay, WM_LBUTTONUP, 0, MAKELPARAM(300, 300));
+    EXPECT_EQ(1, counter->m_releases);
     wnd.Close();
 }
 
