@@ -15,7 +15,6 @@
 #include "foundation/OwnedMessage.h"
 #include "foundation/StringUtils.h"
 #include "foundation/ThreadBase.h"
-#include "foundation/WindowThreadCall.h"
 #include "shell/AppMessages.h"
 #include "shell/DeploymentSettings.h"
 #include "webclient/ImgUploadThread.h"
@@ -248,16 +247,7 @@ std::vector<std::wstring> CMainWnd::TakeProjectionList(bool& newPictures)
 
 bool CMainWnd::PageCurrentWindow(bool backwards)
 {
-    if (!m_courseDlg || !m_openResources)
-        return false;
-    const std::shared_ptr<ResourceWindow> window = m_openResources->FindByResource(m_curRes);
-    if (!window)
-        return false;
-    // Key commands drive the window's viewer: on its own thread, and not waiting on a hung one.
-    bool paged = false;
-    Utils::CallOnWindowThread(
-        GetHwnd(), [&] { paged = window->KeyCommand(backwards ? 14 : 15); }, kServerStopMs);
-    return paged;
+    return KeyCurrentWindow(backwards ? 14 : 15);
 }
 
 void CMainWnd::OnTabControlRequest(const QueryMap& query, Utils::JsonWriter& writer)
