@@ -25,16 +25,20 @@ void EnsureGdiplus()
 uint32_t BackBufferPixel(const CInteractWnd& wnd, int x, int y)
 {
     std::shared_ptr<Utils::MemDC> buffer = wnd.GetBackBuffer();
-    if (!buffer)
-        return 0xDEADBEEF;
+    return buffer ? BitmapPixel(buffer->GetBitmap(), x, y) : 0xDEADBEEF;
+}
+
+uint32_t BitmapPixel(HBITMAP bitmap, int x, int y)
+{
     BITMAP data = {};
-    ::GetObjectW(buffer->GetBitmap(), sizeof(data), &data);
+    if (!bitmap || !::GetObjectW(bitmap, sizeof(data), &data))
+        return 0xDEADBEEF;
     if (x < 0 || y < 0 || x >= data.bmWidth || y >= data.bmHeight)
         return 0xDEADBEEF;
     std::vector<uint32_t> pixels(static_cast<size_t>(data.bmWidth) * data.bmHeight, 0);
     BITMAPINFO info = Win32xx::TopDownBitmapInfo32(data.bmWidth, data.bmHeight);
     HDC screen = ::GetDC(nullptr);
-    ::GetDIBits(screen, buffer->GetBitmap(), 0, static_cast<UINT>(data.bmHeight), pixels.data(), &info, DIB_RGB_COLORS);
+    ::GetDIBits(screen, bitmap, 0, static_cast<UINT>(data.bmHeight), pixels.data(), &info, DIB_RGB_COLORS);
     ::ReleaseDC(nullptr, screen);
     return pixels[static_cast<size_t>(y) * data.bmWidth + x];
 }

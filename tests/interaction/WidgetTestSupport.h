@@ -23,6 +23,8 @@ void EnsureGdiplus();
 
 // 0xAARRGGBB of the overlay's back buffer (the bitmap given to UpdateLayeredWindow).
 uint32_t BackBufferPixel(const CInteractWnd& wnd, int x, int y);
+// 0xAARRGGBB of a bitmap (one that is selected into a memory DC too); 0xDEADBEEF outside it.
+uint32_t BitmapPixel(HBITMAP bitmap, int x, int y);
 
 // The process's GDI objects; where the system does not count them, the number of objects that could not
 // be made before the per-process limit (each leaked object is one fewer that can be made).
