@@ -3,6 +3,7 @@
 #include "classroomserver/HttpServerThread.h"
 #include "program/DeviceNeighbours.h"
 #include "workspace/ClientDlg.h"
+#include "workspace/PushMsgDlg.h"
 
 namespace {
 
@@ -40,5 +41,8 @@ ControllerNeighbours ProgramNeighbours()
     };
     AddDeviceNeighbours(neighbours);
     neighbours.clientDialog = [](UserInfo& user) { return std::make_unique<CClientDlg>(user); };
+    neighbours.reminder = [](CMainWnd& controller, LessonList& lessons) {
+        return std::make_unique<CPushMsgDlg>(&controller, lessons);
+    };
     return neighbours;
 }
