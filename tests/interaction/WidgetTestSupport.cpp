@@ -24,19 +24,30 @@ void EnsureGdiplus()
 
 uint32_t BackBufferPixel(const CInteractWnd& wnd, int x, int y)
 {
+    return BackBufferSnapshot(wnd).At(x, y);
+}
+
+BackBufferSnapshot::BackBufferSnapshot(const CInteractWnd& wnd)
+{
     std::shared_ptr<Utils::MemDC> buffer = wnd.GetBackBuffer();
     if (!buffer)
-        return 0xDEADBEEF;
+        return;
     BITMAP data = {};
     ::GetObjectW(buffer->GetBitmap(), sizeof(data), &data);
-    if (x < 0 || y < 0 || x >= data.bmWidth || y >= data.bmHeight)
-        return 0xDEADBEEF;
-    std::vector<uint32_t> pixels(static_cast<size_t>(data.bmWidth) * data.bmHeight, 0);
-    BITMAPINFO info = Win32xx::TopDownBitmapInfo32(data.bmWidth, data.bmHeight);
+    m_width = data.bmWidth;
+    m_height = data.bmHeight;
+    m_pixels.assign(static_cast<size_t>(m_width) * m_height, 0);
+    BITMAPINFO info = Win32xx::TopDownBitmapInfo32(m_width, m_height);
     HDC screen = ::GetDC(nullptr);
-    ::GetDIBits(screen, buffer->GetBitmap(), 0, static_cast<UINT>(data.bmHeight), pixels.data(), &info, DIB_RGB_COLORS);
+    ::GetDIBits(screen, buffer->GetBitmap(), 0, static_cast<UINT>(m_height), m_pixels.data(), &info, DIB_RGB_COLORS);
     ::ReleaseDC(nullptr, screen);
-    return pixels[static_cast<size_t>(y) * data.bmWidth + x];
+}
+
+uint32_t BackBufferSnapshot::At(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+        return 0xDEADBEEF;
+    return m_pixels[static_cast<size_t>(y) * m_width + x];
 }
 
 int GdiObjectsInUse()
