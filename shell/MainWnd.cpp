@@ -202,6 +202,16 @@ std::string CMainWnd::GetCurSchoolKey() const
     return m_curSchoolKey;
 }
 
+std::string CMainWnd::GetCurSchoolId() const
+{
+    const std::string key = GetCurSchoolKey();
+    for (const auto& school : m_teacher.schools) {
+        if (school && school->xxmc == key)
+            return school->id;
+    }
+    return std::string();
+}
+
 void CMainWnd::SetCurCourse(const std::shared_ptr<CourseInfo>& course)
 {
     Utils::ScopedLock lock(m_studentsLock);

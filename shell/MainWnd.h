@@ -55,6 +55,8 @@ public:
     std::string GetCurClassId() const;
     void SetCurSchoolKey(const std::string& schoolKey);
     std::string GetCurSchoolKey() const;
+    // The id of the teacher's school whose name is the current school key; empty when none is.
+    std::string GetCurSchoolId() const;
     void SetCurCourse(const std::shared_ptr<CourseInfo>& course);
     std::shared_ptr<CourseInfo> GetCurCourse() const;
     void SetCurDate(const Utils::DateTime& date);
