@@ -1,5 +1,6 @@
 #include "interaction/InteractWnd.h"
 
+#include "foundation/OwnedMessage.h"
 #include "foundation/WindowThreadCall.h"
 #include "interaction/CoursePopups.h"
 #include "interaction/ImgButton.h"
@@ -156,6 +157,18 @@ LRESULT CInteractWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_frame)
             m_frame->ToggleToolbars();
         return 0;
+    case UWM_ANSWERS_SAVED: {
+        const std::unique_ptr<StudentInfo> student = Utils::TakeOwned<StudentInfo>(lParam);
+        if (m_frame && student)
+            m_frame->OnAnswersSaved(wParam, *student);
+        return 0;
+    }
+    case UWM_WDT_ANSWER_RECORD: {
+        const std::shared_ptr<AnswerInfo> record(Utils::TakeOwned<AnswerInfo>(lParam));
+        if (m_frame && record)
+            m_frame->OnAnswerRecord(record);
+        return 0;
+    }
     case UWM_HIDE_POPUP:
         if (m_frame)
             m_frame->HidePopup(static_cast<int>(wParam));
