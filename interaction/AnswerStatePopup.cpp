@@ -129,6 +129,7 @@ void CAnswerStatePopup::StartAnswering()
     {
         Utils::ScopedLock lock(m_runLock);
         m_startTime = Utils::ToEpochSecondsString(Utils::Now());
+        m_runAnswers = 0;
         m_running = 1;
     }
     if (m_context && m_context->IsOnline())
@@ -227,7 +228,12 @@ void CAnswerStatePopup::StopAnswering()
 void CAnswerStatePopup::SaveRunState()
 {
     CDbManager* store = m_context ? m_context->GetStore() : nullptr;
-    if (!store || !m_resource || IsExerciseGroupType(m_resource->kcid) || GetTiles().empty())
+    {
+        Utils::ScopedLock lock(m_runLock);
+        if (m_runAnswers == 0)
+            return;
+    }
+    if (!store || !m_resource || IsExerciseGroupType(m_resource->kcid))
         return;
     XtAnswerState state;
     state.xtid = m_resource->zyid;
@@ -276,6 +282,7 @@ bool CAnswerStatePopup::SaveRunAnswer(AnswerInfo& answer, bool requireKnownStude
         Utils::ScopedLock lock(m_runLock);
         if (!m_running || !store->SaveAnswer(answer, true))
             return false;
+        ++m_runAnswers;
     }
     if (student)
         NotifyAnswerSaved(*student);
@@ -313,6 +320,7 @@ bool CAnswerStatePopup::SubmitAnswer(const std::string& uid, const std::string& 
         answer->start_time = m_startTime;
         if (!m_running || !store->SaveAnswer(*answer, true))
             return false;
+        ++m_runAnswers;
     }
     if (exercise.tx == kWritten && m_context->IsOnline())
         UploadWendtImagesCopyAsync(m_context->GetWebClient(), answer);

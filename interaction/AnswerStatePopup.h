@@ -89,6 +89,9 @@ private:
     SIZE m_tileSize = {0, 0};
     int m_columns = 0;
     std::atomic<int> m_running{0};
+    // Answers saved in this run; under the run lock. The run is recorded when there is one, whether or
+    // not its tiles were shown yet.
+    int m_runAnswers = 0;
     std::string m_startTime;
     std::atomic<HWND> m_hostWnd{nullptr};
     mutable Utils::CriticalSection m_runLock;

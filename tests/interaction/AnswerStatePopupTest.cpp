@@ -1,0 +1,266 @@
+#include "InteractionTestSupport.h"
+#include "WidgetTestSupport.h"
+
+#include "datastore/DbManager.h"
+#include "interaction/AnswerContext.h"
+#include "interaction/AnswerStatePopup.h"
+#include "interaction/CommitPanel.h"
+#include "interaction/OpenXtFrame.h"
+#include "interaction/StudentShow.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Class 7001 of three students, offline, over a store of the test's own.
+class FakeContext : public AnswerContext {
+public:
+    explicit FakeContext(CDbManager* store) : m_store(store)
+    {
+        for (const char* uid : {"s1", "s2", "s3"}) {
+            auto student = std::make_shared<StudentInfo>();
+            student->uid = uid;
+            student->realname = std::string("学生") + uid;
+            student->classid = "7001";
+            m_students[uid] = student;
+        }
+    }
+    std::string GetClassId() override { return "7001"; }
+    std::shared_ptr<StudentInfo> FindStudent(const std::string& uid) override
+    {
+        const auto found = m_students.find(uid);
+        return found == m_students.end() ? nullptr : found->second;
+    }
+    int GetClassSize() override { return static_cast<int>(m_students.size()); }
+    std::string GetCourseJieid() override { return "j1"; }
+    CourseResPtr GetCurrentResource() override { return nullptr; }
+    bool IsOnline() override { return false; }
+    WebApiClient* GetWebClient() override { return nullptr; }
+    CDbManager* GetStore() override { return m_store; }
+    void EnableReceivers(bool on) override { m_receivers.push_back(on); }
+
+    std::vector<bool> m_receivers;
+
+private:
+    CDbManager* m_store;
+    std::map<std::string, std::shared_ptr<StudentInfo>> m_students;
+};
+
+class TestXtFrame : public COpenXtFrame {
+public:
+    TestXtFrame(CInteractWnd* host, bool openQuestion, std::shared_ptr<FakeContext> context)
+        : COpenXtFrame(host, openQuestion, false), m_context(std::move(context))
+    {
+    }
+
+protected:
+    bool IsPreviewOnly() const override { return false; }
+    std::string GetClassId() const override { return "7001"; }
+    CDbManager* GetStore() const override { return m_context->GetStore(); }
+    std::shared_ptr<AnswerContext> MakeAnswerContext() const override { return m_context; }
+
+private:
+    std::shared_ptr<FakeContext> m_context;
+};
+
+class AnswerStatePopupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_store.reset(new CDbManager(m_folder.File(L"Olvix.db")));
+        ASSERT_TRUE(m_store->IsOpened());
+        m_context = std::make_shared<FakeContext>(m_store.get());
+    }
+    // An overlay over exercise `xtid` of type `tx` with the options A to D (A correct; for a multiple
+    // choice A and C).
+    void Open(const std::string& xtid, const std::string& tx)
+    {
+        XTInfo exercise;
+        exercise.id = xtid;
+        exercise.tx = tx;
+        exercise.da = tx == "duoxt" ? xtid + "-A," + xtid + "-C" : xtid + "-A";
+        for (const char* letter : {"A", "B", "C", "D"}) {
+            auto option = std::make_shared<XTOption>();
+            option->id = xtid + "-" + letter;
+            option->xtid = xtid;
+            option->xx = letter;
+            exercise.options.push_back(option);
+        }
+        ASSERT_TRUE(m_store->SaveExercise(exercise));
+        auto resource = std::make_shared<CourseResInfo>();
+        resource->zyid = xtid;
+        resource->kcid = "k1";
+        resource->ytlx = "1";
+        resource->groupKind = "1";
+        resource->tx = tx;
+        std::shared_ptr<FakeContext> context = m_context;
+        m_wnd = WidgetTest::MakeOverlay(
+            [context, tx](CInteractWnd* host, int) {
+                return std::unique_ptr<CLayeredFrame>(new TestXtFrame(host, tx == "wendt", context));
+            },
+            resource);
+        m_frame = static_cast<COpenXtFrame*>(m_wnd->GetFrame());
+        m_popup = m_frame->GetAnswerStatePopup();
+        ASSERT_NE(nullptr, m_popup);
+    }
+    std::string Stored(const std::string& uid, const std::string& xtid)
+    {
+        AnswerInfo key;
+        key.uid = uid;
+        key.xtid = xtid;
+        key.bjid = "7001";
+        key.kcid = "k1";
+        key.sksylx = "1";
+        return m_store->LoadStudentAnswer(key) ? key.sxda + "/" + key.is_true : "none";
+    }
+    int StoredCount(const std::string& xtid)
+    {
+        int correct = 0, total = 0;
+        m_store->CountCorrectAnswers(xtid, "7001", "k1", "1", correct, total);
+        return total;
+    }
+    std::string RunState(const std::string& xtid)
+    {
+        XtAnswerStateList states;
+        m_store->LoadAnswerUploadStates(states);
+        for (const auto& state : states) {
+            if (state->xtid == xtid)
+                return state->status;
+        }
+        return "none";
+    }
+
+    TestSupport::TempFolder m_folder;
+    std::unique_ptr<CDbManager> m_store;
+    std::shared_ptr<FakeContext> m_context;
+    std::unique_ptr<CInteractWnd> m_wnd;
+    COpenXtFrame* m_frame = nullptr;
+    CAnswerStatePopup* m_popup = nullptr;
+};
+
+TEST_F(AnswerStatePopupTest, KeysOfEachSourceBecomeTheStoredLetters)
+{
+    Open("x-single", "danxt");
+    EXPECT_FALSE(m_frame->SubmitStudentAnswer("s1", "A", "k1", "x-single")); // before the start
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    EXPECT_EQ(std::vector<bool>{true}, m_context->m_receivers);
+
+    m_popup->OnDeviceAnswer("s1", {"A", "B", "D"}); // one letter: the last valid one
+    EXPECT_EQ("D/0", Stored("s1", "x-single"));
+    m_popup->OnDeviceAnswer("s2", {"+", "X"}); // nothing valid: nothing stored
+    EXPECT_EQ("none", Stored("s2", "x-single"));
+    m_popup->OnCardJson("s2", "0", "a1c"); // only option letters count
+    EXPECT_EQ("c/0", Stored("s2", "x-single"));
+    m_popup->OnCardJson("s3", "1", "A"); // navigation: no answer
+    EXPECT_EQ("none", Stored("s3", "x-single"));
+
+    // A second answer replaces the first: one row, one tile.
+    EXPECT_TRUE(m_frame->SubmitStudentAnswer("s3", "B", "k1", "x-single"));
+    EXPECT_TRUE(m_frame->SubmitStudentAnswer("s3", "A", "k1", "x-single"));
+    EXPECT_EQ("A/1", Stored("s3", "x-single"));
+    EXPECT_FALSE(m_frame->SubmitStudentAnswer("nobody", "A", "k1", "x-single"));
+    EXPECT_FALSE(m_frame->SubmitStudentAnswer("s1", "A", "k1", "x-other")); // not the run's exercise
+    EXPECT_FALSE(m_frame->SubmitStudentAnswer("s1", "A", "k1", ""));
+    InteractionTest::PumpMessages();
+    const std::vector<StudentInfo> tiles = m_popup->GetTileStudents();
+    ASSERT_EQ(3u, tiles.size());
+    EXPECT_EQ("s1", tiles[0].uid);
+    EXPECT_EQ("s3", tiles[2].uid);
+    EXPECT_EQ(3, StoredCount("x-single"));
+    EXPECT_EQ(3, m_frame->m_clock->m_answered);
+    EXPECT_EQ(3, m_frame->m_clock->m_total);
+
+    ASSERT_TRUE(m_wnd->StopAnswering());
+    EXPECT_EQ((std::vector<bool>{true, false}), m_context->m_receivers);
+    EXPECT_EQ("1", RunState("x-single")); // offline: kept for a later upload
+    EXPECT_FALSE(m_frame->SubmitStudentAnswer("s1", "B", "k1", "x-single")); // after the stop
+    m_popup->OnDeviceAnswer("s1", {"B"});
+    EXPECT_EQ("D/0", Stored("s1", "x-single"));
+    EXPECT_EQ(3u, m_popup->GetTiles().size()); // kept until the next start
+}
+
+TEST_F(AnswerStatePopupTest, MultipleChoiceKeepsEveryLetterAndWrittenAnswersWaitForTheirMark)
+{
+    Open("x-multi", "duoxt");
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    m_popup->OnDeviceAnswer("s1", {"D", "B", "A"});
+    EXPECT_EQ("DBA/0", Stored("s1", "x-multi"));
+    for (const char* key : {"D", "B", "D"})
+        m_popup->OnCardKey("s2", key);
+    EXPECT_EQ("BD/0", Stored("s2", "x-multi"));
+    m_popup->OnCardKey("s3", "C");
+    m_popup->OnCardKey("s3", "A");
+    m_popup->OnCardKey("s3", "E"); // not an option
+    EXPECT_EQ("AC/1", Stored("s3", "x-multi"));
+    ASSERT_TRUE(m_wnd->StopAnswering());
+    m_wnd.reset();
+
+    m_context->m_receivers.clear();
+    Open("x-written", "wendt");
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    EXPECT_TRUE(m_context->m_receivers.empty()); // written answers come from phones only
+    EXPECT_TRUE(m_frame->SubmitStudentAnswer("s1", "a.jpg,b.jpg", "k1", "x-written"));
+    EXPECT_EQ("a.jpg,b.jpg/0", Stored("s1", "x-written"));
+    InteractionTest::PumpMessages();
+    StudentInfo student;
+    student.uid = "s1";
+    student.classid = "7001";
+    EXPECT_TRUE(m_popup->FlagStudentAnswer(student, "1"));
+    student.uid = "s2";
+    EXPECT_FALSE(m_popup->FlagStudentAnswer(student, "1")); // no answer stored
+    InteractionTest::PumpMessages(); // the mark's record pins the tile
+    const std::vector<CStudentShow*> tiles = m_popup->GetTiles();
+    ASSERT_EQ(1u, tiles.size());
+    EXPECT_NE(nullptr, tiles[0]->m_pin);
+    ASSERT_TRUE(m_wnd->StopAnswering());
+    EXPECT_TRUE(m_context->m_receivers.empty());
+}
+
+TEST_F(AnswerStatePopupTest, EveryAcceptedPhoneAnswerIsInTheRunAStopSaves)
+{
+    Open("x-race", "danxt");
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    std::atomic<int> accepted{0};
+    std::atomic<bool> go{false};
+    std::thread server([&] {
+        while (!go)
+            std::this_thread::yield();
+        // Bounded: the stop ends the run well within these.
+        for (int i = 0; i < 2000; ++i) {
+            if (m_frame->SubmitStudentAnswer(i % 2 ? "s1" : "s2", i % 3 ? "A" : "B", "k1", "x-race"))
+                ++accepted;
+        }
+    });
+    go = true;
+    while (accepted == 0)
+        std::this_thread::yield();
+    ASSERT_TRUE(m_wnd->StopAnswering());
+    const int acceptedAtStop = accepted;
+    server.join();
+    EXPECT_EQ(acceptedAtStop, accepted.load()); // nothing accepted after the stop
+    int correct = 0, total = 0;
+    ASSERT_TRUE(m_store->CountCorrectAnswers("x-race", "7001", "k1", "1", correct, total));
+    EXPECT_EQ(std::min(2, accepted.load()), total);
+    EXPECT_EQ("1", RunState("x-race"));
+}
+
+TEST_F(AnswerStatePopupTest, ClosingTheWindowDuringARunStopsAndSavesIt)
+{
+    Open("x-closed", "danxt");
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    EXPECT_TRUE(m_frame->SubmitStudentAnswer("s1", "A", "k1", "x-closed"));
+    InteractionTest::PumpMessages();
+    m_wnd.reset();
+    EXPECT_EQ((std::vector<bool>{true, false}), m_context->m_receivers);
+    EXPECT_EQ("1", RunState("x-closed"));
+}
+
+} // namespace
