@@ -85,6 +85,11 @@ CCommitPanel* CAnswerStatePopup::Clock() const
     return frame ? frame->m_clock : nullptr;
 }
 
+std::shared_ptr<StudentInfo> CAnswerStatePopup::FindStudent(const std::string& uid) const
+{
+    return m_context ? m_context->FindStudent(uid) : nullptr;
+}
+
 std::vector<CStudentShow*> CAnswerStatePopup::GetTiles() const
 {
     Utils::ScopedLock lock(m_tilesLock);

@@ -62,6 +62,8 @@ public:
     void StartAnswering();
     void StopAnswering();
 
+    // Any thread: the class's student, or null.
+    std::shared_ptr<StudentInfo> FindStudent(const std::string& uid) const;
     // Any thread: the students of the tiles, in tile order.
     std::vector<StudentInfo> GetTileStudents() const;
     bool IsRunning() const { return m_running != 0; }

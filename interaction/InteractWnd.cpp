@@ -2,10 +2,12 @@
 
 #include "foundation/OwnedMessage.h"
 #include "foundation/WindowThreadCall.h"
+#include "interaction/AnswerStatePopup.h"
 #include "interaction/CoursePopups.h"
 #include "interaction/ImgButton.h"
 #include "interaction/LayeredFrame.h"
 #include "interaction/LayeredMsg.h"
+#include "interaction/OpenXtFrame.h"
 #include "interaction/PopupDlg.h"
 #include "shell/AppMessages.h"
 #include "shell/ClientApp.h"
@@ -261,6 +263,8 @@ void CInteractWnd::ShowBanner(const wchar_t* text, int colour, int countdown)
 
 void CInteractWnd::OnAnswerDone(WPARAM, LPARAM)
 {
+    // Through the overlay, so that frame, answering flag and popup end the run together and save it once.
+    StopAnswering();
     ShowBanner(kAnswerDoneText, CLayeredMsg::kGreen, 0);
 }
 
@@ -309,6 +313,36 @@ bool CInteractWnd::ClickButton(int id)
             return false;
         return PostMessage(WM_COMMAND, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(button)) != FALSE;
     });
+}
+
+CAnswerStatePopup* CInteractWnd::GetAnswerStatePopup() const
+{
+    auto* frame = dynamic_cast<COpenXtFrame*>(m_frame.get());
+    return frame ? frame->GetAnswerStatePopup() : nullptr;
+}
+
+bool CInteractWnd::FlagStudentAnswer(const std::string& uid, const std::string& flag)
+{
+    return OnWindowThread([this, uid, flag]() {
+        CAnswerStatePopup* popup = GetAnswerStatePopup();
+        const std::shared_ptr<StudentInfo> student = popup ? popup->FindStudent(uid) : nullptr;
+        return student && popup->FlagStudentAnswer(*student, flag);
+    });
+}
+
+bool CInteractWnd::ToggleAnswerStatePopup()
+{
+    return OnWindowThread([this]() {
+        auto* frame = dynamic_cast<COpenXtFrame*>(m_frame.get());
+        return frame && frame->ToggleAnswerStatePopup();
+    });
+}
+
+void CInteractWnd::OnCardKey(const std::string& uid, const std::string& key)
+{
+    CAnswerStatePopup* popup = GetAnswerStatePopup();
+    if (m_answering && popup)
+        popup->OnCardKey(uid, key);
 }
 
 CLayeredWidget* CInteractWnd::ProjectionChild(int* id) const

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+class CAnswerStatePopup;
 class CLayeredFrame;
 class CLayeredWidget;
 class COPenResWnd;
@@ -69,6 +70,15 @@ public:
     bool ShowProjectedImage(const std::string& order);
     // Any thread: posts the projection popup's operation (ParseImageOp of the word).
     bool ApplyImageOp(const std::string& word);
+    // Any thread: the teacher's mark of a student's written answer, stored and sent by the answering
+    // popup; false when there is none, the student is unknown or the answer is not stored.
+    bool FlagStudentAnswer(const std::string& uid, const std::string& flag);
+    // Any thread: the answer-state popup shown or hidden while a run is on.
+    bool ToggleAnswerStatePopup();
+    // UI thread: one key press of a student's card, an answer while a run is on.
+    void OnCardKey(const std::string& uid, const std::string& key);
+    // The answering popup of an exercise frame, else null.
+    CAnswerStatePopup* GetAnswerStatePopup() const;
     // Any thread: hides the lesson's resource list when it is shown.
     bool CloseResList();
     // The controller's students of the current class, once their loading has ended.

@@ -7,6 +7,7 @@
 #include "interaction/CommitPanel.h"
 #include "interaction/OpenXtFrame.h"
 #include "interaction/StudentShow.h"
+#include "shell/AppMessages.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +251,47 @@ TEST_F(AnswerStatePopupTest, EveryAcceptedPhoneAnswerIsInTheRunAStopSaves)
     ASSERT_TRUE(m_store->CountCorrectAnswers("x-race", "7001", "k1", "1", correct, total));
     EXPECT_EQ(std::min(2, accepted.load()), total);
     EXPECT_EQ("1", RunState("x-race"));
+}
+
+TEST_F(AnswerStatePopupTest, TheOverlaysEntryPointsReachThePopupOnTheWindowsThread)
+{
+    Open("x-entry", "wendt");
+    m_wnd->OnCardKey("s1", "A"); // no run: nothing
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    EXPECT_EQ(m_popup, m_wnd->GetAnswerStatePopup());
+    EXPECT_TRUE(m_frame->SubmitStudentAnswer("s1", "p.jpg", "k1", "x-entry"));
+    InteractionTest::PumpMessages();
+
+    // The classroom server's thread: the calls run on the window's thread, which pumps meanwhile.
+    std::atomic<int> results[4] = {{-1}, {-1}, {-1}, {-1}};
+    std::atomic<bool> done{false};
+    std::thread server([&] {
+        results[0] = m_wnd->FlagStudentAnswer("s1", "1");
+        results[1] = m_wnd->FlagStudentAnswer("s2", "1"); // nothing stored
+        results[2] = m_wnd->FlagStudentAnswer("nobody", "1");
+        results[3] = m_wnd->ToggleAnswerStatePopup();
+        done = true;
+    });
+    const bool finished = InteractionTest::PumpUntil([&] { return done.load(); }, 20000);
+    server.join();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(1, results[0]);
+    EXPECT_EQ(0, results[1]);
+    EXPECT_EQ(0, results[2]);
+    EXPECT_EQ(1, results[3]);
+    EXPECT_EQ(1, m_frame->m_answerStatePopupShown);
+    EXPECT_TRUE(m_popup->m_visible);
+    InteractionTest::PumpMessages();
+    ASSERT_EQ(1u, m_popup->GetTiles().size());
+    EXPECT_NE(nullptr, m_popup->GetTiles()[0]->m_pin);
+
+    // The end of answering without a sender stops through the overlay: flag, frame and popup agree.
+    m_wnd->SendMessage(UWM_ANSWER_DONE);
+    EXPECT_FALSE(m_wnd->IsAnswering());
+    EXPECT_FALSE(m_popup->IsRunning());
+    EXPECT_EQ(0, m_frame->m_clock->m_visible);
+    EXPECT_EQ("1", RunState("x-entry"));
+    EXPECT_FALSE(m_wnd->ToggleAnswerStatePopup());
 }
 
 TEST_F(AnswerStatePopupTest, ClosingTheWindowDuringARunStopsAndSavesIt)
