@@ -8,6 +8,7 @@
 #include "interaction/OpenXtFrame.h"
 #include "interaction/StudentShow.h"
 #include "shell/AppMessages.h"
+#include "tests/support/AnswerFixture.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ private:
 
 class TestXtFrame : public COpenXtFrame {
 public:
-    TestXtFrame(CInteractWnd* host, bool openQuestion, std::shared_ptr<FakeContext> context)
+    TestXtFrame(CInteractWnd* host, bool openQuestion, std::shared_ptr<AnswerContext> context)
         : COpenXtFrame(host, openQuestion, false), m_context(std::move(context))
     {
     }
@@ -69,7 +70,7 @@ protected:
     std::shared_ptr<AnswerContext> MakeAnswerContext() const override { return m_context; }
 
 private:
-    std::shared_ptr<FakeContext> m_context;
+    std::shared_ptr<AnswerContext> m_context;
 };
 
 class AnswerStatePopupTest : public ::testing::Test {
@@ -303,6 +304,111 @@ TEST_F(AnswerStatePopupTest, ClosingTheWindowDuringARunStopsAndSavesIt)
     m_wnd.reset();
     EXPECT_EQ((std::vector<bool>{true, false}), m_context->m_receivers);
     EXPECT_EQ("1", RunState("x-closed"));
+}
+
+// The Friday lesson of class 7001 against the stand-in service, signed in and online.
+class OnlineContext : public AnswerContext {
+public:
+    OnlineContext(CDbManager* store, WebApiClient* client) : m_store(store), m_client(client) { }
+    std::string GetClassId() override { return ServiceTesting::kClass60; }
+    std::shared_ptr<StudentInfo> FindStudent(const std::string& uid) override
+    {
+        if (uid.compare(0, 4, "7001") != 0)
+            return nullptr;
+        auto student = std::make_shared<StudentInfo>();
+        student->uid = uid;
+        student->realname = "学生" + uid;
+        student->classid = ServiceTesting::kClass60;
+        return student;
+    }
+    int GetClassSize() override { return 60; }
+    std::string GetCourseJieid() override { return "330"; }
+    CourseResPtr GetCurrentResource() override { return nullptr; }
+    bool IsOnline() override { return true; }
+    WebApiClient* GetWebClient() override { return m_client; }
+    CDbManager* GetStore() override { return m_store; }
+    void EnableReceivers(bool) override { }
+
+private:
+    CDbManager* m_store;
+    WebApiClient* m_client;
+};
+
+class OnlineAnswerStatePopupTest : public ServiceTesting::AnswerServiceTest {
+protected:
+    void TearDown() override { m_wnd.reset(); }
+    void Open()
+    {
+        auto resource = std::make_shared<CourseResInfo>();
+        resource->zyid = ServiceTesting::kSingleChoice;
+        resource->kcid = ServiceTesting::kFridayLesson;
+        resource->ytlx = ServiceTesting::kUsage;
+        resource->groupKind = "1";
+        std::shared_ptr<AnswerContext> context = std::make_shared<OnlineContext>(m_store.get(), m_client.get());
+        m_wnd = WidgetTest::MakeOverlay(
+            [context](CInteractWnd* host, int) {
+                return std::unique_ptr<CLayeredFrame>(new TestXtFrame(host, false, context));
+            },
+            resource);
+        m_frame = static_cast<COpenXtFrame*>(m_wnd->GetFrame());
+        m_popup = m_frame->GetAnswerStatePopup();
+    }
+    // "1" while the run's set waits to be sent; "none" before the stop and once the service took it.
+    std::string State()
+    {
+        XtAnswerStateList states;
+        m_store->LoadAnswerUploadStates(states);
+        for (const auto& state : states) {
+            if (state->xtid == ServiceTesting::kSingleChoice)
+                return state->status;
+        }
+        return "none";
+    }
+    bool HasTile(const std::string& uid)
+    {
+        for (const StudentInfo& student : m_popup->GetTileStudents()) {
+            if (student.uid == uid)
+                return true;
+        }
+        return false;
+    }
+
+    std::unique_ptr<CInteractWnd> m_wnd;
+    COpenXtFrame* m_frame = nullptr;
+    CAnswerStatePopup* m_popup = nullptr;
+};
+
+TEST_F(OnlineAnswerStatePopupTest, APhonePollAnswerShowsItsTileAndTheStopSendsTheRunOnce)
+{
+    Open();
+    ASSERT_NE(nullptr, m_popup);
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    const std::string xtid = ServiceTesting::kSingleChoice;
+    EXPECT_TRUE(m_frame->SubmitStudentAnswer("7001001", "A", ServiceTesting::kFridayLesson, xtid));
+    EXPECT_TRUE(m_frame->SubmitStudentAnswer("7001002", "B", ServiceTesting::kFridayLesson, xtid));
+    ServiceTesting::Control("inject",
+                            {{"kind", "answer4g"},
+                             {"classid", ServiceTesting::kClass60},
+                             {"xtid", xtid},
+                             {"kcid", ServiceTesting::kFridayLesson},
+                             {"ytlx", ServiceTesting::kUsage},
+                             {"uid", "7001003"},
+                             {"sxda", "A"},
+                             {"is_true", "1"},
+                             {"flag", "0"},
+                             {"realname", "沈天佑"},
+                             {"create_time", "1710469870"}});
+    EXPECT_TRUE(InteractionTest::PumpUntil([&] { return HasTile("7001003"); }, 10000));
+    EXPECT_TRUE(HasTile("7001001"));
+    EXPECT_EQ("none", State());
+
+    ASSERT_TRUE(m_wnd->StopAnswering());
+    auto uploads = [] { return ServiceTesting::Control("uploads", {{"kind", "answers"}})["data"]; };
+    ASSERT_TRUE(ServiceTesting::WaitUntil([&] { return uploads().size() == 1u && State() == "none"; }, 10000));
+    InteractionTest::PumpFor(1000);
+    ASSERT_EQ(1u, uploads().size()); // once
+    EXPECT_EQ(xtid, uploads()[0]["xtid"].asString());
+    EXPECT_GE(uploads()[0]["answers"].size(), 2u);
 }
 
 } // namespace

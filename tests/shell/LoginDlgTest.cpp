@@ -7,7 +7,7 @@
 #include "tests/foundation/DrawingTestSupport.h"
 #include "tests/shell/DialogTestSupport.h"
 #include "tests/support/TempFolder.h"
-#include "tests/webclient/ServiceFixture.h"
+#include "tests/support/ServiceFixture.h"
 
 #include <gtest/gtest.h>
 
