@@ -196,7 +196,8 @@ void CAnswerStatePopup::EndPolls()
         banner->m_colourIndex = CLayeredMsg::kGreen;
         banner->m_tick = kStopBlinkMs;
         banner->m_countdown = -1;
-        banner->Show(true);
+        // Shown without the banner's own timer: the waits below pace the blinking.
+        banner->CLayeredWidget::Show(true);
         banner->m_textOn = 1;
         banner->Invalidate();
     }
@@ -206,13 +207,13 @@ void CAnswerStatePopup::EndPolls()
         if (::GetTickCount() - start >= kStopWaitLimitMs)
             break;
         if (banner) {
-            banner->Show(!banner->m_visible);
+            banner->CLayeredWidget::Show(!banner->m_visible);
             banner->m_textOn = banner->m_visible;
             banner->Invalidate();
         }
     }
     if (banner) {
-        banner->Show(false);
+        banner->CLayeredWidget::Show(false);
         banner->m_textOn = 0;
         banner->Invalidate();
     }

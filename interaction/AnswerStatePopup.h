@@ -27,8 +27,8 @@ class CAnswerStatePopup : public CPopupDlg {
 public:
     // A stop repaints its banner at this pace while the polls end, and waits for them at most this long
     // (a poll gives up its request at once, then sends its end command with a limit of its own).
-    static const DWORD kStopBlinkMs = 500;
-    static const DWORD kStopWaitLimitMs = 15000;
+    static constexpr DWORD kStopBlinkMs = 500;
+    static constexpr DWORD kStopWaitLimitMs = 15000;
     static const wchar_t kStoppingText[];
 
     CAnswerStatePopup(CLWidgetContainer* parent, std::shared_ptr<AnswerContext> context);

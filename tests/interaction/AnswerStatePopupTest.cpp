@@ -5,6 +5,7 @@
 #include "interaction/AnswerContext.h"
 #include "interaction/AnswerStatePopup.h"
 #include "interaction/CommitPanel.h"
+#include "interaction/LayeredMsg.h"
 #include "interaction/OpenXtFrame.h"
 #include "interaction/StudentShow.h"
 #include "shell/AppMessages.h"
@@ -409,6 +410,28 @@ TEST_F(OnlineAnswerStatePopupTest, APhonePollAnswerShowsItsTileAndTheStopSendsTh
     ASSERT_EQ(1u, uploads().size()); // once
     EXPECT_EQ(xtid, uploads()[0]["xtid"].asString());
     EXPECT_GE(uploads()[0]["answers"].size(), 2u);
+}
+
+TEST_F(OnlineAnswerStatePopupTest, AStopAgainstAServiceThatDoesNotReplyEndsWithinItsBound)
+{
+    // Longer than a poll's limit for its end command.
+    for (const char* route : {"/Exercises/answer", "/Card/lists"})
+        ServiceTesting::Fault(route, "slow", -1, {{"delay", "20"}});
+    Open();
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    EXPECT_TRUE(
+        m_frame->SubmitStudentAnswer("7001001", "A", ServiceTesting::kFridayLesson, ServiceTesting::kSingleChoice));
+    ASSERT_TRUE(
+        ServiceTesting::WaitUntil([] { return ServiceTesting::Requests("/Exercises/answer").size() > 0; }, 10000));
+    const ULONGLONG started = ::GetTickCount64();
+    ASSERT_TRUE(m_wnd->StopAnswering());
+    const ULONGLONG took = ::GetTickCount64() - started;
+    EXPECT_GE(took, CAnswerStatePopup::kStopBlinkMs); // the polls were waited for, the banner blinking
+    EXPECT_LT(took, CAnswerStatePopup::kStopWaitLimitMs + 2000u);
+    ASSERT_NE(nullptr, m_frame->m_banner);
+    EXPECT_EQ(std::wstring(CAnswerStatePopup::kStoppingText), m_frame->m_banner->m_text);
+    EXPECT_EQ(0, m_frame->m_banner->m_visible);
+    EXPECT_FALSE(m_popup->IsRunning());
 }
 
 } // namespace
