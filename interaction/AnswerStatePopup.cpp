@@ -276,14 +276,13 @@ void CAnswerStatePopup::FillKeys(AnswerInfo& answer) const
     answer.date = Utils::ToEpochSecondsString(Utils::Now());
 }
 
-bool CAnswerStatePopup::SaveRunAnswer(AnswerInfo& answer, bool requireKnownStudent)
+bool CAnswerStatePopup::SaveRunAnswer(AnswerInfo& answer)
 {
     CDbManager* store = m_context ? m_context->GetStore() : nullptr;
     if (!store)
         return false;
+    // A student outside the class keeps the answer but gets no tile.
     std::shared_ptr<StudentInfo> student = m_context->FindStudent(answer.uid);
-    if (requireKnownStudent && !student)
-        return false;
     {
         Utils::ScopedLock lock(m_runLock);
         if (!m_running || !store->SaveAnswer(answer, true))
@@ -390,7 +389,7 @@ void CAnswerStatePopup::RecordAnswer(const std::string& uid, const std::string& 
     answer.is_true = IsAnswerCorrect(m_exercise, kept) ? "1" : "0";
     answer.submitted = "1";
     answer.flag = "0";
-    SaveRunAnswer(answer, false);
+    SaveRunAnswer(answer);
 }
 
 void CAnswerStatePopup::OnStudentAnswer(const std::string& uid, const std::string& text)
@@ -420,7 +419,7 @@ void CAnswerStatePopup::OnCardKey(const std::string& uid, const std::string& key
     AnswerInfo answer;
     answer.uid = uid;
     FillKeys(answer);
-    const std::string date = answer.date;
+    // A stored answer brings back the date of its first key press.
     if (store->LoadStudentAnswer(answer)) {
         if (m_exercise.tx == kMultiple) {
             if (answer.sxda.find(key) != std::string::npos)
@@ -436,11 +435,10 @@ void CAnswerStatePopup::OnCardKey(const std::string& uid, const std::string& key
         answer.jieid = m_context->GetCourseJieid();
         answer.xtlx = m_exercise.tx;
         answer.sxda = key;
-        answer.date = date;
     }
     answer.is_true = IsAnswerCorrect(m_exercise, answer.sxda) ? "1" : "0";
     answer.submitted = "1";
-    SaveRunAnswer(answer, false);
+    SaveRunAnswer(answer);
 }
 
 bool CAnswerStatePopup::FlagStudentAnswer(const StudentInfo& student, const std::string& flag)

@@ -75,7 +75,7 @@ private:
     void ResetTiles();
     CCommitPanel* Clock() const;
     // Stores a record built from the run's keys, when the run is on; then tells the UI thread.
-    bool SaveRunAnswer(AnswerInfo& answer, bool requireKnownStudent);
+    bool SaveRunAnswer(AnswerInfo& answer);
     void RecordAnswer(const std::string& uid, const std::string& letters);
     void StartPolls();
     // Ends both polls: stop flags first, then bounded waits with the banner blinking.
