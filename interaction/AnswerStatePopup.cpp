@@ -28,6 +28,11 @@ const char kMultiple[] = "duoxt";
 // The polls of a run ask the service twice a second.
 const int kPollIntervalMs = 500;
 
+bool IsRunningThread(const SharedHandle& thread)
+{
+    return thread && ::WaitForSingleObject(thread.Get(), 0) == WAIT_TIMEOUT;
+}
+
 } // namespace
 
 CAnswerStatePopup::CAnswerStatePopup(CLWidgetContainer* parent, std::shared_ptr<AnswerContext> context)
@@ -41,6 +46,12 @@ CAnswerStatePopup::~CAnswerStatePopup()
         StopAnswering();
     else
         EndPolls();
+    // The blocks go with the popup: a poll that outlived the stop's bounded wait is waited for here. Once
+    // stopped, a poll ends within the limits of its own requests.
+    for (const SharedHandle* thread : {&m_phonePoll.thread, &m_cardPoll.thread}) {
+        if (*thread)
+            ::WaitForSingleObject(thread->Get(), INFINITE);
+    }
 }
 
 void CAnswerStatePopup::Bind()
@@ -148,6 +159,16 @@ void CAnswerStatePopup::StartPolls()
 {
     WebApiClient* client = m_context->GetWebClient();
     const std::string classId = m_context->GetClassId();
+    // A poll of the last run that outlived its stop still reads its block: that poll is not started again.
+    if (!IsRunningThread(m_phonePoll.thread))
+        StartPhonePoll(client, classId);
+    if (m_exercise.tx == kWritten || IsRunningThread(m_cardPoll.thread))
+        return;
+    StartCardPoll(client, classId);
+}
+
+void CAnswerStatePopup::StartPhonePoll(WebApiClient* client, const std::string& classId)
+{
     m_phonePoll.stop = 0;
     m_phonePoll.thread.Assign(nullptr);
     m_phonePoll.owner = this;
@@ -161,8 +182,10 @@ void CAnswerStatePopup::StartPolls()
     m_phonePoll.questionType = m_exercise.tx;
     m_phonePoll.interval = kPollIntervalMs;
     Poll4GAnswersAsync(client, &m_phonePoll);
-    if (m_exercise.tx == kWritten)
-        return;
+}
+
+void CAnswerStatePopup::StartCardPoll(WebApiClient* client, const std::string& classId)
+{
     m_cardPoll.stop = 0;
     m_cardPoll.thread.Assign(nullptr);
     m_cardPoll.owner = this;
@@ -184,7 +207,7 @@ void CAnswerStatePopup::EndPolls()
     m_cardPoll.stop = 1;
     std::vector<HANDLE> threads;
     for (const SharedHandle* handle : {&m_phonePoll.thread, &m_cardPoll.thread}) {
-        if (*handle)
+        if (IsRunningThread(*handle))
             threads.push_back(handle->Get());
     }
     if (threads.empty())

@@ -22,6 +22,7 @@
 class AnswerContext;
 class CCommitPanel;
 class CStudentShow;
+class WebApiClient;
 
 class CAnswerStatePopup : public CPopupDlg {
 public:
@@ -78,6 +79,8 @@ private:
     bool SaveRunAnswer(AnswerInfo& answer);
     void RecordAnswer(const std::string& uid, const std::string& letters);
     void StartPolls();
+    void StartPhonePoll(WebApiClient* client, const std::string& classId);
+    void StartCardPoll(WebApiClient* client, const std::string& classId);
     // Ends both polls: stop flags first, then bounded waits with the banner blinking.
     void EndPolls();
     void SaveRunState();
