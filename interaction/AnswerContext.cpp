@@ -26,6 +26,11 @@ public:
     bool IsOnline() override { return m_controller->m_online && m_controller->m_lessonOnline; }
     WebApiClient* GetWebClient() override { return &m_controller->GetWebClient(); }
     CDbManager* GetStore() override { return CDbManager::GetInstance(); }
+    bool CollectExerciseAnswers(const std::string& lessonId, const std::string& exerciseId, AnswerList& answers,
+                                int& answered) override
+    {
+        return m_controller->CollectExerciseAnswers(lessonId, exerciseId, answers, answered);
+    }
     void EnableReceivers(bool on) override
     {
         m_controller->EnableUsbCardReceiver(on);

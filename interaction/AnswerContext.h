@@ -30,6 +30,10 @@ public:
     virtual bool IsOnline() = 0;
     virtual WebApiClient* GetWebClient() = 0;
     virtual CDbManager* GetStore() = 0;
+    // One record per student of the class for the exercise of the lesson (their answer, or an empty one
+    // with the answered mark "0"); `answered` counts the real answers. False for an unknown exercise.
+    virtual bool CollectExerciseAnswers(const std::string& lessonId, const std::string& exerciseId, AnswerList& answers,
+                                        int& answered) = 0;
     // The USB card receiver and the answer-device middleware.
     virtual void EnableReceivers(bool on) = 0;
 };

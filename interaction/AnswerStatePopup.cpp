@@ -96,6 +96,21 @@ CCommitPanel* CAnswerStatePopup::Clock() const
     return frame ? frame->m_clock : nullptr;
 }
 
+bool CAnswerStatePopup::HasStoredAnswers()
+{
+    Bind();
+    if (m_hasStoredAnswers < 0) {
+        int answered = 0;
+        m_storedAnswers.clear();
+        auto* frame = dynamic_cast<CLayeredFrame*>(GetParent());
+        const bool group = frame && frame->IsGroup();
+        if (!group && m_context && m_resource)
+            m_context->CollectExerciseAnswers(m_resource->kcid, m_exercise.id, m_storedAnswers, answered);
+        m_hasStoredAnswers = answered > 0 ? 1 : 0;
+    }
+    return m_hasStoredAnswers != 0;
+}
+
 std::shared_ptr<StudentInfo> CAnswerStatePopup::FindStudent(const std::string& uid) const
 {
     return m_context ? m_context->FindStudent(uid) : nullptr;
@@ -129,6 +144,7 @@ void CAnswerStatePopup::ResetTiles()
         RemoveChild(this, tile);
     m_tileSize = SIZE{0, 0};
     m_columns = 0;
+    m_hasStoredAnswers = -1;
     if (CCommitPanel* clock = Clock()) {
         clock->m_total = m_classSize;
         clock->Start();

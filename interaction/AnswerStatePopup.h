@@ -63,6 +63,10 @@ public:
     void StartAnswering();
     void StopAnswering();
 
+    // The class's stored answers of the exercise, loaded once per run; false for a group or without any.
+    bool HasStoredAnswers();
+    // What HasStoredAnswers loaded.
+    AnswerList GetStoredAnswers() const { return m_storedAnswers; }
     // Any thread: the class's student, or null.
     std::shared_ptr<StudentInfo> FindStudent(const std::string& uid) const;
     // Any thread: the students of the tiles, in tile order.
@@ -102,6 +106,9 @@ private:
     mutable Utils::CriticalSection m_runLock;
     mutable Utils::CriticalSection m_tilesLock;
     std::vector<CStudentShow*> m_tiles;
+    AnswerList m_storedAnswers;
+    // HasStoredAnswers' result: -1 until loaded in this run.
+    int m_hasStoredAnswers = -1;
     Query4GAnswerParam m_phonePoll;
     CardQueryParam m_cardPoll;
 };

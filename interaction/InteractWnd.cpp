@@ -321,6 +321,15 @@ CAnswerStatePopup* CInteractWnd::GetAnswerStatePopup() const
     return frame ? frame->GetAnswerStatePopup() : nullptr;
 }
 
+AnswerList CInteractWnd::GetStoredAnswers()
+{
+    CAnswerStatePopup* popup = GetAnswerStatePopup();
+    if (!popup)
+        return AnswerList();
+    popup->HasStoredAnswers();
+    return popup->GetStoredAnswers();
+}
+
 bool CInteractWnd::FlagStudentAnswer(const std::string& uid, const std::string& flag)
 {
     return OnWindowThread([this, uid, flag]() {

@@ -77,6 +77,8 @@ public:
     bool ToggleAnswerStatePopup();
     // UI thread: one key press of a student's card, an answer while a run is on.
     void OnCardKey(const std::string& uid, const std::string& key);
+    // The class's stored answers of an exercise frame's exercise, loaded once per run; empty otherwise.
+    AnswerList GetStoredAnswers();
     // The answering popup of an exercise frame, else null.
     CAnswerStatePopup* GetAnswerStatePopup() const;
     // Any thread: hides the lesson's resource list when it is shown.

@@ -48,6 +48,25 @@ public:
     bool IsOnline() override { return false; }
     WebApiClient* GetWebClient() override { return nullptr; }
     CDbManager* GetStore() override { return m_store; }
+    // The class's answers of the first lesson's usage 1, as the controller gathers them.
+    bool CollectExerciseAnswers(const std::string& lessonId, const std::string& exerciseId, AnswerList& answers,
+                                int& answered) override
+    {
+        answered = 0;
+        for (const auto& entry : m_students) {
+            auto answer = std::make_shared<AnswerInfo>();
+            answer->uid = entry.first;
+            answer->xtid = exerciseId;
+            answer->bjid = "7001";
+            answer->kcid = lessonId;
+            answer->sksylx = "1";
+            const bool found = m_store->LoadStudentAnswer(*answer);
+            answer->submitted = found ? "1" : "0";
+            answered += found ? 1 : 0;
+            answers.push_back(answer);
+        }
+        return true;
+    }
     void EnableReceivers(bool on) override { m_receivers.push_back(on); }
 
     std::vector<bool> m_receivers;
@@ -188,6 +207,17 @@ TEST_F(AnswerStatePopupTest, KeysOfEachSourceBecomeTheStoredLetters)
     m_popup->OnDeviceAnswer("s1", {"B"});
     EXPECT_EQ("D/0", Stored("s1", "x-single"));
     EXPECT_EQ(3u, m_popup->GetTiles().size()); // kept until the next start
+
+    // The stored answers are loaded once per run.
+    const AnswerList stored = m_wnd->GetStoredAnswers();
+    ASSERT_EQ(3u, stored.size());
+    EXPECT_TRUE(m_popup->HasStoredAnswers());
+    m_store->DeleteAnswersByIds("x-single", "7001", "k1", "1");
+    EXPECT_TRUE(m_popup->HasStoredAnswers());
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    EXPECT_FALSE(m_popup->HasStoredAnswers());
+    EXPECT_EQ("0", m_wnd->GetStoredAnswers()[0]->submitted);
+    ASSERT_TRUE(m_wnd->StopAnswering());
 }
 
 TEST_F(AnswerStatePopupTest, MultipleChoiceKeepsEveryLetterAndWrittenAnswersWaitForTheirMark)
@@ -328,6 +358,7 @@ public:
     bool IsOnline() override { return true; }
     WebApiClient* GetWebClient() override { return m_client; }
     CDbManager* GetStore() override { return m_store; }
+    bool CollectExerciseAnswers(const std::string&, const std::string&, AnswerList&, int&) override { return false; }
     void EnableReceivers(bool) override { }
 
 private:
