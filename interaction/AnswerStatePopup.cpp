@@ -4,6 +4,7 @@
 #include "foundation/Clock.h"
 #include "foundation/DateUtils.h"
 #include "foundation/OwnedMessage.h"
+#include "foundation/StringUtils.h"
 #include "interaction/AnswerContext.h"
 #include "interaction/AnswerLetters.h"
 #include "interaction/CommitPanel.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 
 const wchar_t CAnswerStatePopup::kStoppingText[] = L"答题结束中...";
+const wchar_t CAnswerStatePopup::kPhonePollRefusedText[] = L"\n无法通过4G网络进行答题\n";
 
 namespace {
 
@@ -191,6 +193,9 @@ void CAnswerStatePopup::StartPhonePoll(WebApiClient* client, const std::string& 
     m_phonePoll.callback = [](Query4GAnswerParam* block, void* owner) {
         static_cast<CAnswerStatePopup*>(owner)->On4GAnswers(block);
     };
+    m_phonePoll.startFailed = [](Query4GAnswerParam* block, void* owner) {
+        static_cast<CAnswerStatePopup*>(owner)->OnPhonePollRefused(block->client);
+    };
     m_phonePoll.classid = classId;
     m_phonePoll.xtid = m_exercise.id;
     m_phonePoll.kcid = m_resource ? m_resource->kcid : std::string();
@@ -198,6 +203,14 @@ void CAnswerStatePopup::StartPhonePoll(WebApiClient* client, const std::string& 
     m_phonePoll.questionType = m_exercise.tx;
     m_phonePoll.interval = kPollIntervalMs;
     Poll4GAnswersAsync(client, &m_phonePoll);
+}
+
+void CAnswerStatePopup::OnPhonePollRefused(WebApiClient* client)
+{
+    const std::wstring error = client ? Utils::AnsiToWide(client->GetLastErrorText()) : std::wstring();
+    if (const HWND host = m_hostWnd)
+        Utils::PostOwned(host, UWM_ANSWER_POLL_FAILED, 0,
+                         std::unique_ptr<std::wstring>(new std::wstring(error + kPhonePollRefusedText)));
 }
 
 void CAnswerStatePopup::StartCardPoll(WebApiClient* client, const std::string& classId)

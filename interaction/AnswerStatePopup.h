@@ -31,6 +31,8 @@ public:
     static constexpr DWORD kStopBlinkMs = 500;
     static constexpr DWORD kStopWaitLimitMs = 15000;
     static const wchar_t kStoppingText[];
+    // After the client's last error, when the service refused to start the phones' answering.
+    static const wchar_t kPhonePollRefusedText[];
 
     CAnswerStatePopup(CLWidgetContainer* parent, std::shared_ptr<AnswerContext> context);
     // A run still on is stopped first: no poll thread outlives the blocks it reads.
@@ -83,6 +85,8 @@ private:
     bool SaveRunAnswer(AnswerInfo& answer);
     void RecordAnswer(const std::string& uid, const std::string& letters);
     void StartPolls();
+    // Poll thread: tells the overlay that the phones' answers cannot come through the service.
+    void OnPhonePollRefused(WebApiClient* client);
     void StartPhonePoll(WebApiClient* client, const std::string& classId);
     void StartCardPoll(WebApiClient* client, const std::string& classId);
     // Ends both polls: stop flags first, then bounded waits with the banner blinking.

@@ -171,6 +171,12 @@ LRESULT CInteractWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
             m_frame->OnAnswerRecord(record);
         return 0;
     }
+    case UWM_ANSWER_POLL_FAILED: {
+        const std::unique_ptr<std::wstring> text = Utils::TakeOwned<std::wstring>(lParam);
+        if (text)
+            ShowBanner(text->c_str(), CLayeredMsg::kRed, 0);
+        return 0;
+    }
     case UWM_HIDE_POPUP:
         if (m_frame)
             m_frame->HidePopup(static_cast<int>(wParam));

@@ -465,4 +465,18 @@ TEST_F(OnlineAnswerStatePopupTest, AStopAgainstAServiceThatDoesNotReplyEndsWithi
     EXPECT_FALSE(m_popup->IsRunning());
 }
 
+TEST_F(OnlineAnswerStatePopupTest, ARefusedStartOfThePhonePollIsShownOnTheBanner)
+{
+    ServiceTesting::Fault("/Exercises/answer", "error", 1, {{"method", "POST"}, {"msg", "班级未开课"}});
+    Open();
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    CLayeredMsg* banner = m_frame->m_banner;
+    ASSERT_NE(nullptr, banner);
+    ASSERT_TRUE(InteractionTest::PumpUntil([&] { return banner->m_visible != 0; }, 10000));
+    EXPECT_NE(std::wstring::npos, banner->m_text.find(L"班级未开课"));
+    EXPECT_NE(std::wstring::npos, banner->m_text.find(CAnswerStatePopup::kPhonePollRefusedText));
+    EXPECT_EQ(CLayeredMsg::kRed, banner->m_colourIndex);
+    EXPECT_TRUE(m_wnd->StopAnswering());
+}
+
 } // namespace
