@@ -31,6 +31,10 @@ public:
     {
         return m_controller->CollectExerciseAnswers(lessonId, exerciseId, answers, answered);
     }
+    void SetResAnswerStats(const CourseResPtr& res, int correct, int total) override
+    {
+        m_controller->SetResAnswerStats(res, correct, total);
+    }
     void EnableReceivers(bool on) override
     {
         m_controller->EnableUsbCardReceiver(on);

@@ -34,6 +34,8 @@ public:
     // with the answered mark "0"); `answered` counts the real answers. False for an unknown exercise.
     virtual bool CollectExerciseAnswers(const std::string& lessonId, const std::string& exerciseId, AnswerList& answers,
                                         int& answered) = 0;
+    // A finished run's counts for the resource's row in the lesson window.
+    virtual void SetResAnswerStats(const CourseResPtr& res, int correct, int total) = 0;
     // The USB card receiver and the answer-device middleware.
     virtual void EnableReceivers(bool on) = 0;
 };

@@ -309,6 +309,7 @@ void CAnswerStatePopup::SaveRunState()
     state.date = Utils::ToDayStartEpochString(Utils::Now());
     state.status = "1";
     store->SaveAnswerUploadState(state, true);
+    m_context->SetResAnswerStats(m_resource, counted, total);
     if (written || !m_context->IsOnline())
         return;
     auto answers = std::make_shared<AnswerList>();

@@ -212,6 +212,12 @@ std::string CMainWnd::GetCurSchoolId() const
     return std::string();
 }
 
+void CMainWnd::SetResAnswerStats(const CourseResPtr& res, int correct, int total)
+{
+    if (m_courseDlg)
+        m_courseDlg->SetResAnswerStats(res, correct, total);
+}
+
 void CMainWnd::SetCurCourse(const std::shared_ptr<CourseInfo>& course)
 {
     Utils::ScopedLock lock(m_studentsLock);

@@ -108,6 +108,8 @@ public:
     // students; false when the exercise is unknown or the list stays empty.
     bool CollectExerciseAnswers(const std::string& lessonId, const std::string& exerciseId, AnswerList& answers,
                                 int& answered);
+    // UI: a finished answering run's counts shown on the resource's row of the lesson window, when there is one.
+    void SetResAnswerStats(const CourseResPtr& res, int correct, int total);
 
     // Classroom services. The guards, the post bodies, paging and tab control run on the server's thread.
     void StartHttpServer();

@@ -67,9 +67,14 @@ public:
         }
         return true;
     }
+    void SetResAnswerStats(const CourseResPtr& res, int correct, int total) override
+    {
+        m_stats.push_back(res->zyid + " " + std::to_string(correct) + "/" + std::to_string(total));
+    }
     void EnableReceivers(bool on) override { m_receivers.push_back(on); }
 
     std::vector<bool> m_receivers;
+    std::vector<std::string> m_stats;
 
 private:
     CDbManager* m_store;
@@ -203,6 +208,7 @@ TEST_F(AnswerStatePopupTest, KeysOfEachSourceBecomeTheStoredLetters)
     ASSERT_TRUE(m_wnd->StopAnswering());
     EXPECT_EQ((std::vector<bool>{true, false}), m_context->m_receivers);
     EXPECT_EQ("1", RunState("x-single")); // offline: kept for a later upload
+    EXPECT_EQ(std::vector<std::string>{"x-single 1/3"}, m_context->m_stats); // only s3's A is right
     EXPECT_FALSE(m_frame->SubmitStudentAnswer("s1", "B", "k1", "x-single")); // after the stop
     m_popup->OnDeviceAnswer("s1", {"B"});
     EXPECT_EQ("D/0", Stored("s1", "x-single"));
@@ -359,6 +365,7 @@ public:
     WebApiClient* GetWebClient() override { return m_client; }
     CDbManager* GetStore() override { return m_store; }
     bool CollectExerciseAnswers(const std::string&, const std::string&, AnswerList&, int&) override { return false; }
+    void SetResAnswerStats(const CourseResPtr&, int, int) override { }
     void EnableReceivers(bool) override { }
 
 private:
