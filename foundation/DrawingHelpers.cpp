@@ -1,5 +1,7 @@
 #include "foundation/DrawingHelpers.h"
 
+#include <objidl.h>
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -144,6 +146,74 @@ Gdiplus::Bitmap* LoadBitmapFile(const wchar_t* path)
         return nullptr;
     }
     return bitmap;
+}
+
+namespace {
+
+// Pictures larger than this are not photos or answer pages; reading them would only exhaust memory.
+const LONGLONG kLargestPictureFile = 256LL * 1024 * 1024;
+
+// The whole file in a movable global block, which the stream made on it frees; null when unreadable.
+HGLOBAL ReadWholeFile(const wchar_t* path)
+{
+    HANDLE file = ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    LARGE_INTEGER size = {};
+    HGLOBAL block = nullptr;
+    if (::GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart <= kLargestPictureFile)
+        block = ::GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(size.QuadPart));
+    if (block) {
+        void* bytes = ::GlobalLock(block);
+        DWORD read = 0;
+        const BOOL ok = ::ReadFile(file, bytes, static_cast<DWORD>(size.QuadPart), &read, nullptr);
+        ::GlobalUnlock(block);
+        if (!ok || read != static_cast<DWORD>(size.QuadPart)) {
+            ::GlobalFree(block);
+            block = nullptr;
+        }
+    }
+    ::CloseHandle(file);
+    return block;
+}
+
+} // namespace
+
+Gdiplus::Bitmap* LoadBitmapFromMemory(const wchar_t* path)
+{
+    if (path == nullptr)
+        return nullptr;
+    HGLOBAL block = ReadWholeFile(path);
+    if (!block)
+        return nullptr;
+    IStream* stream = nullptr;
+    if (FAILED(::CreateStreamOnHGlobal(block, TRUE, &stream))) {
+        ::GlobalFree(block);
+        return nullptr;
+    }
+    Gdiplus::Bitmap* copy = nullptr;
+    {
+        // A decoded bitmap reads its stream for as long as it lives: the pixels are copied out into a
+        // bitmap of their own, so that the stream and its memory go now.
+        Gdiplus::Bitmap decoded(stream, FALSE);
+        if (decoded.GetLastStatus() == Gdiplus::Ok) {
+            const INT width = static_cast<INT>(decoded.GetWidth());
+            const INT height = static_cast<INT>(decoded.GetHeight());
+            copy = new Gdiplus::Bitmap(width, height, PixelFormat32bppPARGB);
+            bool drawn = false;
+            if (copy->GetLastStatus() == Gdiplus::Ok) {
+                Gdiplus::Graphics graphics(copy);
+                drawn = graphics.DrawImage(&decoded, 0, 0, width, height) == Gdiplus::Ok;
+            }
+            if (!drawn) {
+                delete copy;
+                copy = nullptr;
+            }
+        }
+    }
+    stream->Release();
+    return copy;
 }
 
 } // namespace Utils

@@ -34,5 +34,8 @@ void FitFontSizeToRect(const wchar_t* text, LOGFONTW& logFont, const RECT& box, 
 // A new bitmap of the image file (no embedded colour management), owned by the caller; null when GDI+
 // reports any error.
 Gdiplus::Bitmap* LoadBitmapFile(const wchar_t* path);
+// The same, read into memory first and decoded from there: the bitmap keeps no file open, so the file
+// can be replaced while the picture is shown. Null for a file that cannot be read or decoded.
+Gdiplus::Bitmap* LoadBitmapFromMemory(const wchar_t* path);
 
 } // namespace Utils

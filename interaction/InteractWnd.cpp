@@ -5,7 +5,9 @@
 #include "interaction/AnswerStatePopup.h"
 #include "interaction/CoursePopups.h"
 #include "interaction/ImgButton.h"
+#include "interaction/ImgProjectDlg.h"
 #include "interaction/LayeredFrame.h"
+#include "interaction/LayeredImgCtrl.h"
 #include "interaction/LayeredMsg.h"
 #include "interaction/OpenXtFrame.h"
 #include "interaction/PopupDlg.h"
@@ -180,6 +182,14 @@ LRESULT CInteractWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
     case UWM_HIDE_POPUP:
         if (m_frame)
             m_frame->HidePopup(static_cast<int>(wParam));
+        return 0;
+    case UWM_SHOW_IMAGE_N:
+        if (auto* projection = dynamic_cast<CImgProjectDlg*>(ProjectionChild(nullptr)))
+            projection->GetViewer()->SelectImage(static_cast<int>(lParam), true);
+        return 0;
+    case UWM_IMAGE_POPUP_OP:
+        if (auto* projection = dynamic_cast<CImgProjectDlg*>(ProjectionChild(nullptr)))
+            projection->ApplyImageOp(static_cast<int>(lParam));
         return 0;
     default:
         break;

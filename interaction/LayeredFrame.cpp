@@ -2,6 +2,7 @@
 
 #include "interaction/CoursePopups.h"
 #include "interaction/ImgButton.h"
+#include "interaction/ImgProjectDlg.h"
 #include "interaction/InteractSkinImages.h"
 #include "interaction/InteractWnd.h"
 #include "interaction/LayeredMsg.h"
@@ -433,6 +434,17 @@ bool CLayeredFrame::ShowRandom(int anchor, bool modal, bool visible)
     return ShowCoursePopup(static_cast<int>(CoursePopupKind::kRandom), anchor, modal, visible);
 }
 
+bool CLayeredFrame::ShowProjection(int anchor, bool modal, bool visible)
+{
+    std::shared_ptr<CPopupDlg> popup = GetProjectionPopup();
+    if (!popup)
+        popup = std::static_pointer_cast<CPopupDlg>(GetChildPtr(this, new CImgProjectDlg(this)));
+    const RECT area = GetPopupArea();
+    const int id = AddPopup(popup, area.right - area.left, area.bottom - area.top);
+    SetProjectionPopup(popup, id);
+    return ShowPopup(id, anchor, modal, visible);
+}
+
 bool CLayeredFrame::OnToolbarCommand(int id)
 {
     CImgButton* button = FindButton(id);
@@ -448,6 +460,9 @@ bool CLayeredFrame::OnToolbarCommand(int id)
         break;
     case ID_BTN_RES_LIST:
         ShowResList(anchor, true, true);
+        break;
+    case ID_BTN_PROJECTION:
+        ShowProjection(anchor, true, true);
         break;
     case ID_BTN_HIDE_ALL:
         if (button->m_checked)

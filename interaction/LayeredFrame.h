@@ -105,6 +105,8 @@ public:
     virtual bool ShowResList(int anchor, bool modal, bool visible);
     virtual bool ShowRace(int anchor, bool modal, bool visible);
     virtual bool ShowRandom(int anchor, bool modal, bool visible);
+    // Makes the process's projection popup on first use, adopts it and shows it.
+    virtual bool ShowProjection(int anchor, bool modal, bool visible);
     virtual bool CanStartAnswering() const { return false; }
     virtual bool IsGroupAnswered() const { return false; }
     // Exercise frames start and stop their answering run here; other frames have none.

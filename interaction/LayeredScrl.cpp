@@ -73,6 +73,20 @@ void CLayeredScrlbar::Layout()
 
 void CLayeredScrlbar::PositionThumb()
 {
+    const int free = PlaceThumb();
+    const int offset = (m_horizontal ? m_thumb.left - m_track.left : m_thumb.top - m_track.top);
+    // The position follows the pixel offset; with no room to move it can only be 0.
+    m_position = free > 0 ? Clamp(::MulDiv(offset, MaxPosition(), free), 0, MaxPosition()) : 0;
+}
+
+void CLayeredScrlbar::SetPosition(int position)
+{
+    m_position = Clamp(position, 0, MaxPosition());
+    PlaceThumb();
+}
+
+int CLayeredScrlbar::PlaceThumb()
+{
     const int free = m_trackLength - m_thumbLength;
     const int range = m_total - std::max(m_page, 1);
     const int offset = free > 0 && range > 0 ? Clamp(::MulDiv(m_position, free, range), 0, free) : 0;
@@ -87,8 +101,7 @@ void CLayeredScrlbar::PositionThumb()
         m_pageBefore = RECT{m_x, m_track.top, m_x + m_w, start};
         m_pageAfter = RECT{m_x, end, m_x + m_w, m_track.bottom};
     }
-    // The position follows the pixel offset; with no room to move it can only be 0.
-    m_position = free > 0 ? Clamp(::MulDiv(offset, MaxPosition(), free), 0, MaxPosition()) : 0;
+    return free;
 }
 
 void CLayeredScrlbar::OnSize(int x, int y, int w, int h)

@@ -33,6 +33,9 @@ public:
     // Rebuilds the parts from the rectangle, the total and the page.
     void Layout();
     void PositionThumb();
+    // Moves to `position` (limited) exactly, without telling the widget: a widget that scrolls its
+    // content itself keeps positions finer than the thumb's pixels.
+    void SetPosition(int position);
     int HitTestPart(int x, int y) const;
     // The largest position: total - page, never below 0.
     int MaxPosition() const;
@@ -72,6 +75,8 @@ public:
 private:
     // Moves to `position` (limited) and tells the widget when it changed.
     void ScrollTo(int position);
+    // Places the thumb for the position; returns the track's free length.
+    int PlaceThumb();
     int Along(int x, int y) const { return m_horizontal ? x : y; }
     void DrawCell(Gdiplus::Graphics& graphics, int column, const RECT& to) const;
     void DrawThumb(Gdiplus::Graphics& graphics) const;

@@ -118,9 +118,20 @@ public:
     bool IsPostForCurrentClass(const PostedParts& parts);
     bool OnWrittenAnswerPost(const PostedParts& parts, AnswerInfo& answer);
     bool OnProjectImagesPost(const PostedParts& parts);
-    // The projected photos of the last "project" post and whether they are new, both cleared.
+    // The projected photos of the last "project" post and whether they are new since the last call.
     std::vector<std::wstring> TakeProjectionList(bool& newPictures);
     bool PageCurrentWindow(bool backwards);
+    // What the classroom server's handlers read of the UI thread's windows, taken on that thread within
+    // kServerUiCallMs (a UI thread that does not take the call counts as "no"). Ready: a lesson window
+    // whose dialog is up, and the server enabled.
+    static constexpr DWORD kServerUiCallMs = 2000;
+    bool IsLessonWindowReady();
+    // The current resource's window; the shared reference keeps it for as long as the caller holds it.
+    std::shared_ptr<ResourceWindow> FindCurrentWindow();
+    // The current window's key command `code` when there is a lesson window; false otherwise.
+    bool KeyCurrentWindow(int code);
+    // The stored submission counts of the signed-in teacher's lessons, by lesson id.
+    void LoadSubmitCounts(const std::vector<std::string>& lessonIds, std::map<std::string, std::string>& counts);
     void OnTabControlRequest(const QueryMap& query, Utils::JsonWriter& writer);
     void EnableCardService(bool on);
     void EnableUsbCardReceiver(bool on);

@@ -15,7 +15,6 @@
 #include "foundation/OwnedMessage.h"
 #include "foundation/StringUtils.h"
 #include "foundation/ThreadBase.h"
-#include "foundation/WindowThreadCall.h"
 #include "shell/AppMessages.h"
 #include "shell/DeploymentSettings.h"
 #include "webclient/ImgUploadThread.h"
@@ -242,23 +241,13 @@ std::vector<std::wstring> CMainWnd::TakeProjectionList(bool& newPictures)
     std::lock_guard<std::mutex> guard(m_projectionLock);
     newPictures = m_newProjection != 0;
     m_newProjection = 0;
-    std::vector<std::wstring> images;
-    images.swap(m_projectionImages);
-    return images;
+    // A copy: the list stays the controller's, which tells the overlays whether there is anything to project.
+    return m_projectionImages;
 }
 
 bool CMainWnd::PageCurrentWindow(bool backwards)
 {
-    if (!m_courseDlg || !m_openResources)
-        return false;
-    const std::shared_ptr<ResourceWindow> window = m_openResources->FindByResource(m_curRes);
-    if (!window)
-        return false;
-    // Key commands drive the window's viewer: on its own thread, and not waiting on a hung one.
-    bool paged = false;
-    Utils::CallOnWindowThread(
-        GetHwnd(), [&] { paged = window->KeyCommand(backwards ? 14 : 15); }, kServerStopMs);
-    return paged;
+    return KeyCurrentWindow(backwards ? 14 : 15);
 }
 
 void CMainWnd::OnTabControlRequest(const QueryMap& query, Utils::JsonWriter& writer)

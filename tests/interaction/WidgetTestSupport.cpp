@@ -24,7 +24,23 @@ void EnsureGdiplus()
 
 uint32_t BackBufferPixel(const CInteractWnd& wnd, int x, int y)
 {
-    return BackBufferSnapshot(wnd).At(x, y);
+    std::shared_ptr<Utils::MemDC> buffer = wnd.GetBackBuffer();
+    return buffer ? BitmapPixel(buffer->GetBitmap(), x, y) : 0xDEADBEEF;
+}
+
+uint32_t BitmapPixel(HBITMAP bitmap, int x, int y)
+{
+    BITMAP data = {};
+    if (!bitmap || !::GetObjectW(bitmap, sizeof(data), &data))
+        return 0xDEADBEEF;
+    if (x < 0 || y < 0 || x >= data.bmWidth || y >= data.bmHeight)
+        return 0xDEADBEEF;
+    std::vector<uint32_t> pixels(static_cast<size_t>(data.bmWidth) * data.bmHeight, 0);
+    BITMAPINFO info = Win32xx::TopDownBitmapInfo32(data.bmWidth, data.bmHeight);
+    HDC screen = ::GetDC(nullptr);
+    ::GetDIBits(screen, bitmap, 0, static_cast<UINT>(data.bmHeight), pixels.data(), &info, DIB_RGB_COLORS);
+    ::ReleaseDC(nullptr, screen);
+    return pixels[static_cast<size_t>(y) * data.bmWidth + x];
 }
 
 BackBufferSnapshot::BackBufferSnapshot(const CInteractWnd& wnd)

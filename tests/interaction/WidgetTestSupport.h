@@ -23,6 +23,8 @@ void EnsureGdiplus();
 
 // 0xAARRGGBB of the overlay's back buffer (the bitmap given to UpdateLayeredWindow).
 uint32_t BackBufferPixel(const CInteractWnd& wnd, int x, int y);
+// 0xAARRGGBB of a bitmap (one that is selected into a memory DC too); 0xDEADBEEF outside it.
+uint32_t BitmapPixel(HBITMAP bitmap, int x, int y);
 
 // All pixels of the back buffer, read once: for tests that look at many of them.
 class BackBufferSnapshot {

@@ -135,7 +135,8 @@ TEST_F(ServicesGlueTest, ProjectedPhotosKeepPlainNamesOnly)
     EXPECT_EQ(GetPicCacheFolder(kClass, kTeacher) + L"ok.jpg", images[0]);
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES,
               GetFileAttributesW((GetPicCacheFolder(kClass, kTeacher) + L"..\\up.jpg").c_str()));
-    EXPECT_TRUE(m_controller->TakeProjectionList(fresh).empty());
+    // The list stays for the next showing of the projection; only its news is taken.
+    EXPECT_EQ(images, m_controller->TakeProjectionList(fresh));
     EXPECT_FALSE(fresh);
 
     parts[0] = {"uid", "s1", 2, true};

@@ -1,9 +1,13 @@
 // The launch recorder: a GUI program that stands in for a program another one starts (the bundled
 // browser, the installer). It appends one line, its own path and its whole command line, to the file
 // that OLVIX_LAUNCH_LOG names, then stays up for OLVIX_LAUNCH_STAY_MS milliseconds (none when unset), so
-// a test can see both what was started and that it was still running.
+// a test can see both what was started and that it was still running. With OLVIX_LAUNCH_HOLD set to 1 it
+// holds the file its first argument names open for writing, unshared, for that stay, as a recording
+// program holds its video until it has finished it.
 
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <string>
 
@@ -43,6 +47,20 @@ bool AppendLine(const std::wstring& logPath, const std::string& line)
     return ok && written == line.size();
 }
 
+// Opens the file of the first argument as its writer does: no one else may open it meanwhile.
+HANDLE HoldFirstArgument()
+{
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!arguments)
+        return INVALID_HANDLE_VALUE;
+    const HANDLE file = count > 1
+        ? CreateFileW(arguments[1], GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+        : INVALID_HANDLE_VALUE;
+    LocalFree(arguments);
+    return file;
+}
+
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
@@ -52,10 +70,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     const std::wstring logPath = Environment(L"OLVIX_LAUNCH_LOG");
     if (logPath.empty())
         return 2;
+    // Held before the line is logged, so a test that has seen the line knows the file is held.
+    const HANDLE held = Environment(L"OLVIX_LAUNCH_HOLD") == L"1" ? HoldFirstArgument() : INVALID_HANDLE_VALUE;
     if (!AppendLine(logPath, Utf8(self) + "\t" + Utf8(GetCommandLineW()) + "\r\n"))
         return 1;
     const std::wstring stay = Environment(L"OLVIX_LAUNCH_STAY_MS");
     const unsigned long stayMs = stay.empty() ? 0 : wcstoul(stay.c_str(), nullptr, 10);
     Sleep(stayMs < kLongestStayMs ? stayMs : kLongestStayMs);
+    if (held != INVALID_HANDLE_VALUE)
+        CloseHandle(held);
     return 0;
 }

@@ -1,0 +1,144 @@
+#include "classroomserver/RequestRouter.h"
+
+#include "classroomserver/RouterReplies.h"
+#include "shell/MainWnd.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace {
+
+const char kTooFrequent[] = "click over kill!";
+
+uint32_t SystemTick()
+{
+    return GetTickCount();
+}
+
+} // namespace
+
+PostedParts ToPostedParts(const PostPartList& parts)
+{
+    PostedParts posted;
+    posted.reserve(parts.size());
+    for (const auto& part : parts)
+        posted.push_back({part->name, part->data, part->length, part->isText});
+    return posted;
+}
+
+RequestRouter::RequestRouter(CMainWnd& owner, Clock clock) : m_owner(owner), m_clock(std::move(clock))
+{
+    if (!m_clock)
+        m_clock = &SystemTick;
+    RegisterRoutes();
+}
+
+void RequestRouter::RegisterRoutes()
+{
+    const struct {
+        const char* path;
+        GetHandler handler;
+        uint32_t limitMs;
+    } getRoutes[] = {
+        {"myanswer", &RequestRouter::OnMyAnswer, 0},   {"qiangda", &RequestRouter::OnQiangda, 0},
+        {"startset", &RequestRouter::OnStartSet, 500}, {"getcourse", &RequestRouter::OnGetCourse, 0},
+        {"kcdetail", &RequestRouter::OnKcDetail, 0},   {"pagectrl", &RequestRouter::OnPageCtrl, 0},
+        {"interact", &RequestRouter::OnInteract, 0},   {"tchinfo", &RequestRouter::OnTchInfo, 0},
+        {"pulse", &RequestRouter::OnPulse, 0},
+    };
+    for (const auto& row : getRoutes)
+        m_getRoutes.insert({row.path, GetRoute{row.handler, RateLimit{row.limitMs}}});
+
+    m_postRoutes.insert({"wdtda", PostRoute{&RequestRouter::OnPostWdtda, RateLimit{}}});
+    m_postRoutes.insert({"project", PostRoute{&RequestRouter::OnPostProject, RateLimit{}}});
+
+    const struct {
+        const char* name;
+        uint32_t limitMs;
+    } actions[] = {
+        {"open", 500},       {"tabctrl", 0},      {"close", 0},          {"minimize", 0},      {"racectrl", 300},
+        {"randomctrl", 300}, {"showchart", 300},  {"showstat", 300},     {"showdetail", 300},  {"getdate", 0},
+        {"dtstate", 0},      {"ansstate", 300},   {"tablist", 0},        {"xtinfo", 0},        {"dtinfo", 0},
+        {"navigate", 300},   {"showhide", 300},   {"a_wdtxsda", 300},    {"b_wdtzqda", 300},   {"c_wdtdajx", 300},
+        {"d_wdtdanr", 0},    {"e_wdtflag", 0},    {"showimage", 200},    {"chgimage", 300},    {"zoomimage", 200},
+        {"reslist", 200},    {"xtgroupcmd", 200}, {"addxt2group", 200},  {"openxtgroup", 200}, {"ret2xtgroup", 200},
+        {"xtzoom", 200},     {"xtanswers", 200},  {"xtgrpanswers", 200},
+    };
+    for (const auto& row : actions)
+        m_actions.push_back({row.name, &RequestRouter::OnActionUnavailable, RateLimit{row.limitMs}});
+    std::stable_sort(m_actions.begin(), m_actions.end(),
+                     [](const InteractActionEntry& a, const InteractActionEntry& b) { return a.name < b.name; });
+}
+
+bool RequestRouter::Admit(RateLimit& limit, std::string& reply)
+{
+    if (limit.limitMs == 0)
+        return true;
+    const uint32_t now = m_clock();
+    // Unsigned arithmetic: the tick's wrap-around after 49 days is harmless.
+    if (limit.used && now - limit.last < limit.limitMs) {
+        WriteStatusJson(reply, "-1", kTooFrequent);
+        return false;
+    }
+    limit.used = true;
+    limit.last = now;
+    return true;
+}
+
+bool RequestRouter::DispatchGet(const std::string& path, QueryMap& query, std::string& reply)
+{
+    if (!m_owner.IsLessonWindowReady())
+        return false;
+    if (!m_owner.IsGetForCurrentClass(query)) {
+        WriteStatusJson(reply, "-1");
+        return true;
+    }
+    const auto route = m_getRoutes.find(path);
+    if (route != m_getRoutes.end() && Admit(route->second.limit, reply))
+        route->second.handler(*this, query, reply);
+    return true;
+}
+
+bool RequestRouter::DispatchPost(const std::string& key, PostPartList& parts, std::string& reply)
+{
+    if (!m_owner.IsLessonWindowReady())
+        return false;
+    if (!m_owner.IsPostForCurrentClass(ToPostedParts(parts))) {
+        WriteStatusJson(reply, "-1");
+        return true;
+    }
+    const auto route = m_postRoutes.find(key);
+    if (route != m_postRoutes.end() && Admit(route->second.limit, reply))
+        route->second.handler(*this, parts, reply);
+    return true;
+}
+
+void RequestRouter::OnInteract(RequestRouter& router, QueryMap& query, std::string& reply)
+{
+    const std::string& name = query["cmdname"];
+    auto& actions = router.m_actions;
+    const auto found = std::lower_bound(actions.begin(), actions.end(), name,
+                                        [](const InteractActionEntry& a, const std::string& n) { return a.name < n; });
+    if (found == actions.end() || found->name != name) {
+        WriteStatusJson(reply, "-1");
+        return;
+    }
+    if (router.Admit(found->limit, reply))
+        found->handler(router, query, reply);
+}
+
+void RequestRouter::OnActionUnavailable(RequestRouter&, QueryMap&, std::string& reply)
+{
+    WriteStatusJson(reply, "-1");
+}
+
+bool HttpGetCallback(const std::string& path, QueryMap& query, std::string& reply, void* user)
+{
+    return user && static_cast<RequestRouter*>(user)->DispatchGet(path, query, reply);
+}
+
+bool HttpPostCallback(const std::string& key, PostPartList& parts, std::string& reply, void* user)
+{
+    return user && static_cast<RequestRouter*>(user)->DispatchPost(key, parts, reply);
+}

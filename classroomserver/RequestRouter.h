@@ -1,0 +1,105 @@
+#pragma once
+
+// RequestRouter: the classroom server's dispatcher. It holds three tables (GET routes by path, POST
+// routes by the multipart "cmd" key, and the actions of the GET route "interact" by name) and applies
+// what every request passes before a handler runs: a lesson window whose dialog is up and the server
+// enabled (else a GET is refused with 406 and a POST gets an empty reply), the class guard (else
+// {"status":"-1"}), and the handler's rate limit (else {"status":"-1","msg":"click over kill!"}).
+// Unregistered paths and keys get an empty reply, unregistered actions {"status":"-1"}.
+//
+// The router is the server's user pointer: HttpGetCallback and HttpPostCallback lead to it. Every call
+// runs on the server's thread, one request at a time; the owner's windows are reached only through the
+// controller's copies and its calls onto the UI thread, each bounded.
+
+#include "classroomserver/PostDataItem.h"
+#include "classroomserver/RequestUri.h"
+#include "shell/ControllerNeighbours.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class CMainWnd;
+
+class RequestRouter {
+public:
+    // The reply is empty when a handler starts; what it writes is the reply body.
+    using GetHandler = void (*)(RequestRouter& router, QueryMap& query, std::string& reply);
+    using PostHandler = void (*)(RequestRouter& router, PostPartList& parts, std::string& reply);
+    // Milliseconds on a clock that wraps at 2^32; the system tick count unless a test gives its own.
+    using Clock = std::function<uint32_t()>;
+
+    explicit RequestRouter(CMainWnd& owner, Clock clock = Clock());
+
+    RequestRouter(const RequestRouter&) = delete;
+    RequestRouter& operator=(const RequestRouter&) = delete;
+
+    // False: refuse (406 for a GET). True: `reply` (possibly empty) goes out with 200.
+    bool DispatchGet(const std::string& path, QueryMap& query, std::string& reply);
+    // The result is not used by the server: a refused POST goes out with its empty reply.
+    bool DispatchPost(const std::string& key, PostPartList& parts, std::string& reply);
+
+    CMainWnd& Owner() { return m_owner; }
+
+    // The route "interact": the action named by "cmdname".
+    static void OnInteract(RequestRouter& router, QueryMap& query, std::string& reply);
+
+    // Student routes.
+    static void OnMyAnswer(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnQiangda(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnPulse(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnPostWdtda(RequestRouter& router, PostPartList& parts, std::string& reply);
+    static void OnPostProject(RequestRouter& router, PostPartList& parts, std::string& reply);
+
+    // Teacher routes.
+    static void OnStartSet(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnGetCourse(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnKcDetail(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnTchInfo(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnPageCtrl(RequestRouter& router, QueryMap& query, std::string& reply);
+
+    // The remote's actions wait for the windows they drive: each answers {"status":"-1"}.
+    static void OnActionUnavailable(RequestRouter& router, QueryMap& query, std::string& reply);
+
+private:
+    // A handler's rate limit: a request within `limitMs` of the last accepted one is refused and does
+    // not move the clock. No limit when `limitMs` is 0.
+    struct RateLimit {
+        uint32_t limitMs = 0;
+        uint32_t last = 0;
+        bool used = false;
+    };
+    struct GetRoute {
+        GetHandler handler;
+        RateLimit limit;
+    };
+    struct PostRoute {
+        PostHandler handler;
+        RateLimit limit;
+    };
+    struct InteractActionEntry {
+        std::string name;
+        GetHandler handler;
+        RateLimit limit;
+    };
+
+    void RegisterRoutes();
+    // True when the request may go on; otherwise the refusal is written.
+    bool Admit(RateLimit& limit, std::string& reply);
+
+    CMainWnd& m_owner;
+    Clock m_clock;
+    std::map<std::string, GetRoute> m_getRoutes;
+    std::map<std::string, PostRoute> m_postRoutes;
+    // Sorted by name, bytewise.
+    std::vector<InteractActionEntry> m_actions;
+};
+
+// The controller's view of a post: the same parts, the data still the server's.
+PostedParts ToPostedParts(const PostPartList& parts);
+
+// The callbacks the server thread is given, with the router as the user pointer; a null user refuses.
+bool HttpGetCallback(const std::string& path, QueryMap& query, std::string& reply, void* user);
+bool HttpPostCallback(const std::string& key, PostPartList& parts, std::string& reply, void* user);

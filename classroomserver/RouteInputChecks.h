@@ -1,0 +1,21 @@
+#pragma once
+
+// Checks of what a phone of the classroom's network sends, made before a handler changes anything.
+
+#include "classroomserver/PostDataItem.h"
+
+#include <cstddef>
+#include <string>
+
+// More pictures than any answer or projection carries; a post with more is refused whole.
+const size_t kMaxPostFileParts = 32;
+
+// An id that may become a folder name: 1 to 64 ASCII letters, digits, '-' and '_'.
+bool IsPlainId(const std::string& text);
+
+// The file parts of a post.
+size_t CountFileParts(const PostPartList& parts);
+
+// A real calendar day written as year-month-day in digits (at most 4-2-2 of them), as "%d-%02d-%02d"
+// in `day`; false for anything else.
+bool ReadDay(const std::string& text, std::string& day);

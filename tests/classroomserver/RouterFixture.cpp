@@ -1,0 +1,189 @@
+#include "tests/classroomserver/RouterFixture.h"
+
+#include "datastore/CacheFolders.h"
+#include "foundation/DateUtils.h"
+#include "shell/AppMessages.h"
+
+#include <atomic>
+#include <thread>
+
+namespace RouterTest {
+
+const char kTeacher[] = "10086";
+const char kClass[] = "7001";
+const int kStudentCount = 60;
+
+namespace {
+
+// A hidden pop-up dialog of the program's resources stands in for the lesson window's own.
+const UINT kHiddenDialogTemplate = 177;
+
+// The recording manager, noting on which thread each window was looked up: windows belong to the UI thread.
+class ThreadNotingOpenResources : public ShellTest::FakeOpenResources {
+public:
+    ThreadNotingOpenResources(ShellTest::OpenRecord& record, std::vector<DWORD>& threads)
+        : FakeOpenResources(record), m_threads(threads)
+    {
+    }
+    std::shared_ptr<ResourceWindow> FindByResource(const CourseResPtr& res) override
+    {
+        m_threads.push_back(GetCurrentThreadId());
+        return FakeOpenResources::FindByResource(res);
+    }
+
+private:
+    std::vector<DWORD>& m_threads;
+};
+
+} // namespace
+
+std::string StudentUid(int number)
+{
+    return "s" + std::to_string(number);
+}
+
+ShownLessonWindow::ShownLessonWindow() : LessonWindow(kHiddenDialogTemplate)
+{
+}
+
+void ShownLessonWindow::SelectDate(const std::string& day)
+{
+    calls.push_back("date " + day);
+    if (ignoreDates)
+        return;
+    date = day;
+    if (GetOwner())
+        ::PostMessageW(GetOwner()->GetHwnd(), UWM_COURSE_DATE_CHANGED, 0, 0);
+}
+
+PostPartList MakeParts(const std::vector<TestPart>& parts)
+{
+    PostPartList list;
+    for (const TestPart& part : parts) {
+        auto item = std::make_shared<PostDataItem>();
+        item->name = part.name;
+        item->data = part.data.data();
+        item->length = part.data.size();
+        item->isText = part.isText;
+        list.push_back(item);
+    }
+    return list;
+}
+
+void RouterFixture::SetUp()
+{
+    m_root = std::make_unique<ShellTest::CacheRootScope>(m_folder.Path());
+    m_store = std::make_unique<CDbManager>(m_folder.File(L"Olvix.db"));
+    ASSERT_TRUE(m_store->IsOpened());
+    ControllerNeighbours neighbours;
+    neighbours.openResources = [this](CMainWnd&) {
+        return std::unique_ptr<OpenResources>(new ThreadNotingOpenResources(m_open, m_findThreads));
+    };
+    m_controller = std::make_unique<ShellTest::FakedController>(neighbours, m_store.get());
+    ASSERT_NE(nullptr, m_controller->Create(nullptr));
+    m_controller->m_loginDlg.reset();
+    m_controller->m_teacher.uid = kTeacher;
+    m_controller->m_teacher.realname = "\xE7\x8E\x8B\xE8\x80\x81\xE5\xB8\x88";
+    m_controller->m_userCache = std::make_shared<CCacheUtil>(kTeacher);
+    m_controller->m_userCache->Init();
+    ASSERT_TRUE(m_controller->m_userCache->IsOk());
+    m_controller->SetCurClassId(kClass);
+    StudentList students;
+    for (int i = 1; i <= kStudentCount; ++i) {
+        auto student = std::make_shared<StudentInfo>();
+        student->uid = StudentUid(i);
+        student->classid = kClass;
+        student->realname = "student " + std::to_string(i);
+        students.push_back(student);
+    }
+    ASSERT_TRUE(m_store->ReplaceStudents(students, kClass, nullptr));
+    ASSERT_TRUE(m_controller->LoadClassStudents());
+    Utils::DateTime day;
+    ASSERT_TRUE(Utils::ParseDateTime("2024-03-15", day));
+    m_controller->SetCurDate(day);
+    auto lesson = std::make_unique<ShownLessonWindow>();
+    m_lesson = lesson.get();
+    m_controller->m_courseDlg = std::move(lesson);
+    m_lesson->SetOwner(m_controller.get());
+    ASSERT_NE(nullptr, m_lesson->DoModeless(m_controller->GetHwnd()));
+    m_controller->m_serverRunning = 1;
+    m_router = std::make_unique<RequestRouter>(*m_controller, [this] { return m_now; });
+}
+
+void RouterFixture::TearDown()
+{
+    m_router.reset();
+    if (m_controller && m_controller->IsWindow())
+        m_controller->Destroy();
+    m_controller.reset();
+    m_store.reset();
+    m_root.reset();
+}
+
+bool RouterFixture::RunOffUiThread(const std::function<void()>& fn, DWORD timeoutMs)
+{
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread worker([&] {
+        fn();
+        SetEvent(done);
+    });
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    bool ended = false;
+    // The worker's bounded waits end it in any case; serving the window until then lets it end.
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        const DWORD wait = now >= deadline ? 100 : static_cast<DWORD>(deadline - now);
+        const DWORD woke = MsgWaitForMultipleObjects(1, &done, FALSE, wait, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message != WM_QUIT)
+                DispatchMessageW(&msg);
+        }
+        if (woke == WAIT_OBJECT_0) {
+            ended = GetTickCount64() <= deadline;
+            break;
+        }
+    }
+    worker.join();
+    CloseHandle(done);
+    return ended;
+}
+
+std::string RouterFixture::Get(const std::string& path, QueryMap query)
+{
+    std::string reply;
+    bool routed = false;
+    EXPECT_TRUE(RunOffUiThread([&] { routed = m_router->DispatchGet(path, query, reply); }));
+    return routed ? reply : "<refused>";
+}
+
+std::string RouterFixture::Post(const std::string& key, const std::vector<TestPart>& parts)
+{
+    PostPartList list = MakeParts(parts);
+    std::string reply;
+    bool routed = false;
+    EXPECT_TRUE(RunOffUiThread([&] { routed = m_router->DispatchPost(key, list, reply); }));
+    return routed ? reply : "<refused>";
+}
+
+void RouterFixture::StoreLessons(const std::string& day, const CourseList& lessons)
+{
+    Utils::DateTime value;
+    ASSERT_TRUE(Utils::ParseDateTime(day, value));
+    const std::string dateKey = Utils::ToDayStartEpochString(value);
+    for (const auto& lesson : lessons) {
+        lesson->date = dateKey;
+        lesson->teacher_id = kTeacher;
+    }
+    ASSERT_TRUE(m_store->ReplaceCourses(kClass, kTeacher, dateKey, lessons));
+}
+
+void RouterFixture::ShowResource()
+{
+    auto res = std::make_shared<CourseResInfo>();
+    res->zyid = "x1";
+    res->kcid = "k1";
+    m_controller->m_curRes = res;
+}
+
+} // namespace RouterTest

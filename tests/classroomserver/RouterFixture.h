@@ -1,0 +1,97 @@
+#pragma once
+
+// The request router over a real controller window on a store of the test's own: a teacher signed in,
+// class 7001 with 60 students, a lesson window whose dialog is up, the open-window manager's recording
+// stand-ins and a clock the test sets. Requests run on a thread of their own, as on the server's, while
+// the test's thread serves the controller's window.
+
+#include "classroomserver/RequestRouter.h"
+#include "datastore/DbManager.h"
+#include "shell/MainWnd.h"
+#include "tests/shell/ControllerFakes.h"
+#include "tests/shell/ShellTestSupport.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace RouterTest {
+
+extern const char kTeacher[];
+extern const char kClass[];
+extern const int kStudentCount;
+// "s1" ... "s60".
+std::string StudentUid(int number);
+
+// A lesson window with a real (hidden) dialog. A chosen day is shown as the real one does: the day
+// changes and the controller is told, unless the test makes it ignore the choice.
+class ShownLessonWindow : public LessonWindow {
+public:
+    ShownLessonWindow();
+
+    void SelectDate(const std::string& day) override;
+    std::string GetCurDate() override { return date; }
+    void ShowCourse(const ClassResInfo&, const std::shared_ptr<CourseInfo>&) override { }
+    void ShowBlankPage(bool) override { }
+    void HideCourseViews() override { }
+    void ShowLoading() override { }
+    void HideLoading() override { }
+    void SetCourseList(const CourseList&) override { }
+    void SetFinishCounts(const std::map<std::string, std::string>&) override { }
+    void SelectCourseById(const std::string& id) override { calls.push_back("course " + id); }
+    void MarkCourseShown() override { }
+    CourseTab* OpenCourseTab(const std::shared_ptr<CourseInfo>&) override { return nullptr; }
+    CourseTab* FindCourseTab(const std::string&) override { return nullptr; }
+    std::shared_ptr<CourseInfo> FindTabCourse(const CourseResPtr&) override { return nullptr; }
+    bool RemoveTab(CourseTab*) override { return false; }
+    std::vector<XtGroupInfoPtr> GetXtGroupInfos() override { return {}; }
+    void SetXtGroupOpened(bool) override { }
+    void UpdateXtCheckboxes() override { }
+    void SetResAnswerStats(const CourseResPtr&, int, int) override { }
+
+    std::string date = "2024-03-15";
+    std::vector<std::string> calls;
+    bool ignoreDates = false;
+};
+
+// A post part whose bytes the test keeps alive.
+struct TestPart {
+    std::string name;
+    std::string data;
+    bool isText = true;
+};
+PostPartList MakeParts(const std::vector<TestPart>& parts);
+
+class RouterFixture : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs `fn` on a thread of its own while this thread serves the controller; false when it did not
+    // end within `timeoutMs` (it is still waited for, so that nothing outlives the test).
+    bool RunOffUiThread(const std::function<void()>& fn, DWORD timeoutMs = 30000);
+    // A GET or POST through the router on another thread: the reply, or "<refused>" when dispatch refused.
+    std::string Get(const std::string& path, QueryMap query);
+    std::string Post(const std::string& key, const std::vector<TestPart>& parts);
+
+    // Lessons of `day` ("year-month-day") in the store, and the store's lessons of that day shown.
+    void StoreLessons(const std::string& day, const CourseList& lessons);
+    void ShowResource();
+
+    TestSupport::TempFolder m_folder;
+    std::unique_ptr<ShellTest::CacheRootScope> m_root;
+    std::unique_ptr<CDbManager> m_store;
+    ShellTest::OpenRecord m_open;
+    std::unique_ptr<ShellTest::FakedController> m_controller;
+    ShownLessonWindow* m_lesson = nullptr;
+    uint32_t m_now = 100000;
+    std::unique_ptr<RequestRouter> m_router;
+    // The threads on which the open-window manager was asked for a window, in order.
+    std::vector<DWORD> m_findThreads;
+};
+
+} // namespace RouterTest

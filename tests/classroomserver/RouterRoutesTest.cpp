@@ -1,0 +1,241 @@
+// The routes the program can serve today, behind the router's checks, with their input checks.
+
+#include "tests/classroomserver/RouterFixture.h"
+
+#include "datastore/CacheFolders.h"
+#include "foundation/DateUtils.h"
+#include "foundation/StringUtils.h"
+#include "shell/AppMessages.h"
+
+namespace {
+
+using namespace RouterTest;
+
+const char kFailed[] = "{\"status\":\"-1\"}";
+const char kRefused[] = "{\"status\":\"0\"}";
+
+class RouterRoutes : public RouterFixture {
+protected:
+    // The files below `folder`, at any depth, as paths relative to it.
+    static std::vector<std::wstring> FilesBelow(const std::wstring& folder)
+    {
+        std::vector<std::wstring> files;
+        WIN32_FIND_DATAW found;
+        HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+        if (find == INVALID_HANDLE_VALUE)
+            return files;
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                for (const std::wstring& inner : FilesBelow(folder + L"\\" + name))
+                    files.push_back(name + L"\\" + inner);
+            } else {
+                files.push_back(name);
+            }
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+        return files;
+    }
+
+    std::wstring StudentFolder() const { return GetUserFolder(kTeacher) + L"\\Student"; }
+};
+
+TEST_F(RouterRoutes, PulseAndTeacherName)
+{
+    EXPECT_EQ("{\"status\":\"1\"}", Get("pulse", {{"uid", "s7"}, {"classid", kClass}}));
+    EXPECT_EQ(kFailed, Get("pulse", {{"uid", kTeacher}, {"classid", kClass}})) << "the teacher's own device";
+    EXPECT_EQ("{\"tch_info\":[{\"name\":\"\xE7\x8E\x8B\xE8\x80\x81\xE5\xB8\x88\"}],\"status\":\"1\"}",
+              Get("tchinfo", {{"classid", kClass}}));
+    EXPECT_EQ(kRefused, Get("tchinfo", {{"uid", kTeacher}, {"classid", "70010"}}));
+}
+
+TEST_F(RouterRoutes, StudentsAnswersAndBuzzInsAreNotTakenWithoutAnAnsweringWindow)
+{
+    ShowResource();
+    for (int i = 1; i <= kStudentCount; ++i) {
+        EXPECT_EQ(kRefused,
+                  Get("myanswer",
+                      {{"classid", kClass}, {"xsid", StudentUid(i)}, {"xsda", "DBA"}, {"xtid", "x1"}, {"kcid", "k1"}}))
+            << i;
+    }
+    for (const char* uid : {"s61", "", "S1", "s1 "})
+        EXPECT_EQ(kFailed, Get("myanswer", {{"classid", kClass}, {"xsid", uid}, {"xsda", "A"}})) << uid;
+
+    EXPECT_EQ("{\"status\":\"-2\"}", Get("qiangda", {{"uid", kTeacher}, {"classid", "7002"}, {"xsid", "s1"}}));
+    // The messages go out in the teacher's ANSI code page (936 here).
+    const std::string notStarted = "\xC7\xC0\xB4\xF0\xCE\xB4\xBF\xAA\xCA\xBC\xA3\xA1";
+    const std::string noInteraction = "\xB7\xC7\xBD\xBB\xBB\xA5\xBB\xB7\xBE\xB3\xC4\xA3\xCA\xBD\xA3\xA1";
+    m_open.noWindow = true;
+    EXPECT_EQ("{\"msg\":\"" + noInteraction + "\",\"status\":\"-1\"}",
+              Get("qiangda", {{"classid", kClass}, {"xsid", "s1"}}));
+    // The stand-in window has no window of its own to be visible: no interaction either.
+    m_open.noWindow = false;
+    EXPECT_EQ("{\"msg\":\"" + noInteraction + "\",\"status\":\"-1\"}",
+              Get("qiangda", {{"classid", kClass}, {"xsid", "s1"}}));
+    EXPECT_NE(notStarted, noInteraction);
+}
+
+TEST_F(RouterRoutes, PagingGoesToTheCurrentWindowOnItsOwnThread)
+{
+    ShowResource();
+    const std::vector<int>& codes = m_open.window->codes;
+    struct Case {
+        const char* type;
+        const char* reply;
+        int code; // 0: the window is not asked
+    } cases[] = {
+        {"1", "{\"status\":\"1\"}", 12},
+        {"2", "{\"status\":\"1\"}", 13},
+        {"3", "{\"status\":\"1\"}", 14},
+        {"4", "{\"status\":\"1\"}", 15},
+        {"5", kRefused, 0},
+        {"11", kRefused, 0},
+        {"", kRefused, 0},
+        {"01", kRefused, 0},
+        {"1 ", kRefused, 0},
+    };
+    for (const Case& c : cases) {
+        const size_t before = codes.size();
+        EXPECT_EQ(c.reply, Get("pagectrl", {{"classid", kClass}, {"type", c.type}})) << c.type;
+        EXPECT_EQ(c.code ? before + 1 : before, codes.size()) << c.type;
+        if (c.code && codes.size() > before) {
+            EXPECT_EQ(c.code, codes.back());
+        }
+    }
+    EXPECT_EQ(std::vector<DWORD>(4, GetCurrentThreadId()), m_findThreads) << "looked up on the window's thread";
+    m_open.noWindow = true;
+    EXPECT_EQ(kRefused, Get("pagectrl", {{"classid", kClass}, {"type", "2"}})) << "no current window";
+    m_open.noWindow = false;
+    m_controller->m_curRes.reset();
+    EXPECT_EQ(kRefused, Get("pagectrl", {{"classid", kClass}, {"type", "3"}})) << "no current resource";
+}
+
+TEST_F(RouterRoutes, StartSetNeedsAWindowAndDoesNotClaimASwitch)
+{
+    EXPECT_EQ(kFailed, Get("startset", {{"classid", kClass}, {"time", "5"}}));
+    ShowResource();
+    m_now += 1000;
+    EXPECT_EQ(kRefused, Get("startset", {{"classid", kClass}, {"time", "99999999999999999999"}}));
+}
+
+TEST_F(RouterRoutes, GetCourseListsTheChosenDayAndMovesTheLessonWindow)
+{
+    auto lesson = [](const char* id, const char* title, const char* created, const char* kind = "1") {
+        auto course = std::make_shared<CourseInfo>();
+        course->lx = kind;
+        course->id = id;
+        course->title = title;
+        course->bjid = kClass;
+        course->uid = kTeacher;
+        course->create_time = created;
+        return course;
+    };
+    StoreLessons("2024-03-15", {lesson("k1", "today", "1710460800")});
+    StoreLessons("2024-03-18", {lesson("k2", "monday", "1710720000"), lesson("k3", "", "17107x", "2")});
+    ASSERT_TRUE(m_store->SaveSubmitCounts(kTeacher, {{"k2", "12"}}));
+    // The controller shows the 15th, as the lesson window has it.
+    m_lesson->date = "2024-03-15";
+    SendMessageW(m_controller->GetHwnd(), UWM_COURSE_DATE_CHANGED, 0, 0);
+
+    const std::string today = Get("getcourse", {{"classid", kClass}, {"date", "2024-03-15"}});
+    EXPECT_EQ(0u, today.find("{\"dataList\":[{\"lx\":\"1\",\"id\":\"k1\",\"title\":\"today\",")) << today;
+    EXPECT_NE(std::string::npos, today.find("\"date\":\"2024-03-15 08:00:00\",\"commit\":\"0\"}],\"status\":\"1\"}"))
+        << today;
+    EXPECT_EQ(std::vector<std::string>(), m_lesson->calls) << "the day shown is not chosen again";
+
+    // Bad days change nothing and list nothing.
+    for (const char* day : {"2024-02-30", "2024-03-15/../x", "", "20240315", "2024-03-15 00:00:00", "-1-3-15",
+                            "99999999999999999999-1-1", "2024-13-01"}) {
+        EXPECT_EQ("{\"dataList\":[]}", Get("getcourse", {{"classid", kClass}, {"date", day}})) << day;
+    }
+    EXPECT_EQ("{\"dataList\":[]}", Get("getcourse", {{"classid", kClass}}));
+    EXPECT_EQ(std::vector<std::string>(), m_lesson->calls);
+
+    // Another day: the lesson window moves to it, and its lessons come back with their counts.
+    const std::string monday = Get("getcourse", {{"uid", kTeacher}, {"date", "2024-3-18"}});
+    EXPECT_EQ(std::vector<std::string>{"date 2024-03-18"}, m_lesson->calls);
+    EXPECT_EQ("2024-03-18", Utils::FormatDate(m_controller->GetCurDate()));
+    EXPECT_NE(std::string::npos, monday.find("\"id\":\"k2\",\"title\":\"monday\"")) << monday;
+    EXPECT_NE(std::string::npos, monday.find("\"date\":\"2024-03-18 08:00:00\",\"commit\":\"12\"}")) << monday;
+    // A lesson without a title lists no title, a malformed creation time gives an empty date, and a
+    // lesson that is no homework has no count.
+    EXPECT_NE(std::string::npos, monday.find("{\"lx\":\"2\",\"id\":\"k3\",\"uid\"")) << monday;
+    EXPECT_NE(std::string::npos, monday.find("\"date\":\"\",\"commit\":\"-1\"}],\"status\":\"1\"}")) << monday;
+}
+
+TEST_F(RouterRoutes, GetCourseGivesUpWhenTheDayNeverComes)
+{
+    m_lesson->ignoreDates = true;
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(kFailed, Get("getcourse", {{"classid", kClass}, {"date", "2024-04-01"}}));
+    const ULONGLONG took = GetTickCount64() - start;
+    EXPECT_GE(took, 9000u);
+    EXPECT_LT(took, 20000u);
+    EXPECT_EQ("{\"status\":\"1\"}", Get("pulse", {{"classid", kClass}})) << "the next request is answered";
+    EXPECT_EQ(kFailed, Get("kcdetail", {{"classid", kClass}, {"kcid", "k1"}, {"date", "2024-03-15"}}));
+}
+
+TEST_F(RouterRoutes, WrittenAnswerPicturesOfClassStudentsOnly)
+{
+    auto course = std::make_shared<CourseInfo>();
+    course->id = "k1";
+    course->jieid = "j1";
+    m_controller->SetCurCourse(course);
+    const std::string picture(3000, '\x89');
+    auto post = [&](const char* uid, const char* xtid, const char* kcid, std::vector<TestPart> files) {
+        std::vector<TestPart> parts = {
+            {"xsbjid", kClass}, {"uid", uid}, {"xtid", xtid}, {"kcid", kcid}, {"sksylx", "1"}};
+        parts.insert(parts.end(), files.begin(), files.end());
+        return Post("wdtda", parts);
+    };
+    // Refused whole, before anything is written.
+    std::vector<TestPart> many;
+    for (int i = 0; i < 33; ++i)
+        many.push_back({"p" + std::to_string(i) + ".jpg", picture, false});
+    EXPECT_EQ(kRefused, post("s61", "x1", "k1", {{"a.jpg", picture, false}}));
+    EXPECT_EQ(kRefused, post("", "x1", "k1", {{"a.jpg", picture, false}}));
+    EXPECT_EQ(kRefused, post("s1", "..", "k1", {{"a.jpg", picture, false}}));
+    EXPECT_EQ(kRefused, post("s1", "x1", "k1\\..\\..", {{"a.jpg", picture, false}}));
+    EXPECT_EQ(kRefused, post("s1", "", "k1", {{"a.jpg", picture, false}}));
+    EXPECT_EQ(kRefused, post("s1", "x1", "k1", many));
+    EXPECT_EQ(std::vector<std::wstring>(), FilesBelow(StudentFolder()));
+
+    // A class student's pictures are kept in the student's folder; unsafe names are not written.
+    EXPECT_EQ(
+        kRefused,
+        post("s2", "x1", "k1", {{"a.jpg", picture, false}, {"..\\b.jpg", picture, false}, {"c.jpg", picture, false}}));
+    EXPECT_EQ((std::vector<std::wstring>{L"7001\\s2\\x1\\1k1j1\\a.jpg", L"7001\\s2\\x1\\1k1j1\\c.jpg"}),
+              FilesBelow(StudentFolder()));
+}
+
+TEST_F(RouterRoutes, ProjectedPhotosFromTheTeacherOnlyInTheirNamedOrder)
+{
+    const std::string photo = "JPEG";
+    EXPECT_EQ(kRefused,
+              Post("project", {{"xsbjid", kClass}, {"uid", "s1"}, {"img_files", "a.jpg"}, {"a.jpg", photo, false}}));
+    bool fresh = false;
+    EXPECT_TRUE(m_controller->TakeProjectionList(fresh).empty());
+
+    std::vector<TestPart> many = {{"xsbjid", kClass}, {"uid", kTeacher}};
+    for (int i = 0; i < 33; ++i)
+        many.push_back({"p" + std::to_string(i) + ".jpg", photo, false});
+    EXPECT_EQ(kRefused, Post("project", many));
+    EXPECT_TRUE(m_controller->TakeProjectionList(fresh).empty());
+
+    // Kept, in the named order, but not shown: the program has no projection window yet.
+    EXPECT_EQ(kRefused,
+              Post("project",
+                   {{"xsbjid", kClass},
+                    {"uid", kTeacher},
+                    {"img_files", "b.jpg|a.jpg"},
+                    {"a.jpg", photo, false},
+                    {"b.jpg", photo, false}}));
+    const std::vector<std::wstring> images = m_controller->TakeProjectionList(fresh);
+    EXPECT_TRUE(fresh);
+    const std::wstring folder = GetPicCacheFolder(kClass, kTeacher);
+    EXPECT_EQ((std::vector<std::wstring>{folder + L"b.jpg", folder + L"a.jpg"}), images);
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+"""What the phones do: the students' answer apps (heartbeat, a choice answer, a buzz-in, a written answer's
+picture), the teacher's remote (name, lessons, a lesson's resources, the answering switch, paging, photos,
+actions), a lesson that joins both, and a fuzz run of mutated requests. Requests of a rate-limited route
+are spaced by its limit, so that a refusal in the report is the server's own."""
+
+import json
+import re
+import time
+
+import mutation
+import wire
+
+# The router's limits in milliseconds; a route or action not listed has none.
+ROUTE_LIMITS_MS = {"startset": 500}
+ACTION_LIMITS_MS = {
+    "open": 500, "racectrl": 300, "randomctrl": 300, "showchart": 300, "showstat": 300, "showdetail": 300,
+    "ansstate": 300, "navigate": 300, "showhide": 300, "a_wdtxsda": 300, "b_wdtzqda": 300, "c_wdtdajx": 300,
+    "showimage": 200, "chgimage": 300, "zoomimage": 200, "reslist": 200, "xtgroupcmd": 200, "addxt2group": 200,
+    "openxtgroup": 200, "ret2xtgroup": 200, "xtzoom": 200, "xtanswers": 200, "xtgrpanswers": 200,
+}
+REMOTE_ACTIONS = ["getdate", "tablist", "dtstate", "showchart", "showimage"]
+# A little more than the limit: the phone's clock and the server's tick may differ by a few milliseconds.
+PACING_MARGIN_MS = 30
+FILE_URL = re.compile(rb'https?://[^"\s]+/file\?path=[^"\s]*')
+
+
+def student_uids(bjid, count):
+    return ["%s%03d" % (bjid, n) for n in range(1, count + 1)]
+
+
+def picture(rng, size=2048):
+    """A small JPEG-framed picture of seeded bytes."""
+    return b"\xff\xd8\xff\xe0" + bytes(rng.randrange(256) for _ in range(size)) + b"\xff\xd9"
+
+
+class Context:
+    def __init__(self, args, rng, deadline):
+        self.args = args
+        self.rng = rng
+        self.deadline = deadline
+        self.wire = wire.Wire(args.host, args.port, args.timeout)
+        self.results = []
+        self.last_sent = {}
+
+    def out_of_time(self):
+        return time.monotonic() >= self.deadline or len(self.results) >= self.args.max_requests
+
+    def pace(self, key, limit_ms):
+        """Waits until `key`'s limit has passed since its last request."""
+        last = self.last_sent.get(key)
+        if last is not None and limit_ms:
+            wait = last + (limit_ms + PACING_MARGIN_MS) / 1000.0 - time.monotonic()
+            if wait > 0:
+                time.sleep(min(wait, max(0.0, self.deadline - time.monotonic())))
+        self.last_sent[key] = time.monotonic()
+
+    def record(self, result):
+        self.results.append(result)
+        return result
+
+    def get(self, role, route, query):
+        if self.out_of_time():
+            return None
+        self.pace(route, ROUTE_LIMITS_MS.get(route, 0))
+        return self.record(self.wire.get(role, route, query))
+
+    def post(self, role, route, parts):
+        if self.out_of_time():
+            return None
+        return self.record(self.wire.post(role, route, parts))
+
+
+def letters(rng):
+    """A seeded choice answer: one to four of A to D in any order (the server sorts them)."""
+    chosen = rng.sample("ABCD", 1 + rng.randrange(4))
+    return "".join(chosen)
+
+
+def students(ctx):
+    a = ctx.args
+    uids = student_uids(a.class_id, a.students)
+    for uid in uids:
+        ctx.get("student", "pulse", [("uid", uid), ("classid", a.class_id)])
+    for uid in uids:
+        ctx.get("student", "myanswer", [("classid", a.class_id), ("xsid", uid), ("xsda", letters(ctx.rng)),
+                                         ("xtid", a.exercise), ("kcid", a.lesson)])
+    for uid in uids:
+        ctx.get("student", "qiangda", [("classid", a.class_id), ("xsid", uid)])
+    for uid in uids[:a.pictures]:
+        ctx.post("student", "wdtda", [(b"xsbjid", a.class_id.encode()), (b"uid", uid.encode()),
+                                      (b"xtid", a.exercise.encode()), (b"kcid", a.lesson.encode()),
+                                      (b"sksylx", b"1"), (b"pic", picture(ctx.rng), (uid + "_1.jpg").encode())])
+
+
+def fetch_files(ctx, result):
+    """Loads the files a reply names, at this machine and the server's port."""
+    if result is None:
+        return
+    for url in FILE_URL.findall(result.body)[:ctx.args.max_files]:
+        if ctx.out_of_time():
+            return
+        ctx.record(ctx.wire.fetch_url("remote", url.decode("latin-1")))
+
+
+def first_lesson(result):
+    try:
+        lessons = json.loads(result.body.decode("utf-8", "replace")).get("dataList", [])
+        return lessons[0].get("id") if lessons else None
+    except (AttributeError, ValueError):
+        return None
+
+
+def remote_lesson_start(ctx):
+    a = ctx.args
+    teacher = [("uid", a.teacher)]
+    ctx.get("remote", "tchinfo", teacher + [("classid", a.class_id)])
+    lessons = ctx.get("remote", "getcourse", teacher + [("date", a.date)])
+    fetch_files(ctx, lessons)
+    lesson = (first_lesson(lessons) if lessons else None) or a.lesson
+    fetch_files(ctx, ctx.get("remote", "kcdetail", teacher + [("kcid", lesson), ("date", a.date)]))
+    ctx.get("remote", "startset", teacher + [("time", str(a.minutes))])
+
+
+def remote(ctx):
+    a = ctx.args
+    teacher = [("uid", a.teacher)]
+    remote_lesson_start(ctx)
+    for page in ("1", "2", "3", "4"):
+        ctx.get("remote", "pagectrl", teacher + [("type", page)])
+    ctx.post("remote", "project", [(b"cmd", b"project"), (b"uid", a.teacher.encode()),
+                                   (b"xsbjid", a.class_id.encode()), (b"img_files", b"p2.jpg|p1.jpg"),
+                                   (b"img1", picture(ctx.rng), b"p1.jpg"), (b"img2", picture(ctx.rng), b"p2.jpg")])
+    for action in REMOTE_ACTIONS:
+        if ctx.out_of_time():
+            break
+        ctx.pace("interact:" + action, ACTION_LIMITS_MS.get(action, 0))
+        ctx.record(ctx.wire.get("remote", "interact", teacher + [("cmdname", action)]))
+    ctx.get("remote", "startset", teacher)
+
+
+def lesson(ctx):
+    """The remote opens the day and starts answering, the students answer, the remote stops it."""
+    remote_lesson_start(ctx)
+    students(ctx)
+    ctx.get("remote", "startset", [("uid", ctx.args.teacher)])
+
+
+def valid_requests(a, rng):
+    """One valid request of each route, as (route, query pairs) or (route, parts)."""
+    student = student_uids(a.class_id, a.students)[rng.randrange(a.students)].encode()
+    bj = a.class_id.encode()
+    gets = [
+        ("myanswer", [(b"classid", bj), (b"xsid", student), (b"xsda", b"ABD"), (b"xtid", a.exercise.encode()),
+                      (b"kcid", a.lesson.encode())]),
+        ("qiangda", [(b"classid", bj), (b"xsid", student)]),
+        ("pulse", [(b"classid", bj), (b"uid", student)]),
+        ("startset", [(b"uid", a.teacher.encode()), (b"time", b"5")]),
+        ("getcourse", [(b"uid", a.teacher.encode()), (b"date", a.date.encode())]),
+        ("kcdetail", [(b"uid", a.teacher.encode()), (b"kcid", a.lesson.encode()), (b"date", a.date.encode())]),
+        ("tchinfo", [(b"classid", bj)]),
+        ("pagectrl", [(b"uid", a.teacher.encode()), (b"type", b"2")]),
+        ("interact", [(b"uid", a.teacher.encode()), (b"cmdname", b"showimage")]),
+    ]
+    posts = [
+        ("wdtda", [(b"xsbjid", bj), (b"uid", student), (b"xtid", a.exercise.encode()), (b"kcid", a.lesson.encode()),
+                   (b"sksylx", b"1"), (b"pic", b"\xff\xd8\xff\xd9", b"a.jpg")]),
+        ("project", [(b"cmd", b"project"), (b"uid", a.teacher.encode()), (b"xsbjid", bj), (b"img_files", b"a.jpg"),
+                     (b"img1", b"\xff\xd8\xff\xd9", b"a.jpg")]),
+    ]
+    return gets, posts
+
+
+def fuzz(ctx):
+    a = ctx.args
+    mutator = mutation.Mutator(ctx.rng, a.max_large)
+    for _ in range(a.requests):
+        if ctx.out_of_time():
+            break
+        gets, posts = valid_requests(a, ctx.rng)
+        kind = ctx.rng.randrange(12)
+        if kind < 9:
+            route, query = gets[kind]
+            ctx.record(ctx.wire.get("fuzz", route, mutator.query(query)))
+        elif kind < 11:
+            route, parts = posts[kind - 9]
+            ctx.record(ctx.wire.post("fuzz", route, mutator.parts(parts)))
+        else:
+            route, query = gets[ctx.rng.randrange(len(gets))]
+            target = b"/" + route.encode() + b"?" + b"&".join(k + b"=" + v for k, v in query)
+            ctx.record(wire.send_raw_request(a.host, a.port, mutator.request_line(target), a.timeout))
+    # The server still answers after the run.
+    ctx.get("fuzz", "pulse", [("uid", student_uids(a.class_id, 1)[0]), ("classid", a.class_id)])
+
+
+SCENARIOS = {"students": students, "remote": remote, "lesson": lesson, "fuzz": fuzz}
