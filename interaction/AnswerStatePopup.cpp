@@ -92,6 +92,12 @@ bool CAnswerStatePopup::OnHiding()
     return true;
 }
 
+bool CAnswerStatePopup::InGroupFrame() const
+{
+    auto* frame = dynamic_cast<CLayeredFrame*>(GetParent());
+    return frame && frame->IsGroup();
+}
+
 CCommitPanel* CAnswerStatePopup::Clock() const
 {
     auto* frame = dynamic_cast<COpenXtFrame*>(GetParent());
@@ -104,9 +110,7 @@ bool CAnswerStatePopup::HasStoredAnswers()
     if (m_hasStoredAnswers < 0) {
         int answered = 0;
         m_storedAnswers.clear();
-        auto* frame = dynamic_cast<CLayeredFrame*>(GetParent());
-        const bool group = frame && frame->IsGroup();
-        if (!group && m_context && m_resource)
+        if (!InGroupFrame() && m_context && m_resource)
             m_context->CollectExerciseAnswers(m_resource->kcid, m_exercise.id, m_storedAnswers, answered);
         m_hasStoredAnswers = answered > 0 ? 1 : 0;
     }
@@ -166,9 +170,12 @@ void CAnswerStatePopup::StartAnswering()
         m_runAnswers = 0;
         m_running = 1;
     }
-    if (m_context && m_context->IsOnline())
+    if (!m_context)
+        return;
+    // The polls ask for one exercise: a group's run takes only the receivers.
+    if (!InGroupFrame() && m_context->IsOnline())
         StartPolls();
-    if (m_exercise.tx == kWritten || !m_context)
+    if (m_exercise.tx == kWritten)
         return;
     m_context->EnableReceivers(true);
 }

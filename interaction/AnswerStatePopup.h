@@ -81,6 +81,7 @@ private:
     void Bind();
     void ResetTiles();
     CCommitPanel* Clock() const;
+    bool InGroupFrame() const;
     // Stores a record built from the run's keys, when the run is on; then tells the UI thread.
     bool SaveRunAnswer(AnswerInfo& answer);
     void RecordAnswer(const std::string& uid, const std::string& letters);

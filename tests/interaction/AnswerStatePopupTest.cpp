@@ -6,7 +6,7 @@
 #include "interaction/AnswerStatePopup.h"
 #include "interaction/CommitPanel.h"
 #include "interaction/LayeredMsg.h"
-#include "interaction/OpenXtFrame.h"
+#include "interaction/OpenXtGrpFrame.h"
 #include "interaction/StudentShow.h"
 #include "shell/AppMessages.h"
 #include "tests/support/AnswerFixture.h"
@@ -92,6 +92,21 @@ protected:
     bool IsPreviewOnly() const override { return false; }
     std::string GetClassId() const override { return "7001"; }
     CDbManager* GetStore() const override { return m_context->GetStore(); }
+    std::shared_ptr<AnswerContext> MakeAnswerContext() const override { return m_context; }
+
+private:
+    std::shared_ptr<AnswerContext> m_context;
+};
+
+class TestGroupFrame : public COpenXtGrpFrame {
+public:
+    TestGroupFrame(CInteractWnd* host, std::shared_ptr<AnswerContext> context)
+        : COpenXtGrpFrame(host), m_context(std::move(context))
+    {
+    }
+
+protected:
+    bool IsPreviewOnly() const override { return false; }
     std::shared_ptr<AnswerContext> MakeAnswerContext() const override { return m_context; }
 
 private:
@@ -376,7 +391,7 @@ private:
 class OnlineAnswerStatePopupTest : public ServiceTesting::AnswerServiceTest {
 protected:
     void TearDown() override { m_wnd.reset(); }
-    void Open()
+    void Open(bool group = false)
     {
         auto resource = std::make_shared<CourseResInfo>();
         resource->zyid = ServiceTesting::kSingleChoice;
@@ -385,7 +400,9 @@ protected:
         resource->groupKind = "1";
         std::shared_ptr<AnswerContext> context = std::make_shared<OnlineContext>(m_store.get(), m_client.get());
         m_wnd = WidgetTest::MakeOverlay(
-            [context](CInteractWnd* host, int) {
+            [context, group](CInteractWnd* host, int) {
+                if (group)
+                    return std::unique_ptr<CLayeredFrame>(new TestGroupFrame(host, context));
                 return std::unique_ptr<CLayeredFrame>(new TestXtFrame(host, false, context));
             },
             resource);
@@ -483,6 +500,17 @@ TEST_F(OnlineAnswerStatePopupTest, ARefusedStartOfThePhonePollIsShownOnTheBanner
     EXPECT_NE(std::wstring::npos, banner->m_text.find(L"班级未开课"));
     EXPECT_NE(std::wstring::npos, banner->m_text.find(CAnswerStatePopup::kPhonePollRefusedText));
     EXPECT_EQ(CLayeredMsg::kRed, banner->m_colourIndex);
+    EXPECT_TRUE(m_wnd->StopAnswering());
+}
+
+TEST_F(OnlineAnswerStatePopupTest, AGroupRunPollsNothing)
+{
+    Open(true);
+    ASSERT_NE(nullptr, m_popup);
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    InteractionTest::PumpFor(1500); // three poll intervals
+    EXPECT_TRUE(ServiceTesting::Requests("/Exercises/answer").empty());
+    EXPECT_TRUE(ServiceTesting::Requests("/Card/lists").empty());
     EXPECT_TRUE(m_wnd->StopAnswering());
 }
 
