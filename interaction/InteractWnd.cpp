@@ -9,6 +9,7 @@
 #include "interaction/LayeredFrame.h"
 #include "interaction/LayeredImgCtrl.h"
 #include "interaction/LayeredMsg.h"
+#include "interaction/OpenResWnd.h"
 #include "interaction/OpenXtFrame.h"
 #include "interaction/PopupDlg.h"
 #include "shell/AppMessages.h"
@@ -204,6 +205,9 @@ BOOL CInteractWnd::OnLButtonDown(UINT flags, int x, int y)
 
 BOOL CInteractWnd::OnLButtonUp(UINT flags, POINT point)
 {
+    // The click a restored spreadsheet was given to take the keyboard is not the teacher's.
+    if (m_owner && m_owner->TakeSwallowClick())
+        return TRUE;
     return m_frame ? m_frame->OnLButtonUp(flags, point.x, point.y) : FALSE;
 }
 

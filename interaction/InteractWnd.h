@@ -93,6 +93,8 @@ public:
     // Gives the keyboard to the window under the overlay's centre (normally the resource's viewer).
     void FocusWindowAtCentre() const;
     CLayeredFrame* GetFrame() const { return m_frame.get(); }
+    // The resource window under the overlay; null for an overlay of its own.
+    COPenResWnd* GetOwner() const { return m_owner; }
     CourseResPtr GetResource() const { return m_resource; }
     int GetKind() const { return m_kind; }
     bool IsAnswering() const { return m_answering != 0; }

@@ -1,6 +1,8 @@
 #include "interaction/OpenXtGrpFrame.h"
 
 #include "interaction/ImgButton.h"
+#include "interaction/InteractWnd.h"
+#include "interaction/OpenXtGrpWnd.h"
 
 COpenXtGrpFrame::COpenXtGrpFrame(CInteractWnd* host) : COpenXtFrame(host, false, false)
 {
@@ -27,14 +29,16 @@ void COpenXtGrpFrame::RefreshButtons()
 bool COpenXtGrpFrame::OnToolbarCommand(int id)
 {
     if (id == ID_BTN_ZOOM_IN || id == ID_BTN_ZOOM_OUT) {
-        ZoomPage(id == ID_BTN_ZOOM_IN ? kZoomInFactor : kZoomOutFactor);
+        ZoomPage(id == ID_BTN_ZOOM_IN ? CXtHtmlView::kZoomInFactor : CXtHtmlView::kZoomOutFactor);
         return true;
     }
     return COpenXtFrame::OnToolbarCommand(id);
 }
 
-void COpenXtGrpFrame::ZoomPage(double)
+void COpenXtGrpFrame::ZoomPage(double factor)
 {
+    if (auto* window = dynamic_cast<COpenXtGrpWnd*>(m_host ? m_host->GetOwner() : nullptr))
+        window->GetView().Zoom(factor);
 }
 
 bool COpenXtGrpFrame::StartAnswering()

@@ -8,10 +8,6 @@
 
 class COpenXtGrpFrame : public COpenXtFrame {
 public:
-    // One step of the zoom buttons; the remote zoom action uses the same factors.
-    static constexpr double kZoomInFactor = 1.15;
-    static constexpr double kZoomOutFactor = 0.8695652173913044;
-
     explicit COpenXtGrpFrame(CInteractWnd* host);
 
     bool IsGroup() const override { return true; }

@@ -166,7 +166,8 @@ struct ControllerNeighbours {
     // Called by the controller's constructor.
     std::function<std::unique_ptr<OpenResources>(CMainWnd&)> openResources;
     std::function<std::unique_ptr<ClassroomServer>(CMainWnd&)> classroomServer;
-    std::function<std::unique_ptr<ReminderPopup>(LessonList&)> reminder;
+    // The reminder shows and sends the controller's unsent-lesson list.
+    std::function<std::unique_ptr<ReminderPopup>(CMainWnd&, LessonList&)> reminder;
     // Called on use.
     std::function<std::unique_ptr<CChildDlg>(UserInfo&)> clientDialog;
     std::function<std::unique_ptr<LessonWindow>()> lessonWindow;

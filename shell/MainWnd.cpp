@@ -49,7 +49,7 @@ CMainWnd::CMainWnd(ControllerNeighbours neighbours, CDbManager* store)
     if (m_neighbours.classroomServer)
         m_server = m_neighbours.classroomServer(*this);
     if (m_neighbours.reminder)
-        m_reminder = m_neighbours.reminder(m_unsentLessons);
+        m_reminder = m_neighbours.reminder(*this, m_unsentLessons);
     WSADATA data;
     m_winsockStarted = WSAStartup(kWinsockVersion, &data) == 0;
     RegisterMessages();

@@ -44,8 +44,9 @@ INT_PTR RunWith(Win32xx::CDialog& dialog, std::function<void(HWND)> act)
     s_act = std::move(act);
     s_ticks = 0;
     const UINT_PTR timer = SetTimer(nullptr, 0, kActionDelayMs, [](HWND, UINT, UINT_PTR, DWORD) {
+        // A tick can come before the modal loop first shows the dialog (a slow first start): wait for it.
         const HWND wnd = s_dialog->GetHwnd();
-        if (wnd == nullptr)
+        if (wnd == nullptr || !IsWindowVisible(wnd))
             return;
         // Ticks that come while the action runs (its message boxes, its pumping) are not counted; a dialog
         // that the action ended leaves its loop before the give-up tick comes.
@@ -393,4 +394,48 @@ TEST_F(ConfigDlgTest, AFewClassesNeedNoScrollBar)
     });
     EXPECT_FALSE(scrollBar);
     EXPECT_EQ(hostHeight, pageHeight);
+}
+
+// As the program runs it: every control skinned. The page still scrolls, takes typed values and saves them.
+TEST_F(ConfigDlgTest, TheSkinnedPageScrollsAndSaves)
+{
+    SkinLib::CThemeManager::Instance()->SetEnabled(1);
+    ClassList classes;
+    for (int i = 0; i < 20; ++i)
+        classes.push_back(Class("2020", std::to_string(10 + i) + "班", "bj" + std::to_string(i)));
+    CConfigDlg dialog(Context(classes));
+    MessageBoxWatcher watcher;
+    int pageTop = 1;
+    std::wstring firstName;
+    const INT_PTR code = RunWith(dialog, [&](HWND wnd) {
+        const HWND page = Page(wnd);
+        const HWND host = GetParent(page);
+        SendMessageW(host, WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+        RECT pageRect = {};
+        GetWindowRect(page, &pageRect);
+        MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&pageRect), 2);
+        pageTop = pageRect.top;
+        for (HWND child = GetWindow(page, GW_CHILD); child != nullptr && firstName.empty();
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t className[16] = {};
+            GetClassNameW(child, className, 16);
+            if (lstrcmpiW(className, L"Button") == 0 && GetDlgCtrlID(child) != kSaveCardSettingsId)
+                firstName = Text(child);
+        }
+        SetWindowTextW(GetDlgItem(page, kFirstCardBoxId), L"172");
+        SetWindowTextW(GetDlgItem(page, kFirstCardBoxId + 4), L"8080");
+        SendMessageW(GetDlgItem(page, kSaveCardSettingsId), BM_CLICK, 0, 0);
+    });
+    EXPECT_EQ(0, code);
+    EXPECT_EQ(-25, pageTop);
+    EXPECT_EQ(L"2020级10班", firstName);
+    const std::vector<ShellTest::ShownBox> shown = watcher.Boxes();
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ(kSavedText, shown[0].text);
+    ClassSettings first, last;
+    ASSERT_TRUE(Stored("bj0", first));
+    EXPECT_EQ("172.0.0.100", first.cardip);
+    EXPECT_EQ(8080, first.cardport);
+    ASSERT_TRUE(Stored("bj19", last));
+    EXPECT_EQ("10.0.0.100", last.cardip);
 }

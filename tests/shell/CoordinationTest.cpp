@@ -294,7 +294,7 @@ TEST_F(CoordinationTest, UnsentLessonsAreListedByNumericIdLargestFirst)
 {
     std::string className;
     ControllerNeighbours neighbours;
-    neighbours.reminder = [&](LessonList&) {
+    neighbours.reminder = [&](CMainWnd&, LessonList&) {
         return std::unique_ptr<ReminderPopup>(new RecordingReminder(&className));
     };
     FakedController controller(neighbours, m_store.get());

@@ -1,24 +1,33 @@
 #include "tests/shell/DialogTestSupport.h"
 
+#include "skin/ThemeManager.h"
+
 namespace ShellTest {
 
 namespace {
 
-const DWORD kWatchStepMs = 30;
+thread_local MessageBoxWatcher* t_watcher = nullptr;
 
-struct Found {
-    HWND box = nullptr;
-};
-
-BOOL CALLBACK FindBox(HWND wnd, LPARAM param)
+bool IsMessageBox(HWND wnd)
 {
     wchar_t className[16] = {};
     GetClassNameW(wnd, className, 16);
-    if (lstrcmpW(className, L"#32770") == 0 && IsWindowVisible(wnd) && GetDlgItem(wnd, 0xFFFF) != nullptr) {
-        reinterpret_cast<Found*>(param)->box = wnd;
-        return FALSE;
+    return lstrcmpW(className, L"#32770") == 0 && GetDlgItem(wnd, 0xFFFF) != nullptr;
+}
+
+const wchar_t kOldProcProperty[] = L"OlvixTestBoxProc";
+
+// Keeps an answered box from being shown on its way out of the dialog's creation.
+LRESULT CALLBACK NeverShownProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto old = reinterpret_cast<WNDPROC>(GetPropW(wnd, kOldProcProperty));
+    if (message == WM_WINDOWPOSCHANGING)
+        reinterpret_cast<WINDOWPOS*>(lParam)->flags &= ~SWP_SHOWWINDOW;
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+        RemovePropW(wnd, kOldProcProperty);
     }
-    return TRUE;
+    return CallWindowProcW(old, wnd, message, wParam, lParam);
 }
 
 std::wstring WindowText(HWND wnd)
@@ -30,47 +39,42 @@ std::wstring WindowText(HWND wnd)
 
 } // namespace
 
-MessageBoxWatcher::MessageBoxWatcher() : m_thread(GetCurrentThreadId()), m_watcher([this] { Watch(); })
+MessageBoxWatcher::MessageBoxWatcher()
+    : m_outer(t_watcher),
+      m_hook(m_outer == nullptr ? SetWindowsHookExW(WH_CALLWNDPROCRET, AfterMessage, nullptr, GetCurrentThreadId())
+                                : nullptr)
 {
+    t_watcher = this;
 }
 
 MessageBoxWatcher::~MessageBoxWatcher()
 {
-    m_stop = true;
-    m_watcher.join();
+    if (m_hook != nullptr)
+        UnhookWindowsHookEx(m_hook);
+    t_watcher = m_outer;
 }
 
-void MessageBoxWatcher::Watch()
+LRESULT CALLBACK MessageBoxWatcher::AfterMessage(int code, WPARAM wParam, LPARAM lParam)
 {
-    HWND last = nullptr;
-    while (!m_stop) {
-        Found found;
-        EnumThreadWindows(m_thread, FindBox, reinterpret_cast<LPARAM>(&found));
-        if (found.box != nullptr && found.box != last) {
-            last = found.box;
-            {
-                std::lock_guard<std::mutex> guard(m_lock);
-                m_boxes.push_back({WindowText(found.box), WindowText(GetDlgItem(found.box, 0xFFFF))});
-            }
-            const int button = GetDlgItem(found.box, IDOK) != nullptr ? IDOK : IDCANCEL;
-            PostMessageW(found.box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-        } else if (found.box == nullptr) {
-            last = nullptr;
-        }
-        Sleep(kWatchStepMs);
+    const auto* message = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && t_watcher != nullptr && message->message == WM_INITDIALOG && IsMessageBox(message->hwnd)) {
+        const HWND box = message->hwnd;
+        t_watcher->m_boxes.push_back({WindowText(box), WindowText(GetDlgItem(box, 0xFFFF))});
+        EndDialog(box, GetDlgItem(box, IDOK) != nullptr ? IDOK : IDCANCEL);
+        SetPropW(box, kOldProcProperty, reinterpret_cast<HANDLE>(GetWindowLongPtrW(box, GWLP_WNDPROC)));
+        SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(NeverShownProc));
     }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-std::vector<ShownBox> MessageBoxWatcher::Boxes()
+SkinScope::SkinScope(int enabled) : m_was(SkinLib::CThemeManager::Instance()->IsEnabled())
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_boxes;
+    SkinLib::CThemeManager::Instance()->SetEnabled(enabled);
 }
 
-void MessageBoxWatcher::Clear()
+SkinScope::~SkinScope()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_boxes.clear();
+    SkinLib::CThemeManager::Instance()->SetEnabled(m_was);
 }
 
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs, HWND dialog, bool* quit)

@@ -5,11 +5,8 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace ShellTest {
@@ -19,24 +16,40 @@ struct ShownBox {
     std::wstring text;
 };
 
-// Closes every message box of the creating thread with its first button (IDOK, or IDCANCEL for a box
-// without OK is never needed here) as soon as it shows, and records it.
+// Answers every message box of the creating thread with its first button (IDOK, or IDCANCEL for a box
+// without OK is never needed here) and records it. The box is ended from its WM_INITDIALOG, before it
+// is ever shown: under Wine without a window manager, hiding a shown window costs about two seconds.
+// Made and destroyed on the thread it watches; the latest watcher of a thread answers.
 class MessageBoxWatcher {
 public:
     MessageBoxWatcher();
     ~MessageBoxWatcher();
+    MessageBoxWatcher(const MessageBoxWatcher&) = delete;
+    MessageBoxWatcher& operator=(const MessageBoxWatcher&) = delete;
 
-    std::vector<ShownBox> Boxes();
-    void Clear();
+    std::vector<ShownBox> Boxes() const { return m_boxes; }
+    void Clear() { m_boxes.clear(); }
 
 private:
-    void Watch();
+    static LRESULT CALLBACK AfterMessage(int code, WPARAM wParam, LPARAM lParam);
 
-    DWORD m_thread;
-    std::atomic<bool> m_stop{false};
-    std::mutex m_lock;
+    MessageBoxWatcher* m_outer;
+    // Only the outermost watcher of a thread hooks it, so a box is answered once.
+    HHOOK m_hook;
     std::vector<ShownBox> m_boxes;
-    std::thread m_watcher;
+};
+
+// Turns the skin of every window made from now on on or off for the object's life, then puts back what
+// was there: a test that starts the client leaves the skin on for the rest of the process.
+class SkinScope {
+public:
+    explicit SkinScope(int enabled);
+    ~SkinScope();
+    SkinScope(const SkinScope&) = delete;
+    SkinScope& operator=(const SkinScope&) = delete;
+
+private:
+    int m_was;
 };
 
 // Dispatches this thread's messages (dialog keys through IsDialogMessage of `dialog` when given) until

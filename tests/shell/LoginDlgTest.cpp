@@ -1,3 +1,4 @@
+#include "datastore/CacheFolders.h"
 #include "datastore/DbManager.h"
 #include "foundation/AppInfo.h"
 #include "foundation/StringUtils.h"
@@ -6,6 +7,8 @@
 #include "shell/MainWnd.h"
 #include "tests/foundation/DrawingTestSupport.h"
 #include "tests/shell/DialogTestSupport.h"
+#include "tests/shell/PanelPictures.h"
+#include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ServiceFixture.h"
 
@@ -154,6 +157,9 @@ protected:
         return true;
     }
 
+    // The dialog's own behaviour on plain controls, whatever an earlier test of the process turned on: the
+    // skin's frame shadows would add a window that hides to every dialog and box.
+    ShellTest::SkinScope m_skin{0};
     TestSupport::TempFolder m_folder;
     std::unique_ptr<CDbManager> m_store;
     ShellTest::MessageBoxWatcher m_watcher;
@@ -186,16 +192,35 @@ TEST_F(LoginDlgTest, EmptyFieldsAreRefusedBeforeAnyRequest)
     EXPECT_TRUE(ControlsEnabled());
 }
 
-TEST_F(LoginDlgTest, AWrongPasswordShowsTheServiceTextAndEnablesTheDialogAgain)
+TEST_F(LoginDlgTest, RefusedOnlineSignInsShowTheirTextAndEnableTheDialogAgain)
 {
     Start();
-    Type(L"wangfang", L"wrong");
-    Click(kLoginButtonId);
-    ASSERT_TRUE(WaitForOutcome());
-    EXPECT_EQ(L"用户名或密码错误", LastBoxText());
-    EXPECT_EQ(L"错误！", m_watcher.Boxes().back().caption);
-    EXPECT_TRUE(m_controller->m_codes.empty());
-    EXPECT_TRUE(ControlsEnabled());
+    const struct {
+        const char* account;
+        std::string password;
+        const wchar_t* box;
+        const wchar_t* caption;
+    } cases[] = {
+        {"wangfang", "wrong", L"用户名或密码错误", L"错误！"},
+        // The service signs a parent in; the client then turns the parent away.
+        {ServiceTesting::kParentAccount, ServiceTesting::kParentPassword, L"家长用户请使用手机 App 登录 Olvix!",
+         L"Olvix 客户端提示"},
+    };
+    for (const auto& c : cases) {
+        m_watcher.Clear();
+        Type(Utils::Utf8ToWide(c.account), Utils::Utf8ToWide(c.password));
+        Click(kLoginButtonId);
+        ASSERT_TRUE(WaitForOutcome()) << c.account;
+        EXPECT_EQ(c.box, LastBoxText()) << c.account;
+        EXPECT_EQ(c.caption, m_watcher.Boxes().back().caption) << c.account;
+        EXPECT_TRUE(m_controller->m_codes.empty()) << c.account;
+        EXPECT_TRUE(ControlsEnabled()) << c.account;
+        EXPECT_TRUE(IsWindow(m_controller->DialogWnd())) << c.account;
+    }
+    EXPECT_EQ(2u, Requests("/user/login").size());
+    EXPECT_EQ(nullptr, Stored("wangfang")) << "a refused password saves nothing";
+    ASSERT_NE(nullptr, Stored(ServiceTesting::kParentAccount)) << "the parent's sign-in itself succeeded";
+    EXPECT_TRUE(Stored(ServiceTesting::kParentAccount)->is_curuser);
 }
 
 TEST_F(LoginDlgTest, TheTeacherSignsInWithBlanksAroundTheNameAndIsSavedAsANewAccount)
@@ -342,4 +367,30 @@ TEST_F(LoginDlgTest, TheAvatarIsACircleOfTheUsersCachedPictureOrTheDefault)
     EXPECT_NEAR(83, static_cast<int>((outline >> 16) & 0xFF), 40);
     EXPECT_NEAR(229, static_cast<int>(outline & 0xFF), 40);
     EXPECT_EQ(0xFF000000u, surface.At(100, 7));
+
+    // A user who signed in here before has a picture in the data root's cache: that one is drawn.
+    const uint32_t faceColour = 0x20C040;
+    ShellTest::PictureFolder root;
+    std::wstring rootPath = root.ProgramFolder();
+    rootPath.pop_back();
+    ShellTest::CacheRootScope scope(rootPath);
+    UserInfo teacher;
+    teacher.uid = ServiceTesting::kTeacherUid;
+    teacher.username = "wangfang";
+    teacher.identitytype = "2";
+    // A user is stored with the schools it may teach in.
+    auto school = std::make_shared<SchoolInfo>();
+    school->id = "501";
+    teacher.schools = {school};
+    ASSERT_TRUE(m_store->SaveUser(teacher));
+    const std::wstring face = CCacheUtil(teacher.uid).GetUserFacePath();
+    ASSERT_EQ(0u, face.find(root.ProgramFolder())) << Utils::WideToUtf8(face);
+    ASSERT_TRUE(root.Write(face.substr(root.ProgramFolder().size()), 100, 100, {faceColour}));
+    SetWindowTextW(Item(kAccountBoxId), L"wangfang");
+    DrawingTest::Surface cached(320, 460, 0xFF000000);
+    Win32xx::CDC cachedDc(cached.Dc());
+    dialog->OnDraw(&cachedDc);
+    EXPECT_EQ(faceColour, cached.At(149, 56) & 0xFFFFFF);
+    EXPECT_EQ(faceColour, cached.At(120, 80) & 0xFFFFFF);
+    EXPECT_EQ(0xFF000000u, cached.At(100, 7)) << "still cut to the circle";
 }

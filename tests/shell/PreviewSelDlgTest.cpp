@@ -1,6 +1,6 @@
 #include "shell/PreviewSelDlg.h"
 #include "tests/foundation/DrawingTestSupport.h"
-#include "skin/ThemeManager.h"
+#include "tests/shell/DialogTestSupport.h"
 #include "tests/shell/PanelPictures.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +83,7 @@ TEST(PreviewSelDlgTest, AButtonsPictureGivesItsSizeAndAMissingOneStillClicks)
 {
     DrawingTest::EnsureGdiplus();
     // Skinned as in the program, so that the buttons draw their picture strips.
-    SkinLib::CThemeManager::Instance()->SetEnabled(1);
+    ShellTest::SkinScope skin(1);
     PictureFolder folder;
     ASSERT_TRUE(folder.Write(L"Skins\\Client\\继续.png", 400, 36, {0x2080F0, 0x3090FF, 0x1070E0, 0xC0C0C0}));
     ActedPreviewSelDlg dialog(folder.ProgramFolder());

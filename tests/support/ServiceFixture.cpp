@@ -20,6 +20,8 @@ const char kTeacherPassword[] = "春风化雨&育人=2024+";
 const char kTeacherUid[] = "10086";
 const char kStudentAccount[] = "zhangxiaoming";
 const char kStudentPassword[] = "学生密码123";
+const char kParentAccount[] = "liuyang";
+const char kParentPassword[] = "家长密码456";
 const char kClass60[] = "7001";
 const char kFriday[] = "2024-03-15";
 const char kSunday[] = "2024-03-17";

@@ -29,6 +29,8 @@ extern const char kTeacherPassword[];
 extern const char kTeacherUid[];
 extern const char kStudentAccount[];
 extern const char kStudentPassword[];
+extern const char kParentAccount[];
+extern const char kParentPassword[];
 // Class 7001 has exactly 60 students; lessons exist on school days, none on Sundays.
 extern const char kClass60[];
 // 2024-03-15 is a Friday (three lessons and a homework), 2024-03-17 a Sunday (none).

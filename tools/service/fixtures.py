@@ -18,6 +18,7 @@ CLIENT_SECRET = "8c41f0a27be95d36c0e4a18f7d2b5903"
 TEACHER_UID = "10086"
 TEACHER_PASSWORD = "春风化雨&育人=2024+"
 STUDENT_ACCOUNT_PASSWORD = "学生密码123"
+PARENT_ACCOUNT_PASSWORD = "家长密码456"
 
 ACCOUNTS = {
     "wangfang": {
@@ -39,6 +40,16 @@ ACCOUNTS = {
         "email": "",
         "telephone": "13900139000",
         "password": STUDENT_ACCOUNT_PASSWORD,
+    },
+    "liuyang": {
+        "uid": "30001",
+        "username": "liuyang",
+        "realname": "刘洋",
+        "identitytype": "4",
+        "sex": "1",
+        "email": "",
+        "telephone": "13700137000",
+        "password": PARENT_ACCOUNT_PASSWORD,
     },
 }
 

@@ -430,7 +430,9 @@ def course_no_send(req):
     data = []
     for course in fixtures.courses(classid, today, today, revisions):
         if course["id"] not in sent:
-            data.append({"bjid": classid, "kcid": course["id"], "is_push": "0", "skrq": course["skrq"],
+            # The lesson time here is seconds since 1970, not the course list's date text.
+            skrq = str(fixtures.epoch_of(fixtures.parse_day(course["skrq"])))
+            data.append({"bjid": classid, "kcid": course["id"], "is_push": "0", "skrq": skrq,
                          "title": course["title"]})
     return {"data": data}
 

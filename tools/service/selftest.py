@@ -83,6 +83,7 @@ class StandInTest(unittest.TestCase):
         self.assertEqual("用户不存在", self.sign_in("nobody", "x")["msg"])
         self.assertEqual(1002, self.sign_in("wangfang", fixtures.TEACHER_PASSWORD, client_secret="0")["ret"])
         self.assertEqual("3", self.sign_in("zhangxiaoming", fixtures.STUDENT_ACCOUNT_PASSWORD)["identitytype"])
+        self.assertEqual("4", self.sign_in("liuyang", fixtures.PARENT_ACCOUNT_PASSWORD)["identitytype"])
         # A Base64 text with line breaks, as the client's encoder writes long ones, is read whole.
         wrapped = base64.encodebytes(fixtures.TEACHER_PASSWORD.encode("utf-8")).decode("ascii").replace("\n", "\r\n")
         self.assertEqual(0, self.sign_in("wangfang", "", password=wrapped)["ret"])

@@ -596,6 +596,27 @@ SHELL_IMAGES.update({
 })
 
 
+# The unsent-lesson reminder: the popup's card, whose size the popup takes, and the send dialog's buttons,
+# plain faces under the buttons' own captions.
+def glyph_none(canvas, cx, cy, box):
+    pass
+
+
+def reminder_card():
+    canvas = Canvas(260, 72)
+    canvas.paint(FRAME, rect_sdf(0, 0, 260, 72))
+    canvas.paint((252, 252, 252), rect_sdf(1, 1, 259, 71))
+    canvas.paint(CAPTION, rect_sdf(1, 1, 5, 71))
+    return canvas
+
+
+SHELL_IMAGES.update({
+    "Client\\消息提示.png": reminder_card,
+    "Client\\发送.png": lambda: button_strip(100, 32, CAPTION, glyph_none),
+    "Client\\取消发送.png": lambda: button_strip(100, 32, (150, 150, 150), glyph_none),
+})
+
+
 def config_text():
     lines = ["[skinprofile]", "cur_skin=" + SKIN, "skincount=1", "", "[" + SKIN + "]"]
     lines += ["%s=%s" % pair for pair in IMAGE_KEYS]

@@ -1,0 +1,86 @@
+#pragma once
+
+// The window of one opened resource: a borderless window over the whole screen with the resource's
+// overlay (CInteractWnd) floating above it. Subclasses show the resource in it (a document viewer, a
+// picture, an exercise page); this base places, shows, hides, restores and closes the window and hands
+// key commands to its viewer.
+//
+// Lifetime: the owner (the open-resource list) makes the object and calls OpenShow once; false means no
+// window came about and the owner drops the object. Close destroys overlay and window on the window's
+// thread and then tells the owner, whose dropping the object may end its life: nothing of the object is
+// touched after OnWindowClosed. Threads: everything on the UI thread, except KeyCommand (remote page
+// control) and Close, which hands itself to the window's thread.
+
+#include "datastore/CourseResInfo.h"
+#include "framework/Wnd.h"
+#include "interaction/ResWndOwner.h"
+
+#include <windows.h>
+
+#include <memory>
+
+class CInteractWnd;
+struct ViewerHandle;
+
+class COPenResWnd : public Win32xx::CWnd {
+public:
+    static constexpr wchar_t kClassName[] = L"VqOpenResWnd";
+    // How long a close from another thread waits for the window's thread.
+    static constexpr DWORD kCloseWaitMs = 5000;
+    // The viewer gets the keyboard only once the windows above settled after showing.
+    static constexpr DWORD kSettleMs = 500;
+    // Key commands are repeated this often, this far apart, for viewers that drop keys while busy.
+    static constexpr int kKeyRepeats = 3;
+    static constexpr DWORD kKeyRepeatGapMs = 10;
+    // The window's own message: PostClose.
+    static constexpr UINT kMsgPostedClose = WM_USER + 0x101;
+
+    COPenResWnd(CourseResPtr resource, ResWndOwner* owner, int overlayKind);
+    ~COPenResWnd() override;
+
+    virtual bool IsGroupWindow() const { return false; }
+    virtual void Hide();
+    virtual void Close();
+    // Close once the message that is being handled is done: a handler of the window's own overlay or
+    // page (the overlay's close button, a page row that opens another resource) must not destroy the
+    // windows it runs in. Dropped with the window when it goes first.
+    void PostClose();
+    virtual bool OpenShow();
+    virtual void Restore();
+    virtual bool KeyCommand(int code);
+    // WM_SIZE; nonzero when handled.
+    virtual BOOL OnSize(UINT type, int cx, int cy);
+
+    void ActivateCentreWindow() const;
+
+    void PreRegisterClass(WNDCLASS& wc) override;
+    void PreCreate(CREATESTRUCT& cs) override;
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    CourseResPtr GetResource() const { return m_resource; }
+    std::shared_ptr<CInteractWnd> GetOverlay() const { return m_overlay; }
+    int GetOverlayKind() const { return m_overlayKind; }
+    ViewerHandle* GetViewer() const { return m_viewer; }
+    ResWndOwner* GetOwner() const { return m_owner; }
+    // Read and cleared by the overlay: the next left-button release it gets is the restore's own click.
+    bool TakeSwallowClick();
+
+protected:
+    // How windows show themselves in this installation (GetShowMode, 0 to 3).
+    virtual int ReadShowMode() const;
+    // The lesson window's download progress through the owner, or null.
+    Utils::CProgressCallback* DownloadProgress() const;
+    // "资源：%s 不可用！" with the resource's title, over this window.
+    void ShowUnavailable() const;
+
+    CourseResPtr m_resource;
+    std::shared_ptr<CInteractWnd> m_overlay;
+    ResWndOwner* m_owner;
+    ViewerHandle* m_viewer = nullptr;
+    int m_overlayKind;
+    RECT m_savedRect = {};
+    int m_swallowClick = 0;
+
+private:
+    void CloseHere();
+};

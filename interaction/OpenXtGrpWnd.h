@@ -1,0 +1,34 @@
+#pragma once
+
+// The window of the exercise group: first the group page with all its exercises, then, once answering
+// in the group stops, the group result page, whose rows open the exercises. Zoom requests arrive as
+// UWM_XTGROUP_ZOOM (wParam 1 zooms in, anything else out).
+
+#include "datastore/XtGrpParser.h"
+#include "interaction/OpenResWnd.h"
+#include "interaction/XtHtmlView.h"
+
+#include <atomic>
+
+class COpenXtGrpWnd : public COPenResWnd {
+public:
+    COpenXtGrpWnd(const XtGroupData& group, ResWndOwner* owner);
+    ~COpenXtGrpWnd() override;
+
+    void OnInitialUpdate() override;
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    bool IsGroupWindow() const override { return true; }
+    BOOL OnSize(UINT type, int cx, int cy) override;
+
+    // Shows the group result page with the answers of the current class.
+    void ShowResults();
+    // Any thread.
+    bool IsResultsShown() const { return m_resultsShown.load() != 0; }
+    XtGrpParserPtr GetParser() const { return m_parser; }
+    CXtHtmlView& GetView() { return m_view; }
+
+private:
+    XtGrpParserPtr m_parser;
+    CXtHtmlView m_view;
+    std::atomic<int> m_resultsShown{0};
+};

@@ -1,0 +1,235 @@
+#include "interaction/OpenImgWnd.h"
+
+#include "tests/interaction/InteractionTestSupport.h"
+#include "tests/interaction/ResWndTestSupport.h"
+#include "tests/interaction/WidgetTestSupport.h"
+#include "tests/shell/DialogTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace ResWndTest;
+
+namespace {
+
+// The test picture: the red channel counts 20-pixel bands from the top, the green one 8-pixel columns,
+// so a pixel tells where in the picture it came from.
+const int kBand = 20;
+const int kColumn = 8;
+const int kBlue = 77;
+
+uint32_t BandColour(int x, int y)
+{
+    return 0xFF000000u | (static_cast<uint32_t>(y / kBand) << 16) | (static_cast<uint32_t>(x / kColumn) << 8) | kBlue;
+}
+
+int Red(uint32_t pixel)
+{
+    return static_cast<int>((pixel >> 16) & 0xFF);
+}
+
+const uint32_t kWhite = 0xFFFFFF;
+
+SCROLLINFO VerticalBar(HWND wnd)
+{
+    SCROLLINFO info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_ALL;
+    GetScrollInfo(wnd, SB_VERT, &info);
+    return info;
+}
+
+int Position(HWND wnd)
+{
+    return VerticalBar(wnd).nPos;
+}
+
+// What the menu showed: whether each of its two commands was checked.
+struct MenuSeen {
+    int shown = 0;
+    bool fillChecked = false;
+    bool fitChecked = false;
+};
+MenuSeen g_menuSeen;
+
+// Runs inside the menu's own loop: reads the open menu and ends it.
+void CALLBACK ReadOpenMenu(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND menuWnd = FindWindowW(L"#32768", nullptr);
+    if (!menuWnd)
+        return;
+    KillTimer(nullptr, id);
+    HMENU menu = reinterpret_cast<HMENU>(SendMessageW(menuWnd, MN_GETHMENU, 0, 0));
+    ++g_menuSeen.shown;
+    g_menuSeen.fillChecked = (GetMenuState(menu, COpenImgWnd::kCmdFillWidth, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    g_menuSeen.fitChecked = (GetMenuState(menu, COpenImgWnd::kCmdFitPage, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    EndMenu();
+}
+
+MenuSeen RightClick(HWND wnd)
+{
+    g_menuSeen = MenuSeen();
+    SetTimer(nullptr, 0, 50, ReadOpenMenu);
+    SendMessageW(wnd, WM_RBUTTONUP, 0, MAKELPARAM(400, 300));
+    InteractionTest::PumpMessages();
+    return g_menuSeen;
+}
+
+class ImgWndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WidgetTest::EnsureGdiplus();
+        ASSERT_TRUE(m_root.Ok());
+    }
+
+    DataRootScope m_root;
+    RecordingOwner m_owner;
+};
+
+TEST_F(ImgWndTest, ATallPictureFillsTheWidthScrollsByLinesAndFitsWholeOnTheMenuCommand)
+{
+    const CourseResPtr res = StoreMaterial("img-tall", L"长图", L".png", MakePng(1600, 4800, BandColour));
+    ASSERT_TRUE(res);
+    COpenImgWnd wnd(res, &m_owner);
+    ASSERT_TRUE(wnd.OpenShow());
+    const HWND hwnd = wnd.GetHwnd();
+    EXPECT_EQ(std::vector<std::string>{"current"}, m_owner.m_calls);
+    EXPECT_TRUE(wnd.GetStyle() & WS_VSCROLL);
+    SetClientSize(hwnd, 1600, 900);
+    InteractionTest::PumpMessages();
+
+    SCROLLINFO bar = VerticalBar(hwnd);
+    EXPECT_EQ(0, bar.nMin);
+    EXPECT_EQ(49, bar.nMax);
+    EXPECT_EQ(9u, bar.nPage);
+    EXPECT_EQ(96, wnd.GetLineUnit());
+    EXPECT_EQ(4800, wnd.GetDisplaySize().cy);
+    EXPECT_EQ(BandColour(800, 10) & 0xFFFFFF, Painted(wnd).At(800, 10));
+
+    // One line is 96 pixels; the painting follows the offset.
+    SendMessageW(hwnd, WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+    EXPECT_EQ(1, Position(hwnd));
+    EXPECT_EQ(96, wnd.GetOffset());
+    EXPECT_EQ(BandColour(800, 96 + 14) & 0xFFFFFF, Painted(wnd).At(800, 14));
+
+    // A wheel turn is one line per message, however far it turned; less than a notch is nothing.
+    struct Step {
+        UINT message;
+        WPARAM wParam;
+        int position;
+    };
+    const Step steps[] = {
+        {WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-240)), 2},
+        {WM_MOUSEWHEEL, MAKEWPARAM(0, 240), 1},
+        {WM_MOUSEWHEEL, MAKEWPARAM(0, 60), 1},
+        {WM_KEYDOWN, VK_NEXT, 10},
+        {WM_KEYDOWN, VK_END, 41},
+        {WM_KEYDOWN, VK_PRIOR, 32},
+        {WM_KEYDOWN, VK_HOME, 0},
+        {WM_KEYDOWN, VK_DOWN, 1},
+        {WM_KEYDOWN, VK_RIGHT, 10},
+        {WM_KEYDOWN, VK_UP, 9},
+        {WM_KEYDOWN, VK_LEFT, 0},
+        {WM_KEYDOWN, VK_RIGHT, 9},
+        {WM_KEYDOWN, VK_RIGHT, 18},
+    };
+    for (const Step& step : steps) {
+        SendMessageW(hwnd, step.message, step.wParam, 0);
+        EXPECT_EQ(step.position, Position(hwnd)) << "message " << step.message << " " << step.wParam;
+    }
+    EXPECT_EQ(18 * 96, wnd.GetOffset());
+
+    // A narrower window keeps the offset in pixels, down to a whole line of the new layout.
+    SetClientSize(hwnd, 1200, 900);
+    InteractionTest::PumpMessages();
+    EXPECT_EQ(72, wnd.GetLineUnit());
+    EXPECT_EQ(1728 / 72 * 72, wnd.GetOffset());
+    SetClientSize(hwnd, 1600, 900);
+    InteractionTest::PumpMessages();
+    EXPECT_EQ(1728, wnd.GetOffset());
+    // Choosing the mode the window is in keeps the offset too.
+    SendMessageW(hwnd, WM_COMMAND, COpenImgWnd::kCmdFillWidth, 0);
+    EXPECT_EQ(1728, wnd.GetOffset());
+
+    MenuSeen seen = RightClick(hwnd);
+    EXPECT_EQ(1, seen.shown);
+    EXPECT_TRUE(seen.fillChecked);
+    EXPECT_FALSE(seen.fitChecked);
+
+    // Fitted: 300 x 900, centred, drawn from the top on white; nothing left to scroll, so the bar goes
+    // and the client area widens.
+    SendMessageW(hwnd, WM_COMMAND, COpenImgWnd::kCmdFitPage, 0);
+    InteractionTest::PumpMessages();
+    EXPECT_FALSE(wnd.IsFillWidth());
+    EXPECT_EQ(300, wnd.GetDisplaySize().cx);
+    EXPECT_EQ(900, wnd.GetDisplaySize().cy);
+    EXPECT_EQ(0, Position(hwnd));
+    EXPECT_EQ(0, wnd.GetOffset());
+    const Painted fitted(wnd);
+    const int left = (fitted.Width() - 300) / 2;
+    EXPECT_EQ(kWhite, fitted.At(left - 5, 450));
+    EXPECT_EQ(kWhite, fitted.At(left + 305, 450));
+    EXPECT_NEAR(2400 / kBand, Red(fitted.At(left + 150, 450)), 2);
+    EXPECT_NEAR(0, Red(fitted.At(left + 5, 3)), 1);
+    EXPECT_NEAR(4800 / kBand - 1, Red(fitted.At(left + 295, 897)), 2);
+    EXPECT_NEAR(5 / 0.1875 / kColumn, (fitted.At(left + 5, 450) >> 8) & 0xFF, 2);
+    EXPECT_NEAR(295 / 0.1875 / kColumn, (fitted.At(left + 295, 450) >> 8) & 0xFF, 2);
+
+    seen = RightClick(hwnd);
+    EXPECT_EQ(1, seen.shown);
+    EXPECT_FALSE(seen.fillChecked);
+    EXPECT_TRUE(seen.fitChecked);
+
+    SendMessageW(hwnd, WM_COMMAND, COpenImgWnd::kCmdFillWidth, 0);
+    EXPECT_TRUE(wnd.IsFillWidth());
+    EXPECT_EQ(96, wnd.GetLineUnit());
+
+    wnd.Close();
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ("closed", m_owner.m_calls.back());
+}
+
+TEST_F(ImgWndTest, APictureShownUnderFiftyPixelsHighScrollsByPixelsWithoutFailing)
+{
+    const CourseResPtr res = StoreMaterial("img-flat", L"横幅", L".png", MakePng(1600, 30, BandColour));
+    ASSERT_TRUE(res);
+    COpenImgWnd wnd(res, &m_owner);
+    ASSERT_TRUE(wnd.OpenShow());
+    SetClientSize(wnd.GetHwnd(), 1600, 900);
+    InteractionTest::PumpMessages();
+
+    EXPECT_EQ(30, wnd.GetDisplaySize().cy);
+    EXPECT_EQ(1, wnd.GetLineUnit());
+    const SCROLLINFO bar = VerticalBar(wnd.GetHwnd());
+    EXPECT_EQ(29, bar.nMax);
+    // The system shortens the page to the whole range.
+    EXPECT_EQ(30u, bar.nPage);
+    SendMessageW(wnd.GetHwnd(), WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageW(wnd.GetHwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+    EXPECT_EQ(0, wnd.GetOffset());
+    EXPECT_EQ(BandColour(800, 25) & 0xFFFFFF, Painted(wnd).At(800, 25));
+    wnd.Close();
+}
+
+TEST_F(ImgWndTest, AMissingOrUnreadablePictureLeavesNoWindow)
+{
+    ShellTest::MessageBoxWatcher boxes;
+    const CourseResPtr missing = StoreMaterial("img-missing", L"丢失的图片", L".jpg", std::string());
+    ASSERT_TRUE(missing);
+    COpenImgWnd unavailable(missing, &m_owner);
+    EXPECT_FALSE(unavailable.OpenShow());
+    ASSERT_EQ(1u, boxes.Boxes().size());
+    EXPECT_EQ(L"Olvix 客户端提示！", boxes.Boxes()[0].caption);
+    EXPECT_EQ(L"资源：丢失的图片 不可用！", boxes.Boxes()[0].text);
+
+    const CourseResPtr broken = StoreMaterial("img-broken", L"坏图", L".png", std::string(4096, 'x'));
+    ASSERT_TRUE(broken);
+    COpenImgWnd unreadable(broken, &m_owner);
+    EXPECT_FALSE(unreadable.OpenShow());
+    EXPECT_EQ(1u, boxes.Boxes().size());
+    EXPECT_TRUE(m_owner.m_calls.empty());
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+#pragma once
+
+// Helpers of the resource-window tests: an owner that records what the windows tell it, materials
+// stored with their cached files on a data root of the test program's own, pictures made with GDI+,
+// and a window's painting read back from a memory bitmap.
+
+#include "datastore/CourseResInfo.h"
+#include "framework/Wnd.h"
+#include "interaction/ResWndOwner.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ResWndTest {
+
+class RecordingOwner : public ResWndOwner {
+public:
+    void SetCurrentWindow(COPenResWnd* wnd) override;
+    void OnWindowHidden(COPenResWnd* wnd) override;
+    void OnWindowClosed(COPenResWnd* wnd) override;
+    Utils::CProgressCallback* GetDownloadProgress() override { return nullptr; }
+    bool Open(const CourseResPtr& res) override;
+    void ActivateXtGroupWnd() override;
+
+    // "current", "hidden", "closed", "open <resource id>", "group", in order.
+    std::vector<std::string> m_calls;
+    COPenResWnd* m_current = nullptr;
+    // Run by ActivateXtGroupWnd after it is recorded.
+    std::function<void()> m_onActivateGroup;
+};
+
+// The CacheRoot value of the test program's data root (made once, with user "u1"'s folders) while the
+// object lives; the value before is put back afterwards.
+class DataRootScope {
+public:
+    DataRootScope();
+    ~DataRootScope();
+    DataRootScope(const DataRootScope&) = delete;
+    DataRootScope& operator=(const DataRootScope&) = delete;
+
+    bool Ok() const { return m_ok; }
+
+private:
+    bool m_ok = false;
+    bool m_hadValue = false;
+    std::wstring m_savedValue;
+};
+
+// A material stored under `id` whose cached file holds `bytes` (none written when `bytes` is empty, and
+// its download then fails: the server address is a closed loopback port).
+CourseResPtr StoreMaterial(const std::string& id, const std::wstring& title, const std::wstring& fileType,
+                           const std::string& bytes);
+
+// A PNG picture of the size whose pixels `colour` gives (0xAARRGGBB).
+std::string MakePng(int width, int height, const std::function<uint32_t(int x, int y)>& colour);
+
+// The window's client area as its OnDraw paints it into a 32-bit memory bitmap.
+class Painted {
+public:
+    explicit Painted(Win32xx::CWnd& wnd);
+    // 0x00RRGGBB.
+    uint32_t At(int x, int y) const;
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<uint32_t> m_pixels;
+};
+
+// Resizes a top-level window so that its client area gets the size.
+void SetClientSize(HWND wnd, int width, int height);
+
+} // namespace ResWndTest

@@ -1,0 +1,230 @@
+// Scrolls a 1600x4800 picture in a 1920x1080 image window, one line per step (a scroll request and the
+// paint it causes), against the floor of any such step: a plain window whose paint is one BitBlt of its
+// client area from a prepared bitmap, invalidated and painted once per step, in the same run. Prints medians per step and their ratio (goal: within
+// 2x). Needs a display (Xvfb, as scripts/test starts it). The picture lives on a data root of its own.
+#include "datastore/CacheFolders.h"
+#include "datastore/CachedFiles.h"
+#include "datastore/DbManager.h"
+#include "foundation/StringUtils.h"
+#include "interaction/OpenImgWnd.h"
+#include "tools/bench/BenchTiming.h"
+
+#include <windows.h>
+
+#include <gdiplus.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kPictureWidth = 1600, kPictureHeight = 4800;
+constexpr int kClientWidth = 1920, kClientHeight = 1080;
+constexpr int kRuns = 9;
+const wchar_t kRootKey[] = L"software\\Olvix\\";
+const wchar_t kRootValue[] = L"CacheRoot";
+
+void Pump()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+bool SavePicture(const std::wstring& path)
+{
+    Gdiplus::Bitmap bitmap(kPictureWidth, kPictureHeight, PixelFormat32bppARGB);
+    Gdiplus::Graphics graphics(&bitmap);
+    for (int band = 0; band < kPictureHeight; band += 40) {
+        Gdiplus::LinearGradientBrush brush(Gdiplus::Point(0, band), Gdiplus::Point(kPictureWidth, band + 40),
+                                           Gdiplus::Color(255, band % 256, 90, 200),
+                                           Gdiplus::Color(255, 30, (band / 4) % 256, 60));
+        graphics.FillRectangle(&brush, 0, band, kPictureWidth, 40);
+    }
+    UINT count = 0, size = 0;
+    Gdiplus::GetImageEncodersSize(&count, &size);
+    std::vector<unsigned char> buffer(size);
+    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+    Gdiplus::GetImageEncoders(count, size, codecs);
+    for (UINT i = 0; i < count; ++i) {
+        if (_wcsicmp(codecs[i].MimeType, L"image/png") == 0)
+            return bitmap.Save(path.c_str(), &codecs[i].Clsid, nullptr) == Gdiplus::Ok;
+    }
+    return false;
+}
+
+CourseResPtr StorePicture()
+{
+    SCInfo material;
+    material.id = "bench-picture";
+    material.title = "bench";
+    material.filetype = ".png";
+    material.serverpath = "http://127.0.0.1:9/";
+    material.update_time = std::to_string(GetTickCount());
+    if (!CDbManager::GetInstance()->SaveMaterial(material) || !SavePicture(GetMaterialCachePath(material)))
+        return nullptr;
+    auto res = std::make_shared<CourseResInfo>();
+    res->zyid = material.id;
+    res->zyqf = "1";
+    res->title = L"bench";
+    res->fileType = L".png";
+    return res;
+}
+
+void SetClientSize(HWND wnd, int width, int height)
+{
+    RECT window = {}, client = {};
+    GetWindowRect(wnd, &window);
+    GetClientRect(wnd, &client);
+    MoveWindow(wnd, window.left, window.top, window.right - window.left + width - client.right,
+               window.bottom - window.top + height - client.bottom, TRUE);
+}
+
+// One pass down the whole picture and back up, a line per step; the median step in milliseconds.
+double ScrollSteps(HWND wnd)
+{
+    SCROLLINFO info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_ALL;
+    GetScrollInfo(wnd, SB_VERT, &info);
+    const int steps = info.nMax - static_cast<int>(info.nPage) + 1;
+    std::vector<double> samples;
+    for (int direction = 0; direction < 2; ++direction) {
+        for (int i = 0; i < steps; ++i) {
+            Bench::Stopwatch watch;
+            SendMessageW(wnd, WM_VSCROLL, MAKEWPARAM(direction == 0 ? SB_LINEDOWN : SB_LINEUP, 0), 0);
+            UpdateWindow(wnd);
+            GdiFlush();
+            samples.push_back(watch.ElapsedMs());
+        }
+    }
+    return Bench::Median(samples);
+}
+
+// The baseline window: its whole paint is one BitBlt of the client area from a prepared bitmap.
+LRESULT CALLBACK BlitWndProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_PAINT)
+        return DefWindowProcW(wnd, message, wParam, lParam);
+    PAINTSTRUCT paint;
+    HDC target = BeginPaint(wnd, &paint);
+    HDC source = reinterpret_cast<HDC>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
+    BitBlt(target, 0, 0, kClientWidth, kClientHeight, source, 0, 0, SRCCOPY);
+    EndPaint(wnd, &paint);
+    return 0;
+}
+
+// The same number of steps on the baseline window, each its client invalidated and painted at once:
+// the path every visible change of a window takes to the screen.
+double BlitSteps(int steps)
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = BlitWndProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"ImageScrollBenchBlit";
+    RegisterClassW(&wc);
+    HWND wnd = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, kClientWidth, kClientHeight,
+                               nullptr, nullptr, wc.hInstance, nullptr);
+    HDC screen = GetDC(wnd);
+    HDC source = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, kClientWidth, kClientHeight);
+    HGDIOBJ old = SelectObject(source, bitmap);
+    PatBlt(source, 0, 0, kClientWidth, kClientHeight, WHITENESS);
+    ReleaseDC(wnd, screen);
+    SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(source));
+    Pump();
+    std::vector<double> samples;
+    for (int i = 0; i < steps; ++i) {
+        Bench::Stopwatch watch;
+        InvalidateRect(wnd, nullptr, FALSE);
+        UpdateWindow(wnd);
+        GdiFlush();
+        samples.push_back(watch.ElapsedMs());
+    }
+    DestroyWindow(wnd);
+    SelectObject(source, old);
+    DeleteObject(bitmap);
+    DeleteDC(source);
+    return Bench::Median(samples);
+}
+
+// The part of a step that is the system's: the scroll bar redrawn at a new position, by itself.
+double ScrollBarRedraws(HWND wnd, int steps)
+{
+    SCROLLINFO info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_POS;
+    std::vector<double> samples;
+    for (int i = 0; i < steps; ++i) {
+        info.nPos = i % 2;
+        Bench::Stopwatch watch;
+        SetScrollInfo(wnd, SB_VERT, &info, TRUE);
+        GdiFlush();
+        samples.push_back(watch.ElapsedMs());
+    }
+    return Bench::Median(samples);
+}
+
+} // namespace
+
+int main()
+{
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartupInput input;
+    Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring root = std::wstring(temp) + L"olvix_image_scroll_bench";
+    CreateDirectoryW(root.c_str(), nullptr);
+    wchar_t saved[2048] = {};
+    DWORD savedSize = sizeof(saved) - sizeof(wchar_t);
+    const bool hadRoot = RegGetValueW(HKEY_CURRENT_USER, kRootKey, kRootValue, RRF_RT_REG_SZ, nullptr, saved,
+                                      &savedSize) == ERROR_SUCCESS;
+    RegSetKeyValueW(HKEY_CURRENT_USER, kRootKey, kRootValue, REG_SZ, root.c_str(),
+                    static_cast<DWORD>((root.size() + 1) * sizeof(wchar_t)));
+    int result = 1;
+    {
+        CCacheUtil folders("bench");
+        const CourseResPtr res = folders.IsOk() ? StorePicture() : nullptr;
+        COpenImgWnd wnd(res, nullptr);
+        if (res && wnd.OpenShow()) {
+            SetClientSize(wnd.GetHwnd(), kClientWidth, kClientHeight);
+            Pump();
+            UpdateWindow(wnd.GetHwnd());
+            std::vector<double> scroll, blit, bar;
+            SCROLLINFO info = {};
+            info.cbSize = sizeof(info);
+            info.fMask = SIF_ALL;
+            GetScrollInfo(wnd.GetHwnd(), SB_VERT, &info);
+            const int steps = 2 * (info.nMax - static_cast<int>(info.nPage) + 1);
+            for (int run = 0; run < kRuns; ++run) {
+                scroll.push_back(ScrollSteps(wnd.GetHwnd()));
+                blit.push_back(BlitSteps(steps));
+                bar.push_back(ScrollBarRedraws(wnd.GetHwnd(), steps));
+                Pump();
+            }
+            const double scrollMs = Bench::Median(scroll);
+            const double blitMs = Bench::Median(blit);
+            std::printf("image_scroll_bench: %dx%d picture in a %dx%d window, %d steps per run, %d runs\n",
+                        kPictureWidth, kPictureHeight, kClientWidth, kClientHeight, steps, kRuns);
+            std::printf("  scroll step (request + paint): median %.3f ms\n", scrollMs);
+            std::printf("  plain BitBlt paint of a client: median %.3f ms\n", blitMs);
+            std::printf("  of a step, the system scroll bar redrawn alone: median %.3f ms\n", Bench::Median(bar));
+            std::printf("  ratio: %.2fx (goal: within 2x)\n", blitMs > 0 ? scrollMs / blitMs : 0.0);
+            wnd.Close();
+            result = 0;
+        } else {
+            std::printf("image_scroll_bench: the picture window did not open\n");
+        }
+    }
+    if (hadRoot)
+        RegSetKeyValueW(HKEY_CURRENT_USER, kRootKey, kRootValue, REG_SZ, saved,
+                        static_cast<DWORD>((wcslen(saved) + 1) * sizeof(wchar_t)));
+    else
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, kRootKey, kRootValue);
+    Gdiplus::GdiplusShutdown(token);
+    return result;
+}
