@@ -60,8 +60,10 @@ int CImgProjectDlg::LoadPhotos(const std::vector<std::wstring>& photos)
     return loaded;
 }
 
-std::wstring CImgProjectDlg::GetTitle() const
+std::wstring CImgProjectDlg::GetTitle(bool* pinned) const
 {
+    if (pinned)
+        *pinned = m_pinned;
     const int count = m_viewer->GetPictureCount();
     wchar_t title[32] = {};
     swprintf(title, sizeof(title) / sizeof(title[0]), L"%d/%d", count > 0 ? m_viewer->GetCurrent() + 1 : 0, count);

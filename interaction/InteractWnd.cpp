@@ -1,6 +1,8 @@
 #include "interaction/InteractWnd.h"
 
+#include "foundation/OwnedMessage.h"
 #include "foundation/WindowThreadCall.h"
+#include "interaction/AnswerStatePopup.h"
 #include "interaction/CoursePopups.h"
 #include "interaction/ImgButton.h"
 #include "interaction/ImgProjectDlg.h"
@@ -8,6 +10,7 @@
 #include "interaction/LayeredImgCtrl.h"
 #include "interaction/LayeredMsg.h"
 #include "interaction/OpenResWnd.h"
+#include "interaction/OpenXtFrame.h"
 #include "interaction/PopupDlg.h"
 #include "shell/AppMessages.h"
 #include "shell/ClientApp.h"
@@ -159,6 +162,24 @@ LRESULT CInteractWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_frame)
             m_frame->ToggleToolbars();
         return 0;
+    case UWM_ANSWERS_SAVED: {
+        const std::unique_ptr<StudentInfo> student = Utils::TakeOwned<StudentInfo>(lParam);
+        if (m_frame && student)
+            m_frame->OnAnswersSaved(wParam, *student);
+        return 0;
+    }
+    case UWM_WDT_ANSWER_RECORD: {
+        const std::shared_ptr<AnswerInfo> record(Utils::TakeOwned<AnswerInfo>(lParam));
+        if (m_frame && record)
+            m_frame->OnAnswerRecord(record);
+        return 0;
+    }
+    case UWM_ANSWER_POLL_FAILED: {
+        const std::unique_ptr<std::wstring> text = Utils::TakeOwned<std::wstring>(lParam);
+        if (text)
+            ShowBanner(text->c_str(), CLayeredMsg::kRed, 0);
+        return 0;
+    }
     case UWM_HIDE_POPUP:
         if (m_frame)
             m_frame->HidePopup(static_cast<int>(wParam));
@@ -262,6 +283,8 @@ void CInteractWnd::ShowBanner(const wchar_t* text, int colour, int countdown)
 
 void CInteractWnd::OnAnswerDone(WPARAM, LPARAM)
 {
+    // Through the overlay, so that frame, answering flag and popup end the run together and save it once.
+    StopAnswering();
     ShowBanner(kAnswerDoneText, CLayeredMsg::kGreen, 0);
 }
 
@@ -310,6 +333,45 @@ bool CInteractWnd::ClickButton(int id)
             return false;
         return PostMessage(WM_COMMAND, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(button)) != FALSE;
     });
+}
+
+CAnswerStatePopup* CInteractWnd::GetAnswerStatePopup() const
+{
+    auto* frame = dynamic_cast<COpenXtFrame*>(m_frame.get());
+    return frame ? frame->GetAnswerStatePopup() : nullptr;
+}
+
+AnswerList CInteractWnd::GetStoredAnswers()
+{
+    CAnswerStatePopup* popup = GetAnswerStatePopup();
+    if (!popup)
+        return AnswerList();
+    popup->HasStoredAnswers();
+    return popup->GetStoredAnswers();
+}
+
+bool CInteractWnd::FlagStudentAnswer(const std::string& uid, const std::string& flag)
+{
+    return OnWindowThread([this, uid, flag]() {
+        CAnswerStatePopup* popup = GetAnswerStatePopup();
+        const std::shared_ptr<StudentInfo> student = popup ? popup->FindStudent(uid) : nullptr;
+        return student && popup->FlagStudentAnswer(*student, flag);
+    });
+}
+
+bool CInteractWnd::ToggleAnswerStatePopup()
+{
+    return OnWindowThread([this]() {
+        auto* frame = dynamic_cast<COpenXtFrame*>(m_frame.get());
+        return frame && frame->ToggleAnswerStatePopup();
+    });
+}
+
+void CInteractWnd::OnCardKey(const std::string& uid, const std::string& key)
+{
+    CAnswerStatePopup* popup = GetAnswerStatePopup();
+    if (m_answering && popup)
+        popup->OnCardKey(uid, key);
 }
 
 CLayeredWidget* CInteractWnd::ProjectionChild(int* id) const

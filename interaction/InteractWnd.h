@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+class CAnswerStatePopup;
 class CLayeredFrame;
 class CLayeredWidget;
 class COPenResWnd;
@@ -69,6 +70,17 @@ public:
     bool ShowProjectedImage(const std::string& order);
     // Any thread: posts the projection popup's operation (ParseImageOp of the word).
     bool ApplyImageOp(const std::string& word);
+    // Any thread: the teacher's mark of a student's written answer, stored and sent by the answering
+    // popup; false when there is none, the student is unknown or the answer is not stored.
+    bool FlagStudentAnswer(const std::string& uid, const std::string& flag);
+    // Any thread: the answer-state popup shown or hidden while a run is on.
+    bool ToggleAnswerStatePopup();
+    // UI thread: one key press of a student's card, an answer while a run is on.
+    void OnCardKey(const std::string& uid, const std::string& key);
+    // The class's stored answers of an exercise frame's exercise, loaded once per run; empty otherwise.
+    AnswerList GetStoredAnswers();
+    // The answering popup of an exercise frame, else null.
+    CAnswerStatePopup* GetAnswerStatePopup() const;
     // Any thread: hides the lesson's resource list when it is shown.
     bool CloseResList();
     // The controller's students of the current class, once their loading has ended.
@@ -81,6 +93,8 @@ public:
     // Gives the keyboard to the window under the overlay's centre (normally the resource's viewer).
     void FocusWindowAtCentre() const;
     CLayeredFrame* GetFrame() const { return m_frame.get(); }
+    // The resource window under the overlay; null for an overlay of its own.
+    COPenResWnd* GetOwner() const { return m_owner; }
     CourseResPtr GetResource() const { return m_resource; }
     int GetKind() const { return m_kind; }
     bool IsAnswering() const { return m_answering != 0; }

@@ -19,16 +19,15 @@ namespace {
 const int kHideAllRight = 20;
 const int kHideAllBottom = 10;
 
-struct ButtonLayout {
-    int id;
-    int side;
-    int alignment;
-    int gap;
-    int frames;
-    const wchar_t* tooltip;
-};
+bool HasPhotos()
+{
+    CMainWnd* controller = CClientApp::GetMainWnd();
+    return controller && !controller->m_projectionImages.empty();
+}
 
-void AddButtons(CLayeredFrame& frame, const ButtonLayout* layouts, size_t count)
+} // namespace
+
+void CLayeredFrame::AddButtons(const ButtonLayout* layouts, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
         ToolBtnInfo info;
@@ -37,17 +36,9 @@ void AddButtons(CLayeredFrame& frame, const ButtonLayout* layouts, size_t count)
         info.gap = layouts[i].gap;
         info.frames = layouts[i].frames;
         info.tooltip = layouts[i].tooltip;
-        frame.AddButton(layouts[i].id, info);
+        AddButton(layouts[i].id, info);
     }
 }
-
-bool HasPhotos()
-{
-    CMainWnd* controller = CClientApp::GetMainWnd();
-    return controller && !controller->m_projectionImages.empty();
-}
-
-} // namespace
 
 CLayeredFrame::CLayeredFrame(CInteractWnd* host) : CLWidgetContainer(nullptr), m_host(host)
 {
@@ -84,14 +75,14 @@ void CLayeredFrame::BuildTopButtons()
         {ID_BTN_RANDOM, ToolBtnInfo::kRight, ToolBtnInfo::kStart, -4, 4, L"随机"},
         {ID_BTN_PROJECTION, ToolBtnInfo::kRight, ToolBtnInfo::kStart, -4, 4, L"拍照投影"},
     };
-    AddButtons(*this, layouts, sizeof(layouts) / sizeof(layouts[0]));
+    AddButtons(layouts, sizeof(layouts) / sizeof(layouts[0]));
 }
 
 void CLayeredFrame::BuildTimeButton()
 {
     static const ButtonLayout layout = {ID_BTN_ANSWER_TIME, ToolBtnInfo::kRight, ToolBtnInfo::kEnd, 100, 4,
                                         L"设置答题时间"};
-    AddButtons(*this, &layout, 1);
+    AddButtons(&layout, 1);
 }
 
 void CLayeredFrame::BuildNavButtons()
@@ -107,9 +98,9 @@ void CLayeredFrame::BuildNavButtons()
     };
     const CourseResPtr resource = m_host->GetResource();
     if (resource && resource->zyid == GetXtGroupResId())
-        AddButtons(*this, zoom, 2);
+        AddButtons(zoom, 2);
     else
-        AddButtons(*this, navigation, 3);
+        AddButtons(navigation, 3);
 }
 
 int CLayeredFrame::AddButton(int id, const ToolBtnInfo& info)

@@ -5,6 +5,7 @@
 // commands common to every kind of opened resource. The frames of each kind derive from it and fill in
 // their buttons and popups through the build operations.
 
+#include "datastore/DbRecords.h"
 #include "interaction/LayeredWidget.h"
 
 #include <map>
@@ -59,6 +60,16 @@ struct ToolBtnInfo {
     int tooltipFlag = 1;
 };
 
+// One row of a tool-bar table: a push button with its tooltip, its picture a strip of `frames` pictures.
+struct ButtonLayout {
+    int id;
+    int side;
+    int alignment;
+    int gap;
+    int frames;
+    const wchar_t* tooltip;
+};
+
 class CLayeredFrame : public CLWidgetContainer {
 public:
     static const int kMargin = 16;
@@ -105,6 +116,10 @@ public:
     virtual RECT GetInnerRect() const;
     virtual RECT GetPopupArea();
     virtual void OnHostClose() { }
+    // UWM_ANSWERS_SAVED: `sender` saved an answer of the student.
+    virtual void OnAnswersSaved(WPARAM sender, const StudentInfo& student) { }
+    // UWM_WDT_ANSWER_RECORD: the mark of a written answer was stored.
+    virtual void OnAnswerRecord(const std::shared_ptr<AnswerInfo>& record) { }
     virtual bool OnToolbarCommand(int id);
     virtual void BuildNavButtons();
     virtual void BuildTopButtons();
@@ -133,6 +148,9 @@ public:
     CLayeredTooltip* m_tooltip = nullptr;
 
 protected:
+    // Adds the buttons of a table in its order.
+    void AddButtons(const ButtonLayout* layouts, size_t count);
+
     // Index by ToolBtnInfo::Side.
     std::vector<std::shared_ptr<ToolBtnInfo>> m_bars[4];
     std::map<int, RECT> m_savedLayout;

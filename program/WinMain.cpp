@@ -1,5 +1,6 @@
 #include "foundation/DebugPrivilege.h"
 #include "interaction/InteractSkinImages.h"
+#include "interaction/OverlayFrames.h"
 #include "program/ProgramNeighbours.h"
 #include "shell/AppMessages.h"
 #include "shell/ClientApp.h"
@@ -26,6 +27,7 @@ int RunClient()
     }
     CoInitialize(nullptr);
     InteractSkinImages::InstallDefaultStudentFace();
+    InstallOverlayFrames();
     int result = -1;
     try {
         CClientApp app(ProgramNeighbours());

@@ -140,3 +140,6 @@ constexpr UINT UWM_STUDENT_TILE_CLICKED = 0x838D;
 constexpr UINT UWM_TOGGLE_TOOLBARS = 0x838E;
 // Close a popup of the overlay (wParam popup id).
 constexpr UINT UWM_HIDE_POPUP = 0x838F;
+// Posted: the phone-answer poll's start command failed; lParam an owned std::wstring, the text for the
+// overlay's banner.
+constexpr UINT UWM_ANSWER_POLL_FAILED = 0x8390;

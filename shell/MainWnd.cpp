@@ -179,6 +179,22 @@ std::string CMainWnd::GetCurSchoolKey() const
     return m_curSchoolKey;
 }
 
+std::string CMainWnd::GetCurSchoolId() const
+{
+    const std::string key = GetCurSchoolKey();
+    for (const auto& school : m_teacher.schools) {
+        if (school && school->xxmc == key)
+            return school->id;
+    }
+    return std::string();
+}
+
+void CMainWnd::SetResAnswerStats(const CourseResPtr& res, int correct, int total)
+{
+    if (m_courseDlg)
+        m_courseDlg->SetResAnswerStats(res, correct, total);
+}
+
 void CMainWnd::SetCurCourse(const std::shared_ptr<CourseInfo>& course)
 {
     Utils::ScopedLock lock(m_studentsLock);

@@ -56,6 +56,8 @@ public:
     std::string GetCurClassId() const;
     void SetCurSchoolKey(const std::string& schoolKey);
     std::string GetCurSchoolKey() const;
+    // The id of the teacher's school whose name is the current school key; empty when none is.
+    std::string GetCurSchoolId() const;
     void SetCurCourse(const std::shared_ptr<CourseInfo>& course);
     std::shared_ptr<CourseInfo> GetCurCourse() const;
     void SetCurDate(const Utils::DateTime& date);
@@ -107,6 +109,8 @@ public:
     // students; false when the exercise is unknown or the list stays empty.
     bool CollectExerciseAnswers(const std::string& lessonId, const std::string& exerciseId, AnswerList& answers,
                                 int& answered);
+    // UI: a finished answering run's counts shown on the resource's row of the lesson window, when there is one.
+    void SetResAnswerStats(const CourseResPtr& res, int correct, int total);
 
     // Classroom services. The guards, the post bodies, paging and tab control run on the server's thread.
     void StartHttpServer();

@@ -71,7 +71,8 @@ bool WebApiClient::Post4GRaceCommand(const std::string& classid, bool clear)
 
 bool WebApiClient::Run4GAnswerPoll(Query4GAnswerParam& block)
 {
-    Post4GAnswerCommand(block.classid, block.kcid, block.xtid, block.ytlx, false);
+    if (!Post4GAnswerCommand(block.classid, block.kcid, block.xtid, block.ytlx, false) && block.startFailed)
+        block.startFailed(&block, block.owner);
     AnswerList results;
     block.results = &results;
     const std::string url = Utils::AppendQuery(

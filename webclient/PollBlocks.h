@@ -23,12 +23,16 @@ using CardList = std::vector<std::shared_ptr<CardInfo>>;
 // Answers that students give on their phones through the service.
 struct Query4GAnswerParam {
     typedef void (*Callback)(Query4GAnswerParam* block, void* owner);
+    typedef void (*StartFailed)(Query4GAnswerParam* block, void* owner);
 
     SharedHandle thread;
     WebApiClient* client = nullptr;
     void* owner = nullptr;
     // Called once per answer; the answer is the last element of `results`.
     Callback callback = nullptr;
+    // Called when the service refused the start command (the client's last error says why); the poll
+    // goes on.
+    StartFailed startFailed = nullptr;
     std::atomic<int> stop{0};
     // Written by the poll: the answers of the current poll.
     AnswerList* results = nullptr;

@@ -2,7 +2,7 @@
 
 #include "datastore/DataRoot.h"
 #include "foundation/AppInfo.h"
-#include "tests/webclient/ServiceFixture.h"
+#include "tests/support/ServiceFixture.h"
 #include "webclient/RunModeConfig.h"
 
 #include <fstream>

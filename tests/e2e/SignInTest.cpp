@@ -1,6 +1,6 @@
 #include "foundation/StringUtils.h"
 #include "tests/e2e/ProgramSession.h"
-#include "tests/webclient/ServiceFixture.h"
+#include "tests/support/ServiceFixture.h"
 
 #include <gtest/gtest.h>
 

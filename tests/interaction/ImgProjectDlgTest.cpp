@@ -75,9 +75,9 @@ TEST_F(ImgProjectDlgTest, TheFrameMakesTheOneProjectionPopupAndAnEmptyOneCountsN
     EXPECT_TRUE(projection->m_visible);
     EXPECT_EQ(projection, Frame()->m_currentPopup);
     EXPECT_EQ(L"0/0", projection->GetTitle());
-    // The viewer fills the popup.
-    EXPECT_EQ(projection->GetRect().right, projection->GetViewer()->GetRect().right);
-    EXPECT_EQ(projection->GetRect().bottom, projection->GetViewer()->GetRect().bottom);
+    // The viewer fills the popup's body.
+    EXPECT_EQ(projection->BodyRect().right, projection->GetViewer()->GetRect().right);
+    EXPECT_EQ(projection->BodyRect().bottom, projection->GetViewer()->GetRect().bottom);
 
     m_wnd->SendMessage(UWM_HIDE_POPUP, static_cast<WPARAM>(id));
     EXPECT_FALSE(InFrame(projection, *m_wnd));

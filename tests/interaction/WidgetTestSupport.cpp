@@ -43,6 +43,29 @@ uint32_t BitmapPixel(HBITMAP bitmap, int x, int y)
     return pixels[static_cast<size_t>(y) * data.bmWidth + x];
 }
 
+BackBufferSnapshot::BackBufferSnapshot(const CInteractWnd& wnd)
+{
+    std::shared_ptr<Utils::MemDC> buffer = wnd.GetBackBuffer();
+    if (!buffer)
+        return;
+    BITMAP data = {};
+    ::GetObjectW(buffer->GetBitmap(), sizeof(data), &data);
+    m_width = data.bmWidth;
+    m_height = data.bmHeight;
+    m_pixels.assign(static_cast<size_t>(m_width) * m_height, 0);
+    BITMAPINFO info = Win32xx::TopDownBitmapInfo32(m_width, m_height);
+    HDC screen = ::GetDC(nullptr);
+    ::GetDIBits(screen, buffer->GetBitmap(), 0, static_cast<UINT>(m_height), m_pixels.data(), &info, DIB_RGB_COLORS);
+    ::ReleaseDC(nullptr, screen);
+}
+
+uint32_t BackBufferSnapshot::At(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+        return 0xDEADBEEF;
+    return m_pixels[static_cast<size_t>(y) * m_width + x];
+}
+
 int GdiObjectsInUse()
 {
     const DWORD counted = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);

@@ -26,6 +26,19 @@ uint32_t BackBufferPixel(const CInteractWnd& wnd, int x, int y);
 // 0xAARRGGBB of a bitmap (one that is selected into a memory DC too); 0xDEADBEEF outside it.
 uint32_t BitmapPixel(HBITMAP bitmap, int x, int y);
 
+// All pixels of the back buffer, read once: for tests that look at many of them.
+class BackBufferSnapshot {
+public:
+    explicit BackBufferSnapshot(const CInteractWnd& wnd);
+    // 0xDEADBEEF outside the buffer.
+    uint32_t At(int x, int y) const;
+
+private:
+    std::vector<uint32_t> m_pixels;
+    int m_width = 0;
+    int m_height = 0;
+};
+
 // The process's GDI objects; where the system does not count them, the number of objects that could not
 // be made before the per-process limit (each leaked object is one fewer that can be made).
 int GdiObjectsInUse();

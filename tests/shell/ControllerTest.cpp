@@ -226,6 +226,22 @@ TEST(ControllerTest, StartsOnTodayWithTheDefaultBaseStationAndFilledCaches)
     EXPECT_EQ("北京市第一实验中学", controller.GetCurSchoolKey());
 }
 
+TEST(ControllerTest, TheCurrentSchoolIdIsThatOfTheSchoolTheKeyNames)
+{
+    TestController controller{ControllerNeighbours()};
+    for (const char* name : {"北京市第一实验中学", "第二中学"}) {
+        auto school = std::make_shared<SchoolInfo>();
+        school->id = std::string("id-") + name;
+        school->xxmc = name;
+        controller.m_teacher.schools.push_back(school);
+    }
+    EXPECT_EQ("", controller.GetCurSchoolId()); // no key yet
+    controller.SetCurSchoolKey("第二中学");
+    EXPECT_EQ("id-第二中学", controller.GetCurSchoolId());
+    controller.SetCurSchoolKey("第三中学");
+    EXPECT_EQ("", controller.GetCurSchoolId());
+}
+
 // The server waits on a cache while the UI thread reloads it: reset empties it and holds waiters until
 // the next store; a wait ends at its limit.
 TEST(UpdWaitObjTest, CacheHoldsWaitersFromResetToStore)

@@ -9,7 +9,7 @@
 #include "shell/AppMessages.h"
 #include "tests/shell/ControllerFakes.h"
 #include "tests/support/TempFolder.h"
-#include "tests/webclient/ServiceFixture.h"
+#include "tests/support/ServiceFixture.h"
 #include "webclient/RequestBlocks.h"
 
 #include <gtest/gtest.h>

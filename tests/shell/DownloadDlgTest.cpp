@@ -3,7 +3,7 @@
 #include "shell/DownloadDlg.h"
 #include "tests/shell/DialogTestSupport.h"
 #include "tests/support/TempFolder.h"
-#include "tests/webclient/ServiceFixture.h"
+#include "tests/support/ServiceFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "tests/shell/PanelPictures.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TempFolder.h"
-#include "tests/webclient/ServiceFixture.h"
+#include "tests/support/ServiceFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/webclient/AnswerFixture.h"
+#include "tests/support/AnswerFixture.h"
 
 #include "foundation/StringUtils.h"
 #include "webclient/AnswerUpload.h"

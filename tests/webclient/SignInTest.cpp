@@ -1,4 +1,4 @@
-#include "tests/webclient/ServiceFixture.h"
+#include "tests/support/ServiceFixture.h"
 
 #include "foundation/AppInfo.h"
 #include "foundation/Base64.h"

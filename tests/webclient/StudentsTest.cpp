@@ -1,4 +1,4 @@
-#include "tests/webclient/ServiceFixture.h"
+#include "tests/support/ServiceFixture.h"
 
 #include "foundation/StringUtils.h"
 

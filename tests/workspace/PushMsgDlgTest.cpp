@@ -13,7 +13,7 @@
 #include "tests/foundation/DrawingTestSupport.h"
 #include "tests/shell/ControllerFakes.h"
 #include "tests/shell/DialogTestSupport.h"
-#include "tests/webclient/ServiceFixture.h"
+#include "tests/support/ServiceFixture.h"
 #include "webclient/RequestBlocks.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // First: winsock2.h cannot follow the old winsock.h that windows.h includes.
 #include <winsock2.h>
 
-#include "tests/webclient/ServiceFixture.h"
+#include "tests/support/ServiceFixture.h"
 
 #include "foundation/FormEncoding.h"
 #include "foundation/HttpTransfer.h"

@@ -3,7 +3,7 @@
 // Tests of the answer requests against the stand-in: the fixture teacher signed in, and the first
 // lesson of class 7001 on Friday 2024-03-15 loaded into the test's store with its four exercises.
 
-#include "tests/webclient/ServiceFixture.h"
+#include "tests/support/ServiceFixture.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "tests/webclient/AnswerFixture.h"
+#include "tests/support/AnswerFixture.h"
 
 namespace ServiceTesting {
 

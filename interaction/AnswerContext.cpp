@@ -1,0 +1,56 @@
+#include "interaction/AnswerContext.h"
+
+#include "datastore/DbManager.h"
+#include "shell/ClientApp.h"
+#include "shell/MainWnd.h"
+
+namespace {
+
+// How long the class size waits for the class's students.
+const DWORD kStudentsWaitMs = 30000;
+
+class ControllerAnswerContext : public AnswerContext {
+public:
+    explicit ControllerAnswerContext(CMainWnd* controller) : m_controller(controller) { }
+
+    std::string GetClassId() override { return m_controller->GetCurClassId(); }
+    std::shared_ptr<StudentInfo> FindStudent(const std::string& uid) override { return m_controller->FindStudent(uid); }
+    int GetClassSize() override
+    {
+        std::map<std::string, std::shared_ptr<StudentInfo>> students;
+        m_controller->GetStudentMap(students, kStudentsWaitMs);
+        return static_cast<int>(students.size());
+    }
+    std::string GetCourseJieid() override { return m_controller->GetCourseJieid(); }
+    CourseResPtr GetCurrentResource() override { return m_controller->m_curRes; }
+    bool IsOnline() override { return m_controller->m_online && m_controller->m_lessonOnline; }
+    WebApiClient* GetWebClient() override { return &m_controller->GetWebClient(); }
+    CDbManager* GetStore() override { return CDbManager::GetInstance(); }
+    bool CollectExerciseAnswers(const std::string& lessonId, const std::string& exerciseId, AnswerList& answers,
+                                int& answered) override
+    {
+        return m_controller->CollectExerciseAnswers(lessonId, exerciseId, answers, answered);
+    }
+    void SetResAnswerStats(const CourseResPtr& res, int correct, int total) override
+    {
+        m_controller->SetResAnswerStats(res, correct, total);
+    }
+    void EnableReceivers(bool on) override
+    {
+        m_controller->EnableUsbCardReceiver(on);
+        m_controller->EnableQxReceiver(on);
+    }
+
+private:
+    CMainWnd* m_controller;
+};
+
+} // namespace
+
+std::shared_ptr<AnswerContext> MakeControllerAnswerContext()
+{
+    CMainWnd* controller = CClientApp::GetMainWnd();
+    if (!controller)
+        return nullptr;
+    return std::make_shared<ControllerAnswerContext>(controller);
+}

@@ -1,0 +1,572 @@
+#include "interaction/AnswerStatePopup.h"
+
+#include "datastore/DbManager.h"
+#include "foundation/Clock.h"
+#include "foundation/DateUtils.h"
+#include "foundation/OwnedMessage.h"
+#include "foundation/StringUtils.h"
+#include "interaction/AnswerContext.h"
+#include "interaction/AnswerLetters.h"
+#include "interaction/CommitPanel.h"
+#include "interaction/ImgButton.h"
+#include "interaction/InteractWnd.h"
+#include "interaction/LayeredMsg.h"
+#include "interaction/OpenXtFrame.h"
+#include "interaction/StudentShow.h"
+#include "shell/AppMessages.h"
+#include "webclient/AnswerKeys.h"
+#include "webclient/AnswerPolls.h"
+#include "webclient/AnswerUpload.h"
+
+#include <algorithm>
+
+const wchar_t CAnswerStatePopup::kStoppingText[] = L"答题结束中...";
+const wchar_t CAnswerStatePopup::kPhonePollRefusedText[] = L"\n无法通过4G网络进行答题\n";
+
+namespace {
+
+const char kWritten[] = "wendt";
+const char kMultiple[] = "duoxt";
+// The polls of a run ask the service twice a second.
+const int kPollIntervalMs = 500;
+
+bool IsRunningThread(const SharedHandle& thread)
+{
+    return thread && ::WaitForSingleObject(thread.Get(), 0) == WAIT_TIMEOUT;
+}
+
+} // namespace
+
+CAnswerStatePopup::CAnswerStatePopup(CLWidgetContainer* parent, std::shared_ptr<AnswerContext> context)
+    : CPopupDlg(parent), m_context(std::move(context))
+{
+}
+
+CAnswerStatePopup::~CAnswerStatePopup()
+{
+    if (m_running)
+        StopAnswering();
+    else
+        EndPolls();
+    // The blocks go with the popup: a poll that outlived the stop's bounded wait is waited for here. Once
+    // stopped, a poll ends within the limits of its own requests.
+    for (const SharedHandle* thread : {&m_phonePoll.thread, &m_cardPoll.thread}) {
+        if (*thread)
+            ::WaitForSingleObject(thread->Get(), INFINITE);
+    }
+}
+
+void CAnswerStatePopup::Bind()
+{
+    if (m_bound)
+        return;
+    m_bound = true;
+    CInteractWnd* host = GetInteractWnd();
+    m_resource = host ? host->GetResource() : nullptr;
+    if (host)
+        m_hostWnd = host->GetHwnd();
+    CDbManager* store = m_context ? m_context->GetStore() : nullptr;
+    if (m_resource && store)
+        store->LoadExercise(m_resource->zyid, m_exercise);
+}
+
+void CAnswerStatePopup::LoadContent()
+{
+    m_tileSize = SIZE{0, 0};
+    m_columns = 0;
+    Bind();
+    m_classSize = m_context ? m_context->GetClassSize() : 0;
+    if (CImgButton* close = GetCloseButton())
+        close->Show(false);
+    if (auto* frame = dynamic_cast<CLayeredFrame*>(GetParent())) {
+        const RECT area = frame->GetPopupArea();
+        SetRect(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    }
+    m_contentLoaded = true;
+}
+
+bool CAnswerStatePopup::OnHiding()
+{
+    if (CCommitPanel* clock = Clock())
+        clock->Stop();
+    return true;
+}
+
+bool CAnswerStatePopup::InGroupFrame() const
+{
+    auto* frame = dynamic_cast<CLayeredFrame*>(GetParent());
+    return frame && frame->IsGroup();
+}
+
+CCommitPanel* CAnswerStatePopup::Clock() const
+{
+    auto* frame = dynamic_cast<COpenXtFrame*>(GetParent());
+    return frame ? frame->m_clock : nullptr;
+}
+
+bool CAnswerStatePopup::HasStoredAnswers()
+{
+    Bind();
+    if (m_hasStoredAnswers < 0) {
+        int answered = 0;
+        m_storedAnswers.clear();
+        if (!InGroupFrame() && m_context && m_resource)
+            m_context->CollectExerciseAnswers(m_resource->kcid, m_exercise.id, m_storedAnswers, answered);
+        m_hasStoredAnswers = answered > 0 ? 1 : 0;
+    }
+    return m_hasStoredAnswers != 0;
+}
+
+std::shared_ptr<StudentInfo> CAnswerStatePopup::FindStudent(const std::string& uid) const
+{
+    return m_context ? m_context->FindStudent(uid) : nullptr;
+}
+
+std::vector<CStudentShow*> CAnswerStatePopup::GetTiles() const
+{
+    Utils::ScopedLock lock(m_tilesLock);
+    return m_tiles;
+}
+
+std::vector<StudentInfo> CAnswerStatePopup::GetTileStudents() const
+{
+    Utils::ScopedLock lock(m_tilesLock);
+    std::vector<StudentInfo> students;
+    for (const CStudentShow* tile : m_tiles) {
+        if (tile->m_student)
+            students.push_back(*tile->m_student);
+    }
+    return students;
+}
+
+void CAnswerStatePopup::ResetTiles()
+{
+    std::vector<CStudentShow*> tiles;
+    {
+        Utils::ScopedLock lock(m_tilesLock);
+        tiles.swap(m_tiles);
+    }
+    for (CStudentShow* tile : tiles)
+        RemoveChild(this, tile);
+    m_tileSize = SIZE{0, 0};
+    m_columns = 0;
+    m_hasStoredAnswers = -1;
+    if (CCommitPanel* clock = Clock()) {
+        clock->m_total = m_classSize;
+        clock->Start();
+        clock->Invalidate();
+    }
+}
+
+void CAnswerStatePopup::StartAnswering()
+{
+    if (!m_contentLoaded)
+        LoadContent();
+    Bind();
+    ResetTiles();
+    {
+        Utils::ScopedLock lock(m_runLock);
+        m_startTime = Utils::ToEpochSecondsString(Utils::Now());
+        m_runAnswers = 0;
+        m_running = 1;
+    }
+    if (!m_context)
+        return;
+    // The polls ask for one exercise: a group's run takes only the receivers.
+    if (!InGroupFrame() && m_context->IsOnline())
+        StartPolls();
+    if (m_exercise.tx == kWritten)
+        return;
+    m_context->EnableReceivers(true);
+}
+
+void CAnswerStatePopup::StartPolls()
+{
+    WebApiClient* client = m_context->GetWebClient();
+    const std::string classId = m_context->GetClassId();
+    // A poll of the last run that outlived its stop still reads its block: that poll is not started again.
+    if (!IsRunningThread(m_phonePoll.thread))
+        StartPhonePoll(client, classId);
+    if (m_exercise.tx == kWritten || IsRunningThread(m_cardPoll.thread))
+        return;
+    StartCardPoll(client, classId);
+}
+
+void CAnswerStatePopup::StartPhonePoll(WebApiClient* client, const std::string& classId)
+{
+    m_phonePoll.stop = 0;
+    m_phonePoll.thread.Assign(nullptr);
+    m_phonePoll.owner = this;
+    m_phonePoll.callback = [](Query4GAnswerParam* block, void* owner) {
+        static_cast<CAnswerStatePopup*>(owner)->On4GAnswers(block);
+    };
+    m_phonePoll.startFailed = [](Query4GAnswerParam* block, void* owner) {
+        static_cast<CAnswerStatePopup*>(owner)->OnPhonePollRefused(block->client);
+    };
+    m_phonePoll.classid = classId;
+    m_phonePoll.xtid = m_exercise.id;
+    m_phonePoll.kcid = m_resource ? m_resource->kcid : std::string();
+    m_phonePoll.ytlx = m_resource ? m_resource->ytlx : std::string();
+    m_phonePoll.questionType = m_exercise.tx;
+    m_phonePoll.interval = kPollIntervalMs;
+    Poll4GAnswersAsync(client, &m_phonePoll);
+}
+
+void CAnswerStatePopup::OnPhonePollRefused(WebApiClient* client)
+{
+    const std::wstring error = client ? Utils::AnsiToWide(client->GetLastErrorText()) : std::wstring();
+    if (const HWND host = m_hostWnd)
+        Utils::PostOwned(host, UWM_ANSWER_POLL_FAILED, 0,
+                         std::unique_ptr<std::wstring>(new std::wstring(error + kPhonePollRefusedText)));
+}
+
+void CAnswerStatePopup::StartCardPoll(WebApiClient* client, const std::string& classId)
+{
+    m_cardPoll.stop = 0;
+    m_cardPoll.thread.Assign(nullptr);
+    m_cardPoll.owner = this;
+    m_cardPoll.callback = [](CardQueryParam* block, void* owner) {
+        if (block->cards)
+            static_cast<CAnswerStatePopup*>(owner)->OnCardList(*block->cards);
+    };
+    m_cardPoll.resource = m_resource.get();
+    m_cardPoll.exercise = &m_exercise;
+    m_cardPoll.jieid = m_context->GetCourseJieid();
+    m_cardPoll.classid = classId;
+    m_cardPoll.interval = kPollIntervalMs;
+    PollCardAnswersAsync(client, &m_cardPoll);
+}
+
+void CAnswerStatePopup::EndPolls()
+{
+    m_phonePoll.stop = 1;
+    m_cardPoll.stop = 1;
+    std::vector<HANDLE> threads;
+    for (const SharedHandle* handle : {&m_phonePoll.thread, &m_cardPoll.thread}) {
+        if (IsRunningThread(*handle))
+            threads.push_back(handle->Get());
+    }
+    if (threads.empty())
+        return;
+    auto* frame = dynamic_cast<CLayeredFrame*>(GetParent());
+    CLayeredMsg* banner = frame ? frame->m_banner : nullptr;
+    if (banner) {
+        banner->m_text = kStoppingText;
+        banner->m_colourIndex = CLayeredMsg::kGreen;
+        banner->m_tick = kStopBlinkMs;
+        banner->m_countdown = -1;
+        // Shown without the banner's own timer: the waits below pace the blinking.
+        banner->CLayeredWidget::Show(true);
+        banner->m_textOn = 1;
+        banner->Invalidate();
+    }
+    const DWORD start = ::GetTickCount();
+    while (::WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, kStopBlinkMs) ==
+           WAIT_TIMEOUT) {
+        if (::GetTickCount() - start >= kStopWaitLimitMs)
+            break;
+        if (banner) {
+            banner->CLayeredWidget::Show(!banner->m_visible);
+            banner->m_textOn = banner->m_visible;
+            banner->Invalidate();
+        }
+    }
+    if (banner) {
+        banner->CLayeredWidget::Show(false);
+        banner->m_textOn = 0;
+        banner->Invalidate();
+    }
+}
+
+void CAnswerStatePopup::StopAnswering()
+{
+    if (m_context && m_exercise.tx != kWritten)
+        m_context->EnableReceivers(false);
+    {
+        Utils::ScopedLock lock(m_runLock);
+        m_running = 0;
+    }
+    EndPolls();
+    SaveRunState();
+}
+
+void CAnswerStatePopup::SaveRunState()
+{
+    CDbManager* store = m_context ? m_context->GetStore() : nullptr;
+    {
+        Utils::ScopedLock lock(m_runLock);
+        if (m_runAnswers == 0)
+            return;
+    }
+    if (!store || !m_resource || IsExerciseGroupType(m_resource->kcid))
+        return;
+    XtAnswerState state;
+    state.xtid = m_resource->zyid;
+    state.bjid = m_context->GetClassId();
+    state.kcid = m_resource->kcid;
+    state.sksylx = m_resource->ytlx;
+    int counted = 0;
+    int total = 0;
+    const bool written = m_exercise.tx == kWritten;
+    const bool ok = written
+        ? store->CountFlaggedAnswers(state.xtid, state.bjid, state.kcid, state.sksylx, counted, total)
+        : store->CountCorrectAnswers(state.xtid, state.bjid, state.kcid, state.sksylx, counted, total);
+    if (!ok || total == 0)
+        return;
+    state.date = Utils::ToDayStartEpochString(Utils::Now());
+    state.status = "1";
+    store->SaveAnswerUploadState(state, true);
+    m_context->SetResAnswerStats(m_resource, counted, total);
+    if (written || !m_context->IsOnline())
+        return;
+    auto answers = std::make_shared<AnswerList>();
+    if (store->LoadAnswersForState(state, *answers) && !answers->empty())
+        UploadAnswersAsync(answers, m_context->GetWebClient());
+}
+
+void CAnswerStatePopup::FillKeys(AnswerInfo& answer) const
+{
+    answer.xtid = m_exercise.id;
+    answer.bjid = m_context->GetClassId();
+    if (m_resource) {
+        answer.kcid = m_resource->kcid;
+        answer.sksylx = m_resource->ytlx;
+    }
+    answer.start_time = m_startTime;
+    answer.date = Utils::ToEpochSecondsString(Utils::Now());
+}
+
+bool CAnswerStatePopup::SaveRunAnswer(AnswerInfo& answer)
+{
+    CDbManager* store = m_context ? m_context->GetStore() : nullptr;
+    if (!store)
+        return false;
+    // A student outside the class keeps the answer but gets no tile.
+    std::shared_ptr<StudentInfo> student = m_context->FindStudent(answer.uid);
+    {
+        Utils::ScopedLock lock(m_runLock);
+        if (!m_running || !store->SaveAnswer(answer, true))
+            return false;
+        ++m_runAnswers;
+    }
+    if (student)
+        NotifyAnswerSaved(*student);
+    return true;
+}
+
+bool CAnswerStatePopup::SubmitAnswer(const std::string& uid, const std::string& text, const std::string& kcid,
+                                     const std::string& xtid)
+{
+    if (!m_running || !m_context || xtid.empty() || xtid != m_exercise.id)
+        return false;
+    CDbManager* store = m_context->GetStore();
+    XTInfo exercise;
+    if (!store || !store->LoadExercise(xtid, exercise))
+        return false;
+    std::shared_ptr<StudentInfo> student = m_context->FindStudent(uid);
+    if (!student)
+        return false;
+    auto answer = std::make_shared<AnswerInfo>();
+    answer->uid = uid;
+    answer->xtid = xtid;
+    answer->bjid = student->classid;
+    answer->sxda = text;
+    answer->xtlx = exercise.tx;
+    answer->sksylx = m_resource ? m_resource->ytlx : std::string();
+    answer->jieid = m_context->GetCourseJieid();
+    answer->kcid = kcid;
+    answer->is_true = exercise.tx != kWritten && IsAnswerCorrect(exercise, text) ? "1" : "0";
+    answer->date = Utils::ToEpochSecondsString(Utils::Now());
+    answer->submitted = "1";
+    answer->flag = "0";
+    answer->realname = student->realname;
+    {
+        Utils::ScopedLock lock(m_runLock);
+        answer->start_time = m_startTime;
+        if (!m_running || !store->SaveAnswer(*answer, true))
+            return false;
+        ++m_runAnswers;
+    }
+    if (exercise.tx == kWritten && m_context->IsOnline())
+        UploadWendtImagesCopyAsync(m_context->GetWebClient(), answer);
+    NotifyAnswerSaved(*student);
+    return true;
+}
+
+void CAnswerStatePopup::NotifyAnswerSaved(const StudentInfo& student)
+{
+    const HWND host = m_hostWnd;
+    if (host)
+        Utils::PostOwned(host, UWM_ANSWERS_SAVED, reinterpret_cast<WPARAM>(this),
+                         std::unique_ptr<StudentInfo>(new StudentInfo(student)));
+}
+
+void CAnswerStatePopup::OnCardList(const CardList& cards)
+{
+    for (const auto& card : cards) {
+        if (!card)
+            continue;
+        if (std::shared_ptr<StudentInfo> student = m_context->FindStudent(card->uid))
+            NotifyAnswerSaved(*student);
+    }
+}
+
+void CAnswerStatePopup::On4GAnswers(Query4GAnswerParam* block)
+{
+    if (!block || !block->results || block->results->empty() || !block->results->back())
+        return;
+    const AnswerInfo answer = *block->results->back();
+    std::shared_ptr<StudentInfo> student = m_context->FindStudent(answer.uid);
+    if (!student)
+        return;
+    NotifyAnswerSaved(*student);
+    // The mark is stored here; the tile's pin follows on the UI thread.
+    if (!answer.flag.empty())
+        FlagStudentAnswer(*student, answer.flag);
+}
+
+void CAnswerStatePopup::RecordAnswer(const std::string& uid, const std::string& letters)
+{
+    if (!m_context)
+        return;
+    std::string kept;
+    for (char c : letters) {
+        if (!IsOptionLetter(c, m_exercise))
+            continue;
+        if (m_exercise.tx == kMultiple)
+            kept += c;
+        else
+            kept = std::string(1, c);
+    }
+    if (kept.empty())
+        return;
+    AnswerInfo answer;
+    answer.uid = uid;
+    FillKeys(answer);
+    answer.jieid = m_context->GetCourseJieid();
+    answer.xtlx = m_exercise.tx;
+    answer.sxda = kept;
+    answer.is_true = IsAnswerCorrect(m_exercise, kept) ? "1" : "0";
+    answer.submitted = "1";
+    answer.flag = "0";
+    SaveRunAnswer(answer);
+}
+
+void CAnswerStatePopup::OnStudentAnswer(const std::string& uid, const std::string& text)
+{
+    RecordAnswer(uid, FilterAnswerLetters(m_exercise, text));
+}
+
+void CAnswerStatePopup::OnDeviceAnswer(const std::string& uid, const std::vector<std::string>& keys)
+{
+    if (m_running)
+        RecordAnswer(uid, MapDeviceKeys(m_exercise, keys));
+}
+
+void CAnswerStatePopup::OnCardJson(const std::string& uid, const std::string& keytype, const std::string& value)
+{
+    if (m_running && keytype == "0")
+        OnStudentAnswer(uid, value);
+}
+
+void CAnswerStatePopup::OnCardKey(const std::string& uid, const std::string& key)
+{
+    if (!m_running || !m_context || !IsValidAnswerKey(m_exercise, key))
+        return;
+    CDbManager* store = m_context->GetStore();
+    if (!store)
+        return;
+    AnswerInfo answer;
+    answer.uid = uid;
+    FillKeys(answer);
+    // A stored answer brings back the date of its first key press.
+    if (store->LoadStudentAnswer(answer)) {
+        if (m_exercise.tx == kMultiple) {
+            if (answer.sxda.find(key) != std::string::npos)
+                return;
+            answer.sxda += key;
+            std::sort(answer.sxda.begin(), answer.sxda.end());
+        } else {
+            if (answer.sxda == key)
+                return;
+            answer.sxda = key;
+        }
+    } else {
+        answer.jieid = m_context->GetCourseJieid();
+        answer.xtlx = m_exercise.tx;
+        answer.sxda = key;
+    }
+    answer.is_true = IsAnswerCorrect(m_exercise, answer.sxda) ? "1" : "0";
+    answer.submitted = "1";
+    SaveRunAnswer(answer);
+}
+
+bool CAnswerStatePopup::FlagStudentAnswer(const StudentInfo& student, const std::string& flag)
+{
+    Bind();
+    CDbManager* store = m_context ? m_context->GetStore() : nullptr;
+    if (!store)
+        return false;
+    auto record = std::make_shared<AnswerInfo>();
+    record->uid = student.uid;
+    record->xtid = m_exercise.id;
+    record->bjid = student.classid;
+    if (m_resource) {
+        record->kcid = m_resource->kcid;
+        record->sksylx = m_resource->ytlx;
+    }
+    record->xtlx = kWritten;
+    record->flag = flag;
+    if (!store->SetAnswerFlag(*record))
+        return false;
+    if (m_context->IsOnline())
+        UpdateWendtFlagAsync(m_context->GetWebClient(), record);
+    if (const HWND host = m_hostWnd)
+        Utils::PostOwned(host, UWM_WDT_ANSWER_RECORD, 0, std::unique_ptr<AnswerInfo>(new AnswerInfo(*record)));
+    return true;
+}
+
+void CAnswerStatePopup::UpdatePins(const AnswerInfo& answer)
+{
+    for (CStudentShow* tile : GetTiles()) {
+        if (!tile->m_student || tile->m_student->uid != answer.uid)
+            continue;
+        if (answer.xtlx == kWritten && answer.flag != "0")
+            tile->AddPin();
+        else
+            tile->RemovePin();
+        if (tile->m_visible && m_visible)
+            tile->Invalidate();
+    }
+}
+
+void CAnswerStatePopup::AddTile(const StudentInfo& student)
+{
+    for (CStudentShow* tile : GetTiles()) {
+        if (tile->m_student && tile->m_student->uid == student.uid)
+            return;
+    }
+    if (CCommitPanel* clock = Clock()) {
+        clock->m_answered = std::min(clock->m_answered + 1, clock->m_total);
+        clock->Invalidate();
+    }
+    auto* tile = new CStudentShow(this, 1);
+    tile->m_student = std::make_shared<StudentInfo>(student);
+    tile->m_clickable = 0;
+    const RECT body = BodyRect();
+    size_t index = 0;
+    {
+        Utils::ScopedLock lock(m_tilesLock);
+        m_tiles.push_back(tile);
+        index = m_tiles.size() - 1;
+    }
+    if (m_tileSize.cx <= 0 || m_columns <= 0) {
+        m_tileSize = ComputeTileSize(body, *tile, std::max(1, m_classSize));
+        m_columns = std::max(1, static_cast<int>((body.right - body.left) / m_tileSize.cx));
+    }
+    const int n = static_cast<int>(index);
+    tile->SetRect(body.left + m_tileSize.cx * (n % m_columns), body.top + m_tileSize.cy * (n / m_columns),
+                  m_tileSize.cx, m_tileSize.cy);
+    if (CInteractWnd* host = GetInteractWnd())
+        host->SendMessage(UWM_INVALIDATE_WIDGET, static_cast<WPARAM>(m_id));
+}

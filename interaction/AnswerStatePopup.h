@@ -1,0 +1,119 @@
+#pragma once
+
+// The answering popup of an exercise frame: while a run is on it takes the students' answers from
+// phones (SubmitAnswer, the classroom server's thread), from the service's phone and card polls (their
+// threads), and from the card receivers and the answer-device middleware (the UI thread); it scores and
+// stores each answer and shows one tile per student who answered. Stopping the run ends the polls
+// (bounded), records the run's upload state "1" and, online, sends the run's choice answers.
+//
+// Threads: tiles, the clock and the banner change on the UI thread only; other threads post
+// UWM_ANSWERS_SAVED with a copy of the student. The run lock covers an answer from the running check to
+// its save, and the end of the run: an answer that was accepted is in the saved run.
+
+#include "foundation/CriticalSection.h"
+#include "interaction/PopupDlg.h"
+#include "webclient/PollBlocks.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AnswerContext;
+class CCommitPanel;
+class CStudentShow;
+class WebApiClient;
+
+class CAnswerStatePopup : public CPopupDlg {
+public:
+    // A stop repaints its banner at this pace while the polls end, and waits for them at most this long
+    // (a poll gives up its request at once, then sends its end command with a limit of its own).
+    static constexpr DWORD kStopBlinkMs = 500;
+    static constexpr DWORD kStopWaitLimitMs = 15000;
+    static const wchar_t kStoppingText[];
+    // After the client's last error, when the service refused to start the phones' answering.
+    static const wchar_t kPhonePollRefusedText[];
+
+    CAnswerStatePopup(CLWidgetContainer* parent, std::shared_ptr<AnswerContext> context);
+    // A run still on is stopped first: no poll thread outlives the blocks it reads.
+    ~CAnswerStatePopup() override;
+
+    void LoadContent() override;
+    bool OnHiding() override;
+
+    // Any thread. False (nothing stored) when no run is on, the exercise is not the run's or not stored,
+    // or the student is not in the class.
+    bool SubmitAnswer(const std::string& uid, const std::string& text, const std::string& kcid,
+                      const std::string& xtid);
+    // Poll threads.
+    void OnCardList(const CardList& cards);
+    // Only the newest answer of the poll (the last of its results) is new.
+    void On4GAnswers(Query4GAnswerParam* block);
+    // Any thread: the student's tile is added on the UI thread.
+    void NotifyAnswerSaved(const StudentInfo& student);
+
+    // UI thread.
+    void OnCardKey(const std::string& uid, const std::string& key);
+    void OnDeviceAnswer(const std::string& uid, const std::vector<std::string>& keys);
+    // Keytype "0": an answer; other keytypes are navigation inside a group.
+    void OnCardJson(const std::string& uid, const std::string& keytype, const std::string& value);
+    void OnStudentAnswer(const std::string& uid, const std::string& text);
+    void UpdatePins(const AnswerInfo& answer);
+    void AddTile(const StudentInfo& student);
+    // Stores and sends the teacher's mark of a written answer; false when the answer is not stored.
+    bool FlagStudentAnswer(const StudentInfo& student, const std::string& flag);
+    void StartAnswering();
+    void StopAnswering();
+
+    // The class's stored answers of the exercise, loaded once per run; false for a group or without any.
+    bool HasStoredAnswers();
+    // What HasStoredAnswers loaded.
+    AnswerList GetStoredAnswers() const { return m_storedAnswers; }
+    // Any thread: the class's student, or null.
+    std::shared_ptr<StudentInfo> FindStudent(const std::string& uid) const;
+    // Any thread: the students of the tiles, in tile order.
+    std::vector<StudentInfo> GetTileStudents() const;
+    bool IsRunning() const { return m_running != 0; }
+    std::vector<CStudentShow*> GetTiles() const;
+    const XTInfo& GetExercise() const { return m_exercise; }
+
+private:
+    void Bind();
+    void ResetTiles();
+    CCommitPanel* Clock() const;
+    bool InGroupFrame() const;
+    // Stores a record built from the run's keys, when the run is on; then tells the UI thread.
+    bool SaveRunAnswer(AnswerInfo& answer);
+    void RecordAnswer(const std::string& uid, const std::string& letters);
+    void StartPolls();
+    // Poll thread: tells the overlay that the phones' answers cannot come through the service.
+    void OnPhonePollRefused(WebApiClient* client);
+    void StartPhonePoll(WebApiClient* client, const std::string& classId);
+    void StartCardPoll(WebApiClient* client, const std::string& classId);
+    // Ends both polls: stop flags first, then bounded waits with the banner blinking.
+    void EndPolls();
+    void SaveRunState();
+    void FillKeys(AnswerInfo& answer) const;
+
+    std::shared_ptr<AnswerContext> m_context;
+    XTInfo m_exercise;
+    CourseResPtr m_resource;
+    bool m_bound = false;
+    int m_classSize = 0;
+    SIZE m_tileSize = {0, 0};
+    int m_columns = 0;
+    std::atomic<int> m_running{0};
+    // Answers saved in this run; under the run lock. The run is recorded when there is one, whether or
+    // not its tiles were shown yet.
+    int m_runAnswers = 0;
+    std::string m_startTime;
+    std::atomic<HWND> m_hostWnd{nullptr};
+    mutable Utils::CriticalSection m_runLock;
+    mutable Utils::CriticalSection m_tilesLock;
+    std::vector<CStudentShow*> m_tiles;
+    AnswerList m_storedAnswers;
+    // HasStoredAnswers' result: -1 until loaded in this run.
+    int m_hasStoredAnswers = -1;
+    Query4GAnswerParam m_phonePoll;
+    CardQueryParam m_cardPoll;
+};

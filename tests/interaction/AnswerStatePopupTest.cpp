@@ -1,0 +1,517 @@
+#include "InteractionTestSupport.h"
+#include "WidgetTestSupport.h"
+
+#include "datastore/DbManager.h"
+#include "interaction/AnswerContext.h"
+#include "interaction/AnswerStatePopup.h"
+#include "interaction/CommitPanel.h"
+#include "interaction/LayeredMsg.h"
+#include "interaction/OpenXtGrpFrame.h"
+#include "interaction/StudentShow.h"
+#include "shell/AppMessages.h"
+#include "tests/support/AnswerFixture.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Class 7001 of three students, offline, over a store of the test's own.
+class FakeContext : public AnswerContext {
+public:
+    explicit FakeContext(CDbManager* store) : m_store(store)
+    {
+        for (const char* uid : {"s1", "s2", "s3"}) {
+            auto student = std::make_shared<StudentInfo>();
+            student->uid = uid;
+            student->realname = std::string("学生") + uid;
+            student->classid = "7001";
+            m_students[uid] = student;
+        }
+    }
+    std::string GetClassId() override { return "7001"; }
+    std::shared_ptr<StudentInfo> FindStudent(const std::string& uid) override
+    {
+        const auto found = m_students.find(uid);
+        return found == m_students.end() ? nullptr : found->second;
+    }
+    int GetClassSize() override { return static_cast<int>(m_students.size()); }
+    std::string GetCourseJieid() override { return "j1"; }
+    CourseResPtr GetCurrentResource() override { return nullptr; }
+    bool IsOnline() override { return false; }
+    WebApiClient* GetWebClient() override { return nullptr; }
+    CDbManager* GetStore() override { return m_store; }
+    // The class's answers of the first lesson's usage 1, as the controller gathers them.
+    bool CollectExerciseAnswers(const std::string& lessonId, const std::string& exerciseId, AnswerList& answers,
+                                int& answered) override
+    {
+        answered = 0;
+        for (const auto& entry : m_students) {
+            auto answer = std::make_shared<AnswerInfo>();
+            answer->uid = entry.first;
+            answer->xtid = exerciseId;
+            answer->bjid = "7001";
+            answer->kcid = lessonId;
+            answer->sksylx = "1";
+            const bool found = m_store->LoadStudentAnswer(*answer);
+            answer->submitted = found ? "1" : "0";
+            answered += found ? 1 : 0;
+            answers.push_back(answer);
+        }
+        return true;
+    }
+    void SetResAnswerStats(const CourseResPtr& res, int correct, int total) override
+    {
+        m_stats.push_back(res->zyid + " " + std::to_string(correct) + "/" + std::to_string(total));
+    }
+    void EnableReceivers(bool on) override { m_receivers.push_back(on); }
+
+    std::vector<bool> m_receivers;
+    std::vector<std::string> m_stats;
+
+private:
+    CDbManager* m_store;
+    std::map<std::string, std::shared_ptr<StudentInfo>> m_students;
+};
+
+class TestXtFrame : public COpenXtFrame {
+public:
+    TestXtFrame(CInteractWnd* host, bool openQuestion, std::shared_ptr<AnswerContext> context)
+        : COpenXtFrame(host, openQuestion, false), m_context(std::move(context))
+    {
+    }
+
+protected:
+    bool IsPreviewOnly() const override { return false; }
+    std::string GetClassId() const override { return "7001"; }
+    CDbManager* GetStore() const override { return m_context->GetStore(); }
+    std::shared_ptr<AnswerContext> MakeAnswerContext() const override { return m_context; }
+
+private:
+    std::shared_ptr<AnswerContext> m_context;
+};
+
+class TestGroupFrame : public COpenXtGrpFrame {
+public:
+    TestGroupFrame(CInteractWnd* host, std::shared_ptr<AnswerContext> context)
+        : COpenXtGrpFrame(host), m_context(std::move(context))
+    {
+    }
+
+protected:
+    bool IsPreviewOnly() const override { return false; }
+    std::shared_ptr<AnswerContext> MakeAnswerContext() const override { return m_context; }
+
+private:
+    std::shared_ptr<AnswerContext> m_context;
+};
+
+class AnswerStatePopupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_store.reset(new CDbManager(m_folder.File(L"Olvix.db")));
+        ASSERT_TRUE(m_store->IsOpened());
+        m_context = std::make_shared<FakeContext>(m_store.get());
+    }
+    // An overlay over exercise `xtid` of type `tx` with the options A to D (A correct; for a multiple
+    // choice A and C).
+    void Open(const std::string& xtid, const std::string& tx)
+    {
+        XTInfo exercise;
+        exercise.id = xtid;
+        exercise.tx = tx;
+        exercise.da = tx == "duoxt" ? xtid + "-A," + xtid + "-C" : xtid + "-A";
+        for (const char* letter : {"A", "B", "C", "D"}) {
+            auto option = std::make_shared<XTOption>();
+            option->id = xtid + "-" + letter;
+            option->xtid = xtid;
+            option->xx = letter;
+            exercise.options.push_back(option);
+        }
+        ASSERT_TRUE(m_store->SaveExercise(exercise));
+        auto resource = std::make_shared<CourseResInfo>();
+        resource->zyid = xtid;
+        resource->kcid = "k1";
+        resource->ytlx = "1";
+        resource->groupKind = "1";
+        resource->tx = tx;
+        std::shared_ptr<FakeContext> context = m_context;
+        m_wnd = WidgetTest::MakeOverlay(
+            [context, tx](CInteractWnd* host, int) {
+                return std::unique_ptr<CLayeredFrame>(new TestXtFrame(host, tx == "wendt", context));
+            },
+            resource);
+        m_frame = static_cast<COpenXtFrame*>(m_wnd->GetFrame());
+        m_popup = m_frame->GetAnswerStatePopup();
+        ASSERT_NE(nullptr, m_popup);
+    }
+    std::string Stored(const std::string& uid, const std::string& xtid)
+    {
+        AnswerInfo key;
+        key.uid = uid;
+        key.xtid = xtid;
+        key.bjid = "7001";
+        key.kcid = "k1";
+        key.sksylx = "1";
+        return m_store->LoadStudentAnswer(key) ? key.sxda + "/" + key.is_true : "none";
+    }
+    int StoredCount(const std::string& xtid)
+    {
+        int correct = 0, total = 0;
+        m_store->CountCorrectAnswers(xtid, "7001", "k1", "1", correct, total);
+        return total;
+    }
+    std::string RunState(const std::string& xtid)
+    {
+        XtAnswerStateList states;
+        m_store->LoadAnswerUploadStates(states);
+        for (const auto& state : states) {
+            if (state->xtid == xtid)
+                return state->status;
+        }
+        return "none";
+    }
+
+    TestSupport::TempFolder m_folder;
+    std::unique_ptr<CDbManager> m_store;
+    std::shared_ptr<FakeContext> m_context;
+    std::unique_ptr<CInteractWnd> m_wnd;
+    COpenXtFrame* m_frame = nullptr;
+    CAnswerStatePopup* m_popup = nullptr;
+};
+
+TEST_F(AnswerStatePopupTest, KeysOfEachSourceBecomeTheStoredLetters)
+{
+    Open("x-single", "danxt");
+    EXPECT_FALSE(m_frame->SubmitStudentAnswer("s1", "A", "k1", "x-single")); // before the start
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    EXPECT_EQ(std::vector<bool>{true}, m_context->m_receivers);
+
+    m_popup->OnDeviceAnswer("s1", {"A", "B", "D"}); // one letter: the last valid one
+    EXPECT_EQ("D/0", Stored("s1", "x-single"));
+    m_popup->OnDeviceAnswer("s2", {"+", "X"}); // nothing valid: nothing stored
+    EXPECT_EQ("none", Stored("s2", "x-single"));
+    m_popup->OnCardJson("s2", "0", "a1c"); // only option letters count
+    EXPECT_EQ("c/0", Stored("s2", "x-single"));
+    m_popup->OnCardJson("s3", "1", "A"); // navigation: no answer
+    EXPECT_EQ("none", Stored("s3", "x-single"));
+
+    // A second answer replaces the first: one row, one tile.
+    EXPECT_TRUE(m_frame->SubmitStudentAnswer("s3", "B", "k1", "x-single"));
+    EXPECT_TRUE(m_frame->SubmitStudentAnswer("s3", "A", "k1", "x-single"));
+    EXPECT_EQ("A/1", Stored("s3", "x-single"));
+    EXPECT_FALSE(m_frame->SubmitStudentAnswer("nobody", "A", "k1", "x-single"));
+    EXPECT_FALSE(m_frame->SubmitStudentAnswer("s1", "A", "k1", "x-other")); // not the run's exercise
+    EXPECT_FALSE(m_frame->SubmitStudentAnswer("s1", "A", "k1", ""));
+    InteractionTest::PumpMessages();
+    const std::vector<StudentInfo> tiles = m_popup->GetTileStudents();
+    ASSERT_EQ(3u, tiles.size());
+    EXPECT_EQ("s1", tiles[0].uid);
+    EXPECT_EQ("s3", tiles[2].uid);
+    EXPECT_EQ(3, StoredCount("x-single"));
+    EXPECT_EQ(3, m_frame->m_clock->m_answered);
+    EXPECT_EQ(3, m_frame->m_clock->m_total);
+
+    ASSERT_TRUE(m_wnd->StopAnswering());
+    EXPECT_EQ((std::vector<bool>{true, false}), m_context->m_receivers);
+    EXPECT_EQ("1", RunState("x-single")); // offline: kept for a later upload
+    EXPECT_EQ(std::vector<std::string>{"x-single 1/3"}, m_context->m_stats); // only s3's A is right
+    EXPECT_FALSE(m_frame->SubmitStudentAnswer("s1", "B", "k1", "x-single")); // after the stop
+    m_popup->OnDeviceAnswer("s1", {"B"});
+    EXPECT_EQ("D/0", Stored("s1", "x-single"));
+    EXPECT_EQ(3u, m_popup->GetTiles().size()); // kept until the next start
+
+    // The stored answers are loaded once per run.
+    const AnswerList stored = m_wnd->GetStoredAnswers();
+    ASSERT_EQ(3u, stored.size());
+    EXPECT_TRUE(m_popup->HasStoredAnswers());
+    m_store->DeleteAnswersByIds("x-single", "7001", "k1", "1");
+    EXPECT_TRUE(m_popup->HasStoredAnswers());
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    EXPECT_FALSE(m_popup->HasStoredAnswers());
+    EXPECT_EQ("0", m_wnd->GetStoredAnswers()[0]->submitted);
+    ASSERT_TRUE(m_wnd->StopAnswering());
+}
+
+TEST_F(AnswerStatePopupTest, MultipleChoiceKeepsEveryLetterAndWrittenAnswersWaitForTheirMark)
+{
+    Open("x-multi", "duoxt");
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    m_popup->OnDeviceAnswer("s1", {"D", "B", "A"});
+    EXPECT_EQ("DBA/0", Stored("s1", "x-multi"));
+    for (const char* key : {"D", "B", "D"})
+        m_popup->OnCardKey("s2", key);
+    EXPECT_EQ("BD/0", Stored("s2", "x-multi"));
+    m_popup->OnCardKey("s3", "C");
+    m_popup->OnCardKey("s3", "A");
+    m_popup->OnCardKey("s3", "E"); // not an option
+    EXPECT_EQ("AC/1", Stored("s3", "x-multi"));
+    ASSERT_TRUE(m_wnd->StopAnswering());
+    m_wnd.reset();
+
+    m_context->m_receivers.clear();
+    Open("x-written", "wendt");
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    EXPECT_TRUE(m_context->m_receivers.empty()); // written answers come from phones only
+    EXPECT_TRUE(m_frame->SubmitStudentAnswer("s1", "a.jpg,b.jpg", "k1", "x-written"));
+    EXPECT_EQ("a.jpg,b.jpg/0", Stored("s1", "x-written"));
+    InteractionTest::PumpMessages();
+    StudentInfo student;
+    student.uid = "s1";
+    student.classid = "7001";
+    EXPECT_TRUE(m_popup->FlagStudentAnswer(student, "1"));
+    student.uid = "s2";
+    EXPECT_FALSE(m_popup->FlagStudentAnswer(student, "1")); // no answer stored
+    InteractionTest::PumpMessages(); // the mark's record pins the tile
+    const std::vector<CStudentShow*> tiles = m_popup->GetTiles();
+    ASSERT_EQ(1u, tiles.size());
+    EXPECT_NE(nullptr, tiles[0]->m_pin);
+    ASSERT_TRUE(m_wnd->StopAnswering());
+    EXPECT_TRUE(m_context->m_receivers.empty());
+}
+
+TEST_F(AnswerStatePopupTest, EveryAcceptedPhoneAnswerIsInTheRunAStopSaves)
+{
+    Open("x-race", "danxt");
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    std::atomic<int> accepted{0};
+    std::atomic<bool> go{false};
+    std::thread server([&] {
+        while (!go)
+            std::this_thread::yield();
+        // Bounded: the stop ends the run well within these.
+        for (int i = 0; i < 2000; ++i) {
+            if (m_frame->SubmitStudentAnswer(i % 2 ? "s1" : "s2", i % 3 ? "A" : "B", "k1", "x-race"))
+                ++accepted;
+        }
+    });
+    go = true;
+    while (accepted == 0)
+        std::this_thread::yield();
+    ASSERT_TRUE(m_wnd->StopAnswering());
+    const int acceptedAtStop = accepted;
+    server.join();
+    EXPECT_EQ(acceptedAtStop, accepted.load()); // nothing accepted after the stop
+    int correct = 0, total = 0;
+    ASSERT_TRUE(m_store->CountCorrectAnswers("x-race", "7001", "k1", "1", correct, total));
+    EXPECT_EQ(std::min(2, accepted.load()), total);
+    EXPECT_EQ("1", RunState("x-race"));
+}
+
+TEST_F(AnswerStatePopupTest, TheOverlaysEntryPointsReachThePopupOnTheWindowsThread)
+{
+    Open("x-entry", "wendt");
+    m_wnd->OnCardKey("s1", "A"); // no run: nothing
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    EXPECT_EQ(m_popup, m_wnd->GetAnswerStatePopup());
+    EXPECT_TRUE(m_frame->SubmitStudentAnswer("s1", "p.jpg", "k1", "x-entry"));
+    InteractionTest::PumpMessages();
+
+    // The classroom server's thread: the calls run on the window's thread, which pumps meanwhile.
+    std::atomic<int> results[4] = {{-1}, {-1}, {-1}, {-1}};
+    std::atomic<bool> done{false};
+    std::thread server([&] {
+        results[0] = m_wnd->FlagStudentAnswer("s1", "1");
+        results[1] = m_wnd->FlagStudentAnswer("s2", "1"); // nothing stored
+        results[2] = m_wnd->FlagStudentAnswer("nobody", "1");
+        results[3] = m_wnd->ToggleAnswerStatePopup();
+        done = true;
+    });
+    const bool finished = InteractionTest::PumpUntil([&] { return done.load(); }, 20000);
+    server.join();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(1, results[0]);
+    EXPECT_EQ(0, results[1]);
+    EXPECT_EQ(0, results[2]);
+    EXPECT_EQ(1, results[3]);
+    EXPECT_EQ(1, m_frame->m_answerStatePopupShown);
+    EXPECT_TRUE(m_popup->m_visible);
+    InteractionTest::PumpMessages();
+    ASSERT_EQ(1u, m_popup->GetTiles().size());
+    EXPECT_NE(nullptr, m_popup->GetTiles()[0]->m_pin);
+
+    // The end of answering without a sender stops through the overlay: flag, frame and popup agree.
+    m_wnd->SendMessage(UWM_ANSWER_DONE);
+    EXPECT_FALSE(m_wnd->IsAnswering());
+    EXPECT_FALSE(m_popup->IsRunning());
+    EXPECT_EQ(0, m_frame->m_clock->m_visible);
+    EXPECT_EQ("1", RunState("x-entry"));
+    EXPECT_FALSE(m_wnd->ToggleAnswerStatePopup());
+}
+
+TEST_F(AnswerStatePopupTest, ClosingTheWindowDuringARunStopsAndSavesIt)
+{
+    Open("x-closed", "danxt");
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    EXPECT_TRUE(m_frame->SubmitStudentAnswer("s1", "A", "k1", "x-closed"));
+    InteractionTest::PumpMessages();
+    m_wnd.reset();
+    EXPECT_EQ((std::vector<bool>{true, false}), m_context->m_receivers);
+    EXPECT_EQ("1", RunState("x-closed"));
+}
+
+// The Friday lesson of class 7001 against the stand-in service, signed in and online.
+class OnlineContext : public AnswerContext {
+public:
+    OnlineContext(CDbManager* store, WebApiClient* client) : m_store(store), m_client(client) { }
+    std::string GetClassId() override { return ServiceTesting::kClass60; }
+    std::shared_ptr<StudentInfo> FindStudent(const std::string& uid) override
+    {
+        if (uid.compare(0, 4, "7001") != 0)
+            return nullptr;
+        auto student = std::make_shared<StudentInfo>();
+        student->uid = uid;
+        student->realname = "学生" + uid;
+        student->classid = ServiceTesting::kClass60;
+        return student;
+    }
+    int GetClassSize() override { return 60; }
+    std::string GetCourseJieid() override { return "330"; }
+    CourseResPtr GetCurrentResource() override { return nullptr; }
+    bool IsOnline() override { return true; }
+    WebApiClient* GetWebClient() override { return m_client; }
+    CDbManager* GetStore() override { return m_store; }
+    bool CollectExerciseAnswers(const std::string&, const std::string&, AnswerList&, int&) override { return false; }
+    void SetResAnswerStats(const CourseResPtr&, int, int) override { }
+    void EnableReceivers(bool) override { }
+
+private:
+    CDbManager* m_store;
+    WebApiClient* m_client;
+};
+
+class OnlineAnswerStatePopupTest : public ServiceTesting::AnswerServiceTest {
+protected:
+    void TearDown() override { m_wnd.reset(); }
+    void Open(bool group = false)
+    {
+        auto resource = std::make_shared<CourseResInfo>();
+        resource->zyid = ServiceTesting::kSingleChoice;
+        resource->kcid = ServiceTesting::kFridayLesson;
+        resource->ytlx = ServiceTesting::kUsage;
+        resource->groupKind = "1";
+        std::shared_ptr<AnswerContext> context = std::make_shared<OnlineContext>(m_store.get(), m_client.get());
+        m_wnd = WidgetTest::MakeOverlay(
+            [context, group](CInteractWnd* host, int) {
+                if (group)
+                    return std::unique_ptr<CLayeredFrame>(new TestGroupFrame(host, context));
+                return std::unique_ptr<CLayeredFrame>(new TestXtFrame(host, false, context));
+            },
+            resource);
+        m_frame = static_cast<COpenXtFrame*>(m_wnd->GetFrame());
+        m_popup = m_frame->GetAnswerStatePopup();
+    }
+    // "1" while the run's set waits to be sent; "none" before the stop and once the service took it.
+    std::string State()
+    {
+        XtAnswerStateList states;
+        m_store->LoadAnswerUploadStates(states);
+        for (const auto& state : states) {
+            if (state->xtid == ServiceTesting::kSingleChoice)
+                return state->status;
+        }
+        return "none";
+    }
+    bool HasTile(const std::string& uid)
+    {
+        for (const StudentInfo& student : m_popup->GetTileStudents()) {
+            if (student.uid == uid)
+                return true;
+        }
+        return false;
+    }
+
+    std::unique_ptr<CInteractWnd> m_wnd;
+    COpenXtFrame* m_frame = nullptr;
+    CAnswerStatePopup* m_popup = nullptr;
+};
+
+TEST_F(OnlineAnswerStatePopupTest, APhonePollAnswerShowsItsTileAndTheStopSendsTheRunOnce)
+{
+    Open();
+    ASSERT_NE(nullptr, m_popup);
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    const std::string xtid = ServiceTesting::kSingleChoice;
+    EXPECT_TRUE(m_frame->SubmitStudentAnswer("7001001", "A", ServiceTesting::kFridayLesson, xtid));
+    EXPECT_TRUE(m_frame->SubmitStudentAnswer("7001002", "B", ServiceTesting::kFridayLesson, xtid));
+    ServiceTesting::Control("inject",
+                            {{"kind", "answer4g"},
+                             {"classid", ServiceTesting::kClass60},
+                             {"xtid", xtid},
+                             {"kcid", ServiceTesting::kFridayLesson},
+                             {"ytlx", ServiceTesting::kUsage},
+                             {"uid", "7001003"},
+                             {"sxda", "A"},
+                             {"is_true", "1"},
+                             {"flag", "0"},
+                             {"realname", "沈天佑"},
+                             {"create_time", "1710469870"}});
+    EXPECT_TRUE(InteractionTest::PumpUntil([&] { return HasTile("7001003"); }, 10000));
+    EXPECT_TRUE(HasTile("7001001"));
+    EXPECT_EQ("none", State());
+
+    ASSERT_TRUE(m_wnd->StopAnswering());
+    auto uploads = [] { return ServiceTesting::Control("uploads", {{"kind", "answers"}})["data"]; };
+    ASSERT_TRUE(ServiceTesting::WaitUntil([&] { return uploads().size() == 1u && State() == "none"; }, 10000));
+    InteractionTest::PumpFor(1000);
+    ASSERT_EQ(1u, uploads().size()); // once
+    EXPECT_EQ(xtid, uploads()[0]["xtid"].asString());
+    EXPECT_GE(uploads()[0]["answers"].size(), 2u);
+}
+
+TEST_F(OnlineAnswerStatePopupTest, AStopAgainstAServiceThatDoesNotReplyEndsWithinItsBound)
+{
+    // Longer than a poll's limit for its end command.
+    for (const char* route : {"/Exercises/answer", "/Card/lists"})
+        ServiceTesting::Fault(route, "slow", -1, {{"delay", "20"}});
+    Open();
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    EXPECT_TRUE(
+        m_frame->SubmitStudentAnswer("7001001", "A", ServiceTesting::kFridayLesson, ServiceTesting::kSingleChoice));
+    ASSERT_TRUE(
+        ServiceTesting::WaitUntil([] { return ServiceTesting::Requests("/Exercises/answer").size() > 0; }, 10000));
+    const ULONGLONG started = ::GetTickCount64();
+    ASSERT_TRUE(m_wnd->StopAnswering());
+    const ULONGLONG took = ::GetTickCount64() - started;
+    EXPECT_GE(took, CAnswerStatePopup::kStopBlinkMs); // the polls were waited for, the banner blinking
+    EXPECT_LT(took, CAnswerStatePopup::kStopWaitLimitMs + 2000u);
+    ASSERT_NE(nullptr, m_frame->m_banner);
+    EXPECT_EQ(std::wstring(CAnswerStatePopup::kStoppingText), m_frame->m_banner->m_text);
+    EXPECT_EQ(0, m_frame->m_banner->m_visible);
+    EXPECT_FALSE(m_popup->IsRunning());
+}
+
+TEST_F(OnlineAnswerStatePopupTest, ARefusedStartOfThePhonePollIsShownOnTheBanner)
+{
+    ServiceTesting::Fault("/Exercises/answer", "error", 1, {{"method", "POST"}, {"msg", "班级未开课"}});
+    Open();
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    CLayeredMsg* banner = m_frame->m_banner;
+    ASSERT_NE(nullptr, banner);
+    ASSERT_TRUE(InteractionTest::PumpUntil([&] { return banner->m_visible != 0; }, 10000));
+    EXPECT_NE(std::wstring::npos, banner->m_text.find(L"班级未开课"));
+    EXPECT_NE(std::wstring::npos, banner->m_text.find(CAnswerStatePopup::kPhonePollRefusedText));
+    EXPECT_EQ(CLayeredMsg::kRed, banner->m_colourIndex);
+    EXPECT_TRUE(m_wnd->StopAnswering());
+}
+
+TEST_F(OnlineAnswerStatePopupTest, AGroupRunPollsNothing)
+{
+    Open(true);
+    ASSERT_NE(nullptr, m_popup);
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    InteractionTest::PumpFor(1500); // three poll intervals
+    EXPECT_TRUE(ServiceTesting::Requests("/Exercises/answer").empty());
+    EXPECT_TRUE(ServiceTesting::Requests("/Card/lists").empty());
+    EXPECT_TRUE(m_wnd->StopAnswering());
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+#include "WidgetTestSupport.h"
+
+#include "interaction/ImgButton.h"
+#include "interaction/InteractSkinImages.h"
+#include "interaction/PopupDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class PopupDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_wnd = WidgetTest::MakeBareOverlay(); }
+    CLayeredFrame* Frame() { return m_wnd->GetFrame(); }
+    // A popup of 600 x 400 shown in the frame with `anchor`.
+    std::shared_ptr<CPopupDlg> Show(const std::wstring& title, bool close, int anchor)
+    {
+        std::shared_ptr<CPopupDlg> popup(new CPopupDlg(nullptr));
+        popup->SetTitle(title, false);
+        popup->GetCloseButton()->m_visible = close ? 1 : 0;
+        const int id = Frame()->AddPopup(popup, 600, 400);
+        EXPECT_TRUE(Frame()->ShowPopup(id, anchor, false, true));
+        m_wnd->Redraw();
+        return popup;
+    }
+    uint32_t Pixel(int x, int y) { return WidgetTest::BackBufferPixel(*m_wnd, x, y); }
+    static int Red(uint32_t argb) { return static_cast<int>((argb >> 16) & 0xFF); }
+
+    std::unique_ptr<CInteractWnd> m_wnd;
+};
+
+TEST_F(PopupDlgTest, HeaderCloseButtonAndArrowShapeTheBody)
+{
+    auto arrow = InteractSkinImages::GetInstance()->Get(43);
+    auto close = InteractSkinImages::GetInstance()->Get(0);
+    ASSERT_TRUE(arrow && close && InteractSkinImages::GetInstance()->Get(42));
+    const int arrowW = static_cast<int>(arrow->GetWidth());
+    const int closeH = static_cast<int>(close->GetHeight());
+    const int header = closeH + 28;
+    struct Case {
+        const wchar_t* title;
+        bool close;
+        int anchor;
+        int bodyTop; // from the popup's top
+        int allowance;
+    };
+    const Case cases[] = {
+        {L"", true, -1, 11 + 14 + closeH + 14, 0}, // no header: the close button's row
+        {L"", false, -1, 11 + 14, 0}, // nothing but the gap
+        {L"答案统计", true, -1, 11 + 14 + header, 0},
+        {L"答案统计", true, 500, 11 + 14 + header, arrowW - 11}, // the arrow strip narrows frame and body
+    };
+    for (const Case& c : cases) {
+        auto popup = Show(c.title, c.close, c.anchor);
+        const RECT body = popup->BodyRect();
+        EXPECT_EQ(popup->m_x + 25, body.left) << c.anchor;
+        EXPECT_EQ(popup->m_y + c.bodyTop, body.top) << c.close;
+        EXPECT_EQ(popup->m_x + popup->m_w - 25 - c.allowance, body.right) << c.anchor;
+        EXPECT_EQ(popup->m_y + popup->m_h - 25, body.bottom);
+        if (c.close) {
+            CImgButton* button = popup->GetCloseButton();
+            EXPECT_EQ(popup->m_x + popup->m_w - 25 - c.allowance - button->m_w, button->m_x);
+            EXPECT_EQ(popup->m_y + 25, button->m_y);
+        }
+        // The header's gradient runs from white to 0xF0; without a header the body colour is there.
+        const int innerLeft = popup->m_x + 11;
+        const int innerTop = popup->m_y + 11;
+        const uint32_t top = Pixel(innerLeft + 2, innerTop);
+        const uint32_t lastHeaderRow = Pixel(innerLeft + 2, innerTop + header - 1);
+        EXPECT_EQ(0xFEu, top >> 24);
+        if (*c.title) {
+            EXPECT_GT(Red(top), 0xFC);
+            EXPECT_LT(Red(lastHeaderRow), 0xF4);
+        } else {
+            EXPECT_EQ(Red(top), Red(lastHeaderRow));
+        }
+        Frame()->HidePopup(popup->m_id);
+        CLayeredWidget::RemoveChild(Frame(), popup.get());
+    }
+}
+
+TEST_F(PopupDlgTest, TheArrowStopsElevenPixelsAboveTheBottomAndTheTitleStaysInItsPlace)
+{
+    auto arrowImage = InteractSkinImages::GetInstance()->Get(43);
+    ASSERT_TRUE(arrowImage);
+    const int arrowW = static_cast<int>(arrowImage->GetWidth());
+    const int arrowH = static_cast<int>(arrowImage->GetHeight());
+    // The lowest opaque row of the picture right of the frame's edge, and a column in it.
+    int lowRow = -1, lowColumn = -1;
+    for (int y = arrowH - 1; y >= 0 && lowRow < 0; --y) {
+        for (int x = 12; x < arrowW; ++x) {
+            Gdiplus::Color colour;
+            arrowImage->GetPixel(x, y, &colour);
+            if (colour.GetA() == 0xFF) {
+                lowRow = y;
+                lowColumn = x;
+                break;
+            }
+        }
+    }
+    ASSERT_GE(lowRow, 0);
+
+    auto popup = Show(std::wstring(200, L'长'), true, -1);
+    const int bottom = popup->m_y + popup->m_h;
+    popup->SetAnchor(bottom); // the popup moves down by half the arrow, the arrow stays inside
+    EXPECT_EQ(bottom + arrowH / 2, popup->m_y + popup->m_h);
+    m_wnd->Redraw();
+    const int arrowTop = popup->m_y + popup->m_h - 11 - arrowH;
+    const int x = popup->m_x + popup->m_w - arrowW + 1 + lowColumn;
+    EXPECT_EQ(0xFFu, Pixel(x, arrowTop + lowRow) >> 24);
+    EXPECT_EQ(0u, Pixel(x, popup->m_y + popup->m_h - 11 + (arrowH - 1 - lowRow)) >> 24);
+
+    bool pinned = true;
+    EXPECT_EQ(L"[" + std::wstring(200, L'长') + L"]", popup->GetTitle(&pinned));
+    EXPECT_FALSE(pinned);
+    // A title wider than the header is cut where the close button's gap begins, and nothing is drawn after.
+    const RECT title = popup->TitleRect(popup->GetTitle());
+    CImgButton* close = popup->GetCloseButton();
+    EXPECT_EQ(popup->m_x + 11, title.left);
+    EXPECT_EQ(close->m_x - 14, title.right);
+    EXPECT_EQ(popup->m_y + 18, title.top);
+    for (int row = title.top; row < title.bottom; ++row) {
+        const int band = Red(Pixel(close->m_x - 1, row));
+        for (int column = title.right; column < close->m_x; ++column)
+            ASSERT_EQ(band, Red(Pixel(column, row))) << column << "," << row;
+    }
+    bool ink = false;
+    for (int column = title.right - 40; column < title.right && !ink; ++column) {
+        for (int row = title.top; row < title.bottom; ++row)
+            ink = ink || Red(Pixel(column, row)) < 0xC0;
+    }
+    EXPECT_TRUE(ink); // the ellipsis at the end
+    const RECT shortTitle = popup->TitleRect(L"[短]");
+    EXPECT_LT(shortTitle.right - shortTitle.left, title.right - title.left);
+    EXPECT_NEAR((title.left + title.right) / 2, (shortTitle.left + shortTitle.right) / 2, 1); // both centred
+
+    // Without its frame picture the popup draws nothing of its own; its close button still draws.
+    popup->m_frameImage.reset();
+    m_wnd->Redraw();
+    const RECT body = popup->BodyRect();
+    EXPECT_EQ(0u, Pixel(body.left + 5, body.top + 5) >> 24);
+    EXPECT_EQ(0u, Pixel(popup->m_x + popup->m_w - 2, arrowTop + lowRow) >> 24);
+    EXPECT_NE(0u, Pixel(close->m_x + close->m_w / 2, close->m_y + close->m_h / 2) >> 24);
+}
+
+TEST_F(PopupDlgTest, ShowingLoadsTheContentUntilItIsMarkedLoaded)
+{
+    struct Counting : CPopupDlg {
+        Counting() : CPopupDlg(nullptr) { }
+        void LoadContent() override { m_contentLoaded = ++loads >= 2; }
+        int loads = 0;
+    };
+    std::shared_ptr<Counting> popup(new Counting);
+    EXPECT_FALSE(popup->m_visible);
+    EXPECT_EQ(-1, popup->m_anchor);
+    const int id = Frame()->AddPopup(popup, 300, 200);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(Frame()->ShowPopup(id, -1, false, true));
+        ASSERT_TRUE(Frame()->HidePopup(id));
+    }
+    EXPECT_EQ(2, popup->loads);
+    popup->SetTitle(L"", true);
+    bool pinned = false;
+    EXPECT_EQ(L"", popup->GetTitle(&pinned)); // an empty title shows nothing, pinned or not
+    EXPECT_TRUE(pinned);
+}
+
+} // namespace
