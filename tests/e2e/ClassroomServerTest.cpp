@@ -3,7 +3,7 @@
 
 #include "foundation/StringUtils.h"
 #include "tests/e2e/ProgramSession.h"
-#include "tests/webclient/ServiceFixture.h"
+#include "tests/support/ServiceFixture.h"
 
 #include <winsock2.h>
 

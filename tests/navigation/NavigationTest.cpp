@@ -14,7 +14,7 @@
 #include "tests/shell/ControllerFakes.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TempFolder.h"
-#include "tests/webclient/ServiceFixture.h"
+#include "tests/support/ServiceFixture.h"
 #include "webclient/RequestBlocks.h"
 
 #include <gtest/gtest.h>
