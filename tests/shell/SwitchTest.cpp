@@ -67,12 +67,12 @@ protected:
     bool m_hadFile = false;
 };
 
-// A copy of the program in `folder`, with the device libraries it imports; its path.
+// A copy of the program in `folder`, with the libraries it imports from its own folder; its path.
 void CopyProgramInto(const std::wstring& folder, std::wstring& program)
 {
     program = folder + L"\\OlvixClient.exe";
     ASSERT_TRUE(CopyFileW(ProgramPath().c_str(), program.c_str(), FALSE));
-    for (const wchar_t* library : {L"Parlune.dll", L"Velmora.dll"})
+    for (const wchar_t* library : {L"Parlune.dll", L"Velmora.dll", L"htmlayout.dll"})
         ASSERT_TRUE(CopyFileW((Utils::GetAppFolder() + library).c_str(), (folder + L"\\" + library).c_str(), FALSE));
 }
 
