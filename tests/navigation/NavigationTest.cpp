@@ -352,6 +352,9 @@ TEST_F(NavigationTest, ChosenClassStartsTheLessonOnlyOnlineAndNotInPreview)
         }
         ASSERT_TRUE(LessonShown());
         EXPECT_EQ(c.startsLesson ? 1u : 0u, Puts(Requests("/Teacher/startLesson"), CMainWnd::GetLocalIPv4()));
+        // The student query runs beside the lesson start and may reach the service after the window shows.
+        if (c.startsLesson)
+            PumpFor([&] { return !Requests("/Class/students").empty(); }, kResultWaitMs);
         EXPECT_EQ(c.startsLesson ? 1u : 0u, Requests("/Class/students").size() > 0 ? 1u : 0u);
         if (!c.online) {
             EXPECT_EQ(0u, Requests("/Teacher/startLesson").size());

@@ -462,15 +462,12 @@ TEST_F(ClientDlgTest, WebTilesAndQuestionsOpenTheirAddressesInTheBrowser)
     // Outside the tiles nothing is opened.
     SendMessageW(Panel().GetAppView().GetHwnd(), WM_COMMAND, kFirstTileId + 7, 0);
     const std::string logged = recorder.WaitLines(5);
-    size_t at = 0;
+    // Each start is its own process, so the recorder's lines come in the order the processes got there.
     for (const std::string& page : {pages[0], pages[1], pages[2], pages[3],
                                     m_controller->GetWebClient().GetLinkBase() +
                                         "/Client/User/askList?token=" + m_controller->GetAccessToken()}) {
-        const size_t found = logged.find("chrome.exe", at);
-        ASSERT_NE(std::string::npos, found) << logged;
-        const size_t line = logged.find('\n', found);
-        EXPECT_NE(std::string::npos, logged.substr(found, line - found).find("\"" + page + "\"")) << logged;
-        at = line;
+        const size_t found = logged.find("chrome.exe\" \"" + page + "\"");
+        EXPECT_NE(std::string::npos, found) << page << "\n" << logged;
     }
     EXPECT_EQ(5, std::count(logged.begin(), logged.end(), '\n')) << logged;
     EXPECT_TRUE(Panel().IsLauncherShown()) << "a web tile leaves the launcher shown";
