@@ -62,6 +62,9 @@ constexpr UINT UWM_CARD_TCP_EVENT = 0x82A1;
 constexpr UINT UWM_RES_INFO_CLICK = 0x82A2;
 // Repaint the resource pane's progress area (wParam erase flag).
 constexpr UINT UWM_RES_PROGRESS_REDRAW = 0x82A3;
+// The phone connection's state for the lesson window's connect button (wParam the state); nothing sends
+// it at present.
+constexpr UINT UWM_SET_CONNECT_STATE = 0x82A4;
 // A resource download made progress (lParam the resource id text).
 constexpr UINT UWM_RES_PROGRESS_UPDATE = 0x82A6;
 // An open-question answer was recorded (lParam the answer record).

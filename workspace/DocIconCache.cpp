@@ -2,6 +2,7 @@
 
 #include "foundation/AppInfo.h"
 #include "foundation/DrawingHelpers.h"
+#include "workspace/GdiplusHold.h"
 
 #include <windows.h>
 
@@ -9,22 +10,6 @@
 #include <wchar.h>
 
 namespace {
-
-// GDI+ stays up while any picture lives, wherever its last holder is destroyed.
-class GdiplusHold {
-public:
-    GdiplusHold()
-    {
-        Gdiplus::GdiplusStartupInput input;
-        Gdiplus::GdiplusStartup(&m_token, &input, nullptr);
-    }
-    ~GdiplusHold() { Gdiplus::GdiplusShutdown(m_token); }
-    GdiplusHold(const GdiplusHold&) = delete;
-    GdiplusHold& operator=(const GdiplusHold&) = delete;
-
-private:
-    ULONG_PTR m_token = 0;
-};
 
 std::wstring LowerCase(std::wstring text)
 {
@@ -59,8 +44,7 @@ void DocIconCache::Load(const std::wstring& folder)
         const std::wstring ext = DocExtTable[index];
         m_extIndex[ext] = index;
         Gdiplus::Bitmap* bitmap = Utils::LoadBitmapFile((folder + ext.substr(1) + L".png").c_str());
-        if (bitmap)
-            m_icons[index] = std::shared_ptr<Gdiplus::Bitmap>(bitmap, [gdiplus](Gdiplus::Bitmap* b) { delete b; });
+        m_icons[index] = GdiplusHold::Share(bitmap, gdiplus);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "tests/foundation/DrawingTestSupport.h"
 #include "tests/shell/DialogTestSupport.h"
 #include "tests/support/TempFolder.h"
+#include "tests/workspace/BrowserRecorder.h"
 #include "workspace/SbViewsPanel.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,11 @@
 #include <vector>
 
 using ShellTest::PumpUntil;
+using WorkspaceTest::BrowserRecorder;
 
 namespace {
 
 const DWORD kPumpMs = 3000;
-const DWORD kLaunchWaitMs = 10000;
 const char kFirstSchool[] = "第一中学";
 const char kSecondSchool[] = "第二中学";
 
@@ -115,48 +116,6 @@ bool Visible(HWND wnd)
     GetWindowRect(wnd, &rect);
     return IsWindowVisible(wnd) && rect.right > rect.left && rect.bottom > rect.top;
 }
-
-// The bundled browser replaced by the launch recorder for the object's life.
-class BrowserRecorder {
-public:
-    BrowserRecorder()
-        : m_folder(Utils::GetAppFolder() + L"Google Chrome"), m_browser(m_folder + L"\\chrome.exe"),
-          m_log(m_logFolder.File(L"launches.log"))
-    {
-        CreateDirectoryW(m_folder.c_str(), nullptr);
-        m_ready = CopyFileW((Utils::GetAppFolder() + L"launchlog.exe").c_str(), m_browser.c_str(), FALSE) != 0;
-        SetEnvironmentVariableW(L"OLVIX_LAUNCH_LOG", m_log.c_str());
-    }
-    ~BrowserRecorder()
-    {
-        SetEnvironmentVariableW(L"OLVIX_LAUNCH_LOG", nullptr);
-        // The recorder may still be closing: try for a while, bounded.
-        for (int i = 0; i < 40 && !DeleteFileW(m_browser.c_str()); ++i)
-            Sleep(50);
-        RemoveDirectoryW(m_folder.c_str());
-    }
-    bool Ready() const { return m_ready; }
-    // The log once it holds `lines` lines, or what it holds after the wait.
-    std::string WaitLines(size_t lines) const
-    {
-        std::string logged;
-        const ULONGLONG deadline = GetTickCount64() + kLaunchWaitMs;
-        while (GetTickCount64() < deadline) {
-            logged = TestSupport::TempFolder::Read(m_log);
-            if (static_cast<size_t>(std::count(logged.begin(), logged.end(), '\n')) >= lines)
-                break;
-            Sleep(50);
-        }
-        return logged;
-    }
-
-private:
-    TestSupport::TempFolder m_logFolder;
-    std::wstring m_folder;
-    std::wstring m_browser;
-    std::wstring m_log;
-    bool m_ready = false;
-};
 
 class ClientDlgTest : public StoreTesting::StoreTest {
 protected:

@@ -617,6 +617,86 @@ SHELL_IMAGES.update({
 })
 
 
+# The lesson window's pictures ("Skins\Lesson\"). A card is CARD_W x CARD_H; its frame picture holds the
+# normal and the selected frame side by side, transparent inside the 16-pixel margin, where the subject
+# picture, the label and the texts are drawn. Subject pictures are pale, so that the card's texts read
+# over them; the labels mark the inner area's top-right corner. The page buttons are as wide as the
+# card column.
+CARD_W, CARD_H, CARD_MARGIN = 200, 230, 16
+INNER_W, INNER_H = CARD_W - 2 * CARD_MARGIN, CARD_H - 2 * CARD_MARGIN
+PAGE_W, PAGE_H = 210, 24
+SUBJECT_COLORS = {
+    "地理": (46, 160, 67), "化学": (142, 68, 173), "历史": (176, 112, 40), "生物": (30, 150, 120),
+    "思想政治": (200, 50, 50), "物理": (41, 98, 200), "英语": (230, 120, 20), "语文": (214, 60, 100),
+    "所有课程": CAPTION,
+}
+
+
+def card_frame():
+    canvas = Canvas(CARD_W * 2, CARD_H)
+    for frame, (color, width) in enumerate((((214, 214, 214), 1.0), (CAPTION, 3.0))):
+        ox = frame * CARD_W
+        box = (ox, 0, ox + CARD_W, CARD_H)
+        # A soft shadow in the margin, then the border just outside the inner area.
+        canvas.paint((0, 0, 0), frame_sdf(ox + 10, 10, ox + CARD_W - 10, CARD_H - 8, 4, 6), box, 0.06)
+        canvas.paint(WHITE, frame_sdf(ox + 12, 12, ox + CARD_W - 12, CARD_H - 12, 4, 4), box)
+        canvas.paint(color, frame_sdf(ox + 13 - width + 1, 13 - width + 1, ox + CARD_W - 13 + width - 1,
+                                      CARD_H - 13 + width - 1, width, 4), box)
+    return canvas
+
+
+def subject_picture(color):
+    canvas = Canvas(INNER_W, INNER_H)
+    pale = tuple(int(c * 0.10 + 255 * 0.90) for c in color)
+    canvas.paint(WHITE, rect_sdf(0, 0, INNER_W, INNER_H))
+    canvas.paint(pale, circle_sdf(INNER_W - 10, INNER_H - 40, 70), (INNER_W - 80, INNER_H - 110, INNER_W, INNER_H))
+    canvas.paint(color, rect_sdf(0, 0, 4, 32), (0, 0, 4, 32), 0.8)
+    return canvas
+
+
+def card_label(color):
+    canvas = Canvas(INNER_W, INNER_H)
+    canvas.paint(color, triangle_sdf([(INNER_W - 34, 0), (INNER_W, 0), (INNER_W, 34)]), (INNER_W - 34, 0, INNER_W, 34))
+    return canvas
+
+
+def page_strip(direction):
+    canvas = Canvas(PAGE_W * 4, PAGE_H)
+    for state, (face, glyph) in enumerate((((244, 244, 244), (120, 120, 120)), ((232, 244, 250), CAPTION),
+                                           ((214, 236, 246), CAPTION), ((248, 248, 248), (205, 205, 205)))):
+        ox = state * PAGE_W
+        box = (ox, 0, ox + PAGE_W, PAGE_H)
+        canvas.paint(face, rect_sdf(ox, 0, ox + PAGE_W, PAGE_H), box)
+        cx, cy = ox + PAGE_W / 2.0, PAGE_H / 2.0
+        tip = cy - 4 * direction
+        for side in (-1, 1):
+            canvas.paint(glyph, segment_sdf(cx + 7 * side, cy + 4 * direction, cx, tip, 2.2), box)
+    return canvas
+
+
+def glyph_phone(canvas, cx, cy, box):
+    canvas.paint(WHITE, frame_sdf(cx - 6, cy - 10, cx + 6, cy + 10, 2, 2), box)
+    canvas.paint(WHITE, circle_sdf(cx, cy + 6.5, 1.3), box)
+
+
+def glyph_stack(canvas, cx, cy, box):
+    for dy in (-5, 0, 5):
+        canvas.paint(WHITE, segment_sdf(cx - 6, cy + dy, cx + 6, cy + dy, 2), box)
+
+
+SHELL_IMAGES.update({"Lesson\\%s.png" % name: (lambda c=color: subject_picture(c))
+                     for name, color in SUBJECT_COLORS.items()})
+SHELL_IMAGES.update({
+    "Lesson\\讲课背景.png": card_frame,
+    "Lesson\\课程.png": lambda: card_label(CAPTION),
+    "Lesson\\作业.png": lambda: card_label((255, 152, 0)),
+    "Lesson\\翻课程上.png": lambda: page_strip(1),
+    "Lesson\\翻课程下.png": lambda: page_strip(-1),
+    "Client\\连接.png": lambda: button_strip(100, 30, CAPTION, glyph_phone),
+    "Client\\组题.png": lambda: button_strip(30, 30, (76, 175, 80), glyph_stack),
+})
+
+
 def config_text():
     lines = ["[skinprofile]", "cur_skin=" + SKIN, "skincount=1", "", "[" + SKIN + "]"]
     lines += ["%s=%s" % pair for pair in IMAGE_KEYS]

@@ -1,0 +1,176 @@
+// Painting of the lesson cards: picture, label, texts and frame of each card, double-buffered and
+// shifted by the day's scroll offset.
+
+#include "workspace/CourseInfoView.h"
+
+#include "foundation/Clock.h"
+#include "foundation/DateUtils.h"
+#include "foundation/DrawingHelpers.h"
+#include "foundation/MemDC.h"
+#include "foundation/StringUtils.h"
+#include "foundation/SystemFonts.h"
+#include "workspace/LessonImageCache.h"
+
+#include <gdiplus.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr Gdiplus::ARGB kSubjectColor = 0xFF6AC4E4;
+constexpr Gdiplus::ARGB kRuleColor = 0xFFE7E7E7;
+constexpr Gdiplus::ARGB kTitleColor = 0xFF000000;
+constexpr Gdiplus::ARGB kPeriodColor = 0xFF646464;
+constexpr Gdiplus::ARGB kDetailColor = 0xFF141414;
+constexpr Gdiplus::ARGB kBandColor = 0xFE08ADDA;
+constexpr Gdiplus::ARGB kBandTextColor = 0xFEFFFFFF;
+constexpr float kSubjectWidthShare = 0.6606061f;
+constexpr int kBandFontLargest = 20;
+
+// "%d-%02d-%02d %02d:%02d" of seconds since 1970 on the program's clock (UTC+8); empty for a text that
+// is no such number.
+std::wstring FormatCreateTime(const std::string& seconds)
+{
+    char* end = nullptr;
+    const long long value = std::strtoll(seconds.c_str(), &end, 10);
+    if (seconds.empty() || *end != '\0' || value < 0)
+        return std::wstring();
+    const ULONGLONG ticks = static_cast<ULONGLONG>(value) * 10000000ULL + 116444736000000000ULL;
+    FILETIME fileTime = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    SYSTEMTIME utc = {};
+    if (!::FileTimeToSystemTime(&fileTime, &utc))
+        return std::wstring();
+    Utils::DateTime time;
+    time.year = utc.wYear;
+    time.month = utc.wMonth;
+    time.day = utc.wDay;
+    time.hour = utc.wHour;
+    time.minute = utc.wMinute;
+    time.second = utc.wSecond;
+    const std::string text = Utils::FormatDateTime(Utils::ClockTimeFromUtc(time));
+    return Utils::Utf8ToWide(text.substr(0, text.rfind(':')));
+}
+
+Gdiplus::Font MakeFont(HDC dc, LOGFONTW logFont, int height, int style)
+{
+    logFont.lfHeight = height;
+    logFont.lfWeight = (style & Gdiplus::FontStyleBold) ? FW_BOLD : FW_NORMAL;
+    logFont.lfItalic = (style & Gdiplus::FontStyleItalic) ? TRUE : FALSE;
+    return Gdiplus::Font(dc, &logFont);
+}
+
+void DrawCardText(Gdiplus::Graphics& graphics, const std::wstring& text, const Gdiplus::Font& font, Gdiplus::ARGB color,
+                  const Gdiplus::RectF& box, const Gdiplus::StringFormat& format)
+{
+    Gdiplus::SolidBrush brush{Gdiplus::Color(color)};
+    graphics.DrawString(text.c_str(), static_cast<INT>(text.size()), &font, box, &format, &brush);
+}
+
+} // namespace
+
+int CourseInfoView::GetTitleFontHeight()
+{
+    if (m_titleFontHeight == 0) {
+        LOGFONTW logFont = Utils::SystemFonts::Instance()->SmallCaption();
+        Utils::FitFontSizeToHeight(L"课程", logFont, m_cardHeight / 10);
+        m_titleFontHeight = logFont.lfHeight + 1;
+    }
+    return m_titleFontHeight;
+}
+
+void CourseInfoView::OnDraw(Win32xx::CDC* dc)
+{
+    const RECT client = GetClientRect();
+    if (client.right <= 0 || client.bottom <= 0)
+        return;
+    Utils::MemDC buffer(client, dc, FALSE);
+    buffer.Create();
+    Gdiplus::Graphics graphics(buffer.GetHDC());
+    Gdiplus::SolidBrush white{Gdiplus::Color(0xFFFFFFFF)};
+    graphics.FillRectangle(&white, 0, 0, client.right, client.bottom);
+    graphics.TranslateTransform(0.0f, static_cast<Gdiplus::REAL>(-m_scroll.Get()));
+    const int selected = m_selection.Get();
+    for (size_t i = 0; i < m_cards.size(); ++i)
+        DrawCard(graphics, m_cards[i], static_cast<int>(i) == selected);
+}
+
+void CourseInfoView::DrawCard(Gdiplus::Graphics& graphics, const CourseCard& card, bool selected)
+{
+    const RECT inner = card.InnerRect();
+    const int w = inner.right - inner.left;
+    const int h = inner.bottom - inner.top;
+    if (card.picture && card.course) {
+        graphics.DrawImage(card.picture.get(), Gdiplus::Rect(inner.left, inner.top, w, h));
+        const auto label = LessonImageCache::Instance().Find(card.course->lx == "1" ? L"作业" : L"课程");
+        if (label)
+            graphics.DrawImage(label.get(), Gdiplus::Rect(inner.left, inner.top, w, h));
+        DrawCardTexts(graphics, *card.course, inner.left, inner.top, w, h);
+    }
+    if (m_frame) {
+        graphics.DrawImage(m_frame.get(), Gdiplus::Rect(card.x, card.y, card.width, card.height),
+                           selected ? m_cardWidth : 0, 0, m_cardWidth, m_cardHeight, Gdiplus::UnitPixel);
+    }
+}
+
+void CourseInfoView::DrawCardTexts(Gdiplus::Graphics& graphics, const CourseInfo& course, int x, int y, int w, int h)
+{
+    graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+    graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    const HDC dc = graphics.GetHDC();
+    const LOGFONTW base = Utils::SystemFonts::Instance()->SmallCaption();
+    const int titleHeight = GetTitleFontHeight();
+    const Gdiplus::Font subjectFont = MakeFont(dc, base, titleHeight, Gdiplus::FontStyleBoldItalic);
+    const Gdiplus::Font titleFont = MakeFont(dc, base, titleHeight, Gdiplus::FontStyleRegular);
+    const Gdiplus::Font smallFont = MakeFont(dc, base, titleHeight - 2, Gdiplus::FontStyleRegular);
+    LOGFONTW small = base;
+    small.lfHeight = titleHeight - 2;
+    const std::wstring created = L"创建：" + FormatCreateTime(course.create_time);
+    LOGFONTW band = base;
+    band.lfHeight = Utils::FitFontSizeToWidth(base, created.c_str(), w, kBandFontLargest);
+    const Gdiplus::Font bandFont(dc, &band);
+    graphics.ReleaseHDC(dc);
+    const int lineHeight = Utils::MeasureFontTextHeight(&small, L"年级", w - 8);
+
+    Gdiplus::StringFormat format;
+    format.SetAlignment(Gdiplus::StringAlignmentNear);
+    format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+    format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
+    format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
+    const auto box = [](int left, int top, float width, int height) {
+        return Gdiplus::RectF(static_cast<float>(left), static_cast<float>(top), width, static_cast<float>(height));
+    };
+
+    DrawCardText(graphics, Utils::Utf8ToWide(course.xkname), subjectFont, kSubjectColor,
+                 box(x + 4, y + 4, (w - 8) * kSubjectWidthShare, 28), format);
+    Gdiplus::Pen rule{Gdiplus::Color(kRuleColor), 1.0f};
+    graphics.DrawLine(&rule, x + 4, y + 32, x + w - 4, y + 32);
+
+    format.SetAlignment(Gdiplus::StringAlignmentCenter);
+    const float innerWidth = static_cast<float>(w - 8);
+    DrawCardText(graphics, Utils::Utf8ToWide(course.title), titleFont, kTitleColor, box(x + 4, y + 42, innerWidth, 27),
+                 format);
+    const bool homework = course.lx == "1";
+    if (!homework && !course.ksname.empty())
+        DrawCardText(graphics, L"(" + Utils::Utf8ToWide(course.ksname) + L")", smallFont, kPeriodColor,
+                     box(x + 4, y + 73, innerWidth, 20), format);
+
+    std::vector<std::wstring> lines = {Utils::Utf8ToWide(course.njname)};
+    if (homework) {
+        const int count = GetFinishCount(course.id);
+        lines.push_back(count >= 0 ? std::to_wstring(count) + L" 人提交" : std::wstring(L"无需提交"));
+    } else {
+        lines.push_back(Utils::Utf8ToWide(course.dyname));
+        lines.push_back(Utils::Utf8ToWide(course.jiename));
+    }
+    int top = y + 99;
+    for (const std::wstring& line : lines) {
+        DrawCardText(graphics, line, smallFont, kDetailColor, box(x + 4, top, innerWidth, lineHeight), format);
+        top += lineHeight;
+    }
+
+    Gdiplus::SolidBrush bandBrush{Gdiplus::Color(kBandColor)};
+    graphics.FillRectangle(&bandBrush, x, y + h - 18, w, 20);
+    DrawCardText(graphics, created, bandFont, kBandTextColor, box(x, y + h - 18, static_cast<float>(w), 20), format);
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+// CourseInfoView: the owner-drawn list of the chosen day's lessons and homework, one tall card under the
+// other, inside the lesson window's left column (CourseNavPanel). It remembers for every day which card
+// was selected and how far the list was scrolled; the day comes from the owner's date source, asked on
+// every read and write. A selection is sent to the parent as UWM_COURSE_SELECTED (wParam 0 selected,
+// 1 reload asked; lParam the card, valid until the cards are rebuilt, or 0). UI thread only.
+
+#include "datastore/DbRecords.h"
+#include "skin/Panel.h"
+#include "workspace/PerDayValue.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Gdiplus {
+class Bitmap;
+class Graphics;
+} // namespace Gdiplus
+
+// One lesson's card; the lesson comes first, so a receiver of the card reads it from the card's address.
+struct CourseCard {
+    std::shared_ptr<CourseInfo> course;
+    std::shared_ptr<Gdiplus::Bitmap> picture;
+    // In content coordinates (before scrolling).
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    // The picture of the lesson's subject, or the default picture.
+    void LoadBackground();
+    // The card less its 16-pixel margin: the part that draws texts and takes clicks.
+    RECT InnerRect() const;
+};
+
+constexpr UINT kRefreshCourseListCommand = 32780;
+constexpr int kCardMargin = 16;
+
+class CourseInfoView : public SkinLib::CPanel {
+public:
+    CourseInfoView();
+    ~CourseInfoView() override;
+
+    // The current day's text ("%d-%02d-%02d") that keys the remembered selection and scroll.
+    void SetDaySource(std::function<std::string()> currentDay) { m_currentDay = std::move(currentDay); }
+    // Whether the client is online; the refresh item of the context menu is grayed otherwise.
+    void SetOnlineCheck(std::function<bool()> online) { m_online = std::move(online); }
+
+    // New cards for the day; the day's remembered card is selected again (the last one when fewer cards
+    // remain) and announced, 0 when there is none.
+    void SetCourses(const CourseList& courses);
+    // Places the cards in the client width and resets the day's scroll when everything fits.
+    void LayoutCards();
+    // The remote control's choice: selected, scrolled into view and announced; an unknown id does nothing.
+    void SelectCourseById(const std::string& courseId);
+
+    // Submitted counts of homework by lesson id.
+    void SetFinishCounts(const std::map<std::string, int>& counts) { m_finishCounts = counts; }
+    // The count of the lesson, or -1.
+    int GetFinishCount(const std::string& courseId) const;
+
+    // One step (half a card) up or down; false when nothing moved.
+    bool ScrollUp();
+    bool ScrollDown();
+    bool IsAtBottom() const;
+    void EnsureVisible(int index);
+
+    const std::vector<CourseCard>& GetCards() const { return m_cards; }
+    int GetSelectedIndex() const { return m_selection.Get(); }
+    int GetScrollOffset() const { return m_scroll.Get(); }
+    int GetCardWidth() const { return m_cardWidth; }
+    int GetCardHeight() const { return m_cardHeight; }
+    // The card whose inner part holds the client point, or -1.
+    int HitTest(POINT client) const;
+    // The card at that address among the current cards, or null (a card of a list since rebuilt).
+    const CourseCard* FindCard(LPARAM card) const;
+
+    void OnDraw(Win32xx::CDC* dc) override;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    INT_PTR DialogProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnInitDialog() override;
+    BOOL Layout(UINT type, int cx, int cy) override;
+    virtual void OnClick(UINT flags, int x, int y);
+    virtual void OnContextMenu(UINT flags, int x, int y);
+    virtual BOOL OnSetCursor(POINT point);
+    // Shows the menu at the screen point; its command reaches OnCommand.
+    virtual void TrackMenu(HMENU menu, POINT screen);
+
+private:
+    void DrawCard(Gdiplus::Graphics& graphics, const CourseCard& card, bool selected);
+    void DrawCardTexts(Gdiplus::Graphics& graphics, const CourseInfo& course, int x, int y, int w, int h);
+    int GetTitleFontHeight();
+    int ScrollStep() const;
+    // The largest offset: the last card's bottom less the client height (negative when all fits).
+    int BottomPosition() const;
+    void ScrollTo(int offset);
+    void SendSelection(WPARAM reload);
+    const CourseCard* SelectedCard() const;
+    int ClientHeight() const;
+    std::string CurrentDay() const { return m_currentDay ? m_currentDay() : std::string(); }
+
+    std::vector<CourseCard> m_cards;
+    PerDayValue m_selection;
+    PerDayValue m_scroll;
+    int m_cardWidth = 0;
+    int m_cardHeight = 0;
+    std::shared_ptr<Gdiplus::Bitmap> m_frame;
+    std::map<std::string, int> m_finishCounts;
+    int m_titleFontHeight = 0;
+    int m_contentHeight = 0;
+    bool m_menuOpen = false;
+    std::function<std::string()> m_currentDay;
+    std::function<bool()> m_online;
+};
