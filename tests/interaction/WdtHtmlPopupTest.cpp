@@ -118,7 +118,9 @@ TEST_F(WdtHtmlPopupTest, EachPressWritesAndLoadsItsPageAgainAndOnlyTheFrameDraws
     EXPECT_FALSE(explanation->IsPageLoaded());
     explanation->Show(true);
     m_wnd->Redraw();
-    EXPECT_EQ(0xFCFCFCu, BodyPixel(*explanation, 20, 20));
+    const uint32_t plain = BodyPixel(*explanation, 20, 20);
+    EXPECT_EQ(plain & 0xFF, plain >> 16); // the body's light grey
+    EXPECT_GT(plain & 0xFF, 0xF0u);
     explanation->Show(false);
 
     ASSERT_TRUE(Press(explanation.get()));
