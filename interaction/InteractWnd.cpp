@@ -12,6 +12,8 @@
 #include "interaction/OpenResWnd.h"
 #include "interaction/OpenXtFrame.h"
 #include "interaction/PopupDlg.h"
+#include "interaction/StudentShow.h"
+#include "interaction/WdtXsdaDlg.h"
 #include "shell/AppMessages.h"
 #include "shell/ClientApp.h"
 #include "shell/MainWnd.h"
@@ -184,6 +186,22 @@ LRESULT CInteractWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_frame)
             m_frame->HidePopup(static_cast<int>(wParam));
         return 0;
+    case UWM_STUDENT_TILE_CLICKED:
+        if (m_frame)
+            m_frame->OnTileClick(wParam, reinterpret_cast<CStudentShow*>(lParam));
+        return 0;
+    case UWM_SHOW_CONTAINER_POPUP: {
+        const std::unique_ptr<std::string> uid = Utils::TakeOwned<std::string>(lParam);
+        // The popup that was asked for is compared, never followed: this window may have another by now.
+        CWdtXsdaDlg* popup = GetStudentAnswersPopup();
+        if (uid && popup && wParam == reinterpret_cast<WPARAM>(popup)) {
+            if (CStudentShow* tile = popup->FindTile(*uid))
+                popup->ShowStudent(tile);
+            else if (!popup->GetViewer()->m_visible)
+                popup->ShowGrid();
+        }
+        return 0;
+    }
     case UWM_SHOW_IMAGE_N:
         if (auto* projection = dynamic_cast<CImgProjectDlg*>(ProjectionChild(nullptr)))
             projection->GetViewer()->SelectImage(static_cast<int>(lParam), true);
@@ -339,6 +357,41 @@ CAnswerStatePopup* CInteractWnd::GetAnswerStatePopup() const
 {
     auto* frame = dynamic_cast<COpenXtFrame*>(m_frame.get());
     return frame ? frame->GetAnswerStatePopup() : nullptr;
+}
+
+CWdtXsdaDlg* CInteractWnd::GetStudentAnswersPopup() const
+{
+    auto* frame = dynamic_cast<COpenXtFrame*>(m_frame.get());
+    return frame ? frame->GetStudentAnswersPopup() : nullptr;
+}
+
+bool CInteractWnd::ShowStudentAnswers(int shown)
+{
+    return OnWindowThread([this, shown]() {
+        CWdtXsdaDlg* popup = GetStudentAnswersPopup();
+        if (!popup)
+            return false;
+        if (popup->m_visible)
+            return PostMessage(UWM_HIDE_POPUP, static_cast<WPARAM>(popup->m_id)) != FALSE;
+        // The grid changes only when the tab's press is on its way: a refused press leaves it as it was.
+        if (!ClickButton(ID_BTN_WDT_XSDA))
+            return false;
+        popup->GetGrid()->Show(shown != 0);
+        return true;
+    });
+}
+
+bool CInteractWnd::ShowStudentAnswer(const std::string& uid)
+{
+    return OnWindowThread([this, uid]() {
+        CWdtXsdaDlg* popup = GetStudentAnswersPopup();
+        if (!popup)
+            return false;
+        if (!popup->m_visible && !ShowStudentAnswers(0))
+            return false;
+        return Utils::PostOwned(m_wnd, UWM_SHOW_CONTAINER_POPUP, reinterpret_cast<WPARAM>(popup),
+                                std::unique_ptr<std::string>(new std::string(uid)));
+    });
 }
 
 AnswerList CInteractWnd::GetStoredAnswers()

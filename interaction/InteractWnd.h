@@ -23,6 +23,7 @@ class CAnswerStatePopup;
 class CLayeredFrame;
 class CLayeredWidget;
 class COPenResWnd;
+class CWdtXsdaDlg;
 
 class CInteractWnd : public Utils::CLayeredWnd {
 public:
@@ -81,6 +82,14 @@ public:
     AnswerList GetStoredAnswers();
     // The answering popup of an exercise frame, else null.
     CAnswerStatePopup* GetAnswerStatePopup() const;
+    // The open question's students' answers of an exercise frame, else null.
+    CWdtXsdaDlg* GetStudentAnswersPopup() const;
+    // Any thread: a shown students' answers popup is hidden; a hidden one opens on its tab with its grid
+    // shown or not (`shown`). False without the popup, or when the tab cannot be pressed.
+    bool ShowStudentAnswers(int shown);
+    // Any thread: opens the students' answers popup when it is hidden, then shows the student's answer
+    // when the popup has the student's tile.
+    bool ShowStudentAnswer(const std::string& uid);
     // Any thread: hides the lesson's resource list when it is shown.
     bool CloseResList();
     // The controller's students of the current class, once their loading has ended.

@@ -17,6 +17,7 @@ class CImgButton;
 class CLayeredMsg;
 class CLayeredTooltip;
 class CPopupDlg;
+class CStudentShow;
 
 // Command ids of the overlay: 2000 + the index of the button's picture.
 enum OverlayCommandId {
@@ -120,6 +121,8 @@ public:
     virtual void OnAnswersSaved(WPARAM sender, const StudentInfo& student) { }
     // UWM_WDT_ANSWER_RECORD: the mark of a written answer was stored.
     virtual void OnAnswerRecord(const std::shared_ptr<AnswerInfo>& record) { }
+    // UWM_STUDENT_TILE_CLICKED: a clickable student tile was clicked (the pointer is only compared).
+    virtual void OnTileClick(WPARAM wParam, CStudentShow* tile) { }
     virtual bool OnToolbarCommand(int id);
     virtual void BuildNavButtons();
     virtual void BuildTopButtons();

@@ -7,6 +7,8 @@
 #include "interaction/ImgButton.h"
 #include "interaction/InteractSkinImages.h"
 #include "interaction/InteractWnd.h"
+#include "interaction/WdtHtmlPopup.h"
+#include "interaction/WdtXsdaDlg.h"
 #include "shell/ClientApp.h"
 #include "shell/MainWnd.h"
 
@@ -62,6 +64,19 @@ void COpenXtFrame::CreatePopups()
     const RECT area = GetPopupArea();
     m_answerStatePopup = new CAnswerStatePopup(this, MakeAnswerContext());
     m_answerStatePopupId = CentrePopup(m_answerStatePopup, area.right - area.left, area.bottom - area.top);
+    if (m_openQuestion)
+        CreateOpenQuestionPopups();
+}
+
+void COpenXtFrame::CreateOpenQuestionPopups()
+{
+    const RECT area = GetPopupArea();
+    const int w = area.right - area.left;
+    const int h = area.bottom - area.top;
+    m_explanationPopupId = CentrePopup(new CWdtDajxDlg(this), w, h);
+    m_studentAnswersPopup = new CWdtXsdaDlg(this);
+    m_studentAnswersPopupId = CentrePopup(m_studentAnswersPopup, w, h);
+    m_correctAnswerPopupId = CentrePopup(new CWdtZqdaDlg(this), w, h);
 }
 
 CAnswerStatePopup* COpenXtFrame::GetAnswerStatePopup() const
@@ -86,6 +101,14 @@ void COpenXtFrame::OnAnswerRecord(const std::shared_ptr<AnswerInfo>& record)
 {
     if (record && m_answerStatePopup)
         m_answerStatePopup->UpdatePins(*record);
+    if (record && m_studentAnswersPopup)
+        m_studentAnswersPopup->UpdateAnswerMark(record);
+}
+
+void COpenXtFrame::OnTileClick(WPARAM, CStudentShow* tile)
+{
+    if (tile && m_studentAnswersPopup && m_currentPopup == m_studentAnswersPopup)
+        m_studentAnswersPopup->ShowStudent(tile);
 }
 
 void COpenXtFrame::BuildSideTabs()

@@ -18,6 +18,7 @@ class AnswerContext;
 class CAnswerStatePopup;
 class CCommitPanel;
 class CDbManager;
+class CWdtXsdaDlg;
 
 class COpenXtFrame : public COpenDocFrame {
 public:
@@ -29,6 +30,7 @@ public:
     void CreatePopups() override;
     void OnAnswersSaved(WPARAM sender, const StudentInfo& student) override;
     void OnAnswerRecord(const std::shared_ptr<AnswerInfo>& record) override;
+    void OnTileClick(WPARAM wParam, CStudentShow* tile) override;
     bool HasStoredAnswers() const override;
     void RefreshButtons() override;
     void UpdateStartButton() override;
@@ -45,6 +47,8 @@ public:
     bool SubmitStudentAnswer(const std::string& uid, const std::string& answer, const std::string& kcid,
                              const std::string& xtid);
     CAnswerStatePopup* GetAnswerStatePopup() const;
+    // The open question's students' answers, else null.
+    CWdtXsdaDlg* GetStudentAnswersPopup() const { return m_studentAnswersPopup; }
     // While a run is on, shows or hides the answer-state popup and remembers the choice; false otherwise.
     bool ToggleAnswerStatePopup();
 
@@ -72,10 +76,13 @@ protected:
     // Shows the statistics tabs (or, for an open question, the explanation tabs), enabled exactly when
     // answers are stored, and the answer-time button exactly when a run may start.
     void SetExerciseTabsState(bool canStart, bool stored);
+    // The explanation, students' answers and correct answer popups, sized to the popup area.
+    void CreateOpenQuestionPopups();
 
 private:
     // Set once by CreatePopups: the server thread reads it.
     CAnswerStatePopup* m_answerStatePopup = nullptr;
+    CWdtXsdaDlg* m_studentAnswersPopup = nullptr;
     bool m_openQuestion;
     bool m_homeworkReq;
 };

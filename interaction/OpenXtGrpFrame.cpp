@@ -8,6 +8,12 @@ COpenXtGrpFrame::COpenXtGrpFrame(CInteractWnd* host) : COpenXtFrame(host, false,
 {
 }
 
+void COpenXtGrpFrame::CreatePopups()
+{
+    COpenXtFrame::CreatePopups();
+    CreateOpenQuestionPopups();
+}
+
 bool COpenXtGrpFrame::CanStartAnswering() const
 {
     return !IsPreviewOnly() && !m_answered;

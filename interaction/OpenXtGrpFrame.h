@@ -11,6 +11,8 @@ public:
     explicit COpenXtGrpFrame(CInteractWnd* host);
 
     bool IsGroup() const override { return true; }
+    // The open question's popups too, though the group has no tabs that show them.
+    void CreatePopups() override;
     void RefreshButtons() override;
     bool CanStartAnswering() const override;
     bool IsGroupAnswered() const override;

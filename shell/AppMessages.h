@@ -69,7 +69,8 @@ constexpr UINT UWM_SET_CONNECT_STATE = 0x82A4;
 constexpr UINT UWM_RES_PROGRESS_UPDATE = 0x82A6;
 // An open-question answer was recorded (lParam the answer record).
 constexpr UINT UWM_WDT_ANSWER_RECORD = 0x82A7;
-// Show one student's open-question answer (wParam the popup, lParam a static student id text).
+// Show one student's open-question answer (wParam the students' answers popup, compared only; lParam a
+// heap std::string of the student's uid, owned by the receiver).
 constexpr UINT UWM_SHOW_CONTAINER_POPUP = 0x82A8;
 // Download progress for the overlay (lParam a heap ResProgressInfo).
 constexpr UINT UWM_RES_DOWNLOAD_PROGRESS = 0x82AA;
