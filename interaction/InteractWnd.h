@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+class CAnswerChartPopup;
 class CAnswerStatePopup;
 class CLayeredFrame;
 class CLayeredWidget;
@@ -81,6 +82,10 @@ public:
     AnswerList GetStoredAnswers();
     // The answering popup of an exercise frame, else null.
     CAnswerStatePopup* GetAnswerStatePopup() const;
+    // The chart popup of an exercise frame, else null.
+    CAnswerChartPopup* GetAnswerChartPopup() const;
+    // Any thread: a hidden chart popup opens through its tab, a shown one is hidden; false without one.
+    bool ToggleAnswerChart();
     // Any thread: hides the lesson's resource list when it is shown.
     bool CloseResList();
     // The controller's students of the current class, once their loading has ended.
