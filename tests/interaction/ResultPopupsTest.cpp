@@ -11,6 +11,7 @@
 #include "interaction/OpenXtFrame.h"
 #include "interaction/StatisticPopup.h"
 #include "interaction/StudentShow.h"
+#include "foundation/StringUtils.h"
 #include "tests/support/TempFolder.h"
 #include "webclient/AnswerKeys.h"
 
@@ -68,8 +69,9 @@ public:
         AnswerList stored;
         m_store->LoadAnswersByIds(exerciseId, kClass, lessonId, kUsage, stored);
         for (const auto& student : m_students) {
-            const auto found = std::find_if(stored.begin(), stored.end(),
-                                            [&](const std::shared_ptr<AnswerInfo>& a) { return a->uid == student->uid; });
+            const auto found = std::find_if(stored.begin(), stored.end(), [&](const std::shared_ptr<AnswerInfo>& a) {
+                return a->uid == student->uid;
+            });
             std::shared_ptr<AnswerInfo> answer;
             if (found != stored.end()) {
                 answer = *found;
@@ -305,12 +307,21 @@ TEST_F(ResultPopupsTest, StatisticsGroupTheClassByOptionWithLabelColoursPerExerc
     const Gdiplus::ARGB green = CStatisticPopup::kCorrectLabelColour, red = CStatisticPopup::kWrongLabelColour,
                         blue = CStatisticPopup::kMultipleLabelColour, grey = CStatisticPopup::kNotAnsweredColour;
     const Case cases[] = {
-        {"danxt", "A", {{"s1", "A"}, {"s2", "B"}, {"s4", "A"}}, {"A:张三1,赵六4", "B:李四2", "未作答:王五3"},
+        {"danxt",
+         "A",
+         {{"s1", "A"}, {"s2", "B"}, {"s4", "A"}},
+         {"A:张三1,赵六4", "B:李四2", "未作答:王五3"},
          {green, red, grey}},
         // BD under B and under D; nobody chose C.
-        {"duoxt", "AC", {{"s1", "BD"}, {"s2", "A"}}, {"A:李四2", "B:张三1", "D:张三1", "未作答:王五3,赵六4"},
+        {"duoxt",
+         "AC",
+         {{"s1", "BD"}, {"s2", "A"}},
+         {"A:李四2", "B:张三1", "D:张三1", "未作答:王五3,赵六4"},
          {blue, blue, blue, grey}},
-        {"pdt", "A", {{"s1", "A"}, {"s2", "B"}, {"s3", "B"}, {"s4", "A"}}, {"正确:张三1,赵六4", "错误:李四2,王五3"},
+        {"pdt",
+         "A",
+         {{"s1", "A"}, {"s2", "B"}, {"s3", "B"}, {"s4", "A"}},
+         {"正确:张三1,赵六4", "错误:李四2,王五3"},
          {green, red}},
     };
     for (const Case& c : cases) {
@@ -332,7 +343,8 @@ TEST_F(ResultPopupsTest, StatisticsGroupTheClassByOptionWithLabelColoursPerExerc
             const RECT name = {table.CellLeft(1), table.RowTop(static_cast<int>(g)), table.CellLeft(2),
                                table.RowTop(static_cast<int>(g)) + table.cell.cy};
             const bool correct = c.labels[g] == green;
-            EXPECT_TRUE(AnyNear(pixels, name, correct ? CStatisticPopup::kCorrectNameColour : CStatisticPopup::kNameColour, 40))
+            EXPECT_TRUE(
+                AnyNear(pixels, name, correct ? CStatisticPopup::kCorrectNameColour : CStatisticPopup::kNameColour, 40))
                 << g;
         }
         m_wnd.reset();
@@ -386,7 +398,7 @@ TEST_F(ResultPopupsTest, LongNamesAreCutAtTheCellAndABigClassFitsTheBody)
     EXPECT_EQ(CStatisticPopup::kMinFontHeight, popup->m_font.lfHeight);
     const WidgetTest::BackBufferSnapshot narrow(*m_wnd);
     const RECT body = popup->BodyRect();
-    EXPECT_FALSE(AnyNear(narrow, RECT{body.right + 1, body.top, body.right + 200, body.bottom},
+    EXPECT_FALSE(AnyNear(narrow, RECT{body.right + 1, body.top, popup->m_x + popup->m_w, body.bottom},
                          CStatisticPopup::kCorrectLabelColour, 3));
 }
 
@@ -549,7 +561,8 @@ TEST_F(ResultPopupsTest, ChartBarsShowEachOptionsShareOfTheClass)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(counts[i] * axis / 4, BarHeight(pixels, *chart, i)) << i;
     // The summary: its box's line and the correct answer's fill.
-    EXPECT_TRUE(Near(pixels.At((layout.box.left + layout.box.right) / 2, layout.box.top), CAnswerChartPopup::kLineColour, 3));
+    EXPECT_TRUE(
+        Near(pixels.At((layout.box.left + layout.box.right) / 2, layout.box.top), CAnswerChartPopup::kLineColour, 3));
     EXPECT_TRUE(AnyNear(pixels, layout.box, CAnswerChartPopup::kAnswerFill, 1));
     m_wnd.reset();
 
