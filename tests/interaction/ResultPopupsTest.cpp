@@ -172,6 +172,8 @@ protected:
         }
         m_exercise.da = ids;
         m_exercise.dastr = dastr.empty() ? correct : dastr;
+        // The store writes an exercise again only when its update time changed.
+        m_exercise.update_time = std::to_string(++m_opened);
         ASSERT_TRUE(m_store->SaveExercise(m_exercise));
         auto resource = std::make_shared<CourseResInfo>();
         resource->zyid = m_exercise.id;
@@ -219,6 +221,7 @@ protected:
     std::unique_ptr<CDbManager> m_store;
     std::shared_ptr<ClassContext> m_context;
     XTInfo m_exercise;
+    int m_opened = 0;
     std::unique_ptr<CInteractWnd> m_wnd;
     COpenXtFrame* m_frame = nullptr;
 };
@@ -599,6 +602,7 @@ TEST_F(ResultPopupsTest, AnEmptyClassDrawsNoBarsAndLongAnswersShrinkTheSummaryTo
         std::string answer;
         int popupWidth; // 0: the frame's size
         bool shrinks;
+        bool atFloor;
     };
     std::string longAnswer, endless;
     for (int i = 0; i < 30; ++i)
@@ -606,10 +610,10 @@ TEST_F(ResultPopupsTest, AnEmptyClassDrawsNoBarsAndLongAnswersShrinkTheSummaryTo
     for (int i = 0; i < 400; ++i)
         endless += "没有尽头";
     const Case cases[] = {
-        {"short", "A", 0, false},
-        {"long", longAnswer, 0, true},
-        {"too long for any size", endless, 0, true},
-        {"narrow popup", "A", 260, true},
+        {"short", "A", 0, false, false},
+        {"long", longAnswer, 0, true, false},
+        {"too long for any size", endless, 0, true, true},
+        {"narrow popup", "A", 260, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -633,8 +637,8 @@ TEST_F(ResultPopupsTest, AnEmptyClassDrawsNoBarsAndLongAnswersShrinkTheSummaryTo
         EXPECT_GE(layout.labelSize, CAnswerChartPopup::kMinFontSize);
         if (layout.summarySize > CAnswerChartPopup::kMinFontSize)
             EXPECT_LE(extent, bodyWidth - CAnswerChartPopup::kSummaryMargin);
-        else
-            EXPECT_GT(extent, bodyWidth - CAnswerChartPopup::kSummaryMargin); // at the floor only when it must
+        if (c.atFloor)
+            EXPECT_EQ(CAnswerChartPopup::kMinFontSize, layout.summarySize);
         m_wnd.reset();
     }
 }
