@@ -288,6 +288,8 @@ void CAnswerStatePopup::StopAnswering()
     }
     EndPolls();
     SaveRunState();
+    // Whatever was read during the run, the result popups read the run's answers as the stop left them.
+    m_hasStoredAnswers = -1;
 }
 
 void CAnswerStatePopup::SaveRunState()

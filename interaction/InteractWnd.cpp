@@ -2,6 +2,7 @@
 
 #include "foundation/OwnedMessage.h"
 #include "foundation/WindowThreadCall.h"
+#include "interaction/AnswerChartPopup.h"
 #include "interaction/AnswerStatePopup.h"
 #include "interaction/CoursePopups.h"
 #include "interaction/ImgButton.h"
@@ -332,6 +333,10 @@ bool CInteractWnd::StopAnswering()
     if (!m_answering || !m_frame || !m_frame->StopAnswering())
         return false;
     m_answering = 0;
+    // A choice exercise's run that stored answers ends on its chart.
+    auto* frame = dynamic_cast<COpenXtFrame*>(m_frame.get());
+    if (frame && !frame->IsGroup() && !frame->IsOpenQuestion() && frame->HasStoredAnswers())
+        ClickButton(ID_BTN_ANSWER_CHART);
     return true;
 }
 
@@ -391,6 +396,24 @@ bool CInteractWnd::ShowStudentAnswer(const std::string& uid)
             return false;
         return Utils::PostOwned(m_wnd, UWM_SHOW_CONTAINER_POPUP, reinterpret_cast<WPARAM>(popup),
                                 std::unique_ptr<std::string>(new std::string(uid)));
+    });
+}
+
+CAnswerChartPopup* CInteractWnd::GetAnswerChartPopup() const
+{
+    auto* frame = dynamic_cast<COpenXtFrame*>(m_frame.get());
+    return frame ? dynamic_cast<CAnswerChartPopup*>(frame->FindChild(frame->m_chartPopupId)) : nullptr;
+}
+
+bool CInteractWnd::ToggleAnswerChart()
+{
+    return OnWindowThread([this]() {
+        const CAnswerChartPopup* chart = GetAnswerChartPopup();
+        if (!chart)
+            return false;
+        if (!chart->m_visible)
+            return ClickButton(ID_BTN_ANSWER_CHART);
+        return PostMessage(UWM_HIDE_POPUP, static_cast<WPARAM>(chart->m_id)) != FALSE;
     });
 }
 

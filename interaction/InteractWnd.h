@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+class CAnswerChartPopup;
 class CAnswerStatePopup;
 class CLayeredFrame;
 class CLayeredWidget;
@@ -90,6 +91,10 @@ public:
     // Any thread: opens the students' answers popup when it is hidden, then shows the student's answer
     // when the popup has the student's tile.
     bool ShowStudentAnswer(const std::string& uid);
+    // The chart popup of an exercise frame, else null.
+    CAnswerChartPopup* GetAnswerChartPopup() const;
+    // Any thread: a hidden chart popup opens through its tab, a shown one is hidden; false without one.
+    bool ToggleAnswerChart();
     // Any thread: hides the lesson's resource list when it is shown.
     bool CloseResList();
     // The controller's students of the current class, once their loading has ended.

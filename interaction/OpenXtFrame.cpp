@@ -1,12 +1,15 @@
 #include "interaction/OpenXtFrame.h"
 
 #include "datastore/DbManager.h"
+#include "interaction/AnsResultPopup.h"
+#include "interaction/AnswerChartPopup.h"
 #include "interaction/AnswerContext.h"
 #include "interaction/AnswerStatePopup.h"
 #include "interaction/CommitPanel.h"
 #include "interaction/ImgButton.h"
 #include "interaction/InteractSkinImages.h"
 #include "interaction/InteractWnd.h"
+#include "interaction/StatisticPopup.h"
 #include "interaction/WdtHtmlPopup.h"
 #include "interaction/WdtXsdaDlg.h"
 #include "shell/ClientApp.h"
@@ -64,8 +67,15 @@ void COpenXtFrame::CreatePopups()
     const RECT area = GetPopupArea();
     m_answerStatePopup = new CAnswerStatePopup(this, MakeAnswerContext());
     m_answerStatePopupId = CentrePopup(m_answerStatePopup, area.right - area.left, area.bottom - area.top);
-    if (m_openQuestion)
+    const int w = area.right - area.left;
+    const int h = area.bottom - area.top;
+    if (m_openQuestion) {
         CreateOpenQuestionPopups();
+        return;
+    }
+    m_statisticPopupId = CentrePopup(new CStatisticPopup(this), w, h);
+    m_resultPopupId = CentrePopup(new CAnsResultPopup(this), w, h);
+    m_chartPopupId = CentrePopup(new CAnswerChartPopup(this), w, h);
 }
 
 void COpenXtFrame::CreateOpenQuestionPopups()

@@ -1,0 +1,18 @@
+#include "interaction/StoredAnswersView.h"
+
+#include "interaction/AnswerStatePopup.h"
+#include "interaction/OpenXtFrame.h"
+
+StoredAnswersView ReadStoredAnswers(const CLayeredWidget& popup)
+{
+    StoredAnswersView view;
+    auto* frame = dynamic_cast<COpenXtFrame*>(popup.GetParent());
+    view.source = frame ? frame->GetAnswerStatePopup() : nullptr;
+    if (!view.source)
+        return view;
+    view.source->HasStoredAnswers();
+    view.exercise = view.source->GetExercise();
+    view.records = view.source->GetStoredAnswers();
+    view.complete = frame->HasStoredAnswers();
+    return view;
+}
