@@ -71,7 +71,7 @@ public:
 
 class Controller : public CMainWnd {
 public:
-    Controller() : CMainWnd(ControllerNeighbours()) { }
+    explicit Controller(ControllerNeighbours neighbours = ControllerNeighbours()) : CMainWnd(std::move(neighbours)) { }
     FakeLesson& GiveLesson();
     FakeLesson* Lesson() { return static_cast<FakeLesson*>(m_courseDlg.get()); }
 };

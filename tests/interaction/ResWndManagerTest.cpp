@@ -614,4 +614,40 @@ TEST_F(ManagerTest, ProgressGoesToEveryOverlayAsARecordOfItsOwn)
     }
 }
 
+TEST_F(ManagerTest, TheControllersOpenMessageOpensAWindowWithItsOverlayAndTheLessonsClosingClosesThemAll)
+{
+    OpenResWndManager* manager = nullptr;
+    ControllerNeighbours neighbours;
+    neighbours.openResources = [&manager](CMainWnd& owner) {
+        auto made = std::make_unique<OpenResWndManager>(owner);
+        manager = made.get();
+        return std::unique_ptr<OpenResources>(std::move(made));
+    };
+    Controller controller(std::move(neighbours));
+    controller.GiveLesson();
+    ASSERT_NE(nullptr, manager);
+    const CourseResPtr pdf = Material("ctl-1", "lesson-1", L".pdf");
+    const CourseResPtr picture = Material("ctl-2", "lesson-1", L".png");
+
+    controller.OnMessage(UWM_OPEN_RESOURCE, 0, reinterpret_cast<LPARAM>(new CourseResPtr(pdf)));
+    const std::shared_ptr<COPenResWnd> wnd = manager->FindWindow(pdf);
+    ASSERT_TRUE(wnd);
+    wchar_t className[64] = {};
+    GetClassNameW(wnd->GetHwnd(), className, 64);
+    EXPECT_STREQ(L"VqOpenResWnd", className);
+    ASSERT_TRUE(wnd->GetOverlay()->IsWindow());
+    EXPECT_TRUE(IsWindowVisible(wnd->GetOverlay()->GetHwnd()));
+    EXPECT_NE(nullptr, wnd->GetViewer());
+    EXPECT_EQ(pdf, controller.m_curRes);
+    controller.OnMessage(UWM_OPEN_RESOURCE, 0, reinterpret_cast<LPARAM>(new CourseResPtr(picture)));
+    EXPECT_EQ(2u, manager->GetWindowCount());
+    const HWND overlay = wnd->GetOverlay()->GetHwnd();
+
+    controller.OnMessage(UWM_COURSEDLG_CLOSING, 0, 0);
+    EXPECT_EQ(0u, manager->GetWindowCount());
+    EXPECT_FALSE(IsWindow(overlay));
+    EXPECT_FALSE(wnd->IsWindow());
+    EXPECT_EQ(nullptr, wnd->GetViewer());
+}
+
 } // namespace
