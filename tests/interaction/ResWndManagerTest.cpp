@@ -327,10 +327,11 @@ TEST_F(BrowserTest, AVideoPlaysThroughAPageBesideItsCachedFileAndOtherMaterialsO
     const std::wstring cachedPath = GetCourseResCachePath(*cached);
     const std::wstring cachedPage = cachedPath + L".html";
     const std::string page = TestSupport::TempFolder::Read(cachedPage);
-    // The cached file's address keeps "%", "#" and "?" of its name from being read as address syntax.
+    // The cached file's address keeps "%" and "#" of its name from being read as address syntax (the
+    // cache's safe name has no "?").
     const std::string fileUrl = Utils::WideToUtf8(BuildCachedFileUrl(cachedPath));
     EXPECT_NE(std::string::npos, page.find(fileUrl)) << page;
-    EXPECT_NE(std::string::npos, fileUrl.find("%20%231%20100%25%3F.mp4")) << fileUrl;
+    EXPECT_NE(std::string::npos, fileUrl.find("%20%231%20100%25_.mp4")) << fileUrl;
     std::string log = LogWith(1);
     EXPECT_NE(std::string::npos, log.find(Utils::WideToUtf8(cachedPage))) << log;
 
