@@ -7,11 +7,13 @@
 #include "interaction/InteractWnd.h"
 #include "interaction/LayeredMsg.h"
 #include "interaction/LayeredTooltip.h"
+#include "interaction/OpenResWnd.h"
 #include "interaction/PopupDlg.h"
 #include "shell/ClientApp.h"
 #include "shell/MainWnd.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -303,6 +305,44 @@ void CLayeredFrame::RefreshButtons()
     }
 }
 
+void CLayeredFrame::RefreshNavButtons(bool redraw)
+{
+    const CourseResPtr resource = m_host->GetResource();
+    if (!resource || resource->zyid == GetXtGroupResId())
+        return;
+    ResWndOwner* list = WindowList();
+    CImgButton* previous = FindButton(ID_BTN_PREV);
+    CImgButton* position = FindButton(ID_BTN_POSITION);
+    CImgButton* next = FindButton(ID_BTN_NEXT);
+    for (CImgButton* button : {previous, position, next}) {
+        if (button)
+            button->Show(true);
+    }
+    if (position) {
+        // A member of the exercise group keeps its own number in the group; the rest count in their tab.
+        const int index = IsExerciseGroup(*resource) ? resource->order : (list ? list->GetResIndex(resource) : 0);
+        const int count = list ? list->GetResCount(resource) : 0;
+        position->m_caption = std::to_wstring(index) + L"/" + std::to_wstring(count);
+        position->Invalidate();
+    }
+    if (previous)
+        previous->m_enabled = list && list->HasPrevious(resource) ? 1 : 0;
+    if (next)
+        next->m_enabled = list && list->HasNext(resource) ? 1 : 0;
+    if (!redraw)
+        return;
+    for (CImgButton* button : {previous, next, position}) {
+        if (button)
+            button->Invalidate();
+    }
+}
+
+ResWndOwner* CLayeredFrame::WindowList() const
+{
+    COPenResWnd* window = m_host ? m_host->GetOwner() : nullptr;
+    return window ? window->GetOwner() : nullptr;
+}
+
 CImgButton* CLayeredFrame::FindButton(int id) const
 {
     CLayeredWidget* child = FindChild(id);
@@ -463,6 +503,22 @@ bool CLayeredFrame::OnToolbarCommand(int id)
         break;
     case ID_BTN_PROJECTION:
         ShowProjection(anchor, true, true);
+        break;
+    case ID_BTN_MINIMIZE:
+        if (COPenResWnd* window = m_host->GetOwner())
+            window->Hide();
+        break;
+    case ID_BTN_CLOSE:
+        if (ResWndOwner* list = WindowList())
+            list->CloseTabOfResource(m_host->GetResource());
+        break;
+    case ID_BTN_NEXT:
+        if (ResWndOwner* list = WindowList())
+            list->OpenNext();
+        break;
+    case ID_BTN_PREV:
+        if (ResWndOwner* list = WindowList())
+            list->OpenPrevious();
         break;
     case ID_BTN_HIDE_ALL:
         if (button->m_checked)

@@ -18,6 +18,7 @@ class CLayeredMsg;
 class CLayeredTooltip;
 class CPopupDlg;
 class CStudentShow;
+class ResWndOwner;
 
 // Command ids of the overlay: 2000 + the index of the button's picture.
 enum OverlayCommandId {
@@ -97,6 +98,9 @@ public:
     virtual bool HasStoredAnswers() const { return false; }
     virtual bool IsGroup() const { return false; }
     virtual void RefreshButtons();
+    // Previous, position and next of the host's resource in its course tab, as the open-resource list
+    // tells them; nothing for the exercise group, which has no such buttons.
+    virtual void RefreshNavButtons(bool redraw);
     virtual void UpdateStartButton() { }
     virtual int AddPopup(const std::shared_ptr<CLayeredWidget>& popup, int w, int h);
     virtual int CentrePopup(CLayeredWidget* popup, int w, int h);
@@ -163,5 +167,7 @@ private:
     void LayoutVertical(const std::vector<std::shared_ptr<ToolBtnInfo>>& bar, bool right);
     void LayoutHorizontal(const std::vector<std::shared_ptr<ToolBtnInfo>>& bar, bool bottom);
     bool ShowCoursePopup(int kind, int anchor, bool modal, bool visible);
+    // The list that holds the host's resource window; null for an overlay of its own.
+    ResWndOwner* WindowList() const;
     void EnableHideAllToggle(bool enabled);
 };

@@ -26,4 +26,15 @@ public:
     virtual bool Open(const CourseResPtr& res) = 0;
     // Brings the exercise group's window back to the front.
     virtual void ActivateXtGroupWnd() = 0;
+
+    // The overlay's buttons: close the resource's course tab with its windows, walk the tab's list.
+    // Called from the windows' own handlers, so a window they close goes once the handler is done.
+    virtual void CloseTabOfResource(const CourseResPtr& res) = 0;
+    virtual bool OpenNext() = 0;
+    virtual bool OpenPrevious() = 0;
+    // What the navigation buttons show: whether there is a neighbour, and "position/count" in the tab.
+    virtual bool HasNext(const CourseResPtr& res) = 0;
+    virtual bool HasPrevious(const CourseResPtr& res) = 0;
+    virtual int GetResIndex(const CourseResPtr& res) = 0;
+    virtual int GetResCount(const CourseResPtr& res) = 0;
 };

@@ -1,6 +1,7 @@
 #include "program/ProgramNeighbours.h"
 
 #include "classroomserver/HttpServerThread.h"
+#include "interaction/OpenResWndManager.h"
 #include "program/DeviceNeighbours.h"
 #include "workspace/ClientDlg.h"
 #include "workspace/PushMsgDlg.h"
@@ -36,6 +37,11 @@ private:
 ControllerNeighbours ProgramNeighbours()
 {
     ControllerNeighbours neighbours;
+    // The manager's lookups hand the controller views of the resource windows and their overlays
+    // (interaction/ResourceSeam.h), which share the window objects with the list.
+    neighbours.openResources = [](CMainWnd& controller) {
+        return std::unique_ptr<OpenResources>(new OpenResWndManager(controller));
+    };
     neighbours.classroomServer = [](CMainWnd&) {
         return std::unique_ptr<ClassroomServer>(new CProgramClassroomServer);
     };

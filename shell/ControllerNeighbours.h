@@ -49,6 +49,21 @@ public:
     // The following / preceding openable resource of the tab; empty at the end.
     virtual CourseResPtr GetNextRes(const CourseResPtr& res) = 0;
     virtual CourseResPtr GetPrevRes(const CourseResPtr& res) = 0;
+    // What the open-resource windows read of a tab to number, limit and close its windows. A tab that
+    // does not tell has no course id and no resources.
+    virtual std::string GetCourseId() { return std::string(); }
+    virtual std::vector<CourseResPtr> GetResList() { return {}; }
+    // The resource's 1-based position in the tab's list (0 when absent) and the list's length.
+    virtual int GetResIndex(const CourseResPtr& res)
+    {
+        const std::vector<CourseResPtr> list = GetResList();
+        for (size_t i = 0; res && i < list.size(); ++i) {
+            if (list[i] && CourseResInfo::IsSameResource(*list[i], *res))
+                return static_cast<int>(i) + 1;
+        }
+        return 0;
+    }
+    virtual int GetResCount() { return static_cast<int>(GetResList().size()); }
 };
 
 // The lesson window.
@@ -79,6 +94,12 @@ public:
     virtual void SetXtGroupOpened(bool opened) = 0;
     virtual void UpdateXtCheckboxes() = 0;
     virtual void SetResAnswerStats(const CourseResPtr& res, int correct, int total) = 0;
+    // The open course tabs and the strip's limit of them; a window that does not tell has none.
+    virtual int GetCourseTabCount() { return 0; }
+    virtual int GetMaxTabCount() { return 0; }
+    // The resource at that order number of the shown lesson (or position in the exercise group); empty
+    // when there is none, and from a window that cannot tell.
+    virtual CourseResPtr GetCourseResAt(int /*order*/, bool /*inGroup*/) { return nullptr; }
 };
 
 // The unsent-lessons reminder.

@@ -96,6 +96,8 @@ public:
     void RemoveOpenedTab(CourseTab* tab);
     std::vector<CourseTab*> GetOpenedTabs();
     std::shared_ptr<XtGroupData> BuildXtGroupData();
+    // UI: the lesson window, null while there is none.
+    LessonWindow* GetLessonWindow() const { return m_courseDlg.get(); }
     // UI: lessons not yet sent to the class, asked of the service; the reminder's send action.
     void CheckUnsentLessons();
     void SendLessons(const LessonList& chosen);

@@ -100,6 +100,23 @@ void RecordingOwner::ActivateXtGroupWnd()
         m_onActivateGroup();
 }
 
+void RecordingOwner::CloseTabOfResource(const CourseResPtr& res)
+{
+    m_calls.push_back("close tab " + (res ? res->zyid : std::string()));
+}
+
+bool RecordingOwner::OpenNext()
+{
+    m_calls.push_back("next");
+    return true;
+}
+
+bool RecordingOwner::OpenPrevious()
+{
+    m_calls.push_back("previous");
+    return true;
+}
+
 DataRootScope::DataRootScope()
 {
     static TestSupport::TempFolder root;

@@ -25,12 +25,24 @@ public:
     Utils::CProgressCallback* GetDownloadProgress() override { return nullptr; }
     bool Open(const CourseResPtr& res) override;
     void ActivateXtGroupWnd() override;
+    void CloseTabOfResource(const CourseResPtr& res) override;
+    bool OpenNext() override;
+    bool OpenPrevious() override;
+    bool HasNext(const CourseResPtr&) override { return m_hasNext; }
+    bool HasPrevious(const CourseResPtr&) override { return m_hasPrevious; }
+    int GetResIndex(const CourseResPtr&) override { return m_position; }
+    int GetResCount(const CourseResPtr&) override { return m_count; }
 
-    // "current", "hidden", "closed", "open <resource id>", "group", in order.
+    // "current", "hidden", "closed", "open <resource id>", "group", "close tab <resource id>", "next",
+    // "previous", in order.
     std::vector<std::string> m_calls;
     COPenResWnd* m_current = nullptr;
     // Run by ActivateXtGroupWnd after it is recorded.
     std::function<void()> m_onActivateGroup;
+    bool m_hasNext = false;
+    bool m_hasPrevious = false;
+    int m_position = 0;
+    int m_count = 0;
 };
 
 // The CacheRoot value of the test program's data root (made once, with user "u1"'s folders) while the

@@ -1,0 +1,366 @@
+#include "interaction/OpenResWndManager.h"
+
+#include "datastore/BrowserMaterials.h"
+#include "datastore/DbManager.h"
+#include "datastore/FileTypes.h"
+#include "foundation/AppInfo.h"
+#include "foundation/HttpProgress.h"
+#include "foundation/OwnedMessage.h"
+#include "foundation/SystemInfo.h"
+#include "interaction/InteractWnd.h"
+#include "interaction/LayeredFrame.h"
+#include "interaction/OpenDocWnd.h"
+#include "interaction/OpenImgWnd.h"
+#include "interaction/OpenResWndLimits.h"
+#include "interaction/OpenXtGrpWnd.h"
+#include "interaction/OpenXtWnd.h"
+#include "interaction/ResourceSeam.h"
+#include "shell/AppMessages.h"
+#include "shell/MainWnd.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+const wchar_t kNoticeCaption[] = L"温馨提示：";
+const wchar_t kTabLimitFormat[] = L"已打开的课程或作业标签数量超过限定数：%d,\n请关闭部分打开的课程或作业标签后再试！";
+const wchar_t kOpenFailureFormat[] = L"习题：%ls 打开失败！";
+// A longer title is cut to this many characters and "...".
+const size_t kFailureTitleChars = 20;
+const char kMaterialKind[] = "1";
+const char kExerciseKind[] = "2";
+
+bool SameResource(const CourseResPtr& a, const CourseResPtr& b)
+{
+    return a && b && CourseResInfo::IsSameResource(*a, *b);
+}
+
+std::wstring FileTypeOf(const CourseResInfo& res)
+{
+    return std::wstring(res.fileType.c_str());
+}
+
+} // namespace
+
+OpenResWndManager::OpenResWndManager(CMainWnd& owner) : m_owner(owner), m_uiThread(GetCurrentThreadId())
+{
+}
+
+OpenResWndManager::~OpenResWndManager()
+{
+    // The lesson window's closing closed the windows before; what is left goes with its objects.
+    std::vector<WindowPtr> windows;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_current.reset();
+        windows.swap(m_windows);
+    }
+}
+
+std::shared_ptr<COPenResWnd> OpenResWndManager::FindWindow(const CourseResPtr& res)
+{
+    if (!res)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (const WindowPtr& wnd : m_windows) {
+        if (SameResource(wnd->GetResource(), res))
+            return wnd;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<COPenResWnd> OpenResWndManager::FindWindowByKcid(const std::string& kcid)
+{
+    if (kcid.empty())
+        return nullptr;
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (const WindowPtr& wnd : m_windows) {
+        const CourseResPtr res = wnd->GetResource();
+        if (res && res->kcid == kcid)
+            return wnd;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<ResourceWindow> OpenResWndManager::FindByResource(const CourseResPtr& res)
+{
+    const WindowPtr wnd = FindWindow(res);
+    return wnd ? std::make_shared<CResourceWindowView>(wnd) : nullptr;
+}
+
+std::shared_ptr<ResourceWindow> OpenResWndManager::FindByKcid(const std::string& kcid)
+{
+    const WindowPtr wnd = FindWindowByKcid(kcid);
+    return wnd ? std::make_shared<CResourceWindowView>(wnd) : nullptr;
+}
+
+std::shared_ptr<COpenXtGrpWnd> OpenResWndManager::GetXtGroupWnd()
+{
+    return std::dynamic_pointer_cast<COpenXtGrpWnd>(FindWindow(MakeXtGroupResInfo()));
+}
+
+CourseResPtr OpenResWndManager::GetCurrentRes()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_current;
+}
+
+bool OpenResWndManager::IsCurrent(const CourseResPtr& res)
+{
+    return SameResource(GetCurrentRes(), res);
+}
+
+size_t OpenResWndManager::GetWindowCount()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_windows.size();
+}
+
+std::vector<CourseResPtr> OpenResWndManager::SnapshotResources()
+{
+    std::vector<CourseResPtr> resources;
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (const WindowPtr& wnd : m_windows)
+        resources.push_back(wnd->GetResource());
+    return resources;
+}
+
+void OpenResWndManager::AddWindow(const WindowPtr& wnd)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_windows.push_back(wnd);
+}
+
+void OpenResWndManager::RemoveWindow(COPenResWnd* wnd)
+{
+    // The list's reference may be the last: it is let go once the lock is released.
+    WindowPtr removed;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const auto found = std::find_if(m_windows.begin(), m_windows.end(),
+                                        [wnd](const WindowPtr& listed) { return listed.get() == wnd; });
+        if (found == m_windows.end())
+            return;
+        removed = std::move(*found);
+        m_windows.erase(found);
+    }
+}
+
+int OpenResWndManager::CountNonMaterialWindows()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return static_cast<int>(std::count_if(m_windows.begin(), m_windows.end(), [](const WindowPtr& wnd) {
+        const CourseResPtr res = wnd->GetResource();
+        return !res || res->zyqf != kMaterialKind;
+    }));
+}
+
+void OpenResWndManager::FanOutProgress(const ResProgressInfo& progress)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (const WindowPtr& wnd : m_windows) {
+        const std::shared_ptr<CInteractWnd> overlay = wnd->GetOverlay();
+        if (overlay && overlay->IsWindow())
+            Utils::PostOwned(overlay->GetHwnd(), UWM_RES_DOWNLOAD_PROGRESS, 0,
+                             std::make_unique<ResProgressInfo>(progress));
+    }
+}
+
+void OpenResWndManager::SetCurrentWindow(COPenResWnd* wnd)
+{
+    // Called while the window shows itself, before a new one is listed: the view borrows it.
+    CResourceWindowView view(WindowPtr(WindowPtr(), wnd));
+    m_owner.ActivateResourceTab(view);
+    const WindowPtr previous = FindWindow(GetCurrentRes());
+    if (previous && previous.get() != wnd) {
+        if (CLayeredFrame* frame = previous->GetOverlay() ? previous->GetOverlay()->GetFrame() : nullptr)
+            frame->HidePopup(frame->GetResListPopupId());
+        previous->Hide();
+    }
+    const CourseResPtr res = wnd->GetResource();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_current = res;
+    }
+    m_owner.m_curRes = res;
+}
+
+void OpenResWndManager::OnWindowHidden(COPenResWnd* wnd)
+{
+    const CourseResPtr res = wnd->GetResource();
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (SameResource(m_current, res))
+        m_current.reset();
+}
+
+void OpenResWndManager::OnWindowClosed(COPenResWnd* wnd)
+{
+    OnWindowHidden(wnd);
+    RemoveWindow(wnd);
+}
+
+Utils::CProgressCallback* OpenResWndManager::GetDownloadProgress()
+{
+    return dynamic_cast<Utils::CProgressCallback*>(Lesson());
+}
+
+bool OpenResWndManager::Open(const CourseResPtr& res)
+{
+    if (!res)
+        return false;
+    if (Utils::NeedsElevation()) {
+        // The controller answers with its box.
+        ::PostMessageW(m_owner.GetHwnd(), UWM_OPEN_DENIED, 0, 0);
+        return false;
+    }
+    if (IsCurrent(res))
+        return true;
+    if (ActivateExisting(res))
+        return true;
+    if (IsTabLimitReached(res)) {
+        ShowTabLimitMessage();
+        return false;
+    }
+    EnforceWindowLimit(res);
+    bool handled = false;
+    const WindowPtr wnd = MakeWindow(res, handled);
+    return wnd ? ShowNewWindow(wnd) : handled;
+}
+
+OpenResWndManager::WindowPtr OpenResWndManager::MakeWindow(const CourseResPtr& res, bool& handled)
+{
+    handled = false;
+    if (res->zyqf == kMaterialKind) {
+        const std::wstring type = FileTypeOf(*res);
+        if (FileNameHasExt(kOfficeExtGroup, type) || FileNameHasExt(kPdfExtGroup, type))
+            return std::make_shared<COpenDocWnd>(res, this);
+        if (FileNameHasExt(kImageExtGroup, type))
+            return std::make_shared<COpenImgWnd>(res, this);
+        handled = OpenInBrowser(res);
+        return nullptr;
+    }
+    if (res->zyqf == kExerciseKind) {
+        XTInfo exercise;
+        if (!CDbManager::GetInstance()->LoadExercise(res->zyid, exercise)) {
+            ShowOpenFailure(res);
+            return nullptr;
+        }
+        return std::make_shared<COpenXtWnd>(res, this, &exercise);
+    }
+    if (CourseResInfo::IsHomeworkReq(*res))
+        return std::make_shared<COpenXtWnd>(res, this, nullptr);
+    return nullptr;
+}
+
+bool OpenResWndManager::ShowNewWindow(const WindowPtr& wnd)
+{
+    if (!wnd->OpenShow()) {
+        // What came about of the window goes with it; the window told the user why.
+        if (wnd->IsWindow())
+            wnd->Close();
+        return false;
+    }
+    AddWindow(wnd);
+    RefreshFrameOf(wnd, false);
+    return true;
+}
+
+bool OpenResWndManager::OpenXtGroup(const std::shared_ptr<XtGroupData>& group)
+{
+    if (!group || !group->groupRes)
+        return false;
+    if (ActivateExisting(group->groupRes))
+        return true;
+    EnforceWindowLimit(group->groupRes);
+    return ShowNewWindow(std::make_shared<COpenXtGrpWnd>(*group, this));
+}
+
+void OpenResWndManager::ActivateXtGroupWnd()
+{
+    const std::shared_ptr<XtGroupData> group = m_owner.BuildXtGroupData();
+    if (group && group->groupRes && !IsCurrent(group->groupRes))
+        ActivateExisting(group->groupRes);
+}
+
+bool OpenResWndManager::ActivateExisting(const CourseResPtr& res)
+{
+    const WindowPtr wnd = FindWindow(res);
+    if (!wnd)
+        return false;
+    if (IsCurrent(res))
+        return true;
+    wnd->Restore();
+    RefreshFrameOf(wnd, true);
+    return true;
+}
+
+void OpenResWndManager::RefreshFrameOf(const WindowPtr& wnd, bool withButtons)
+{
+    const std::shared_ptr<CInteractWnd> overlay = wnd->GetOverlay();
+    CLayeredFrame* frame = overlay ? overlay->GetFrame() : nullptr;
+    if (!frame)
+        return;
+    frame->RefreshNavButtons(true);
+    if (withButtons)
+        frame->RefreshButtons();
+}
+
+bool OpenResWndManager::IsTabLimitReached(const CourseResPtr& res)
+{
+    LessonWindow* lesson = Lesson();
+    if (!lesson || lesson->GetCourseTabCount() < kTabPanelLimit)
+        return false;
+    return TabOfCourse(res->kcid) == nullptr;
+}
+
+void OpenResWndManager::ShowTabLimitMessage()
+{
+    // One such box at a time in the process: a request while it is up shows nothing more.
+    static std::atomic<bool> shown{false};
+    if (shown.exchange(true))
+        return;
+    LessonWindow* lesson = Lesson();
+    wchar_t text[256];
+    swprintf(text, sizeof(text) / sizeof(text[0]), kTabLimitFormat, lesson ? lesson->GetMaxTabCount() : 0);
+    ShowMessage(text, kNoticeCaption, MB_OK | MB_ICONEXCLAMATION);
+    shown = false;
+}
+
+void OpenResWndManager::ShowOpenFailure(const CourseResPtr& res)
+{
+    std::wstring title(res->title.c_str());
+    if (title.size() > kFailureTitleChars)
+        title = title.substr(0, kFailureTitleChars) + L"...";
+    wchar_t text[256];
+    swprintf(text, sizeof(text) / sizeof(text[0]), kOpenFailureFormat, title.c_str());
+    ShowMessage(text, kNoticeCaption, MB_ICONERROR);
+}
+
+void OpenResWndManager::ShowMessage(const std::wstring& text, const wchar_t* caption, UINT type)
+{
+    LessonWindow* lesson = Lesson();
+    MessageBoxW(lesson ? lesson->GetHwnd() : nullptr, text.c_str(), caption, type);
+}
+
+bool OpenResWndManager::OpenInBrowser(const CourseResPtr& res)
+{
+    std::wstring url;
+    return MakeBrowserMaterialUrl(*res, url) && Utils::OpenUrlInBundledBrowser(url);
+}
+
+int OpenResWndManager::MaxOpenWindows() const
+{
+    return GetMaxOpenResWndCount();
+}
+
+LessonWindow* OpenResWndManager::Lesson() const
+{
+    return m_owner.GetLessonWindow();
+}
+
+CourseTab* OpenResWndManager::TabOfCourse(const std::string& kcid) const
+{
+    LessonWindow* lesson = Lesson();
+    return lesson && !kcid.empty() ? lesson->FindCourseTab(kcid) : nullptr;
+}

@@ -1,0 +1,76 @@
+#include "interaction/ResourceSeam.h"
+
+#include "interaction/AnswerStatePopup.h"
+#include "interaction/InteractWnd.h"
+#include "interaction/OpenResWnd.h"
+
+CResourceOverlayView::CResourceOverlayView(std::shared_ptr<CInteractWnd> overlay) : m_overlay(std::move(overlay))
+{
+}
+
+bool CResourceOverlayView::IsAnswering()
+{
+    return m_overlay->IsAnswering();
+}
+
+void CResourceOverlayView::OnCardKey(const std::string& uid, const std::string& key)
+{
+    m_overlay->OnCardKey(uid, key);
+}
+
+void CResourceOverlayView::OnDeviceAnswer(const std::string& uid, const std::vector<std::string>& letters)
+{
+    if (CAnswerStatePopup* popup = m_overlay->GetAnswerStatePopup())
+        popup->OnDeviceAnswer(uid, letters);
+}
+
+void CResourceOverlayView::ShowStudentAnswers(int)
+{
+}
+
+void CResourceOverlayView::ToggleAnswerChart()
+{
+}
+
+CResourceWindowView::CResourceWindowView(std::shared_ptr<COPenResWnd> window) : m_window(std::move(window))
+{
+    if (std::shared_ptr<CInteractWnd> overlay = m_window->GetOverlay())
+        m_overlay = std::make_unique<CResourceOverlayView>(std::move(overlay));
+}
+
+HWND CResourceWindowView::GetHwnd()
+{
+    return m_window->GetHwnd();
+}
+
+CourseResPtr CResourceWindowView::GetResource()
+{
+    return m_window->GetResource();
+}
+
+ResourceOverlay* CResourceWindowView::GetOverlay()
+{
+    return m_overlay.get();
+}
+
+bool CResourceWindowView::IsExerciseWindow()
+{
+    return m_window->GetOverlayKind() != CInteractWnd::kDocument;
+}
+
+void CResourceWindowView::Hide()
+{
+    if (m_window->IsWindow())
+        m_window->Hide();
+}
+
+bool CResourceWindowView::KeyCommand(int code)
+{
+    return m_window->IsWindow() && m_window->KeyCommand(code);
+}
+
+void CResourceWindowView::ActivateCentreWindow()
+{
+    if (m_window->IsWindow())
+        m_window->ActivateCentreWindow();
+}
