@@ -7,6 +7,7 @@
 #include "interaction/ImgButton.h"
 #include "interaction/InteractSkinImages.h"
 #include "interaction/InteractWnd.h"
+#include "interaction/TimerSettingPopup.h"
 #include "shell/ClientApp.h"
 #include "shell/MainWnd.h"
 
@@ -18,6 +19,8 @@ const unsigned kStopImage = 34;
 const int kClockGap = 2;
 // The lesson's own resources; exercises of homework groups are not answered in class.
 const char kLessonGroupKind[] = "1";
+const int kAnswerTimePopupWidth = 400;
+const int kAnswerTimePopupHeight = 300;
 
 CImgButton* NewFloatingButton(CLWidgetContainer* parent, unsigned image)
 {
@@ -62,6 +65,13 @@ void COpenXtFrame::CreatePopups()
     const RECT area = GetPopupArea();
     m_answerStatePopup = new CAnswerStatePopup(this, MakeAnswerContext());
     m_answerStatePopupId = CentrePopup(m_answerStatePopup, area.right - area.left, area.bottom - area.top);
+    m_answerTimePopup = new CTimerSettingPopup(this);
+    m_answerTimePopupId = CentrePopup(m_answerTimePopup, kAnswerTimePopupWidth, kAnswerTimePopupHeight);
+}
+
+CTimerSettingPopup* COpenXtFrame::GetAnswerTimePopup() const
+{
+    return m_answerTimePopup;
 }
 
 CAnswerStatePopup* COpenXtFrame::GetAnswerStatePopup() const
@@ -236,6 +246,11 @@ bool COpenXtFrame::StartAnswering()
     SetChildVisible(m_startId, false);
     SetChildVisible(m_stopId, true);
     SetBarsEnabled(false);
+    // The run's clock counts down from the chosen minutes, or up from 0:00 without any.
+    if (m_clock && m_answerTimePopup) {
+        m_clock->m_minutes = m_answerTimePopup->GetMinutes();
+        m_clock->m_seconds = 0;
+    }
     if (m_answerStatePopup)
         m_answerStatePopup->StartAnswering();
     Invalidate();

@@ -18,6 +18,7 @@ class AnswerContext;
 class CAnswerStatePopup;
 class CCommitPanel;
 class CDbManager;
+class CTimerSettingPopup;
 
 class COpenXtFrame : public COpenDocFrame {
 public:
@@ -45,6 +46,7 @@ public:
     bool SubmitStudentAnswer(const std::string& uid, const std::string& answer, const std::string& kcid,
                              const std::string& xtid);
     CAnswerStatePopup* GetAnswerStatePopup() const;
+    CTimerSettingPopup* GetAnswerTimePopup() const;
     // While a run is on, shows or hides the answer-state popup and remembers the choice; false otherwise.
     bool ToggleAnswerStatePopup();
 
@@ -76,6 +78,7 @@ protected:
 private:
     // Set once by CreatePopups: the server thread reads it.
     CAnswerStatePopup* m_answerStatePopup = nullptr;
+    CTimerSettingPopup* m_answerTimePopup = nullptr;
     bool m_openQuestion;
     bool m_homeworkReq;
 };
