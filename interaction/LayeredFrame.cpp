@@ -8,6 +8,9 @@
 #include "interaction/LayeredMsg.h"
 #include "interaction/LayeredTooltip.h"
 #include "interaction/PopupDlg.h"
+#include "interaction/RaceContext.h"
+#include "interaction/RacingDlg.h"
+#include "interaction/RandomDlg.h"
 #include "shell/ClientApp.h"
 #include "shell/MainWnd.h"
 
@@ -279,6 +282,31 @@ void CLayeredFrame::BuildExtraButtons()
 
 void CLayeredFrame::CreatePopups()
 {
+    CreateRacePopup();
+    CreateRandomPopup();
+}
+
+std::shared_ptr<RaceContext> CLayeredFrame::MakeRaceContext() const
+{
+    return MakeControllerRaceContext();
+}
+
+void CLayeredFrame::CreateRacePopup()
+{
+    const std::string key = GetCourseKey();
+    if (key.empty() || FindCoursePopup(key, CoursePopupKind::kRace))
+        return;
+    auto* popup = new CRacingDlg(this, MakeRaceContext());
+    StoreCoursePopup(key, CoursePopupKind::kRace, std::static_pointer_cast<CPopupDlg>(GetChildPtr(this, popup)));
+}
+
+void CLayeredFrame::CreateRandomPopup()
+{
+    const std::string key = GetCourseKey();
+    if (key.empty() || FindCoursePopup(key, CoursePopupKind::kRandom))
+        return;
+    auto* popup = new CRandomDlg(this, MakeRaceContext());
+    StoreCoursePopup(key, CoursePopupKind::kRandom, std::static_pointer_cast<CPopupDlg>(GetChildPtr(this, popup)));
 }
 
 void CLayeredFrame::CreateBanner()
