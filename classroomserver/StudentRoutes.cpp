@@ -1,6 +1,7 @@
 // The routes the students' answer apps call, the heartbeat of every device and the teacher's photo
-// upload. Answers and buzz-ins are taken by the exercise window's answering popup and the race popup;
-// until those are part of the program a student's answer or buzz-in is never taken, and says so.
+// upload. Answers are taken by the exercise window's answering popup, buzz-ins by the lesson's race
+// popup of the current window's overlay; until the answering popup is reached from here a student's
+// answer is never taken, and says so.
 
 #include "classroomserver/RequestRouter.h"
 #include "classroomserver/RouteInputChecks.h"
@@ -11,7 +12,12 @@
 
 #include <windows.h>
 
+#include <map>
+
 namespace {
+
+// How long a buzz-in waits for the class's students to be loaded.
+const DWORD kStudentsWaitMs = 10000;
 
 void WriteRefusalWithMsg(std::string& reply, const wchar_t* msg)
 {
@@ -40,9 +46,23 @@ void RequestRouter::OnQiangda(RequestRouter& router, QueryMap& query, std::strin
         return;
     }
     const std::shared_ptr<ResourceWindow> window = owner.FindCurrentWindow();
-    const bool interacting = window && window->GetOverlay() && IsWindowVisible(window->GetHwnd());
-    // No race runs without the race popup, which this program does not have yet.
-    WriteRefusalWithMsg(reply, interacting ? L"抢答未开始！" : L"非交互环境模式！");
+    ResourceOverlay* overlay = window ? window->GetOverlay() : nullptr;
+    if (!overlay || !IsWindowVisible(window->GetHwnd())) {
+        WriteRefusalWithMsg(reply, L"非交互环境模式！");
+        return;
+    }
+    if (!overlay->IsRaceRunning()) {
+        WriteRefusalWithMsg(reply, L"抢答未开始！");
+        return;
+    }
+    // Waits for the class's students; the window may have changed meanwhile, so it is looked up again.
+    std::map<std::string, std::shared_ptr<StudentInfo>> students;
+    owner.GetStudentMap(students, kStudentsWaitMs);
+    const auto student = students.find(query["xsid"]);
+    const std::shared_ptr<ResourceWindow> current = student != students.end() ? owner.FindCurrentWindow() : nullptr;
+    ResourceOverlay* racing = current ? current->GetOverlay() : nullptr;
+    // The first buzz-in wins; later ones, and one that came after the race ended, get "0".
+    WriteStatusJson(reply, racing && racing->SetRaceWinner(student->second) ? "1" : "0");
 }
 
 void RequestRouter::OnPulse(RequestRouter& router, QueryMap& query, std::string& reply)

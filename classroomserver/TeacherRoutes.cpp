@@ -12,6 +12,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
 namespace {
 
 // How long a remote request may wait for the UI thread to load a day: long enough for the web
@@ -45,11 +49,23 @@ bool ShowDay(CMainWnd& owner, const std::string& day)
     return owner.m_courseListCache.Wait(remaining()) && owner.m_classResCache.Wait(remaining());
 }
 
+// The leading decimal digits of `text` (0 without), kept within int.
+int ReadMinutes(const std::string& text)
+{
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, value)));
+}
+
 } // namespace
 
-void RequestRouter::OnStartSet(RequestRouter& router, QueryMap&, std::string& reply)
+void RequestRouter::OnStartSet(RequestRouter& router, QueryMap& query, std::string& reply)
 {
     const std::shared_ptr<ResourceWindow> window = router.Owner().FindCurrentWindow();
+    ResourceOverlay* overlay = window ? window->GetOverlay() : nullptr;
+    const std::string& time = query["time"];
+    // The overlay keeps the minutes within its range; a text that is no number sets 0.
+    if (overlay && !time.empty())
+        overlay->SetAnswerTime(ReadMinutes(time));
     // Answering is switched by the overlay's own window, which the program does not reach yet: a
     // window with an overlay is not switched either.
     WriteStatusJson(reply, window ? "0" : "-1");

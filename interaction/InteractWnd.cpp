@@ -15,6 +15,9 @@
 #include "interaction/PopupDlg.h"
 #include "interaction/StudentShow.h"
 #include "interaction/WdtXsdaDlg.h"
+#include "interaction/RaceWinner.h"
+#include "interaction/RacingDlg.h"
+#include "interaction/TimerSettingPopup.h"
 #include "shell/AppMessages.h"
 #include "shell/ClientApp.h"
 #include "shell/MainWnd.h"
@@ -57,6 +60,12 @@ CInteractWnd::CInteractWnd(COPenResWnd* owner, int kind, CourseResPtr resource)
 
 CInteractWnd::~CInteractWnd()
 {
+    // The lesson's race and pick outlive this overlay: one it runs ends with it, its polls and receivers too.
+    for (CoursePopupKind kind : {CoursePopupKind::kRace, CoursePopupKind::kRandom}) {
+        const std::shared_ptr<CRacingDlg> popup = LessonRacePopup(kind);
+        if (popup && popup->IsRunning())
+            popup->Stop();
+    }
     // The tree goes before the window: its widgets kill their timers on it.
     m_frame.reset();
 }
@@ -203,6 +212,19 @@ LRESULT CInteractWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
+    case UWM_RACE_WINNER: {
+        const std::unique_ptr<RaceWinner> winner = Utils::TakeOwned<RaceWinner>(lParam);
+        // The lesson's popup, also when it was hidden meanwhile: an accepted winner is always recorded.
+        const std::shared_ptr<CPopupDlg> popup = FindCoursePopup(m_frame.get(), CoursePopupKind::kRace);
+        auto* race = dynamic_cast<CRacingDlg*>(popup.get());
+        if (winner && race && reinterpret_cast<WPARAM>(race) == wParam)
+            race->OnWinnerPosted(*winner);
+        return 0;
+    }
+    case UWM_SET_ANSWER_TIME:
+        if (CTimerSettingPopup* popup = GetAnswerTimePopup())
+            popup->SetMinutes(static_cast<int>(static_cast<INT_PTR>(wParam)));
+        return 0;
     case UWM_SHOW_IMAGE_N:
         if (auto* projection = dynamic_cast<CImgProjectDlg*>(ProjectionChild(nullptr)))
             projection->GetViewer()->SelectImage(static_cast<int>(lParam), true);
@@ -330,6 +352,8 @@ bool CInteractWnd::StartAnswering()
 bool CInteractWnd::StopAnswering()
 {
     Utils::ScopedLock lock(m_lock);
+    if (CTimerSettingPopup* popup = GetAnswerTimePopup())
+        popup->SetMinutes(0);
     if (!m_answering || !m_frame || !m_frame->StopAnswering())
         return false;
     m_answering = 0;
@@ -445,9 +469,61 @@ bool CInteractWnd::ToggleAnswerStatePopup()
 
 void CInteractWnd::OnCardKey(const std::string& uid, const std::string& key)
 {
-    CAnswerStatePopup* popup = GetAnswerStatePopup();
-    if (m_answering && popup)
-        popup->OnCardKey(uid, key);
+    if (m_answering) {
+        if (CAnswerStatePopup* popup = GetAnswerStatePopup())
+            popup->OnCardKey(uid, key);
+    } else if (CRacingDlg* race = GetRacingDlg()) {
+        race->OnReceiverKey(uid, key);
+    }
+}
+
+std::shared_ptr<CRacingDlg> CInteractWnd::LessonRacePopup(CoursePopupKind kind) const
+{
+    const std::shared_ptr<CPopupDlg> popup = FindCoursePopup(m_frame.get(), kind);
+    const auto race = std::dynamic_pointer_cast<CRacingDlg>(popup);
+    return race && m_frame && race->GetParent() == m_frame.get() ? race : nullptr;
+}
+
+CRacingDlg* CInteractWnd::GetRacingDlg() const
+{
+    return LessonRacePopup(CoursePopupKind::kRace).get();
+}
+
+bool CInteractWnd::ToggleRace()
+{
+    const std::shared_ptr<CRacingDlg> race = LessonRacePopup(CoursePopupKind::kRace);
+    return race && (race->GetStartButton()->m_visible ? race->ClickStart() : race->ClickStop());
+}
+
+bool CInteractWnd::ToggleRandomPick()
+{
+    const std::shared_ptr<CRacingDlg> pick = LessonRacePopup(CoursePopupKind::kRandom);
+    return pick && (pick->GetStartButton()->m_visible ? pick->ClickStart() : pick->ClickStop());
+}
+
+bool CInteractWnd::IsRaceRunning() const
+{
+    const std::shared_ptr<CRacingDlg> race = LessonRacePopup(CoursePopupKind::kRace);
+    return race && race->m_visible && race->GetStopButton()->m_visible;
+}
+
+bool CInteractWnd::SetRaceWinner(const std::shared_ptr<StudentInfo>& student)
+{
+    const std::shared_ptr<CRacingDlg> race = LessonRacePopup(CoursePopupKind::kRace);
+    return race && race->SetWinner(student);
+}
+
+CTimerSettingPopup* CInteractWnd::GetAnswerTimePopup() const
+{
+    auto* frame = dynamic_cast<COpenXtFrame*>(m_frame.get());
+    return frame ? frame->GetAnswerTimePopup() : nullptr;
+}
+
+bool CInteractWnd::SetAnswerTime(int minutes)
+{
+    if (!GetAnswerTimePopup())
+        return false;
+    return PostMessage(UWM_SET_ANSWER_TIME, static_cast<WPARAM>(static_cast<INT_PTR>(minutes))) != FALSE;
 }
 
 CLayeredWidget* CInteractWnd::ProjectionChild(int* id) const

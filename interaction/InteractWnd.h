@@ -25,6 +25,9 @@ class CLayeredFrame;
 class CLayeredWidget;
 class COPenResWnd;
 class CWdtXsdaDlg;
+class CRacingDlg;
+class CTimerSettingPopup;
+enum class CoursePopupKind;
 
 class CInteractWnd : public Utils::CLayeredWnd {
 public:
@@ -77,8 +80,24 @@ public:
     bool FlagStudentAnswer(const std::string& uid, const std::string& flag);
     // Any thread: the answer-state popup shown or hidden while a run is on.
     bool ToggleAnswerStatePopup();
-    // UI thread: one key press of a student's card, an answer while a run is on.
+    // UI thread: one key press of a student's card, an answer while a run is on, else a buzz-in of the
+    // lesson's race.
     void OnCardKey(const std::string& uid, const std::string& key);
+    // Any thread: the start (stop) button of the lesson's race or random pick shown by this overlay is
+    // clicked when visible; false when the popup is not this frame's or the button is not shown.
+    bool ToggleRace();
+    bool ToggleRandomPick();
+    // UI thread: the lesson's race popup while this frame holds it, else null.
+    CRacingDlg* GetRacingDlg() const;
+    // Any thread: the lesson's race runs in this overlay (its stop button shown).
+    bool IsRaceRunning() const;
+    // Any thread: the student wins the race this overlay runs; false when none runs or another was first.
+    bool SetRaceWinner(const std::shared_ptr<StudentInfo>& student);
+    // Any thread: the next run's answering time in minutes (kept within 0..99), posted to the exercise
+    // frame's answer-time popup; false without one.
+    bool SetAnswerTime(int minutes);
+    // The answer-time popup of an exercise frame, else null.
+    CTimerSettingPopup* GetAnswerTimePopup() const;
     // The class's stored answers of an exercise frame's exercise, loaded once per run; empty otherwise.
     AnswerList GetStoredAnswers();
     // The answering popup of an exercise frame, else null.
@@ -121,6 +140,8 @@ private:
     // The projection popup when it is a child of this overlay's frame.
     CLayeredWidget* ProjectionChild(int* id) const;
     void ShowBanner(const wchar_t* text, int colour, int countdown);
+    // The lesson's race or random-pick popup while this frame holds it.
+    std::shared_ptr<CRacingDlg> LessonRacePopup(CoursePopupKind kind) const;
     // Runs `fn` on the UI thread (at once when called there) and answers its result, or false when the
     // UI thread did not take it within kEntryPointWaitMs.
     bool OnWindowThread(const std::function<bool()>& fn) const;

@@ -9,6 +9,9 @@
 #include "interaction/LayeredTooltip.h"
 #include "interaction/OpenResWnd.h"
 #include "interaction/PopupDlg.h"
+#include "interaction/RaceContext.h"
+#include "interaction/RacingDlg.h"
+#include "interaction/RandomDlg.h"
 #include "shell/ClientApp.h"
 #include "shell/MainWnd.h"
 
@@ -281,6 +284,31 @@ void CLayeredFrame::BuildExtraButtons()
 
 void CLayeredFrame::CreatePopups()
 {
+    CreateRacePopup();
+    CreateRandomPopup();
+}
+
+std::shared_ptr<RaceContext> CLayeredFrame::MakeRaceContext() const
+{
+    return MakeControllerRaceContext();
+}
+
+void CLayeredFrame::CreateRacePopup()
+{
+    const std::string key = GetCourseKey();
+    if (key.empty() || FindCoursePopup(key, CoursePopupKind::kRace))
+        return;
+    auto* popup = new CRacingDlg(this, MakeRaceContext());
+    StoreCoursePopup(key, CoursePopupKind::kRace, std::static_pointer_cast<CPopupDlg>(GetChildPtr(this, popup)));
+}
+
+void CLayeredFrame::CreateRandomPopup()
+{
+    const std::string key = GetCourseKey();
+    if (key.empty() || FindCoursePopup(key, CoursePopupKind::kRandom))
+        return;
+    auto* popup = new CRandomDlg(this, MakeRaceContext());
+    StoreCoursePopup(key, CoursePopupKind::kRandom, std::static_pointer_cast<CPopupDlg>(GetChildPtr(this, popup)));
 }
 
 void CLayeredFrame::CreateBanner()

@@ -19,6 +19,7 @@ class CLayeredTooltip;
 class CPopupDlg;
 class CStudentShow;
 class ResWndOwner;
+class RaceContext;
 
 // Command ids of the overlay: 2000 + the index of the button's picture.
 enum OverlayCommandId {
@@ -94,6 +95,9 @@ public:
     virtual void BuildExtraButtons();
     // The lesson's shared popups; the popups of each kind come with their own frames.
     virtual void CreatePopups();
+    // The lesson's race and random-pick popups, made by its first frame (none without a lesson).
+    virtual void CreateRacePopup();
+    virtual void CreateRandomPopup();
     virtual void CreateBanner();
     virtual bool HasStoredAnswers() const { return false; }
     virtual bool IsGroup() const { return false; }
@@ -155,6 +159,8 @@ public:
     CLayeredTooltip* m_tooltip = nullptr;
 
 protected:
+    // What the race and random-pick popups ask of the program.
+    virtual std::shared_ptr<RaceContext> MakeRaceContext() const;
     // Adds the buttons of a table in its order.
     void AddButtons(const ButtonLayout* layouts, size_t count);
 

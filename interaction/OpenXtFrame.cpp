@@ -12,6 +12,7 @@
 #include "interaction/StatisticPopup.h"
 #include "interaction/WdtHtmlPopup.h"
 #include "interaction/WdtXsdaDlg.h"
+#include "interaction/TimerSettingPopup.h"
 #include "shell/ClientApp.h"
 #include "shell/MainWnd.h"
 
@@ -23,6 +24,8 @@ const unsigned kStopImage = 34;
 const int kClockGap = 2;
 // The lesson's own resources; exercises of homework groups are not answered in class.
 const char kLessonGroupKind[] = "1";
+const int kAnswerTimePopupWidth = 400;
+const int kAnswerTimePopupHeight = 300;
 
 CImgButton* NewFloatingButton(CLWidgetContainer* parent, unsigned image)
 {
@@ -67,6 +70,8 @@ void COpenXtFrame::CreatePopups()
     const RECT area = GetPopupArea();
     m_answerStatePopup = new CAnswerStatePopup(this, MakeAnswerContext());
     m_answerStatePopupId = CentrePopup(m_answerStatePopup, area.right - area.left, area.bottom - area.top);
+    m_answerTimePopup = new CTimerSettingPopup(this);
+    m_answerTimePopupId = CentrePopup(m_answerTimePopup, kAnswerTimePopupWidth, kAnswerTimePopupHeight);
     const int w = area.right - area.left;
     const int h = area.bottom - area.top;
     if (m_openQuestion) {
@@ -87,6 +92,11 @@ void COpenXtFrame::CreateOpenQuestionPopups()
     m_studentAnswersPopup = new CWdtXsdaDlg(this);
     m_studentAnswersPopupId = CentrePopup(m_studentAnswersPopup, w, h);
     m_correctAnswerPopupId = CentrePopup(new CWdtZqdaDlg(this), w, h);
+}
+
+CTimerSettingPopup* COpenXtFrame::GetAnswerTimePopup() const
+{
+    return m_answerTimePopup;
 }
 
 CAnswerStatePopup* COpenXtFrame::GetAnswerStatePopup() const
@@ -269,6 +279,11 @@ bool COpenXtFrame::StartAnswering()
     SetChildVisible(m_startId, false);
     SetChildVisible(m_stopId, true);
     SetBarsEnabled(false);
+    // The run's clock counts down from the chosen minutes, or up from 0:00 without any.
+    if (m_clock && m_answerTimePopup) {
+        m_clock->m_minutes = m_answerTimePopup->GetMinutes();
+        m_clock->m_seconds = 0;
+    }
     if (m_answerStatePopup)
         m_answerStatePopup->StartAnswering();
     Invalidate();

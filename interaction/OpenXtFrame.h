@@ -19,6 +19,7 @@ class CAnswerStatePopup;
 class CCommitPanel;
 class CDbManager;
 class CWdtXsdaDlg;
+class CTimerSettingPopup;
 
 class COpenXtFrame : public COpenDocFrame {
 public:
@@ -49,6 +50,7 @@ public:
     CAnswerStatePopup* GetAnswerStatePopup() const;
     // The open question's students' answers, else null.
     CWdtXsdaDlg* GetStudentAnswersPopup() const { return m_studentAnswersPopup; }
+    CTimerSettingPopup* GetAnswerTimePopup() const;
     // While a run is on, shows or hides the answer-state popup and remembers the choice; false otherwise.
     bool ToggleAnswerStatePopup();
 
@@ -83,6 +85,7 @@ private:
     // Set once by CreatePopups: the server thread reads it.
     CAnswerStatePopup* m_answerStatePopup = nullptr;
     CWdtXsdaDlg* m_studentAnswersPopup = nullptr;
+    CTimerSettingPopup* m_answerTimePopup = nullptr;
     bool m_openQuestion;
     bool m_homeworkReq;
 };

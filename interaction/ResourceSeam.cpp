@@ -24,12 +24,29 @@ void CResourceOverlayView::OnDeviceAnswer(const std::string& uid, const std::vec
         popup->OnDeviceAnswer(uid, letters);
 }
 
-void CResourceOverlayView::ShowStudentAnswers(int)
+void CResourceOverlayView::ShowStudentAnswers(int show)
 {
+    m_overlay->ShowStudentAnswers(show);
 }
 
 void CResourceOverlayView::ToggleAnswerChart()
 {
+    m_overlay->ToggleAnswerChart();
+}
+
+bool CResourceOverlayView::IsRaceRunning()
+{
+    return m_overlay->IsRaceRunning();
+}
+
+bool CResourceOverlayView::SetRaceWinner(const std::shared_ptr<StudentInfo>& student)
+{
+    return m_overlay->SetRaceWinner(student);
+}
+
+bool CResourceOverlayView::SetAnswerTime(int minutes)
+{
+    return m_overlay->SetAnswerTime(minutes);
 }
 
 CResourceWindowView::CResourceWindowView(std::shared_ptr<COPenResWnd> window) : m_window(std::move(window))

@@ -20,9 +20,11 @@ public:
     void OnCardKey(const std::string& uid, const std::string& key) override;
     // To the answering popup of an exercise overlay; nothing while there is none.
     void OnDeviceAnswer(const std::string& uid, const std::vector<std::string>& letters) override;
-    // The student-answers and answer-chart popups are not part of the overlay yet: nothing happens.
     void ShowStudentAnswers(int show) override;
     void ToggleAnswerChart() override;
+    bool IsRaceRunning() override;
+    bool SetRaceWinner(const std::shared_ptr<StudentInfo>& student) override;
+    bool SetAnswerTime(int minutes) override;
 
 private:
     std::shared_ptr<CInteractWnd> m_overlay;

@@ -120,6 +120,12 @@ public:
     virtual void OnDeviceAnswer(const std::string& uid, const std::vector<std::string>& letters) = 0;
     virtual void ShowStudentAnswers(int show) = 0;
     virtual void ToggleAnswerChart() = 0;
+    // The classroom server's thread. The lesson's quick-answer race shown by this overlay: whether it
+    // runs, and a student's buzz-in, true when it won the race. An overlay without one runs no race.
+    virtual bool IsRaceRunning() { return false; }
+    virtual bool SetRaceWinner(const std::shared_ptr<StudentInfo>&) { return false; }
+    // The classroom server's thread: the next run's answering time in minutes; false without one.
+    virtual bool SetAnswerTime(int) { return false; }
 };
 
 // One open resource window.

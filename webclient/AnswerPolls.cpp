@@ -139,7 +139,8 @@ bool WebApiClient::Run4GAnswerPoll(Query4GAnswerParam& block)
 
 bool WebApiClient::Run4GRacePoll(Query4GRaceParam& block)
 {
-    Post4GRaceCommand(block.classid, false);
+    if (!Post4GRaceCommand(block.classid, false) && block.startFailed)
+        block.startFailed(&block, block.owner);
     const std::string url = Utils::AppendQuery(GetApiBase() + "/Class/answering", {{"classid", block.classid}});
 
     RunPollTicks(*this, block.stop, block.interval, [&]() {

@@ -47,12 +47,16 @@ struct Query4GAnswerParam {
 // A quick-answer race run through the service: the first buzz-in wins.
 struct Query4GRaceParam {
     typedef void (*Callback)(Query4GRaceParam* block, void* owner);
+    typedef void (*StartFailed)(Query4GRaceParam* block, void* owner);
 
     SharedHandle thread;
     WebApiClient* client = nullptr;
     void* owner = nullptr;
     // Called once, for the winner; the poll then stops itself.
     Callback callback = nullptr;
+    // Called when the service refused the start command (the client's last error says why); the poll
+    // goes on.
+    StartFailed startFailed = nullptr;
     std::atomic<int> stop{0};
     std::string classid;
     // Written by the poll before the callback.

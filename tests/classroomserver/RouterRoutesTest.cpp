@@ -7,6 +7,8 @@
 #include "foundation/StringUtils.h"
 #include "shell/AppMessages.h"
 
+#include <climits>
+
 namespace {
 
 using namespace RouterTest;
@@ -75,6 +77,54 @@ TEST_F(RouterRoutes, StudentsAnswersAndBuzzInsAreNotTakenWithoutAnAnsweringWindo
     EXPECT_EQ("{\"msg\":\"" + noInteraction + "\",\"status\":\"-1\"}",
               Get("qiangda", {{"classid", kClass}, {"xsid", "s1"}}));
     EXPECT_NE(notStarted, noInteraction);
+}
+
+TEST_F(RouterRoutes, TheFirstBuzzInOfARunningRaceWins)
+{
+    ShowResource();
+    // A shown window of the test's own stands for the resource window.
+    HWND shown =
+        CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, shown);
+    m_open.window->hwnd = shown;
+    ShellTest::FakeOverlay& overlay = m_open.window->overlay;
+    const std::string notStarted = "{\"msg\":\"\xC7\xC0\xB4\xF0\xCE\xB4\xBF\xAA\xCA\xBC\xA3\xA1\",\"status\":\"-1\"}";
+    EXPECT_EQ(notStarted, Get("qiangda", {{"classid", kClass}, {"xsid", "s1"}}));
+
+    overlay.raceRunning = true;
+    EXPECT_EQ(kRefused, Get("qiangda", {{"classid", kClass}, {"xsid", "s99"}})) << "no student of the class";
+    EXPECT_TRUE(overlay.raceRunning);
+    EXPECT_EQ("{\"status\":\"1\"}", Get("qiangda", {{"classid", kClass}, {"xsid", "s2"}}));
+    // The race is over for the others: the overlay says so, whatever the window shows meanwhile.
+    overlay.raceRunning = false;
+    EXPECT_EQ(notStarted, Get("qiangda", {{"classid", kClass}, {"xsid", "s3"}}));
+    EXPECT_EQ(std::vector<std::string>{"s2"}, overlay.winners);
+    m_open.window->hwnd = nullptr;
+    DestroyWindow(shown);
+}
+
+TEST_F(RouterRoutes, StartSetHandsTheAnsweringTimeToTheOverlay)
+{
+    ShowResource();
+    const ShellTest::FakeOverlay& overlay = m_open.window->overlay;
+    const struct {
+        const char* time;
+        bool asked;
+        int minutes; // the overlay keeps them within its range
+    } cases[] = {
+        {"120", true, 120}, {"7", true, 7}, {"abc", true, 0}, {"", false, 0}, {"99999999999999999999", true, INT_MAX},
+        {"-3", true, -3}};
+    for (const auto& c : cases) {
+        m_now += 1000;
+        const size_t before = overlay.answerTimes.size();
+        Get("startset", {{"classid", kClass}, {"time", c.time}});
+        if (!c.asked) {
+            EXPECT_EQ(before, overlay.answerTimes.size()) << c.time;
+        } else {
+            ASSERT_EQ(before + 1, overlay.answerTimes.size()) << c.time;
+            EXPECT_EQ(c.minutes, overlay.answerTimes.back()) << c.time;
+        }
+    }
 }
 
 TEST_F(RouterRoutes, PagingGoesToTheCurrentWindowOnItsOwnThread)

@@ -121,6 +121,8 @@ TEST_F(LayeredFrameTest, HideAllHidesEverythingButTheToggleAndShowAllBringsItBac
 
 TEST_F(LayeredFrameTest, ALessonsPopupMovesBetweenItsWindowsWithItsState)
 {
+    // In place of the popups the lesson's first frame made.
+    ForgetCoursePopups("lesson-1");
     auto race = NewPopup();
     race->m_removeOnHide = 1;
     ASSERT_TRUE(StoreCoursePopup("lesson-1", CoursePopupKind::kRace, race));
@@ -138,7 +140,7 @@ TEST_F(LayeredFrameTest, ALessonsPopupMovesBetweenItsWindowsWithItsState)
     EXPECT_TRUE(CLayeredWidget::HasChild(second->GetFrame(), race.get()));
     EXPECT_EQ(300, race->m_anchor);
     EXPECT_EQ(race, FindCoursePopup(second->GetFrame(), CoursePopupKind::kRace));
-    EXPECT_FALSE(Frame()->ShowRandom(0, true, true)); // the lesson has none
+    EXPECT_FALSE(WidgetTest::MakeBareOverlay()->GetFrame()->ShowRandom(0, true, true)); // no lesson, none
 
     ForgetCoursePopups("lesson-1");
     EXPECT_FALSE(FindCoursePopup("lesson-1", CoursePopupKind::kRace));

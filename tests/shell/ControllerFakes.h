@@ -72,14 +72,32 @@ public:
     void OnDeviceAnswer(const std::string& uid, const std::vector<std::string>& letters) override;
     void ShowStudentAnswers(int) override { keys.push_back("answers"); }
     void ToggleAnswerChart() override { keys.push_back("chart"); }
+    bool IsRaceRunning() override { return raceRunning; }
+    // The first student while the race runs wins it.
+    bool SetRaceWinner(const std::shared_ptr<StudentInfo>& student) override
+    {
+        if (!raceRunning || !student)
+            return false;
+        raceRunning = false;
+        winners.push_back(student->uid);
+        return true;
+    }
+    bool SetAnswerTime(int minutes) override
+    {
+        answerTimes.push_back(minutes);
+        return true;
+    }
 
     bool answering = false;
     std::vector<std::string> keys;
+    bool raceRunning = false;
+    std::vector<std::string> winners;
+    std::vector<int> answerTimes;
 };
 
 class FakeResourceWindow : public ResourceWindow {
 public:
-    HWND GetHwnd() override { return nullptr; }
+    HWND GetHwnd() override { return hwnd; }
     CourseResPtr GetResource() override { return res; }
     ResourceOverlay* GetOverlay() override { return &overlay; }
     bool IsExerciseWindow() override { return exercise; }
@@ -93,6 +111,8 @@ public:
 
     CourseResPtr res;
     bool exercise = false;
+    // No window of its own unless a test gives it one.
+    HWND hwnd = nullptr;
     FakeOverlay overlay;
     std::vector<int> codes;
 };

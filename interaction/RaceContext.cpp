@@ -1,0 +1,45 @@
+#include "interaction/RaceContext.h"
+
+#include "datastore/DbManager.h"
+#include "shell/ClientApp.h"
+#include "shell/MainWnd.h"
+
+namespace {
+
+// How long a random pick waits for the class's students.
+const DWORD kStudentsWaitMs = 30000;
+
+class ControllerRaceContext : public RaceContext {
+public:
+    explicit ControllerRaceContext(CMainWnd* controller) : m_controller(controller) { }
+
+    std::string GetClassId() override { return m_controller->GetCurClassId(); }
+    std::shared_ptr<StudentInfo> FindStudent(const std::string& uid) override { return m_controller->FindStudent(uid); }
+    StudentList GetStudents() override { return m_controller->GetStudents(kStudentsWaitMs); }
+    bool IsOnline() override { return m_controller->m_online != 0; }
+    WebApiClient* GetWebClient() override { return &m_controller->GetWebClient(); }
+    CDbManager* GetStore() override { return CDbManager::GetInstance(); }
+    std::shared_ptr<CourseInfo> GetCurrentCourse() override { return m_controller->GetCurCourse(); }
+    std::string GetCurrentCourseId() override { return m_controller->GetCurCourseId(); }
+    std::string GetSchoolId() override { return m_controller->GetCurSchoolId(); }
+    CourseResPtr GetCurrentResource() override { return m_controller->m_curRes; }
+    void EnableReceivers(bool on) override
+    {
+        m_controller->EnableUsbCardReceiver(on);
+        m_controller->EnableQxReceiver(on);
+    }
+    void UploadPendingResults() override { m_controller->UploadPendingRaceRandom(); }
+
+private:
+    CMainWnd* m_controller;
+};
+
+} // namespace
+
+std::shared_ptr<RaceContext> MakeControllerRaceContext()
+{
+    CMainWnd* controller = CClientApp::GetMainWnd();
+    if (!controller)
+        return nullptr;
+    return std::make_shared<ControllerRaceContext>(controller);
+}

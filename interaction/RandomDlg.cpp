@@ -1,0 +1,67 @@
+#include "interaction/RandomDlg.h"
+
+#include "interaction/ImgButton.h"
+#include "interaction/InteractWnd.h"
+#include "interaction/RaceContext.h"
+#include "interaction/RandomWidget.h"
+
+#include <cstdlib>
+
+namespace {
+
+const wchar_t kPickProperty[] = L"RandomPopup";
+
+} // namespace
+
+CRandomDlg::CRandomDlg(CLWidgetContainer* parent, std::shared_ptr<RaceContext> context)
+    : CRacingDlg(parent, std::move(context))
+{
+    m_display->m_raceMode = 0;
+}
+
+void CRandomDlg::Start()
+{
+    if (m_running)
+        return;
+    // A copy of the class taken now: the controller may load another class meanwhile.
+    m_students = Context() ? Context()->GetStudents() : StudentList();
+    if (m_students.empty())
+        return;
+    HWND host = HostWnd();
+    if (CInteractWnd* overlay = GetInteractWnd())
+        host = overlay->GetHwnd();
+    m_picked = -1;
+    m_saved = false;
+    m_running = 1;
+    ShowRunning(true);
+    m_pickTimer.Start(host, kPickProperty, this, kPickMs,
+                      [](void* popup) { static_cast<CRandomDlg*>(popup)->PickNext(); });
+    std::srand(::GetTickCount());
+}
+
+void CRandomDlg::PickNext()
+{
+    if (m_students.empty())
+        return;
+    m_picked = std::rand() % static_cast<int>(m_students.size());
+    m_display->m_student = m_students[m_picked];
+    m_display->Invalidate();
+}
+
+void CRandomDlg::Stop()
+{
+    if (!m_running)
+        return;
+    m_running = 0;
+    ShowRunning(false);
+    m_pickTimer.Stop();
+    if (m_picked >= 0 && m_students[m_picked])
+        SaveRaceRandom(kRandomType, m_students[m_picked]->uid);
+}
+
+bool CRandomDlg::OnHiding()
+{
+    Stop();
+    ShowRunning(false);
+    return true;
+}
