@@ -79,6 +79,8 @@ public:
     virtual void SetXtGroupOpened(bool opened) = 0;
     virtual void UpdateXtCheckboxes() = 0;
     virtual void SetResAnswerStats(const CourseResPtr& res, int correct, int total) = 0;
+    // Copies of the resource rows the window shows, in display order; false when it cannot list them.
+    virtual bool GetShownResources(std::vector<CourseResInfo>& /*rows*/) { return false; }
 };
 
 // The unsent-lessons reminder.
@@ -99,6 +101,19 @@ public:
     virtual void OnDeviceAnswer(const std::string& uid, const std::vector<std::string>& letters) = 0;
     virtual void ShowStudentAnswers(int show) = 0;
     virtual void ToggleAnswerChart() = 0;
+    // What the classroom server's thread asks of the overlay. An overlay without them takes nothing.
+    // The overlay's own window, which is posted what it does on the UI thread (answering switched,
+    // photos projected); null when it has none.
+    virtual HWND GetOverlayHwnd() { return nullptr; }
+    // A phone's answer to the running exercise (its letters, or the ';'-joined picture paths of a
+    // written answer), scored and kept by the answering popup; false when no run takes it.
+    virtual bool SubmitStudentAnswer(const std::string& /*uid*/, const std::string& /*answer*/,
+                                     const std::string& /*kcid*/, const std::string& /*xtid*/)
+    {
+        return false;
+    }
+    // The answering time in minutes for the next run.
+    virtual void SetAnswerTime(int /*minutes*/) { }
 };
 
 // One open resource window.

@@ -72,9 +72,23 @@ public:
     void OnDeviceAnswer(const std::string& uid, const std::vector<std::string>& letters) override;
     void ShowStudentAnswers(int) override { keys.push_back("answers"); }
     void ToggleAnswerChart() override { keys.push_back("chart"); }
+    HWND GetOverlayHwnd() override { return hwnd; }
+    bool SubmitStudentAnswer(const std::string& uid, const std::string& answer, const std::string& kcid,
+                             const std::string& xtid) override
+    {
+        submitted.push_back(uid + " " + answer + " " + kcid + " " + xtid);
+        return takesAnswers;
+    }
+    void SetAnswerTime(int minutes) override { answerTimes.push_back(minutes); }
 
     bool answering = false;
     std::vector<std::string> keys;
+    // The window the server posts to; none unless the test gives one.
+    HWND hwnd = nullptr;
+    bool takesAnswers = true;
+    // "uid answer kcid xtid" of each submission.
+    std::vector<std::string> submitted;
+    std::vector<int> answerTimes;
 };
 
 class FakeResourceWindow : public ResourceWindow {
