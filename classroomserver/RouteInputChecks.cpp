@@ -9,6 +9,8 @@ namespace {
 const size_t kMaxIdLength = 64;
 // The question type whose options are described, not lettered: its answers are A (true) and B (false).
 const char kTrueFalse[] = "pdt";
+// The question types answered with one letter.
+const char kSingleChoice[] = "danxt";
 
 bool IsDigits(const std::string& text, size_t from, size_t to, size_t maxDigits)
 {
@@ -71,7 +73,8 @@ bool IsAnswerOfExercise(const std::string& sortedLetters, const XTInfo& exercise
                 letters += option->xx;
         }
     }
-    if (sortedLetters.empty() || sortedLetters.size() > letters.size())
+    const bool oneLetter = exercise.tx == kTrueFalse || exercise.tx == kSingleChoice;
+    if (sortedLetters.empty() || sortedLetters.size() > (oneLetter ? 1 : letters.size()))
         return false;
     for (size_t i = 0; i < sortedLetters.size(); ++i) {
         if (letters.find(sortedLetters[i]) == std::string::npos || (i > 0 && sortedLetters[i] == sortedLetters[i - 1]))

@@ -22,7 +22,8 @@ size_t CountFileParts(const PostPartList& parts);
 bool ReadDay(const std::string& text, std::string& day);
 
 // Answer letters in ascending byte order, as "myanswer" compares them: each one of the exercise's option
-// letters (A and B for true or false), each once; never empty.
+// letters (A and B for true or false), each once; one letter only for true or false and single choice;
+// never empty.
 bool IsAnswerOfExercise(const std::string& sortedLetters, const XTInfo& exercise);
 
 // The longest answering time the overlay keeps.

@@ -107,13 +107,18 @@ TEST_F(RouterRoutes, ChoiceAnswersOfTheClassReachTheRunningExercise)
     EXPECT_EQ(kRefused, answer("s5", "A"));
     EXPECT_EQ((std::vector<std::string>{"s2 C k1 x1", "s3 B k1 x1"}), overlay.submitted);
 
-    // True or false: the letters A and B, whatever the options say.
+    // True or false: the letter A or B, whatever the options say.
     StoreExercise("x3", "pdt", "");
     m_controller->m_curRes->zyid = "x3";
     m_open.window->exercise = true;
     EXPECT_EQ(kTaken, answer("s6", "B", "x3"));
     EXPECT_EQ(kRefused, answer("s6", "C", "x3"));
     EXPECT_EQ(kRefused, answer("s6", "BA", "x3")) << "one of the two";
+    // Single choice: one of its letters.
+    StoreExercise("x4", "danxt", "ABC");
+    m_controller->m_curRes->zyid = "x4";
+    EXPECT_EQ(kTaken, answer("s7", "C", "x4"));
+    EXPECT_EQ(kRefused, answer("s7", "AC", "x4"));
 }
 
 TEST_F(RouterRoutes, BuzzInsAreNotTakenWithoutARace)
