@@ -30,7 +30,7 @@ const DWORD kBoxWaitMs = 2000;
 const wchar_t kAccount[] = L"wangfang";
 // The teacher's tile of the client dialog's launcher, and the label of the stand-in's class 7001.
 const int kTeacherTileId = 200;
-const wchar_t kClassLabel[] = L"初一级\n初一(1)班";
+const wchar_t kClassName[] = L"初一(1)班";
 const DWORD kLessonWindowWaitMs = 5000;
 const char kRefused[] = "HTTP/1.1 406 Bad Request";
 const char kTaken[] = "HTTP/1.1 200 OK";
@@ -133,6 +133,25 @@ protected:
     // The status line of the classroom server's answer to a GET, "" when nothing listens or answers.
     static std::string AskServer() { return Ask("/lessons").status; }
 
+    // The client dialog: the dialog of the program that has the teacher's tile; null when none came.
+    HWND WaitForClientDialog() const
+    {
+        WinDriver::WindowQuery query;
+        query.className = L"#32770";
+        query.processId = ProcessId();
+        query.visibleOnly = true;
+        for (DWORD waited = 0; waited < kStartMs; waited += 100) {
+            for (HWND dialog : WinDriver::FindWindows(query)) {
+                for (HWND control : WinDriver::Descendants(dialog)) {
+                    if (GetDlgCtrlID(control) == kTeacherTileId)
+                        return dialog;
+                }
+            }
+            Sleep(100);
+        }
+        return nullptr;
+    }
+
     // In the client dialog: the teacher's tile, then the class's button; true once the dialog has gone.
     static bool ChooseClass(HWND clientDialog)
     {
@@ -141,15 +160,25 @@ protected:
             if (GetDlgCtrlID(control) == kTeacherTileId && WinDriver::ClassOf(control) == L"Button")
                 tile = control;
         }
-        if (!tile || !WinDriver::Click(tile))
+        if (!tile || !WinDriver::Click(tile)) {
+            ADD_FAILURE() << "no teacher's tile to click";
             return false;
+        }
         HWND classButton = nullptr;
         for (DWORD waited = 0; !classButton && waited < kAnswerMs; waited += 100) {
-            classButton = WinDriver::FindControl(clientDialog, L"Button", kClassLabel);
+            for (HWND control : WinDriver::Descendants(clientDialog)) {
+                if (WinDriver::ClassOf(control) == L"Button" &&
+                    WinDriver::ReadText(control).find(kClassName) != std::wstring::npos)
+                    classButton = control;
+            }
             if (!classButton)
                 Sleep(100);
         }
-        return classButton && WinDriver::Click(classButton) && WinDriver::WaitGone(clientDialog, kAnswerMs);
+        if (!classButton || !WinDriver::Click(classButton)) {
+            ADD_FAILURE() << "no button of the class to click";
+            return false;
+        }
+        return WinDriver::WaitGone(clientDialog, kAnswerMs);
     }
 
     // Polls up to `timeoutMs` until the stand-in has seen `route`.
@@ -206,7 +235,9 @@ TEST_F(ClassroomServerTest, OfflineSignInAsksTheServiceNothing)
 TEST_F(ClassroomServerTest, RoutesAnswerOnlyWhileTheChosenClassHasItsLessonWindow)
 {
     ASSERT_TRUE(StartAndSignIn());
-    HWND clientDialog = WaitForProgramWindow(L"#32770", L"", kStartMs);
+    // The stand-in offers a newer version, which the teacher declines.
+    ASSERT_TRUE(WinDriver::AnswerBox(ProcessId(), L"取消", kAnswerMs));
+    HWND clientDialog = WaitForClientDialog();
     ASSERT_NE(nullptr, clientDialog);
     const std::string pulse = "/pulse?uid=7001001&classid=7001";
     const std::string tchinfo = "/tchinfo?uid=" + std::string(ServiceTesting::kTeacherUid) + "&classid=7001";
