@@ -628,7 +628,10 @@ TEST_F(NavigationTest, TheReminderGoesWithTheLessonWindowAndAFailedStart)
     MakeController();
     ServiceTesting::Fault("/Teacher/startLesson", "error", -1, {{"msg", "班级已在上课"}, {"method", "PUT"}});
     ChooseClass(true);
+    // The sign-in's update offer is not the start's failure.
+    m_controller->boxes.clear();
     ASSERT_TRUE(PumpFor([&] { return !m_controller->boxes.empty(); }, kResultWaitMs));
+    EXPECT_EQ(L"班级已在上课", m_controller->boxes[0].text);
     EXPECT_EQ(1, m_reminderDestroyed);
     EXPECT_EQ(nullptr, m_controller->m_courseDlg);
 }
