@@ -15,6 +15,8 @@
 #include "classroomserver/RequestUri.h"
 #include "shell/ControllerNeighbours.h"
 
+#include <windows.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -59,6 +61,14 @@ public:
     static void OnKcDetail(RequestRouter& router, QueryMap& query, std::string& reply);
     static void OnTchInfo(RequestRouter& router, QueryMap& query, std::string& reply);
     static void OnPageCtrl(RequestRouter& router, QueryMap& query, std::string& reply);
+
+    // How long a request may wait in all for the UI thread to load a day or a lesson: long enough for
+    // the web service's reply, short enough that the classroom's phones are not left without answers.
+    static constexpr DWORD kCourseDataWaitMs = 10000;
+    // Brings the lesson window to `day` ("%d-%02d-%02d") and waits until its lessons are in; then, for a
+    // non-empty `courseId`, to that lesson of the day and until its resources are in. False when the
+    // wait ran out or the day has no such lesson (nothing is asked of the window for it).
+    static bool EnsureCourseData(RequestRouter& router, const std::string& courseId, const std::string& day);
 
     // The remote's actions wait for the windows they drive: each answers {"status":"-1"}.
     static void OnActionUnavailable(RequestRouter& router, QueryMap& query, std::string& reply);

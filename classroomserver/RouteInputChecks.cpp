@@ -2,9 +2,15 @@
 
 #include "foundation/DateUtils.h"
 
+#include <algorithm>
+
 namespace {
 
 const size_t kMaxIdLength = 64;
+// The question type whose options are described, not lettered: its answers are A (true) and B (false).
+const char kTrueFalse[] = "pdt";
+// The question types answered with one letter.
+const char kSingleChoice[] = "danxt";
 
 bool IsDigits(const std::string& text, size_t from, size_t to, size_t maxDigits)
 {
@@ -54,4 +60,38 @@ bool ReadDay(const std::string& text, std::string& day)
         return false;
     day = Utils::FormatDate(value);
     return true;
+}
+
+bool IsAnswerOfExercise(const std::string& sortedLetters, const XTInfo& exercise)
+{
+    std::string letters;
+    if (exercise.tx == kTrueFalse) {
+        letters = "AB";
+    } else {
+        for (const auto& option : exercise.options) {
+            if (option && option->xx.size() == 1)
+                letters += option->xx;
+        }
+    }
+    const bool oneLetter = exercise.tx == kTrueFalse || exercise.tx == kSingleChoice;
+    if (sortedLetters.empty() || sortedLetters.size() > (oneLetter ? 1 : letters.size()))
+        return false;
+    for (size_t i = 0; i < sortedLetters.size(); ++i) {
+        if (letters.find(sortedLetters[i]) == std::string::npos || (i > 0 && sortedLetters[i] == sortedLetters[i - 1]))
+            return false;
+    }
+    return true;
+}
+
+int ReadAnswerMinutes(const std::string& text)
+{
+    if (text.empty())
+        return 0;
+    int minutes = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return 0;
+        minutes = std::min(minutes * 10 + (c - '0'), kMaxAnswerMinutes);
+    }
+    return minutes;
 }

@@ -1,17 +1,19 @@
 // The routes the students' answer apps call, the heartbeat of every device and the teacher's photo
-// upload. Answers are taken by the exercise window's answering popup, buzz-ins by the lesson's race
-// popup of the current window's overlay; until the answering popup is reached from here a student's
-// answer is never taken, and says so.
+// upload. Answers are taken by the answering popup behind the current exercise window's overlay, only
+// while it runs and only for its own exercise; buzz-ins by the lesson's race popup of the current
+// window's overlay.
 
 #include "classroomserver/RequestRouter.h"
 #include "classroomserver/RouteInputChecks.h"
 #include "classroomserver/RouterReplies.h"
 #include "foundation/JsonWriter.h"
 #include "foundation/StringUtils.h"
+#include "shell/AppMessages.h"
 #include "shell/MainWnd.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -26,16 +28,45 @@ void WriteRefusalWithMsg(std::string& reply, const wchar_t* msg)
     writer.WriteString("status", "-1");
 }
 
+// The overlay of `window` while it runs answering on an exercise; null otherwise.
+ResourceOverlay* AnsweringOverlay(const std::shared_ptr<ResourceWindow>& window)
+{
+    ResourceOverlay* overlay = window ? window->GetOverlay() : nullptr;
+    return overlay && window->IsExerciseWindow() && overlay->IsAnswering() ? overlay : nullptr;
+}
+
+// The window shows exercise `xtid` of lesson `kcid`, as an open question or not. An exercise handed to
+// the exercise group still names its own lesson.
+bool ShowsExercise(ResourceWindow& window, const std::string& xtid, const std::string& kcid, bool openQuestion)
+{
+    const CourseResPtr res = window.GetResource();
+    return res && !xtid.empty() && !kcid.empty() && res->zyid == xtid &&
+        (res->kcid == kcid || res->savedKcid == kcid) && res->isOpenQuestion == openQuestion;
+}
+
 } // namespace
 
 void RequestRouter::OnMyAnswer(RequestRouter& router, QueryMap& query, std::string& reply)
 {
-    if (!router.Owner().FindStudent(query["xsid"])) {
+    CMainWnd& owner = router.Owner();
+    const std::string& uid = query["xsid"];
+    const std::string& xtid = query["xtid"];
+    const std::string& kcid = query["kcid"];
+    // Compared as a set: D, B, A is the answer A, B, D.
+    std::string letters = query["xsda"];
+    std::sort(letters.begin(), letters.end());
+    if (!owner.FindStudent(uid)) {
         WriteStatusJson(reply, "-1");
         return;
     }
-    // A known student's answer is not taken: no window of this program runs an answering round yet.
-    WriteStatusJson(reply, "0");
+    // Only the running exercise's own letters are taken; an open question is answered with pictures,
+    // never with a text that the popup would take for the paths of local files.
+    const std::shared_ptr<ResourceWindow> window = owner.FindCurrentWindow();
+    ResourceOverlay* overlay = AnsweringOverlay(window);
+    XTInfo exercise;
+    const bool taken = overlay && ShowsExercise(*window, xtid, kcid, false) && owner.LoadExercise(xtid, exercise) &&
+        IsAnswerOfExercise(letters, exercise) && overlay->SubmitStudentAnswer(uid, letters, kcid, xtid);
+    WriteStatusJson(reply, taken ? "1" : "0");
 }
 
 void RequestRouter::OnQiangda(RequestRouter& router, QueryMap& query, std::string& reply)
@@ -87,9 +118,16 @@ void RequestRouter::OnPostWdtda(RequestRouter& router, PostPartList& parts, std:
         return;
     }
     AnswerInfo answer;
-    owner.OnWrittenAnswerPost(ToPostedParts(parts), answer);
-    // The pictures are kept; the answer itself is not taken until an answering popup can take it.
-    WriteStatusJson(reply, "0");
+    if (!owner.OnWrittenAnswerPost(ToPostedParts(parts), answer) || answer.sxda.empty()) {
+        WriteStatusJson(reply, "0");
+        return;
+    }
+    // The pictures are kept whether or not a run takes them.
+    const std::shared_ptr<ResourceWindow> window = owner.FindCurrentWindow();
+    ResourceOverlay* overlay = AnsweringOverlay(window);
+    const bool taken = overlay && ShowsExercise(*window, answer.xtid, answer.kcid, true) &&
+        overlay->SubmitStudentAnswer(answer.uid, answer.sxda, answer.kcid, answer.xtid);
+    WriteStatusJson(reply, taken ? "1" : "0");
 }
 
 void RequestRouter::OnPostProject(RequestRouter& router, PostPartList& parts, std::string& reply)
@@ -99,7 +137,14 @@ void RequestRouter::OnPostProject(RequestRouter& router, PostPartList& parts, st
         WriteStatusJson(reply, "0");
         return;
     }
-    owner.OnProjectImagesPost(ToPostedParts(parts));
-    // The photos are kept and queued; showing them needs the overlay's projection, not here yet.
-    WriteStatusJson(reply, "0");
+    if (!owner.OnProjectImagesPost(ToPostedParts(parts))) {
+        WriteStatusJson(reply, "0");
+        return;
+    }
+    // The photos are kept and queued; the overlay in front shows them.
+    const std::shared_ptr<ResourceWindow> window = owner.FindCurrentWindow();
+    ResourceOverlay* overlay = window ? window->GetOverlay() : nullptr;
+    const HWND overlayWindow = overlay ? overlay->GetOverlayHwnd() : nullptr;
+    const bool posted = overlayWindow && PostMessageW(overlayWindow, UWM_HTTP_PROJECT, 0, 0);
+    WriteStatusJson(reply, posted ? "1" : "0");
 }

@@ -5,70 +5,30 @@
 #include "classroomserver/RequestRouter.h"
 #include "classroomserver/RouteInputChecks.h"
 #include "classroomserver/RouterReplies.h"
-#include "foundation/DateUtils.h"
 #include "foundation/JsonWriter.h"
-#include "foundation/WindowThreadCall.h"
+#include "shell/AppMessages.h"
 #include "shell/MainWnd.h"
 
 #include <windows.h>
 
-#include <algorithm>
-#include <climits>
-#include <cstdlib>
-
-namespace {
-
-// How long a remote request may wait for the UI thread to load a day: long enough for the web
-// service's reply, short enough that the classroom's phones are not left without answers for long.
-const DWORD kDayLoadWaitMs = 10000;
-const DWORD kDayPollMs = 20;
-
-// Brings the controller to `day` and waits until its lessons are in; false when that did not happen
-// within the bound. The day counts as shown once the UI thread holds it, which it sets in the same
-// step that empties the lesson cache: a set cache then holds that day's lessons.
-bool ShowDay(CMainWnd& owner, const std::string& day)
-{
-    const ULONGLONG deadline = GetTickCount64() + kDayLoadWaitMs;
-    auto remaining = [&] {
-        const ULONGLONG now = GetTickCount64();
-        return now >= deadline ? DWORD(0) : static_cast<DWORD>(deadline - now);
-    };
-    if (Utils::FormatDate(owner.GetCurDate()) != day) {
-        owner.PostSelectDate(day);
-        bool shown = false;
-        while (!shown) {
-            Utils::CallOnWindowThread(
-                owner.GetHwnd(), [&] { shown = Utils::FormatDate(owner.GetCurDate()) == day; }, remaining());
-            if (shown || remaining() == 0)
-                break;
-            Sleep(kDayPollMs);
-        }
-        if (!shown)
-            return false;
-    }
-    return owner.m_courseListCache.Wait(remaining()) && owner.m_classResCache.Wait(remaining());
-}
-
-// The leading decimal digits of `text` (0 without), kept within int.
-int ReadMinutes(const std::string& text)
-{
-    const long long value = std::strtoll(text.c_str(), nullptr, 10);
-    return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, value)));
-}
-
-} // namespace
-
 void RequestRouter::OnStartSet(RequestRouter& router, QueryMap& query, std::string& reply)
 {
     const std::shared_ptr<ResourceWindow> window = router.Owner().FindCurrentWindow();
-    ResourceOverlay* overlay = window ? window->GetOverlay() : nullptr;
+    if (!window) {
+        WriteStatusJson(reply, "-1");
+        return;
+    }
+    ResourceOverlay* overlay = window->GetOverlay();
+    const HWND overlayWindow = overlay ? overlay->GetOverlayHwnd() : nullptr;
+    if (!overlayWindow) {
+        WriteStatusJson(reply, "0");
+        return;
+    }
     const std::string& time = query["time"];
-    // The overlay keeps the minutes within its range; a text that is no number sets 0.
-    if (overlay && !time.empty())
-        overlay->SetAnswerTime(ReadMinutes(time));
-    // Answering is switched by the overlay's own window, which the program does not reach yet: a
-    // window with an overlay is not switched either.
-    WriteStatusJson(reply, window ? "0" : "-1");
+    if (!time.empty())
+        overlay->SetAnswerTime(ReadAnswerMinutes(time));
+    // The overlay starts answering when none runs and stops it otherwise, on its own thread.
+    WriteStatusJson(reply, PostMessageW(overlayWindow, UWM_TOGGLE_ANSWERING, 0, 0) ? "1" : "0");
 }
 
 void RequestRouter::OnGetCourse(RequestRouter& router, QueryMap& query, std::string& reply)
@@ -82,7 +42,7 @@ void RequestRouter::OnGetCourse(RequestRouter& router, QueryMap& query, std::str
         writer.EndArray();
         return;
     }
-    if (!ShowDay(owner, day)) {
+    if (!EnsureCourseData(router, std::string(), day)) {
         WriteStatusJson(reply, "-1");
         return;
     }
@@ -105,10 +65,25 @@ void RequestRouter::OnGetCourse(RequestRouter& router, QueryMap& query, std::str
     writer.WriteString("status", "1");
 }
 
-void RequestRouter::OnKcDetail(RequestRouter&, QueryMap&, std::string& reply)
+void RequestRouter::OnKcDetail(RequestRouter& router, QueryMap& query, std::string& reply)
 {
-    // A lesson's resources are listed as the lesson window shows them, which the program cannot read yet.
-    WriteStatusJson(reply, "-1");
+    CMainWnd& owner = router.Owner();
+    const std::string& kcid = query["kcid"];
+    std::string day;
+    std::vector<CourseResInfo> rows;
+    // The day and the lesson are checked before the lesson window is asked to show them.
+    if (!IsPlainId(kcid) || !ReadDay(query["date"], day) || !EnsureCourseData(router, kcid, day) ||
+        !owner.GetShownResources(rows)) {
+        WriteStatusJson(reply, "-1");
+        return;
+    }
+    Utils::JsonWriter writer(reply);
+    writer.WriteString("tjrs", owner.m_classResCache.Get().tjrs.c_str());
+    writer.BeginNamedArray("datalist");
+    for (const CourseResInfo& row : rows)
+        WriteCourseResInfoJson(writer, row);
+    writer.EndArray();
+    writer.WriteString("status", "1");
 }
 
 void RequestRouter::OnTchInfo(RequestRouter& router, QueryMap& query, std::string& reply)

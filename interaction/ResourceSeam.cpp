@@ -34,6 +34,18 @@ void CResourceOverlayView::ToggleAnswerChart()
     m_overlay->ToggleAnswerChart();
 }
 
+HWND CResourceOverlayView::GetOverlayHwnd()
+{
+    return m_overlay->GetHwnd();
+}
+
+bool CResourceOverlayView::SubmitStudentAnswer(const std::string& uid, const std::string& answer,
+                                               const std::string& kcid, const std::string& xtid)
+{
+    CAnswerStatePopup* popup = m_overlay->GetAnswerStatePopup();
+    return popup && popup->SubmitAnswer(uid, answer, kcid, xtid);
+}
+
 bool CResourceOverlayView::IsRaceRunning()
 {
     return m_overlay->IsRaceRunning();

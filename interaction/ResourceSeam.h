@@ -22,6 +22,9 @@ public:
     void OnDeviceAnswer(const std::string& uid, const std::vector<std::string>& letters) override;
     void ShowStudentAnswers(int show) override;
     void ToggleAnswerChart() override;
+    HWND GetOverlayHwnd() override;
+    bool SubmitStudentAnswer(const std::string& uid, const std::string& answer, const std::string& kcid,
+                             const std::string& xtid) override;
     bool IsRaceRunning() override;
     bool SetRaceWinner(const std::shared_ptr<StudentInfo>& student) override;
     bool SetAnswerTime(int minutes) override;

@@ -100,6 +100,8 @@ public:
     // The resource at that order number of the shown lesson (or position in the exercise group); empty
     // when there is none, and from a window that cannot tell.
     virtual CourseResPtr GetCourseResAt(int /*order*/, bool /*inGroup*/) { return nullptr; }
+    // Copies of the resource rows the window shows, in display order; false when it cannot list them.
+    virtual bool GetShownResources(std::vector<CourseResInfo>& /*rows*/) { return false; }
 };
 
 // The unsent-lessons reminder.
@@ -120,6 +122,17 @@ public:
     virtual void OnDeviceAnswer(const std::string& uid, const std::vector<std::string>& letters) = 0;
     virtual void ShowStudentAnswers(int show) = 0;
     virtual void ToggleAnswerChart() = 0;
+    // What the classroom server's thread asks of the overlay. An overlay without them takes nothing.
+    // The overlay's own window, which is posted what it does on the UI thread (answering switched,
+    // photos projected); null when it has none.
+    virtual HWND GetOverlayHwnd() { return nullptr; }
+    // A phone's answer to the running exercise (its letters, or the ';'-joined picture paths of a
+    // written answer), scored and kept by the answering popup; false when no run takes it.
+    virtual bool SubmitStudentAnswer(const std::string& /*uid*/, const std::string& /*answer*/,
+                                     const std::string& /*kcid*/, const std::string& /*xtid*/)
+    {
+        return false;
+    }
     // The classroom server's thread. The lesson's quick-answer race shown by this overlay: whether it
     // runs, and a student's buzz-in, true when it won the race. An overlay without one runs no race.
     virtual bool IsRaceRunning() { return false; }

@@ -133,6 +133,10 @@ public:
     std::shared_ptr<ResourceWindow> FindCurrentWindow();
     // The current window's key command `code` when there is a lesson window; false otherwise.
     bool KeyCurrentWindow(int code);
+    // The lesson window's rows, copied on its thread; false without a lesson window or its list.
+    bool GetShownResources(std::vector<CourseResInfo>& rows);
+    // The stored exercise with its options; false when it is not stored.
+    bool LoadExercise(const std::string& exerciseId, XTInfo& exercise);
     // The stored submission counts of the signed-in teacher's lessons, by lesson id.
     void LoadSubmitCounts(const std::vector<std::string>& lessonIds, std::map<std::string, std::string>& counts);
     void OnTabControlRequest(const QueryMap& query, Utils::JsonWriter& writer);

@@ -47,3 +47,16 @@ void CMainWnd::LoadSubmitCounts(const std::vector<std::string>& lessonIds, std::
 {
     Store().LoadSubmitCounts(m_teacher.uid, lessonIds, counts);
 }
+
+bool CMainWnd::GetShownResources(std::vector<CourseResInfo>& rows)
+{
+    bool listed = false;
+    Utils::CallOnWindowThread(
+        GetHwnd(), [&] { listed = m_courseDlg && m_courseDlg->GetShownResources(rows); }, kServerUiCallMs);
+    return listed;
+}
+
+bool CMainWnd::LoadExercise(const std::string& exerciseId, XTInfo& exercise)
+{
+    return Store().LoadExercise(exerciseId, exercise);
+}

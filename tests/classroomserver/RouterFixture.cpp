@@ -2,6 +2,7 @@
 
 #include "datastore/CacheFolders.h"
 #include "foundation/DateUtils.h"
+#include "foundation/OwnedMessage.h"
 #include "shell/AppMessages.h"
 
 #include <atomic>
@@ -54,6 +55,43 @@ void ShownLessonWindow::SelectDate(const std::string& day)
     date = day;
     if (GetOwner())
         ::PostMessageW(GetOwner()->GetHwnd(), UWM_COURSE_DATE_CHANGED, 0, 0);
+}
+
+void ShownLessonWindow::SelectCourseById(const std::string& id)
+{
+    calls.push_back("course " + id);
+    if (ignoreCourses || !GetOwner())
+        return;
+    for (const auto& course : GetOwner()->m_courseListCache.Get()) {
+        if (course->id == id)
+            Utils::PostOwned(GetOwner()->GetHwnd(), UWM_COURSE_SELECTED, 0,
+                             std::make_unique<std::shared_ptr<CourseInfo>>(course));
+    }
+}
+
+MessageNote::MessageNote()
+{
+    static const wchar_t kClassName[] = L"OlvixRouterTestMessageNote";
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = &MessageNote::Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kClassName;
+    RegisterClassW(&wc);
+    m_hwnd = CreateWindowExW(0, kClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+    SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+MessageNote::~MessageNote()
+{
+    DestroyWindow(m_hwnd);
+}
+
+LRESULT CALLBACK MessageNote::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* note = reinterpret_cast<MessageNote*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (note && message >= WM_APP)
+        note->messages.push_back(message);
+    return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 PostPartList MakeParts(const std::vector<TestPart>& parts)
@@ -184,6 +222,22 @@ void RouterFixture::ShowResource()
     res->zyid = "x1";
     res->kcid = "k1";
     m_controller->m_curRes = res;
+}
+
+void RouterFixture::StoreExercise(const char* id, const char* type, const std::string& letters)
+{
+    XTInfo exercise;
+    exercise.id = id;
+    exercise.tx = type;
+    for (const char letter : letters) {
+        auto option = std::make_shared<XTOption>();
+        option->id = std::string(id) + letter;
+        option->xtid = id;
+        option->xx = std::string(1, letter);
+        option->sort = option->xx;
+        exercise.options.push_back(option);
+    }
+    ASSERT_TRUE(m_store->SaveExercise(exercise));
 }
 
 } // namespace RouterTest

@@ -42,7 +42,7 @@ public:
     void HideLoading() override { }
     void SetCourseList(const CourseList&) override { }
     void SetFinishCounts(const std::map<std::string, std::string>&) override { }
-    void SelectCourseById(const std::string& id) override { calls.push_back("course " + id); }
+    void SelectCourseById(const std::string& id) override;
     void MarkCourseShown() override { }
     CourseTab* OpenCourseTab(const std::shared_ptr<CourseInfo>&) override { return nullptr; }
     CourseTab* FindCourseTab(const std::string&) override { return nullptr; }
@@ -52,10 +52,33 @@ public:
     void SetXtGroupOpened(bool) override { }
     void UpdateXtCheckboxes() override { }
     void SetResAnswerStats(const CourseResPtr&, int, int) override { }
+    bool GetShownResources(std::vector<CourseResInfo>& shown) override
+    {
+        shown = rows;
+        return true;
+    }
 
     std::string date = "2024-03-15";
     std::vector<std::string> calls;
     bool ignoreDates = false;
+    // A chosen lesson of the controller's shown day is shown as the real window does: the controller
+    // is told, unless the test makes the window ignore the choice.
+    bool ignoreCourses = false;
+    std::vector<CourseResInfo> rows;
+};
+
+// A top-level window of the test's thread that notes the messages posted to it, for the overlay's.
+class MessageNote {
+public:
+    MessageNote();
+    ~MessageNote();
+    HWND Hwnd() const { return m_hwnd; }
+    // The messages it received, oldest first.
+    std::vector<UINT> messages;
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    HWND m_hwnd = nullptr;
 };
 
 // A post part whose bytes the test keeps alive.
@@ -80,7 +103,10 @@ protected:
 
     // Lessons of `day` ("year-month-day") in the store, and the store's lessons of that day shown.
     void StoreLessons(const std::string& day, const CourseList& lessons);
+    // The current resource: exercise "x1" of lesson "k1".
     void ShowResource();
+    // An exercise of `type` in the store with one option per letter of `letters`.
+    void StoreExercise(const char* id, const char* type, const std::string& letters);
 
     TestSupport::TempFolder m_folder;
     std::unique_ptr<ShellTest::CacheRootScope> m_root;

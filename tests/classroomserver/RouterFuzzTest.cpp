@@ -181,6 +181,10 @@ TEST_F(RouterFuzz, MangledRequestsOfEveryRouteChangeNothingOutsideTheirFolders)
     StoreLessons("2024-03-15", {lesson});
     m_controller->SetCurCourse(lesson);
     ShowResource();
+    // A choice exercise runs: what reaches it is checked below.
+    StoreExercise("x1", "duoxt", "ABCD");
+    m_open.window->exercise = true;
+    m_open.window->overlay.answering = true;
     Mutator mutator(kSeed);
     int odd = 0;
     std::string firstOdd;
@@ -213,6 +217,19 @@ TEST_F(RouterFuzz, MangledRequestsOfEveryRouteChangeNothingOutsideTheirFolders)
         600000));
     EXPECT_EQ(0, odd) << firstOdd;
     EXPECT_EQ("{\"status\":\"1\"}", Get("pulse", {{"classid", kClass}, {"uid", "s9"}}));
+
+    // Only class students' answers to the running exercise, in its own letters, reach it.
+    const std::vector<std::string>& submitted = m_open.window->overlay.submitted;
+    EXPECT_FALSE(submitted.empty()) << "valid answers among the mangled ones are taken";
+    for (const std::string& entry : submitted) {
+        std::vector<std::string> fields;
+        Utils::Split(entry, ' ', fields);
+        ASSERT_EQ(4u, fields.size()) << entry;
+        EXPECT_TRUE(m_controller->FindStudent(fields[0])) << entry;
+        EXPECT_TRUE(!fields[1].empty() && fields[1].find_first_not_of("ABCD") == std::string::npos) << entry;
+        EXPECT_EQ("k1", fields[2]) << entry;
+        EXPECT_EQ("x1", fields[3]) << entry;
+    }
 
     std::vector<std::wstring> files;
     ListFiles(CacheDataRoot(), L"", files);

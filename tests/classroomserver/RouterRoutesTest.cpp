@@ -1,4 +1,5 @@
-// The routes the program can serve today, behind the router's checks, with their input checks.
+// The student and teacher routes behind the router's checks, with their input checks: answers reach the
+// running exercise's overlay (a recording stand-in) only when every check passes.
 
 #include "tests/classroomserver/RouterFixture.h"
 
@@ -15,6 +16,7 @@ using namespace RouterTest;
 
 const char kFailed[] = "{\"status\":\"-1\"}";
 const char kRefused[] = "{\"status\":\"0\"}";
+const char kTaken[] = "{\"status\":\"1\"}";
 
 class RouterRoutes : public RouterFixture {
 protected:
@@ -53,18 +55,77 @@ TEST_F(RouterRoutes, PulseAndTeacherName)
     EXPECT_EQ(kRefused, Get("tchinfo", {{"uid", kTeacher}, {"classid", "70010"}}));
 }
 
-TEST_F(RouterRoutes, StudentsAnswersAndBuzzInsAreNotTakenWithoutAnAnsweringWindow)
+TEST_F(RouterRoutes, ChoiceAnswersOfTheClassReachTheRunningExercise)
+{
+    StoreExercise("x1", "duoxt", "ABCD");
+    ShowResource();
+    m_open.window->exercise = true;
+    ShellTest::FakeOverlay& overlay = m_open.window->overlay;
+    auto answer = [&](const std::string& uid, const char* letters, const char* xtid = "x1", const char* kcid = "k1") {
+        return Get("myanswer", {{"classid", kClass}, {"xsid", uid}, {"xsda", letters}, {"xtid", xtid}, {"kcid", kcid}});
+    };
+
+    // Bars enabled: no run, nothing submitted.
+    EXPECT_EQ(kRefused, answer("s1", "A"));
+    EXPECT_EQ(std::vector<std::string>(), overlay.submitted);
+
+    overlay.answering = true;
+    for (int i = 1; i <= kStudentCount; ++i)
+        EXPECT_EQ(kTaken, answer(StudentUid(i), "DBA")) << i;
+    ASSERT_EQ(static_cast<size_t>(kStudentCount), overlay.submitted.size());
+    EXPECT_EQ("s1 ABD k1 x1", overlay.submitted.front());
+    EXPECT_EQ("s60 ABD k1 x1", overlay.submitted.back());
+
+    overlay.submitted.clear();
+    for (const char* uid : {"s61", "", "S1", "s1 "})
+        EXPECT_EQ(kFailed, answer(uid, "A")) << "not a class student: " << uid;
+    struct Case {
+        const char* letters;
+        const char* xtid;
+        const char* kcid;
+    } refused[] = {
+        {"", "x1", "k1"},      {"E", "x1", "k1"},   {"a", "x1", "k1"},         {"AA", "x1", "k1"},
+        {"ABCDE", "x1", "k1"}, {"A;B", "x1", "k1"}, {"A", "x2", "k1"},         {"A", "x1", "k2"},
+        {"A", "", "k1"},       {"A", "x1", ""},     {"C:\\a.jpg", "x1", "k1"},
+    };
+    for (const Case& c : refused)
+        EXPECT_EQ(kRefused, answer("s1", c.letters, c.xtid, c.kcid)) << c.letters << " " << c.xtid << " " << c.kcid;
+    EXPECT_EQ(std::vector<std::string>(), overlay.submitted);
+
+    // An exercise handed to the exercise group answers for its own lesson.
+    m_controller->m_curRes->kcid = "Exercise_Group";
+    m_controller->m_curRes->savedKcid = "k1";
+    EXPECT_EQ(kTaken, answer("s2", "C"));
+    // The answering popup decides: a refused answer reads "0".
+    overlay.takesAnswers = false;
+    EXPECT_EQ(kRefused, answer("s3", "B"));
+    overlay.takesAnswers = true;
+    // An open question takes pictures only, never a text that could name local files.
+    m_controller->m_curRes->isOpenQuestion = true;
+    EXPECT_EQ(kRefused, answer("s4", "A"));
+    m_controller->m_curRes->isOpenQuestion = false;
+    // A document window runs no answering.
+    m_open.window->exercise = false;
+    EXPECT_EQ(kRefused, answer("s5", "A"));
+    EXPECT_EQ((std::vector<std::string>{"s2 C k1 x1", "s3 B k1 x1"}), overlay.submitted);
+
+    // True or false: the letter A or B, whatever the options say.
+    StoreExercise("x3", "pdt", "");
+    m_controller->m_curRes->zyid = "x3";
+    m_open.window->exercise = true;
+    EXPECT_EQ(kTaken, answer("s6", "B", "x3"));
+    EXPECT_EQ(kRefused, answer("s6", "C", "x3"));
+    EXPECT_EQ(kRefused, answer("s6", "BA", "x3")) << "one of the two";
+    // Single choice: one of its letters.
+    StoreExercise("x4", "danxt", "ABC");
+    m_controller->m_curRes->zyid = "x4";
+    EXPECT_EQ(kTaken, answer("s7", "C", "x4"));
+    EXPECT_EQ(kRefused, answer("s7", "AC", "x4"));
+}
+
+TEST_F(RouterRoutes, BuzzInsAreNotTakenWithoutARace)
 {
     ShowResource();
-    for (int i = 1; i <= kStudentCount; ++i) {
-        EXPECT_EQ(kRefused,
-                  Get("myanswer",
-                      {{"classid", kClass}, {"xsid", StudentUid(i)}, {"xsda", "DBA"}, {"xtid", "x1"}, {"kcid", "k1"}}))
-            << i;
-    }
-    for (const char* uid : {"s61", "", "S1", "s1 "})
-        EXPECT_EQ(kFailed, Get("myanswer", {{"classid", kClass}, {"xsid", uid}, {"xsda", "A"}})) << uid;
-
     EXPECT_EQ("{\"status\":\"-2\"}", Get("qiangda", {{"uid", kTeacher}, {"classid", "7002"}, {"xsid", "s1"}}));
     // The messages go out in the teacher's ANSI code page (936 here).
     const std::string notStarted = "\xC7\xC0\xB4\xF0\xCE\xB4\xBF\xAA\xCA\xBC\xA3\xA1";
@@ -162,12 +223,31 @@ TEST_F(RouterRoutes, PagingGoesToTheCurrentWindowOnItsOwnThread)
     EXPECT_EQ(kRefused, Get("pagectrl", {{"classid", kClass}, {"type", "3"}})) << "no current resource";
 }
 
-TEST_F(RouterRoutes, StartSetNeedsAWindowAndDoesNotClaimASwitch)
+TEST_F(RouterRoutes, StartSetSwitchesAnsweringOnTheOverlaysThread)
 {
-    EXPECT_EQ(kFailed, Get("startset", {{"classid", kClass}, {"time", "5"}}));
+    EXPECT_EQ(kFailed, Get("startset", {{"classid", kClass}, {"time", "5"}})) << "no current window";
     ShowResource();
+    ShellTest::FakeOverlay& overlay = m_open.window->overlay;
     m_now += 1000;
-    EXPECT_EQ(kRefused, Get("startset", {{"classid", kClass}, {"time", "99999999999999999999"}}));
+    EXPECT_EQ(kRefused, Get("startset", {{"classid", kClass}, {"time", "5"}})) << "an overlay without a window";
+
+    MessageNote note;
+    overlay.hwnd = note.Hwnd();
+    struct Case {
+        const char* time;
+        int minutes; // -1: the time is not touched
+    } cases[] = {
+        {"5", 5}, {"", -1}, {"120", 99}, {"99999999999999999999", 99}, {"abc", 0}, {"-3", 0}, {"7 ", 0}, {"007", 7},
+    };
+    for (const Case& c : cases) {
+        overlay.answerTimes.clear();
+        note.messages.clear();
+        m_now += 1000;
+        EXPECT_EQ(kTaken, Get("startset", {{"classid", kClass}, {"time", c.time}})) << c.time;
+        EXPECT_EQ(c.minutes < 0 ? std::vector<int>() : std::vector<int>{c.minutes}, overlay.answerTimes) << c.time;
+        EXPECT_EQ(std::vector<UINT>{UWM_TOGGLE_ANSWERING}, note.messages) << c.time;
+    }
+    overlay.hwnd = nullptr;
 }
 
 TEST_F(RouterRoutes, GetCourseListsTheChosenDayAndMovesTheLessonWindow)
@@ -227,6 +307,64 @@ TEST_F(RouterRoutes, GetCourseGivesUpWhenTheDayNeverComes)
     EXPECT_EQ(kFailed, Get("kcdetail", {{"classid", kClass}, {"kcid", "k1"}, {"date", "2024-03-15"}}));
 }
 
+TEST_F(RouterRoutes, LessonDetailMovesTheLessonWindowToTheLessonOfTheDay)
+{
+    auto lesson = [](const char* id) {
+        auto course = std::make_shared<CourseInfo>();
+        course->lx = "1";
+        course->id = id;
+        course->bjid = kClass;
+        course->uid = kTeacher;
+        return course;
+    };
+    StoreLessons("2024-03-15", {lesson("k1")});
+    StoreLessons("2024-03-18", {lesson("k2"), lesson("k3")});
+    ClassResInfo attached;
+    attached.id = "k3";
+    attached.uid = kTeacher;
+    ASSERT_TRUE(m_store->ReplaceClassRes(attached, {}, {}));
+    ASSERT_TRUE(m_store->SaveSubmitCounts(kTeacher, {{"k3", "12"}}));
+    SendMessageW(m_controller->GetHwnd(), UWM_COURSE_DATE_CHANGED, 0, 0);
+    CourseResInfo row;
+    row.groupKind = "1";
+    row.zyid = "z1";
+    row.kcid = "k3";
+    row.zyqf = "1";
+    row.title = L"课件";
+    row.fileType = L"pdf";
+    row.order = 1;
+    m_lesson->rows = {row};
+
+    // Bad days and lessons that are not of the day ask nothing of the lesson window.
+    const struct {
+        const char* kcid;
+        const char* date;
+    } refused[] = {
+        {"", "2024-03-18"}, {"k3", ""}, {"k3", "2024-02-30"}, {"..\\k3", "2024-03-18"}, {"k9", "2024-03-15"},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(kFailed, Get("kcdetail", {{"classid", kClass}, {"kcid", c.kcid}, {"date", c.date}})) << c.kcid;
+    EXPECT_EQ(std::vector<std::string>(), m_lesson->calls);
+
+    const std::string detail = Get("kcdetail", {{"uid", kTeacher}, {"kcid", "k3"}, {"date", "2024-3-18"}});
+    EXPECT_EQ((std::vector<std::string>{"date 2024-03-18", "course k3"}), m_lesson->calls);
+    EXPECT_EQ("k3", m_controller->GetCurCourseId());
+    EXPECT_EQ("{\"tjrs\":\"12\",\"datalist\":[{\"type\":\"1\",\"id\":\"z1\",\"kcid\":\"k3\",\"title\":"
+              "\"\xE8\xAF\xBE\xE4\xBB\xB6\",\"filetype\":\"pdf\",\"order\":\"1\",\"zyqf\":\"1\",\"sksylx\":\"\","
+              "\"wdt\":\"0\",\"content\":\"\"}],\"status\":\"1\"}",
+              detail);
+
+    // The lesson shown is not chosen again; a lesson the window never shows gives up within the bound.
+    m_lesson->calls.clear();
+    EXPECT_EQ(0u, Get("kcdetail", {{"classid", kClass}, {"kcid", "k3"}, {"date", "2024-03-18"}}).find("{\"tjrs\""));
+    EXPECT_EQ(std::vector<std::string>(), m_lesson->calls);
+    m_lesson->ignoreCourses = true;
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(kFailed, Get("kcdetail", {{"classid", kClass}, {"kcid", "k2"}, {"date", "2024-03-18"}}));
+    EXPECT_GE(GetTickCount64() - start, 9000u);
+    EXPECT_EQ(std::vector<std::string>{"course k2"}, m_lesson->calls);
+}
+
 TEST_F(RouterRoutes, WrittenAnswerPicturesOfClassStudentsOnly)
 {
     auto course = std::make_shared<CourseInfo>();
@@ -258,6 +396,20 @@ TEST_F(RouterRoutes, WrittenAnswerPicturesOfClassStudentsOnly)
         post("s2", "x1", "k1", {{"a.jpg", picture, false}, {"..\\b.jpg", picture, false}, {"c.jpg", picture, false}}));
     EXPECT_EQ((std::vector<std::wstring>{L"7001\\s2\\x1\\1k1j1\\a.jpg", L"7001\\s2\\x1\\1k1j1\\c.jpg"}),
               FilesBelow(StudentFolder()));
+
+    // While the open question runs, the kept pictures are the student's answer.
+    ShowResource();
+    m_controller->m_curRes->isOpenQuestion = true;
+    m_open.window->exercise = true;
+    ShellTest::FakeOverlay& overlay = m_open.window->overlay;
+    overlay.answering = true;
+    EXPECT_EQ(kTaken, post("s3", "x1", "k1", {{"a.jpg", picture, false}, {"b.jpg", picture, false}}));
+    const std::string folder = Utils::WideToUtf8(StudentFolder()) + "\\7001\\s3\\x1\\1k1j1\\";
+    EXPECT_EQ(std::vector<std::string>{"s3 " + folder + "a.jpg;" + folder + "b.jpg k1 x1"}, overlay.submitted);
+    // Not for another exercise, nor a post whose pictures were all refused.
+    EXPECT_EQ(kRefused, post("s4", "x2", "k1", {{"a.jpg", picture, false}}));
+    EXPECT_EQ(kRefused, post("s5", "x1", "k1", {{"..\\a.jpg", picture, false}}));
+    EXPECT_EQ(1u, overlay.submitted.size());
 }
 
 TEST_F(RouterRoutes, ProjectedPhotosFromTheTeacherOnlyInTheirNamedOrder)
@@ -274,7 +426,7 @@ TEST_F(RouterRoutes, ProjectedPhotosFromTheTeacherOnlyInTheirNamedOrder)
     EXPECT_EQ(kRefused, Post("project", many));
     EXPECT_TRUE(m_controller->TakeProjectionList(fresh).empty());
 
-    // Kept, in the named order, but not shown: the program has no projection window yet.
+    // Kept, in the named order, but not shown without an overlay window in front.
     EXPECT_EQ(kRefused,
               Post("project",
                    {{"xsbjid", kClass},
@@ -286,6 +438,18 @@ TEST_F(RouterRoutes, ProjectedPhotosFromTheTeacherOnlyInTheirNamedOrder)
     EXPECT_TRUE(fresh);
     const std::wstring folder = GetPicCacheFolder(kClass, kTeacher);
     EXPECT_EQ((std::vector<std::wstring>{folder + L"b.jpg", folder + L"a.jpg"}), images);
+
+    // The overlay in front is told to show them.
+    ShowResource();
+    MessageNote note;
+    m_open.window->overlay.hwnd = note.Hwnd();
+    EXPECT_EQ(
+        kTaken,
+        Post("project", {{"xsbjid", kClass}, {"uid", kTeacher}, {"img_files", "a.jpg"}, {"a.jpg", photo, false}}));
+    EXPECT_EQ(std::vector<UINT>{UWM_HTTP_PROJECT}, note.messages);
+    EXPECT_EQ(std::vector<std::wstring>{folder + L"a.jpg"}, m_controller->TakeProjectionList(fresh));
+    EXPECT_TRUE(fresh);
+    m_open.window->overlay.hwnd = nullptr;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The classroom server of a signed-in client: it answers on 127.0.0.1:8888 from the sign-in on, online
-// after the version check, offline without a word to the web service, and "-exit" closes it.
+// after the version check, offline without a word to the web service, and "-exit" closes it. Its routes
+// are refused until the lesson window of the chosen class is up, then answer for that class.
 
 #include "foundation/StringUtils.h"
 #include "tests/e2e/ProgramSession.h"
@@ -27,6 +28,18 @@ const u_short kServerPort = 8888;
 const DWORD kReplyWaitMs = 5000;
 const DWORD kBoxWaitMs = 2000;
 const wchar_t kAccount[] = L"wangfang";
+// The teacher's tile of the client dialog's launcher, and the label of the stand-in's class 7001.
+const int kTeacherTileId = 200;
+const wchar_t kClassName[] = L"初一(1)班";
+const DWORD kLessonWindowWaitMs = 5000;
+const char kRefused[] = "HTTP/1.1 406 Bad Request";
+const char kTaken[] = "HTTP/1.1 200 OK";
+
+// A reply of the classroom server: its status line and body; both empty when nothing answered.
+struct ServerReply {
+    std::string status;
+    std::string body;
+};
 
 class ClassroomServerTest : public ProgramSession {
 protected:
@@ -83,12 +96,13 @@ protected:
             SignIn(dialog, edits[0], kLoginButtonId);
     }
 
-    // The status line of the classroom server's answer to a GET, "" when nothing listens or answers.
-    static std::string AskServer()
+    // The classroom server's answer to a GET of `target` (path and query).
+    static ServerReply Ask(const std::string& target)
     {
+        ServerReply answer;
         const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         if (s == INVALID_SOCKET)
-            return std::string();
+            return answer;
         const DWORD wait = kReplyWaitMs;
         setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof(wait));
         sockaddr_in address = {};
@@ -97,15 +111,74 @@ protected:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         std::string reply;
         if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
-            const std::string request = "GET /lessons HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+            const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
             send(s, request.data(), static_cast<int>(request.size()), 0);
-            char buffer[512];
-            const int got = recv(s, buffer, sizeof(buffer), 0);
-            if (got > 0)
-                reply.assign(buffer, static_cast<size_t>(got));
+            // The server closes the connection after its reply; a bounded number of reads takes it all.
+            char buffer[4096];
+            for (int reads = 0; reads < 64; ++reads) {
+                const int got = recv(s, buffer, sizeof(buffer), 0);
+                if (got <= 0)
+                    break;
+                reply.append(buffer, static_cast<size_t>(got));
+            }
         }
         closesocket(s);
-        return reply.substr(0, reply.find("\r\n"));
+        answer.status = reply.substr(0, reply.find("\r\n"));
+        const size_t body = reply.find("\r\n\r\n");
+        if (body != std::string::npos)
+            answer.body = reply.substr(body + 4);
+        return answer;
+    }
+
+    // The status line of the classroom server's answer to a GET, "" when nothing listens or answers.
+    static std::string AskServer() { return Ask("/lessons").status; }
+
+    // The client dialog: the dialog of the program that has the teacher's tile; null when none came.
+    HWND WaitForClientDialog() const
+    {
+        WinDriver::WindowQuery query;
+        query.className = L"#32770";
+        query.processId = ProcessId();
+        query.visibleOnly = true;
+        for (DWORD waited = 0; waited < kStartMs; waited += 100) {
+            for (HWND dialog : WinDriver::FindWindows(query)) {
+                for (HWND control : WinDriver::Descendants(dialog)) {
+                    if (GetDlgCtrlID(control) == kTeacherTileId)
+                        return dialog;
+                }
+            }
+            Sleep(100);
+        }
+        return nullptr;
+    }
+
+    // In the client dialog: the teacher's tile, then the class's button; true once the dialog has gone.
+    static bool ChooseClass(HWND clientDialog)
+    {
+        HWND tile = nullptr;
+        for (HWND control : WinDriver::Descendants(clientDialog)) {
+            if (GetDlgCtrlID(control) == kTeacherTileId && WinDriver::ClassOf(control) == L"Button")
+                tile = control;
+        }
+        if (!tile || !WinDriver::Click(tile)) {
+            ADD_FAILURE() << "no teacher's tile to click";
+            return false;
+        }
+        HWND classButton = nullptr;
+        for (DWORD waited = 0; !classButton && waited < kAnswerMs; waited += 100) {
+            for (HWND control : WinDriver::Descendants(clientDialog)) {
+                if (WinDriver::ClassOf(control) == L"Button" &&
+                    WinDriver::ReadText(control).find(kClassName) != std::wstring::npos)
+                    classButton = control;
+            }
+            if (!classButton)
+                Sleep(100);
+        }
+        if (!classButton || !WinDriver::Click(classButton)) {
+            ADD_FAILURE() << "no button of the class to click";
+            return false;
+        }
+        return WinDriver::WaitGone(clientDialog, kAnswerMs);
     }
 
     // Polls up to `timeoutMs` until the stand-in has seen `route`.
@@ -156,5 +229,38 @@ TEST_F(ClassroomServerTest, OfflineSignInAsksTheServiceNothing)
     ASSERT_TRUE(SignIn(dialog, edits[0], kOfflineButtonId));
     EXPECT_EQ(0u, AskServer().rfind("HTTP/1.1 ", 0)) << "the classroom server answers on 8888";
     EXPECT_EQ(before, ServiceTesting::Requests("").size());
+    ExitClosesTheServer();
+}
+
+TEST_F(ClassroomServerTest, RoutesAnswerOnlyWhileTheChosenClassHasItsLessonWindow)
+{
+    ASSERT_TRUE(StartAndSignIn());
+    // The stand-in offers a newer version, which the teacher declines.
+    ASSERT_TRUE(WinDriver::AnswerBox(ProcessId(), L"取消", kAnswerMs));
+    HWND clientDialog = WaitForClientDialog();
+    ASSERT_NE(nullptr, clientDialog);
+    const std::string pulse = "/pulse?uid=7001001&classid=7001";
+    const std::string tchinfo = "/tchinfo?uid=" + std::string(ServiceTesting::kTeacherUid) + "&classid=7001";
+    for (const std::string& target : {pulse, tchinfo}) {
+        const ServerReply reply = Ask(target);
+        EXPECT_EQ(kRefused, reply.status) << target << ": no lesson window before a class is chosen";
+    }
+
+    ASSERT_TRUE(ChooseClass(clientDialog));
+    EXPECT_TRUE(ServiceSaw("/Teacher/startLesson", kAnswerMs)) << "the chosen class's lesson was started";
+    // Whatever the program shows after the client dialog is the lesson window; without one every
+    // route stays refused.
+    if (WaitForProgramWindow(L"", L"", kLessonWindowWaitMs)) {
+        const ServerReply student = Ask(pulse);
+        EXPECT_EQ(kTaken, student.status);
+        EXPECT_EQ("{\"status\":\"1\"}", student.body);
+        const ServerReply teacher = Ask(tchinfo);
+        EXPECT_EQ(kTaken, teacher.status);
+        EXPECT_EQ("{\"tch_info\":[{\"name\":\"王芳\"}],\"status\":\"1\"}", teacher.body);
+        EXPECT_EQ("{\"status\":\"-1\"}", Ask("/pulse?uid=7001001&classid=7002").body) << "another class";
+    } else {
+        for (const std::string& target : {pulse, tchinfo})
+            EXPECT_EQ(kRefused, Ask(target).status) << target << ": no lesson window";
+    }
     ExitClosesTheServer();
 }

@@ -87,6 +87,18 @@ void* SameAddressClientDlg::operator new(size_t size)
     return slot;
 }
 
+// The unsent-lesson reminder, counting what the controller asked of it.
+class CountingReminder : public ReminderPopup {
+public:
+    explicit CountingReminder(int& destroyed) : m_destroyed(destroyed) { }
+    void SetClassName(const std::string&) override { }
+    bool Popup() override { return true; }
+    void Destroy() override { ++m_destroyed; }
+
+private:
+    int& m_destroyed;
+};
+
 class NavigationTest : public ::testing::Test {
 protected:
     NavigationTest() : m_now(Utils::DateTime{2024, 3, 15, 10, 30, 0}), m_root(m_folder.Path()) { }
@@ -120,6 +132,10 @@ protected:
             return std::unique_ptr<OpenResources>(new ShellTest::FakeOpenResources(m_open));
         };
         ShellTest::AddNavigationFakes(neighbours, m_log);
+        m_reminderDestroyed = 0;
+        neighbours.reminder = [this](CMainWnd&, LessonList&) {
+            return std::unique_ptr<ReminderPopup>(new CountingReminder(m_reminderDestroyed));
+        };
         if (sameAddressClientDlgs) {
             neighbours.clientDialog = [](UserInfo& teacher) {
                 return std::unique_ptr<CChildDlg>(new SameAddressClientDlg(teacher));
@@ -204,6 +220,7 @@ protected:
     std::unique_ptr<CDbManager> m_store;
     ShellTest::OpenRecord m_open;
     ShellTest::NeighbourLog m_log;
+    int m_reminderDestroyed = 0;
     std::unique_ptr<FakedController> m_controller;
 };
 
@@ -593,3 +610,31 @@ TEST_F(NavigationTest, DestructionStopsServicesBeforeTheyGo)
 }
 
 } // namespace
+
+// The reminder belongs to one lesson: it goes when the lesson window ends, whichever way, and when the
+// lesson failed to start; never while the lesson window is up.
+TEST_F(NavigationTest, TheReminderGoesWithTheLessonWindowAndAFailedStart)
+{
+    for (int code : {0, 3}) {
+        SCOPED_TRACE(code);
+        MakeController();
+        ChooseClass(false);
+        ASSERT_TRUE(LessonShown());
+        EXPECT_EQ(0, m_reminderDestroyed);
+        Close(m_controller->m_courseDlg.get(), code);
+        EXPECT_EQ(1, m_reminderDestroyed);
+        PumpForQuit(0);
+    }
+
+    SCOPED_TRACE("failed start");
+    Control("reset");
+    MakeController();
+    ServiceTesting::Fault("/Teacher/startLesson", "error", -1, {{"msg", "班级已在上课"}, {"method", "PUT"}});
+    ChooseClass(true);
+    // The sign-in's update offer is not the start's failure.
+    m_controller->boxes.clear();
+    ASSERT_TRUE(PumpFor([&] { return !m_controller->boxes.empty(); }, kResultWaitMs));
+    EXPECT_EQ(L"班级已在上课", m_controller->boxes[0].text);
+    EXPECT_EQ(1, m_reminderDestroyed);
+    EXPECT_EQ(nullptr, m_controller->m_courseDlg);
+}

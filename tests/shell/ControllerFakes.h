@@ -88,10 +88,23 @@ public:
         return true;
     }
 
+    HWND GetOverlayHwnd() override { return hwnd; }
+    bool SubmitStudentAnswer(const std::string& uid, const std::string& answer, const std::string& kcid,
+                             const std::string& xtid) override
+    {
+        submitted.push_back(uid + " " + answer + " " + kcid + " " + xtid);
+        return takesAnswers;
+    }
+
     bool answering = false;
     std::vector<std::string> keys;
     bool raceRunning = false;
     std::vector<std::string> winners;
+    // The window the server posts to; none unless the test gives one.
+    HWND hwnd = nullptr;
+    bool takesAnswers = true;
+    // "uid answer kcid xtid" of each submission.
+    std::vector<std::string> submitted;
     std::vector<int> answerTimes;
 };
 
