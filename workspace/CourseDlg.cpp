@@ -247,12 +247,12 @@ void CCourseDlg::ShowLoading()
     m_loadingShown = 1;
     if (!m_loading || !m_loading->IsWindow()) {
         m_loading = std::make_unique<CLoadingDlg>(GetHwnd());
-        m_loading->Create(GetHwnd());
+        // A window of its own over the lesson window, placed in screen coordinates.
+        m_loading->Create(nullptr);
     }
     m_loading->SetText(kLoadingText);
-    PlaceLoadingOverlay();
     m_loading->ShowWindow(SW_SHOWNOACTIVATE);
-    m_loading->Redraw();
+    PlaceLoadingOverlay();
     ::ResetEvent(m_loadEvent);
 }
 

@@ -27,7 +27,7 @@ int IsoWeekday(const Utils::DateTime& date)
 std::wstring LessonDateCaption(const Utils::DateTime& shown, const Utils::DateTime& today)
 {
     const wchar_t* format =
-        SameDay(shown, today) ? L"今天：%d 年 %d 月 %d 日 %s     " : L"日期：%d 年 %d 月 %d 日 %s     ";
+        SameDay(shown, today) ? L"今天：%d 年 %d 月 %d 日 %ls     " : L"日期：%d 年 %d 月 %d 日 %ls     ";
     wchar_t text[96] = {};
     std::swprintf(text, std::size(text), format, shown.year, shown.month, shown.day,
                   kWeekdayNames[IsoWeekday(shown) - 1]);

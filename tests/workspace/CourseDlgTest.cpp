@@ -51,6 +51,16 @@ std::string Text(const RECT& r)
         std::to_string(r.bottom);
 }
 
+// `lower` comes after `upper` in the z-order of the top-level windows.
+bool Below(HWND lower, HWND upper)
+{
+    for (HWND wnd = GetWindow(upper, GW_HWNDNEXT); wnd != nullptr; wnd = GetWindow(wnd, GW_HWNDNEXT)) {
+        if (wnd == lower)
+            return true;
+    }
+    return false;
+}
+
 bool HasVisibleStyle(HWND wnd)
 {
     return (GetWindowLongW(wnd, GWL_STYLE) & WS_VISIBLE) != 0;
@@ -79,16 +89,22 @@ protected:
         m_controller = std::make_unique<RecordingController>(m_store.get(), &m_log);
         m_controller->m_online = online ? 1 : 0;
         m_controller->m_previewOnly = previewOnly ? 1 : 0;
+        // Whatever the controller asks of the service goes to the stand-in.
+        ASSERT_TRUE(m_folder.Write(L"runmode.ini", "[run]\ndomain=" + ServiceTesting::ServiceBase() + "\n"));
+        m_controller->GetWebClient().SetRunModeFile(m_folder.File(L"runmode.ini"));
         ASSERT_NE(nullptr, m_controller->Create(nullptr));
     }
 
-    void Open(bool online = false, bool previewOnly = false)
+    // The window made; shown and its messages handled unless `show` is false.
+    void Open(bool online = false, bool previewOnly = false, bool show = true)
     {
         if (!m_controller)
             ASSERT_NO_FATAL_FAILURE(MakeController(online, previewOnly));
         m_dialog = std::make_unique<CCourseDlg>();
         m_dialog->SetOwner(m_controller.get());
         ASSERT_NE(nullptr, m_dialog->DoModeless(m_controller->GetHwnd()));
+        if (!show)
+            return;
         m_dialog->ShowWindow(SW_SHOWNORMAL);
         Pump();
     }
@@ -96,8 +112,6 @@ protected:
     // Gives the lesson window a client area of cx by cy.
     void SizeClient(int cx, int cy)
     {
-        RECT frame = {0, 0, cx, cy};
-        AdjustWindowRectEx(&frame, GetWindowLongW(Dlg(), GWL_STYLE), FALSE, GetWindowLongW(Dlg(), GWL_EXSTYLE));
         const RECT client0 = m_dialog->GetClientRect();
         const RECT window0 = m_dialog->GetWindowRect();
         // The skinned frame may draw its own border: correct by what the window really has.
@@ -237,7 +251,7 @@ TEST_F(CourseDlgTest, UnsentLessonCheckOnlyOnlineAndNotPreviewOnly)
     };
     for (const Case c : {Case{false, false, false}, Case{true, true, false}, Case{true, false, true}}) {
         SCOPED_TRACE(std::string(c.online ? "online" : "offline") + (c.previewOnly ? " preview" : ""));
-        ASSERT_NO_FATAL_FAILURE(Open(c.online, c.previewOnly));
+        ASSERT_NO_FATAL_FAILURE(Open(c.online, c.previewOnly, false));
         EXPECT_EQ(c.timer, KillTimer(Dlg(), CCourseDlg::kUnsentCheckTimerId) != FALSE);
         m_dialog.reset();
         m_controller->Destroy();
@@ -281,7 +295,7 @@ TEST_F(CourseDlgTest, LoadEventFollowsLoadingAndTheBlankPage)
     RECT client = m_dialog->GetClientRect();
     MapWindowPoints(Dlg(), nullptr, reinterpret_cast<POINT*>(&client), 2);
     EXPECT_TRUE(SameRect(client, m_dialog->GetLoadingOverlay()->GetWindowRect()))
-        << Text(m_dialog->GetLoadingOverlay()->GetWindowRect());
+        << Text(m_dialog->GetLoadingOverlay()->GetWindowRect()) << " over " << Text(client);
     m_dialog->HideLoading();
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(loaded, 0));
     EXPECT_FALSE(IsWindowVisible(m_dialog->GetLoadingOverlay()->GetHwnd()));
@@ -419,7 +433,7 @@ TEST_F(CourseDlgTest, CaptionSaysTodayOnlyForTheDayTheWindowWasMade)
     wchar_t caption[80] = {};
     GetWindowTextW(Dlg(), caption, 80);
     EXPECT_EQ(LessonDateCaption(today, today), caption);
-    EXPECT_EQ(0, std::wstring(caption).find(L"今天："));
+    EXPECT_EQ(0u, std::wstring(caption).find(L"今天："));
     m_dialog->SelectDate("2024-03-17");
     GetWindowTextW(Dlg(), caption, 80);
     EXPECT_EQ(L"日期：2024 年 3 月 17 日 星期日     ", std::wstring(caption));
@@ -433,12 +447,20 @@ TEST_F(CourseDlgTest, ActivationPutsTheWindowBelowTheCurrentResourceWindow)
     m_log.window = std::make_shared<LessonTest::RealResourceWindow>();
     ASSERT_NO_FATAL_FAILURE(MakeController());
     m_controller->m_curRes = std::make_shared<CourseResInfo>();
-    ASSERT_NO_FATAL_FAILURE(Open());
+    // Without an owner window, so that only the resource window decides its place.
+    m_dialog = std::make_unique<CCourseDlg>();
+    m_dialog->SetOwner(m_controller.get());
+    ASSERT_NE(nullptr, m_dialog->DoModeless(nullptr));
+    m_dialog->ShowWindow(SW_SHOWNORMAL);
+    Pump();
+    m_log.window->activated = 0;
+    SetWindowPos(m_log.window->GetHwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SendMessageW(Dlg(), WM_ACTIVATE, MAKEWPARAM(WA_CLICKACTIVE, 0), 0);
     EXPECT_EQ(0, m_log.window->activated);
+    EXPECT_FALSE(Below(Dlg(), m_log.window->GetHwnd()));
     SendMessageW(Dlg(), WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
     EXPECT_EQ(1, m_log.window->activated);
-    EXPECT_EQ(Dlg(), GetWindow(m_log.window->GetHwnd(), GW_HWNDNEXT));
+    EXPECT_TRUE(Below(Dlg(), m_log.window->GetHwnd()));
 }
 
 TEST_F(CourseDlgTest, StudentsLoadedFlagFollowsTheMessage)
