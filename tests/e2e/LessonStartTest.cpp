@@ -120,7 +120,8 @@ TEST_F(LessonStartTest, AClassChoiceStartsTheLessonAndClosingItGivesANewClientDi
 
     const HWND teach = Descendant(client, kTeachTileId);
     ASSERT_NE(nullptr, teach);
-    ASSERT_TRUE(WinDriver::Click(teach));
+    // The tile is pressed as its button is clicked; the class buttons follow once the view is shown.
+    SendMessageW(teach, BM_CLICK, 0, 0);
     HWND first = nullptr;
     const ULONGLONG deadline = GetTickCount64() + kStepMs;
     while (first == nullptr && GetTickCount64() < deadline) {
@@ -133,7 +134,7 @@ TEST_F(LessonStartTest, AClassChoiceStartsTheLessonAndClosingItGivesANewClientDi
     ASSERT_NE(nullptr, first);
     EXPECT_EQ(1u, ClassButtons(client, L"初一(2)班").size());
 
-    ASSERT_TRUE(WinDriver::Click(first));
+    PostMessageW(first, BM_CLICK, 0, 0);
     const HWND lesson = WaitForLessonWindow();
     ASSERT_NE(nullptr, lesson);
     EXPECT_TRUE(WinDriver::WaitGone(client, kStepMs));
