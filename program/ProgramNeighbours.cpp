@@ -6,6 +6,7 @@
 #include "interaction/OpenResWndManager.h"
 #include "program/DeviceNeighbours.h"
 #include "workspace/ClientDlg.h"
+#include "workspace/CourseDlg.h"
 #include "workspace/PushMsgDlg.h"
 
 namespace {
@@ -63,6 +64,7 @@ ControllerNeighbours ProgramNeighbours()
     };
     AddDeviceNeighbours(neighbours);
     neighbours.clientDialog = [](UserInfo& user) { return std::make_unique<CClientDlg>(user); };
+    neighbours.lessonWindow = [] { return std::unique_ptr<LessonWindow>(std::make_unique<CCourseDlg>()); };
     neighbours.reminder = [](CMainWnd& controller, LessonList& lessons) {
         return std::make_unique<CPushMsgDlg>(&controller, lessons);
     };

@@ -56,6 +56,8 @@ constexpr UINT UWM_COURSEDLG_CLOSING = 0x8299;
 constexpr UINT UWM_CLASS_STUDENTS_UPDATED = 0x829A;
 // The lesson window's window was destroyed.
 constexpr UINT UWM_COURSEDLG_DESTROYED = 0x829B;
+// The class's students are loaded (wParam 1) or not (0): the lesson window's add-to-group check boxes follow.
+constexpr UINT UWM_STUDENTS_LOADED = 0x82A0;
 // Card base-station key press (wParam the card number, lParam the key byte), copied from the service's record.
 constexpr UINT UWM_CARD_TCP_EVENT = 0x82A1;
 // A resource row was clicked (lParam the row's shared CourseResInfo pointer).

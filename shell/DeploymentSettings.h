@@ -26,4 +26,7 @@ constexpr int kHostEntryCount = sizeof(kHostEntries) / sizeof(kHostEntries[0]);
 constexpr char kDefaultCardIp[] = "10.0.0.100";
 constexpr int kDefaultCardPort = 1231;
 
+// The site's name as the lesson window's tab strip shows it beside the program's version.
+constexpr wchar_t kSiteCaption[] = L"Olvix智慧课堂";
+
 } // namespace DeploymentSettings

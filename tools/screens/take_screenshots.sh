@@ -35,6 +35,13 @@ shoot_dialog phone phone-connection.png
 shoot_dialog preview preview-choice.png
 shoot_dialog download update-50.png
 
+# The lesson window at 1280 x 800 with five course tabs, as the tab strip's benchmark shows it.
+scripts/wine/exec "$b" "$bin/tabstrip_bench.exe" show "$shown" &
+lesson=$!
+sleep "$settle"
+import -window root -crop 1280x800+0+0 +repage "$out/lesson-tabs.png"
+wait "$lesson" || true
+
 # The client's sign-in dialog, active; the geometry comes from the X window Wine made for it.
 scripts/wine/exec "$b" "$bin/OlvixClient.exe" &
 client=$!

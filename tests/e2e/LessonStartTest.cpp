@@ -1,0 +1,155 @@
+#include "foundation/StringUtils.h"
+#include "tests/e2e/ProgramSession.h"
+#include "tests/support/ServiceFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+using E2E::ProgramSession;
+
+namespace {
+
+const DWORD kStartMs = 30000;
+const DWORD kStepMs = 20000;
+const DWORD kEndMs = 30000;
+const int kLoginButtonId = 150;
+const int kSchoolComboId = 1041;
+// The launcher's first tile, "讲课".
+const int kTeachTileId = 200;
+const wchar_t kClientTitle[] = L"Olvix客户端";
+
+class LessonStartTest : public ProgramSession {
+protected:
+    // Signs the fixture teacher in; the client dialog that follows, or null.
+    HWND SignInToClientDialog()
+    {
+        if (!Start())
+            return nullptr;
+        const HWND login = WaitForProgramWindow(L"#32770", L"", kStartMs);
+        if (login == nullptr)
+            return nullptr;
+        std::vector<HWND> edits;
+        for (HWND control : WinDriver::Descendants(login))
+            if (WinDriver::ClassOf(control) == L"Edit")
+                edits.push_back(control);
+        if (edits.size() != 2 || !WinDriver::TypeText(edits[0], L"wangfang") ||
+            !WinDriver::TypeText(edits[1], Utils::Utf8ToWide(ServiceTesting::kTeacherPassword)) ||
+            !WinDriver::Click(GetDlgItem(login, kLoginButtonId)))
+            return nullptr;
+        return WaitForClientDialog(nullptr);
+    }
+
+    // A shown client dialog other than `old`.
+    HWND WaitForClientDialog(HWND old) const
+    {
+        return WaitFor([&](HWND wnd) { return wnd != old && WinDriver::ReadText(wnd) == kClientTitle; });
+    }
+    // The lesson window, captioned with the day it shows.
+    HWND WaitForLessonWindow() const
+    {
+        return WaitFor([](HWND wnd) {
+            const std::wstring title = WinDriver::ReadText(wnd);
+            return title.rfind(L"今天：", 0) == 0 || title.rfind(L"日期：", 0) == 0;
+        });
+    }
+
+    template<typename Match> HWND WaitFor(Match match) const
+    {
+        WinDriver::WindowQuery query;
+        query.className = L"#32770";
+        query.processId = ProcessId();
+        query.visibleOnly = true;
+        const ULONGLONG deadline = GetTickCount64() + kStepMs;
+        while (GetTickCount64() < deadline) {
+            for (HWND wnd : WinDriver::FindWindows(query))
+                if (match(wnd))
+                    return wnd;
+            Sleep(100);
+        }
+        return nullptr;
+    }
+
+    static HWND Descendant(HWND parent, int id)
+    {
+        for (HWND control : WinDriver::Descendants(parent))
+            if (GetDlgCtrlID(control) == id)
+                return control;
+        return nullptr;
+    }
+    static std::vector<std::wstring> ComboTexts(HWND combo)
+    {
+        std::vector<std::wstring> texts;
+        const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            wchar_t text[128] = {};
+            if (SendMessageW(combo, CB_GETLBTEXTLEN, i, 0) < 128)
+                SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+            texts.push_back(text);
+        }
+        return texts;
+    }
+    // The class buttons whose labels name a class, in their order.
+    static std::vector<HWND> ClassButtons(HWND dialog, const std::wstring& name)
+    {
+        std::vector<HWND> buttons;
+        for (HWND control : WinDriver::Descendants(dialog))
+            if (WinDriver::ClassOf(control) == L"Button" && IsWindowVisible(control) &&
+                WinDriver::ReadText(control).find(name) != std::wstring::npos)
+                buttons.push_back(control);
+        return buttons;
+    }
+};
+
+} // namespace
+
+// The fixture teacher signs in, sees both schools, opens "讲课", chooses 初一(1)班 and teaches: the
+// service records the start and the lesson window shows; closing it goes back to a new client dialog,
+// and "-exit" ends the program with 0.
+TEST_F(LessonStartTest, AClassChoiceStartsTheLessonAndClosingItGivesANewClientDialog)
+{
+    const HWND client = SignInToClientDialog();
+    ASSERT_NE(nullptr, client);
+    const std::vector<std::wstring> schools = ComboTexts(GetDlgItem(client, kSchoolComboId));
+    ASSERT_EQ(2u, schools.size());
+    EXPECT_EQ(L"北京市第一实验中学", schools[0]);
+    EXPECT_EQ(L"海淀区育英学校", schools[1]);
+
+    const HWND teach = Descendant(client, kTeachTileId);
+    ASSERT_NE(nullptr, teach);
+    // The tile is pressed as its button is clicked; the class buttons follow once the view is shown.
+    SendMessageW(teach, BM_CLICK, 0, 0);
+    HWND first = nullptr;
+    const ULONGLONG deadline = GetTickCount64() + kStepMs;
+    while (first == nullptr && GetTickCount64() < deadline) {
+        const std::vector<HWND> found = ClassButtons(client, L"初一(1)班");
+        if (!found.empty())
+            first = found.front();
+        else
+            Sleep(100);
+    }
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(1u, ClassButtons(client, L"初一(2)班").size());
+
+    PostMessageW(first, BM_CLICK, 0, 0);
+    const HWND lesson = WaitForLessonWindow();
+    ASSERT_NE(nullptr, lesson);
+    EXPECT_TRUE(WinDriver::WaitGone(client, kStepMs));
+    const Json::Value starts = ServiceTesting::Requests("/Teacher/startLesson");
+    bool started = false;
+    for (const Json::Value& request : starts) {
+        const std::string text = request.toStyledString();
+        started = started || (text.find("PUT") != std::string::npos && text.find("7001") != std::string::npos);
+    }
+    EXPECT_TRUE(started) << starts.toStyledString();
+
+    PostMessageW(lesson, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(WinDriver::WaitGone(lesson, kStepMs));
+    EXPECT_NE(nullptr, WaitForClientDialog(client));
+
+    EXPECT_EQ(0, RunProgram(L"-exit", kEndMs));
+    EXPECT_EQ(0, WaitExit(kEndMs));
+}

@@ -1,0 +1,476 @@
+#include "workspace/CourseDlg.h"
+
+#include "foundation/Clock.h"
+#include "shell/BlankDlg.h"
+#include "shell/LoadingDlg.h"
+#include "skin/Panel.h"
+#include "skin/ThemeManager.h"
+#include "tests/datastore/StoreFixture.h"
+#include "tests/foundation/DrawingTestSupport.h"
+#include "tests/support/ServiceFixture.h"
+#include "tests/workspace/LessonTestSupport.h"
+#include "webclient/RequestBlocks.h"
+#include "workspace/DateCaption.h"
+#include "workspace/TabPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using LessonTest::ChildRect;
+using LessonTest::Pump;
+using LessonTest::RecordingController;
+using ShellTest::PumpUntil;
+
+namespace {
+
+const DWORD kWaitMs = 5000;
+
+Utils::DateTime Day(int year, int month, int day, int hour = 0)
+{
+    Utils::DateTime value;
+    value.year = year;
+    value.month = month;
+    value.day = day;
+    value.hour = hour;
+    return value;
+}
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::string Text(const RECT& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+        std::to_string(r.bottom);
+}
+
+// `lower` comes after `upper` in the z-order of the top-level windows.
+bool Below(HWND lower, HWND upper)
+{
+    for (HWND wnd = GetWindow(upper, GW_HWNDNEXT); wnd != nullptr; wnd = GetWindow(wnd, GW_HWNDNEXT)) {
+        if (wnd == lower)
+            return true;
+    }
+    return false;
+}
+
+bool HasVisibleStyle(HWND wnd)
+{
+    return (GetWindowLongW(wnd, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+class CourseDlgTest : public StoreTesting::StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        OpenStore();
+        DrawingTest::EnsureGdiplus();
+        SkinLib::CThemeManager::Instance()->SetEnabled(1);
+    }
+
+    void TearDown() override
+    {
+        m_dialog.reset();
+        if (m_controller && m_controller->IsWindow())
+            m_controller->Destroy();
+        m_controller.reset();
+    }
+
+    void MakeController(bool online = false, bool previewOnly = false)
+    {
+        m_controller = std::make_unique<RecordingController>(m_store.get(), &m_log);
+        m_controller->m_online = online ? 1 : 0;
+        m_controller->m_previewOnly = previewOnly ? 1 : 0;
+        // Whatever the controller asks of the service goes to the stand-in.
+        ASSERT_TRUE(m_folder.Write(L"runmode.ini", "[run]\ndomain=" + ServiceTesting::ServiceBase() + "\n"));
+        m_controller->GetWebClient().SetRunModeFile(m_folder.File(L"runmode.ini"));
+        ASSERT_NE(nullptr, m_controller->Create(nullptr));
+    }
+
+    // The window made; shown and its messages handled unless `show` is false.
+    void Open(bool online = false, bool previewOnly = false, bool show = true)
+    {
+        if (!m_controller)
+            ASSERT_NO_FATAL_FAILURE(MakeController(online, previewOnly));
+        m_dialog = std::make_unique<CCourseDlg>();
+        m_dialog->SetOwner(m_controller.get());
+        ASSERT_NE(nullptr, m_dialog->DoModeless(m_controller->GetHwnd()));
+        if (!show)
+            return;
+        m_dialog->ShowWindow(SW_SHOWNORMAL);
+        Pump();
+    }
+
+    // Gives the lesson window a client area of cx by cy.
+    void SizeClient(int cx, int cy)
+    {
+        const RECT client0 = m_dialog->GetClientRect();
+        const RECT window0 = m_dialog->GetWindowRect();
+        // The skinned frame may draw its own border: correct by what the window really has.
+        const int extraX = (window0.right - window0.left) - client0.right;
+        const int extraY = (window0.bottom - window0.top) - client0.bottom;
+        m_dialog->SetWindowPos(nullptr, 0, 0, cx + extraX, cy + extraY, SWP_NOZORDER | SWP_NOACTIVATE);
+        Pump(100);
+    }
+
+    HWND Dlg() const { return m_dialog->GetHwnd(); }
+
+    LessonTest::OpenLog m_log;
+    std::unique_ptr<RecordingController> m_controller;
+    std::unique_ptr<CCourseDlg> m_dialog;
+};
+
+} // namespace
+
+TEST(LessonLayoutTest, PanelsAtTheirPlacesAtEitherSize)
+{
+    struct Case {
+        int cx;
+        int cy;
+        SIZE buttons;
+        RECT weekBar;
+        RECT buttonsRect;
+        RECT courseList;
+        RECT tabs;
+        RECT office;
+        RECT blankPage;
+        RECT splitter;
+    };
+    const Case cases[] = {
+        {1280,
+         800,
+         {151, 40},
+         {0, 0, 1129, 41},
+         {1129, 0, 1280, 41},
+         {0, 41, 200, 759},
+         {0, 759, 1180, 800},
+         {1185, 759, 1275, 800},
+         {0, 41, 1280, 759},
+         {200, 41, 1280, 759}},
+        {800,
+         600,
+         {151, 40},
+         {0, 0, 649, 41},
+         {649, 0, 800, 41},
+         {0, 41, 200, 559},
+         {0, 559, 700, 600},
+         {705, 559, 795, 600},
+         {0, 41, 800, 559},
+         {200, 41, 800, 559}},
+        // Preview only: no buttons panel, the week bar spans the width.
+        {800,
+         600,
+         {0, 0},
+         {0, 0, 800, 41},
+         {800, 0, 800, 41},
+         {0, 41, 200, 559},
+         {0, 559, 700, 600},
+         {705, 559, 795, 600},
+         {0, 41, 800, 559},
+         {200, 41, 800, 559}},
+    };
+    for (const Case& c : cases) {
+        LessonPanelSizes sizes;
+        sizes.weekBarHeight = 41;
+        sizes.buttons = c.buttons;
+        sizes.courseListWidth = 200;
+        sizes.tabsHeight = 41;
+        const LessonLayout layout = ComputeLessonLayout(c.cx, c.cy, sizes);
+        SCOPED_TRACE(std::to_string(c.cx) + "x" + std::to_string(c.cy) + " buttons " + std::to_string(c.buttons.cx));
+        EXPECT_TRUE(SameRect(c.weekBar, layout.weekBar)) << Text(layout.weekBar);
+        EXPECT_TRUE(SameRect(c.buttonsRect, layout.buttons)) << Text(layout.buttons);
+        EXPECT_TRUE(SameRect(c.courseList, layout.courseList)) << Text(layout.courseList);
+        EXPECT_TRUE(SameRect(c.tabs, layout.tabs)) << Text(layout.tabs);
+        EXPECT_TRUE(SameRect(c.office, layout.office)) << Text(layout.office);
+        EXPECT_TRUE(SameRect(c.blankPage, layout.blankPage)) << Text(layout.blankPage);
+        EXPECT_TRUE(SameRect(c.splitter, layout.splitter)) << Text(layout.splitter);
+    }
+}
+
+TEST(LessonDateCaptionTest, TodayOnlyOnTheConstructionDayAndSundayIsTheSeventh)
+{
+    const Utils::DateTime friday = Day(2024, 3, 15);
+    EXPECT_EQ(L"今天：2024 年 3 月 15 日 星期五     ", LessonDateCaption(friday, friday));
+    EXPECT_EQ(L"日期：2024 年 3 月 16 日 星期六     ", LessonDateCaption(Day(2024, 3, 16), friday));
+    EXPECT_EQ(L"日期：2024 年 3 月 17 日 星期日     ", LessonDateCaption(Day(2024, 3, 17), friday));
+    EXPECT_EQ(L"日期：2024 年 3 月 11 日 星期一     ", LessonDateCaption(Day(2024, 3, 11), friday));
+    EXPECT_EQ(L"日期：2000 年 2 月 29 日 星期二     ", LessonDateCaption(Day(2000, 2, 29), friday));
+    EXPECT_EQ(7, IsoWeekday(Day(2023, 1, 1)));
+}
+
+TEST_F(CourseDlgTest, ChildRectanglesAt1280x800AndAtTheMinimum)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    for (const SIZE size : {SIZE{1280, 800}, SIZE{800, 600}}) {
+        SizeClient(size.cx, size.cy);
+        const RECT client = m_dialog->GetClientRect();
+        ASSERT_EQ(size.cx, client.right);
+        ASSERT_EQ(size.cy, client.bottom);
+        const int cx = client.right;
+        const int cy = client.bottom;
+        SCOPED_TRACE(std::to_string(cx) + "x" + std::to_string(cy));
+        EXPECT_TRUE(SameRect({0, 0, cx - 151, 41}, ChildRect(m_dialog->GetWeekBar()->GetHwnd())));
+        EXPECT_TRUE(SameRect({cx - 151, 0, cx, 41}, ChildRect(m_dialog->GetButtonsPanel()->GetHwnd())));
+        EXPECT_TRUE(SameRect({0, 41, 200, cy - 41}, ChildRect(m_dialog->GetCourseList()->GetHwnd())));
+        EXPECT_TRUE(SameRect({0, cy - 41, cx - 100, cy}, ChildRect(m_dialog->GetTabPanel()->GetHwnd())));
+        EXPECT_TRUE(SameRect({cx - 95, cy - 41, cx - 5, cy}, ChildRect(m_dialog->GetOfficePanel()->GetHwnd())));
+        EXPECT_TRUE(SameRect({200, 41, cx, cy - 41}, ChildRect(m_dialog->GetResourceSplitter()->GetHwnd())));
+        EXPECT_TRUE(SameRect({0, 41, cx, cy - 41}, ChildRect(m_dialog->GetBlankPage()->GetHwnd())));
+    }
+    EXPECT_FALSE(HasVisibleStyle(m_dialog->GetBlankPage()->GetHwnd()));
+    MINMAXINFO info = {};
+    SendMessageW(Dlg(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(800, info.ptMinTrackSize.x);
+    EXPECT_EQ(600, info.ptMinTrackSize.y);
+}
+
+TEST_F(CourseDlgTest, PreviewOnlyHidesTheButtonsPanelAndTheWeekBarTakesTheWidth)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(true, true));
+    SizeClient(1000, 700);
+    EXPECT_FALSE(HasVisibleStyle(m_dialog->GetButtonsPanel()->GetHwnd()));
+    EXPECT_TRUE(SameRect({0, 0, 1000, 41}, ChildRect(m_dialog->GetWeekBar()->GetHwnd())));
+}
+
+// Timer 1 asks the service for unsent lessons once, two seconds after the window opened, and only when
+// the lesson is taught from here online.
+TEST_F(CourseDlgTest, UnsentLessonCheckOnlyOnlineAndNotPreviewOnly)
+{
+    struct Case {
+        bool online;
+        bool previewOnly;
+        bool timer;
+    };
+    for (const Case c : {Case{false, false, false}, Case{true, true, false}, Case{true, false, true}}) {
+        SCOPED_TRACE(std::string(c.online ? "online" : "offline") + (c.previewOnly ? " preview" : ""));
+        ASSERT_NO_FATAL_FAILURE(Open(c.online, c.previewOnly, false));
+        EXPECT_EQ(c.timer, KillTimer(Dlg(), CCourseDlg::kUnsentCheckTimerId) != FALSE);
+        m_dialog.reset();
+        m_controller->Destroy();
+        m_controller.reset();
+    }
+}
+
+TEST_F(CourseDlgTest, TimerOneAsksTheServiceOnceAndEnds)
+{
+    ASSERT_FALSE(ServiceTesting::ServiceBase().empty()) << "the stand-in web service is not running: run through ctest";
+    ServiceTesting::Control("reset");
+    ASSERT_NO_FATAL_FAILURE(MakeController(true, false));
+    ASSERT_TRUE(m_folder.Write(L"runmode.ini", "[run]\ndomain=" + ServiceTesting::ServiceBase() + "\n"));
+    m_controller->GetWebClient().SetRunModeFile(m_folder.File(L"runmode.ini"));
+    LoginThreadParam block;
+    block.client = &m_controller->GetWebClient();
+    block.account = ServiceTesting::kTeacherAccount;
+    block.password = ServiceTesting::kTeacherPassword;
+    ASSERT_TRUE(m_controller->GetWebClient().RunSignIn(block)) << block.error;
+    m_controller->SetCurClassId(ServiceTesting::kClass60);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_TRUE(PumpUntil([] { return ServiceTesting::Requests("/Course/noSend").size() == 1; }, kWaitMs));
+    EXPECT_FALSE(KillTimer(Dlg(), CCourseDlg::kUnsentCheckTimerId));
+    Pump(2500);
+    EXPECT_EQ(1u, ServiceTesting::Requests("/Course/noSend").size());
+}
+
+TEST_F(CourseDlgTest, LoadEventFollowsLoadingAndTheBlankPage)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    SizeClient(1000, 700);
+    const HANDLE loaded = m_dialog->GetLoadEvent();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(loaded, 0));
+    EXPECT_TRUE(m_dialog->IsOpen());
+
+    m_dialog->ShowLoading();
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(loaded, 0));
+    ASSERT_NE(nullptr, m_dialog->GetLoadingOverlay());
+    EXPECT_TRUE(IsWindowVisible(m_dialog->GetLoadingOverlay()->GetHwnd()));
+    EXPECT_EQ(L"正在拼命加载中.", std::wstring(m_dialog->GetLoadingOverlay()->GetText().c_str()));
+    RECT client = m_dialog->GetClientRect();
+    MapWindowPoints(Dlg(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    EXPECT_TRUE(SameRect(client, m_dialog->GetLoadingOverlay()->GetWindowRect()))
+        << Text(m_dialog->GetLoadingOverlay()->GetWindowRect()) << " over " << Text(client);
+    m_dialog->HideLoading();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(loaded, 0));
+    EXPECT_FALSE(IsWindowVisible(m_dialog->GetLoadingOverlay()->GetHwnd()));
+
+    // A day without lessons ends a load as well.
+    m_dialog->ShowLoading();
+    m_dialog->ShowBlankPage(true);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(loaded, 0));
+    EXPECT_FALSE(m_dialog->IsLoadingShown());
+    EXPECT_FALSE(IsWindowVisible(m_dialog->GetLoadingOverlay()->GetHwnd()));
+    EXPECT_TRUE(IsWindowVisible(m_dialog->GetBlankPage()->GetHwnd()));
+    EXPECT_FALSE(IsWindowVisible(m_dialog->GetCourseList()->GetHwnd()));
+    EXPECT_FALSE(IsWindowVisible(m_dialog->GetResourceSplitter()->GetHwnd()));
+    m_dialog->ShowBlankPage(false);
+    EXPECT_FALSE(IsWindowVisible(m_dialog->GetBlankPage()->GetHwnd()));
+    EXPECT_TRUE(IsWindowVisible(m_dialog->GetCourseList()->GetHwnd()));
+
+    // No lesson chosen: the server's wait ends at once.
+    ResetEvent(loaded);
+    m_dialog->MarkCourseShown();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(loaded, 0));
+}
+
+// The teacher closes the window: the controller hears of it first, then gets the end code; the
+// window is not destroyed inside its own close handler but when its owner deletes it.
+TEST_F(CourseDlgTest, CloseByTheTeacherTellsTheControllerFirstAndEndsWithOne)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    PostMessageW(Dlg(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_controller->Got(UWM_CHILDDLG_CLOSED); }, kWaitMs));
+    ASSERT_EQ(2u, m_controller->received.size());
+    EXPECT_EQ(UWM_COURSEDLG_CLOSING, m_controller->received[0].first);
+    EXPECT_EQ(1u, m_controller->received[0].second);
+    EXPECT_EQ(UWM_CHILDDLG_CLOSED, m_controller->received[1].first);
+    EXPECT_EQ(1u, m_controller->received[1].second);
+    EXPECT_FALSE(m_dialog->IsOpen());
+    EXPECT_FALSE(IsWindowVisible(Dlg()));
+    const HWND wnd = Dlg();
+    m_dialog.reset();
+    EXPECT_FALSE(IsWindow(wnd));
+    EXPECT_TRUE(PumpUntil([&] { return m_controller->Got(UWM_COURSEDLG_DESTROYED); }, kWaitMs));
+}
+
+// The controller closes it (leaving the program): ended at once, destroyed before the end code.
+TEST_F(CourseDlgTest, CloseByTheControllerEndsTheWindowBeforeTheEndCode)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    m_dialog->Close(3);
+    EXPECT_FALSE(m_dialog->IsWindow());
+    EXPECT_FALSE(m_dialog->IsOpen());
+    ASSERT_TRUE(PumpUntil([&] { return m_controller->Got(UWM_CHILDDLG_CLOSED); }, kWaitMs));
+    ASSERT_EQ(3u, m_controller->received.size());
+    EXPECT_EQ(UWM_COURSEDLG_CLOSING, m_controller->received[0].first);
+    EXPECT_EQ(UWM_COURSEDLG_DESTROYED, m_controller->received[1].first);
+    EXPECT_EQ(UWM_CHILDDLG_CLOSED, m_controller->received[2].first);
+    EXPECT_EQ(3u, m_controller->received[2].second);
+}
+
+TEST_F(CourseDlgTest, TrayIconDoubleClickRestoresTheMinimisedWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const NOTIFYICONDATAW& tray = m_dialog->GetTrayIcon().GetData();
+    EXPECT_EQ(sizeof(NOTIFYICONDATAW), tray.cbSize);
+    EXPECT_EQ(Dlg(), tray.hWnd);
+    EXPECT_EQ(100u, tray.uID);
+    EXPECT_EQ(UWM_TRAYICON_NOTIFY, tray.uCallbackMessage);
+    EXPECT_EQ(7u, tray.uFlags);
+    EXPECT_EQ(std::wstring(L"Olvix 客户端"), tray.szTip);
+
+    ShowWindow(Dlg(), SW_MINIMIZE);
+    Pump(100);
+    ASSERT_TRUE(IsIconic(Dlg()));
+    // A right click with no application links leaves the window as it is.
+    SendMessageW(Dlg(), UWM_TRAYICON_NOTIFY, 100, WM_RBUTTONUP);
+    EXPECT_TRUE(IsIconic(Dlg()));
+    PostMessageW(Dlg(), UWM_TRAYICON_NOTIFY, 100, WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(PumpUntil([&] { return !IsIconic(Dlg()); }, kWaitMs));
+}
+
+// The choice of a lesson and a resource to open travel on to the controller with their heap copies;
+// without a controller the copies are freed all the same.
+TEST_F(CourseDlgTest, RelaysHandTheHeapCopiesOnOrFreeThem)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto lesson = std::make_shared<CourseInfo>();
+    lesson->id = "k1";
+    auto res = std::make_shared<CourseResInfo>();
+    res->zyid = "z1";
+    PostMessageW(Dlg(), UWM_COURSE_SELECTED, 1, reinterpret_cast<LPARAM>(new std::shared_ptr<CourseInfo>(lesson)));
+    PostMessageW(Dlg(), UWM_OPEN_RESOURCE, 0, reinterpret_cast<LPARAM>(new CourseResPtr(res)));
+    PostMessageW(Dlg(), UWM_COURSE_SELECTED, 0, 0);
+    ASSERT_TRUE(
+        PumpUntil([&] { return m_controller->selected.size() == 2 && !m_controller->openedRes.empty(); }, kWaitMs));
+    EXPECT_EQ("k1", m_controller->selected[0]);
+    EXPECT_EQ("", m_controller->selected[1]);
+    EXPECT_EQ("z1", m_controller->openedRes[0]);
+    EXPECT_FALSE(m_dialog->IsResourcesShown());
+    EXPECT_EQ(1, lesson.use_count());
+    EXPECT_EQ(1, res.use_count());
+    EXPECT_EQ(42, SendMessageW(Dlg(), UWM_RES_INFO_CLICK, 0, 0));
+
+    m_dialog->SetOwner(nullptr);
+    SendMessageW(Dlg(), UWM_COURSE_SELECTED, 0, reinterpret_cast<LPARAM>(new std::shared_ptr<CourseInfo>(lesson)));
+    SendMessageW(Dlg(), UWM_OPEN_RESOURCE, 0, reinterpret_cast<LPARAM>(new CourseResPtr(res)));
+    EXPECT_EQ(1, lesson.use_count());
+    EXPECT_EQ(1, res.use_count());
+    EXPECT_EQ(0, SendMessageW(Dlg(), UWM_RES_INFO_CLICK, 0, 0));
+}
+
+TEST_F(CourseDlgTest, DayButtonsOfTheWeekBarAndTheRefreshAskTheControllerForTheCourseList)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const HWND weekButton =
+        CreateWindowExW(0, L"BUTTON", L"一", WS_CHILD, 0, 0, 10, 10, m_dialog->GetWeekBar()->GetHwnd(),
+                        reinterpret_cast<HMENU>(301), nullptr, nullptr);
+    const HWND strayButton = CreateWindowExW(0, L"BUTTON", L"x", WS_CHILD, 0, 0, 10, 10, Dlg(),
+                                             reinterpret_cast<HMENU>(301), nullptr, nullptr);
+    SendMessageW(Dlg(), WM_COMMAND, MAKEWPARAM(301, BN_CLICKED), reinterpret_cast<LPARAM>(strayButton));
+    EXPECT_TRUE(m_controller->received.empty());
+    SendMessageW(Dlg(), WM_COMMAND, MAKEWPARAM(301, BN_CLICKED), reinterpret_cast<LPARAM>(weekButton));
+    SendMessageW(Dlg(), WM_COMMAND, MAKEWPARAM(CCourseDlg::kRefreshCommand, 0), 0);
+    // Unknown commands do nothing.
+    SendMessageW(Dlg(), WM_COMMAND, MAKEWPARAM(1003, 0), 0);
+    ASSERT_EQ(2u, m_controller->received.size());
+    EXPECT_EQ(UWM_COURSE_DATE_CHANGED, m_controller->received[0].first);
+    EXPECT_EQ(0u, m_controller->received[0].second);
+    EXPECT_EQ(UWM_COURSE_DATE_CHANGED, m_controller->received[1].first);
+    EXPECT_EQ(1u, m_controller->received[1].second);
+}
+
+TEST_F(CourseDlgTest, CaptionSaysTodayOnlyForTheDayTheWindowWasMade)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const Utils::DateTime today = m_dialog->GetToday();
+    wchar_t caption[80] = {};
+    GetWindowTextW(Dlg(), caption, 80);
+    EXPECT_EQ(LessonDateCaption(today, today), caption);
+    EXPECT_EQ(0u, std::wstring(caption).find(L"今天："));
+    m_dialog->SelectDate("2024-03-17");
+    GetWindowTextW(Dlg(), caption, 80);
+    EXPECT_EQ(L"日期：2024 年 3 月 17 日 星期日     ", std::wstring(caption));
+    EXPECT_EQ("2024-03-17", m_dialog->GetCurDate());
+}
+
+// Activated by other means than a click, the lesson window goes just below the current resource
+// window and that window's centre window is activated; a click leaves them alone.
+TEST_F(CourseDlgTest, ActivationPutsTheWindowBelowTheCurrentResourceWindow)
+{
+    m_log.window = std::make_shared<LessonTest::RealResourceWindow>();
+    ASSERT_NO_FATAL_FAILURE(MakeController());
+    m_controller->m_curRes = std::make_shared<CourseResInfo>();
+    // Without an owner window, so that only the resource window decides its place.
+    m_dialog = std::make_unique<CCourseDlg>();
+    m_dialog->SetOwner(m_controller.get());
+    ASSERT_NE(nullptr, m_dialog->DoModeless(nullptr));
+    m_dialog->ShowWindow(SW_SHOWNORMAL);
+    Pump();
+    m_log.window->activated = 0;
+    SetWindowPos(m_log.window->GetHwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SendMessageW(Dlg(), WM_ACTIVATE, MAKEWPARAM(WA_CLICKACTIVE, 0), 0);
+    EXPECT_EQ(0, m_log.window->activated);
+    EXPECT_FALSE(Below(Dlg(), m_log.window->GetHwnd()));
+    SendMessageW(Dlg(), WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+    EXPECT_EQ(1, m_log.window->activated);
+    EXPECT_TRUE(Below(Dlg(), m_log.window->GetHwnd()));
+}
+
+TEST_F(CourseDlgTest, StudentsLoadedFlagFollowsTheMessage)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeController());
+    m_controller->m_studentsLoaded = 1;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_TRUE(m_dialog->IsStudentsLoaded());
+    EXPECT_EQ(1, SendMessageW(Dlg(), UWM_STUDENTS_LOADED, 0, 0));
+    EXPECT_FALSE(m_dialog->IsStudentsLoaded());
+    SendMessageW(Dlg(), UWM_STUDENTS_LOADED, 1, 0);
+    EXPECT_TRUE(m_dialog->IsStudentsLoaded());
+}

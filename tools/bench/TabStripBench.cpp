@@ -1,0 +1,177 @@
+// The course tab strip's paint cost: a strip of 20 tabs painted in memory 200 times (the strip's own
+// background and every tab, each as its WM_PAINT would) against the same 20 titles and periods drawn
+// with plain GDI+ in the same places of the same memory bitmap, measured in the same run.
+//
+// Usage: tabstrip_bench            prints the figures
+//        tabstrip_bench show <s>   shows the lesson window at 1280 x 800 with five course tabs for <s>
+//                                  seconds (at most 60), for a screenshot
+
+#include "BenchTiming.h"
+
+#include "foundation/MemDC.h"
+#include "foundation/SystemFonts.h"
+#include "skin/ThemeManager.h"
+#include "workspace/CourseDlg.h"
+#include "workspace/OpenCourseTab.h"
+#include "workspace/TabPanel.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gdiplus.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kRuns = 7;
+const int kPaints = 200;
+const int kTabs = 20;
+const int kStripWidth = 2000;
+const DWORD kLongestShowSeconds = 60;
+
+const char* const kTitles[] = {"一元二次方程", "光的折射",   "古诗二首",   "细胞的结构", "英语阅读理解",
+                               "化学方程式",   "近代史纲要", "地形与气候", "函数的图像", "电路基础"};
+const char* const kPeriods[] = {"第一课时", "第二课时", ""};
+
+void Pump()
+{
+    MSG msg;
+    for (int i = 0; i < 1000 && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+std::shared_ptr<CourseInfo> MakeLesson(int i)
+{
+    auto lesson = std::make_shared<CourseInfo>();
+    lesson->id = "k" + std::to_string(i);
+    lesson->title = kTitles[i % std::size(kTitles)];
+    lesson->ksname = kPeriods[i % std::size(kPeriods)];
+    lesson->lx = i % 4 == 3 ? "1" : "0";
+    return lesson;
+}
+
+// A plain window holding the strip, standing for the lesson window.
+class HostWnd : public Win32xx::CWnd {
+public:
+    void PreCreate(CREATESTRUCT& cs) override
+    {
+        cs.style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+        cs.x = 0;
+        cs.y = 0;
+        cs.cx = kStripWidth;
+        cs.cy = CTabPanel::kTopGap + CTabPanel::kTabHeight;
+    }
+};
+
+int RunFigures()
+{
+    HostWnd host;
+    host.Create(nullptr);
+    CTabPanel strip;
+    if (host.GetHwnd() == nullptr || strip.Create(host.GetHwnd()) == nullptr) {
+        std::printf("tabstrip_bench: the windows could not be made\n");
+        return 1;
+    }
+    const int height = strip.GetHeight();
+    strip.MoveWindow(0, 0, kStripWidth, height, TRUE);
+    std::vector<COpenCourseTab*> tabs;
+    for (int i = 0; i < kTabs; ++i) {
+        COpenCourseTab* tab = strip.AddTab();
+        tab->SetCourse(MakeLesson(i), {});
+        tabs.push_back(tab);
+    }
+    strip.LayoutTabs(strip.GetClientRect());
+    Pump();
+
+    const HDC screen = ::GetDC(nullptr);
+    Win32xx::CDC target(::CreateCompatibleDC(screen));
+    const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, kStripWidth, height);
+    const HGDIOBJ old = ::SelectObject(target.GetHDC(), bitmap);
+
+    const RECT stripArea = {0, 0, kStripWidth, height};
+    const double tabsMs = Bench::MedianMs(kRuns, [&] {
+        for (int paint = 0; paint < kPaints; ++paint) {
+            strip.DrawBackground(&target, &stripArea);
+            for (COpenCourseTab* tab : tabs)
+                tab->Paint(&target);
+        }
+    });
+
+    LOGFONTW logFont = Utils::SystemFonts::Instance()->Status();
+    logFont.lfHeight += 2;
+    const double plainMs = Bench::MedianMs(kRuns, [&] {
+        for (int paint = 0; paint < kPaints; ++paint) {
+            for (COpenCourseTab* tab : tabs) {
+                const RECT client = tab->GetClientRect();
+                Utils::MemDC buffer(client, &target, FALSE);
+                Gdiplus::Graphics graphics(buffer.GetHDC());
+                graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+                Gdiplus::Font font(buffer.GetHDC(), &logFont);
+                Gdiplus::SolidBrush ink(Gdiplus::Color(0xFE, 0, 0, 0));
+                Gdiplus::StringFormat format;
+                format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
+                format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
+                const float width = static_cast<float>(client.right);
+                graphics.DrawString(tab->GetTitle().c_str(), -1, &font, Gdiplus::RectF(20.0f, 8.0f, width / 2, 30.0f),
+                                    &format, &ink);
+                graphics.DrawString(tab->GetPeriodName().c_str(), -1, &font,
+                                    Gdiplus::RectF(width / 2, 8.0f, width / 2, 30.0f), &format, &ink);
+            }
+        }
+    });
+
+    ::SelectObject(target.GetHDC(), old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(target.GetHDC());
+    ::ReleaseDC(nullptr, screen);
+
+    std::printf("tab strip, %d tabs painted %d times: %.1f ms (median of %d)\n", kTabs, kPaints, tabsMs, kRuns);
+    std::printf("plain GDI+ titles and periods, same bitmap: %.1f ms\n", plainMs);
+    std::printf("ratio: %.2fx\n", plainMs > 0.0 ? tabsMs / plainMs : 0.0);
+    return 0;
+}
+
+int RunShow(DWORD seconds)
+{
+    CCourseDlg dialog;
+    if (dialog.DoModeless(nullptr) == nullptr) {
+        std::printf("tabstrip_bench: the lesson window could not be made\n");
+        return 1;
+    }
+    dialog.SetWindowPos(nullptr, 0, 0, 1280, 800, SWP_NOZORDER);
+    dialog.ShowWindow(SW_SHOWNORMAL);
+    for (int i = 0; i < 5; ++i)
+        dialog.OpenCourseTab(MakeLesson(i));
+    const ULONGLONG end = ::GetTickCount64() + seconds * 1000ULL;
+    while (::GetTickCount64() < end) {
+        Pump();
+        ::Sleep(20);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // GDI+ stays up until the process ends: the file-type pictures are cached for the process.
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    ::InitCommonControls();
+    SkinLib::CThemeManager::Instance()->SetEnabled(1);
+    if (argc >= 2 && std::strcmp(argv[1], "show") == 0) {
+        const DWORD seconds = argc >= 3 ? static_cast<DWORD>(std::atoi(argv[2])) : 10;
+        return RunShow(std::min(seconds, kLongestShowSeconds));
+    }
+    return RunFigures();
+}

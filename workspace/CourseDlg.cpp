@@ -1,0 +1,451 @@
+#include "workspace/CourseDlg.h"
+
+#include "foundation/AppInfo.h"
+#include "foundation/Clock.h"
+#include "foundation/DateUtils.h"
+#include "foundation/OwnedMessage.h"
+#include "shell/AppMessages.h"
+#include "shell/BlankDlg.h"
+#include "shell/LoadingDlg.h"
+#include "shell/MainWnd.h"
+#include "skin/CtrlStyleSettings.h"
+#include "skin/SkinWnd.h"
+#include "workspace/DateCaption.h"
+#include "workspace/LessonSlot.h"
+#include "workspace/OpenCourseTab.h"
+#include "workspace/TabPanel.h"
+
+#include <windowsx.h>
+
+namespace {
+
+const wchar_t kLogoPicture[] = L"Skins\\Client\\Logo.png";
+const wchar_t kTitleIconPicture[] = L"Skins\\Client\\日期图标.png";
+const wchar_t kTrayTip[] = L"Olvix 客户端";
+const wchar_t kLoadingText[] = L"正在拼命加载中.";
+const UINT kProgramIconId = 173;
+const int kOfficeSlotWidth = 90;
+
+Utils::DateTime DayOf(const Utils::DateTime& time)
+{
+    Utils::DateTime day;
+    day.year = time.year;
+    day.month = time.month;
+    day.day = time.day;
+    return day;
+}
+
+bool HasVisibleStyle(const SkinLib::CPanel* panel)
+{
+    return panel != nullptr && panel->IsWindow() && (::GetWindowLongW(panel->GetHwnd(), GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void Place(SkinLib::CPanel* panel, const RECT& rect)
+{
+    if (panel != nullptr && panel->IsWindow())
+        panel->MoveWindow(rect, TRUE);
+}
+
+void Show(SkinLib::CPanel* panel, bool show)
+{
+    if (panel != nullptr && panel->IsWindow())
+        panel->ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
+
+bool ScreenPointIn(const SkinLib::CPanel* panel, POINT point)
+{
+    if (panel == nullptr || !panel->IsWindow())
+        return false;
+    const RECT rect = panel->GetWindowRect();
+    return ::PtInRect(&rect, point) != FALSE;
+}
+
+} // namespace
+
+CCourseDlg::CCourseDlg()
+    : LessonWindow(kCourseDlgTemplate), m_today(DayOf(Utils::Now())), m_shownDate(m_today),
+      m_loadEvent(::CreateEventW(nullptr, TRUE, TRUE, nullptr))
+{
+}
+
+CCourseDlg::~CCourseDlg()
+{
+    // Destroyed here, while the object is still a lesson window, so that its own end runs.
+    if (IsWindow())
+        Destroy();
+    m_trayIcon.Remove();
+    if (m_loadEvent != nullptr)
+        ::CloseHandle(m_loadEvent);
+}
+
+HWND CCourseDlg::ControllerHwnd() const
+{
+    return GetOwner() != nullptr ? GetOwner()->GetHwnd() : nullptr;
+}
+
+bool CCourseDlg::IsControllerOnline() const
+{
+    return GetOwner() != nullptr && GetOwner()->m_online != 0;
+}
+
+bool CCourseDlg::IsPreviewOnly() const
+{
+    return GetOwner() != nullptr && GetOwner()->m_previewOnly != 0;
+}
+
+BOOL CCourseDlg::OnInitDialog()
+{
+    SkinFrame();
+    CreatePanels();
+    UpdateDateCaption();
+    if (m_courseList && m_courseList->IsWindow())
+        ::SetFocus(m_courseList->GetHwnd());
+    m_icon = SkinLib::SharedIcon(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIconId)));
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon.Get()));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon.Get()));
+    AddTrayIcon();
+    m_studentsLoaded = GetOwner() != nullptr && GetOwner()->m_studentsLoaded != 0;
+    if (IsControllerOnline() && !IsPreviewOnly())
+        SetTimer(kUnsentCheckTimerId, kUnsentCheckMs);
+    m_isOpen = 1;
+    m_weekBar = std::make_unique<CLessonSlot>(0, kWeekBarHeight);
+    m_weekBar->Create(GetHwnd());
+    const RECT client = GetClientRect();
+    OnSize(SIZE_RESTORED, client.right, client.bottom);
+    return FALSE;
+}
+
+void CCourseDlg::SkinFrame()
+{
+    SkinLib::CWndStyleSetting frameSetting(GetHwnd());
+    SkinLib::CStyleSetting::AttachSkinObject(GetHwnd(), &frameSetting);
+    if (auto* frame = dynamic_cast<SkinLib::CSkinWnd*>(frameSetting.GetSkinObject())) {
+        const std::wstring folder = Utils::GetAppFolder();
+        frame->SetLogoImage((folder + kLogoPicture).c_str());
+        frame->SetTitleIcon((folder + kTitleIconPicture).c_str());
+    }
+}
+
+void CCourseDlg::CreatePanels()
+{
+    m_buttonsPanel = std::make_unique<CLessonSlot>(kButtonsPanelSize.cx, kButtonsPanelSize.cy);
+    m_buttonsPanel->Create(GetHwnd());
+    m_courseList = std::make_unique<CLessonSlot>(kCourseListWidth, 0);
+    m_courseList->Create(GetHwnd());
+    m_tabs = std::make_unique<CTabPanel>();
+    m_tabs->SetController(ControllerHwnd());
+    m_tabs->SetLessonWindow(GetHwnd(), [this] { return m_xtGroupMode != 0; });
+    m_tabs->SetRemovedCallback([this](COpenCourseTab* tab) { OnTabRemoved(tab); });
+    m_tabs->Create(GetHwnd());
+    m_officePanel = std::make_unique<CLessonSlot>(kOfficeSlotWidth, 0);
+    m_officePanel->Create(GetHwnd());
+    m_splitter = std::make_unique<CLessonSlot>(0, 0);
+    m_splitter->Create(GetHwnd());
+    m_blankPage = std::make_unique<CBlankDlg>();
+    m_blankPage->Create(GetHwnd());
+    if (IsPreviewOnly())
+        Show(m_buttonsPanel.get(), false);
+    Show(m_blankPage.get(), false);
+}
+
+void CCourseDlg::AddTrayIcon()
+{
+    m_trayIcon.Add(GetHwnd(), kTrayIconId, UWM_TRAYICON_NOTIFY, m_icon.Get(), kTrayTip);
+}
+
+LessonLayout CCourseDlg::GetLayout(int cx, int cy) const
+{
+    LessonPanelSizes sizes;
+    if (m_weekBar && m_weekBar->IsWindow())
+        sizes.weekBarHeight = m_weekBar->GetHeight();
+    if (HasVisibleStyle(m_buttonsPanel.get()))
+        m_buttonsPanel->GetSize(&sizes.buttons);
+    if (m_courseList && m_courseList->IsWindow())
+        sizes.courseListWidth = m_courseList->GetWidth();
+    if (m_tabs && m_tabs->IsWindow())
+        sizes.tabsHeight = m_tabs->GetHeight();
+    return ComputeLessonLayout(cx, cy, sizes);
+}
+
+BOOL CCourseDlg::OnSize(UINT, int cx, int cy)
+{
+    const LessonLayout layout = GetLayout(cx, cy);
+    Place(m_weekBar.get(), layout.weekBar);
+    if (HasVisibleStyle(m_buttonsPanel.get()))
+        Place(m_buttonsPanel.get(), layout.buttons);
+    Place(m_courseList.get(), layout.courseList);
+    Place(m_tabs.get(), layout.tabs);
+    Place(m_officePanel.get(), layout.office);
+    Place(m_blankPage.get(), layout.blankPage);
+    Place(m_splitter.get(), layout.splitter);
+    PlaceLoadingOverlay();
+    return TRUE;
+}
+
+void CCourseDlg::PlaceLoadingOverlay()
+{
+    if (!m_loading || !m_loading->IsWindow())
+        return;
+    RECT client = GetClientRect();
+    ::MapWindowPoints(GetHwnd(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    m_loading->MoveTo(client, FALSE);
+    if (m_loading->IsWindowVisible())
+        m_loading->Redraw();
+}
+
+void CCourseDlg::UpdateDateCaption()
+{
+    SetWindowText(LessonDateCaption(m_shownDate, m_today).c_str());
+}
+
+std::string CCourseDlg::GetCurDate()
+{
+    return Utils::FormatDate(m_shownDate);
+}
+
+void CCourseDlg::SelectDate(const std::string& date)
+{
+    Utils::DateTime day;
+    if (!Utils::ParseDateTime(date, day))
+        return;
+    m_shownDate = DayOf(day);
+    if (IsWindow())
+        UpdateDateCaption();
+}
+
+void CCourseDlg::ShowCourse(const ClassResInfo&, const std::shared_ptr<CourseInfo>& course)
+{
+    m_shownCourse = course;
+}
+
+void CCourseDlg::MarkCourseShown()
+{
+    ::SetEvent(m_loadEvent);
+}
+
+void CCourseDlg::ShowBlankPage(bool blank)
+{
+    if (!m_blankPage || !m_blankPage->IsWindow())
+        return;
+    if (!blank) {
+        Show(m_blankPage.get(), false);
+        Show(m_courseList.get(), true);
+        Show(m_splitter.get(), true);
+        return;
+    }
+    Show(m_blankPage.get(), true);
+    Show(m_courseList.get(), false);
+    Show(m_splitter.get(), false);
+    m_resourcesShown = 1;
+    ::SetEvent(m_loadEvent);
+    if (m_loadingShown)
+        HideLoading();
+}
+
+void CCourseDlg::ShowLoading()
+{
+    m_loadingShown = 1;
+    if (!m_loading || !m_loading->IsWindow()) {
+        m_loading = std::make_unique<CLoadingDlg>(GetHwnd());
+        // A window of its own over the lesson window, placed in screen coordinates.
+        m_loading->Create(nullptr);
+    }
+    m_loading->SetText(kLoadingText);
+    m_loading->ShowWindow(SW_SHOWNOACTIVATE);
+    PlaceLoadingOverlay();
+    ::ResetEvent(m_loadEvent);
+}
+
+void CCourseDlg::HideLoading()
+{
+    m_loadingShown = 0;
+    if (m_loading && m_loading->IsWindow()) {
+        m_loading->SetText(kLoadingText);
+        m_loading->ShowWindow(SW_HIDE);
+    }
+    ::SetEvent(m_loadEvent);
+}
+
+void CCourseDlg::ClearResources()
+{
+    m_resourcesShown = 0;
+    m_shownCourse.reset();
+}
+
+void CCourseDlg::Close(int code)
+{
+    const HWND controller = ControllerHwnd();
+    if (controller != nullptr)
+        ::SendMessageW(controller, UWM_COURSEDLG_CLOSING, static_cast<WPARAM>(code),
+                       reinterpret_cast<LPARAM>(GetHwnd()));
+    if (m_handlerDepth > 0 && controller != nullptr && IsWindow()) {
+        // Not destroyed inside its own handler: the owner deletes the object, and with it the window.
+        m_isOpen = 0;
+        ShowWindow(SW_HIDE);
+        ::PostMessageW(controller, UWM_CHILDDLG_CLOSED, static_cast<WPARAM>(code), CloseTag());
+        return;
+    }
+    LessonWindow::Close(code);
+}
+
+void CCourseDlg::OnDestroy()
+{
+    m_isOpen = 0;
+    KillTimer(kUnsentCheckTimerId);
+    if (const HWND controller = ControllerHwnd())
+        ::PostMessageW(controller, UWM_COURSEDLG_DESTROYED, 0, reinterpret_cast<LPARAM>(GetHwnd()));
+    LessonWindow::OnDestroy();
+}
+
+INT_PTR CCourseDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } depth(m_handlerDepth);
+    switch (message) {
+    case WM_MOVE:
+        PlaceLoadingOverlay();
+        break;
+    case WM_SIZE:
+        if ((wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED || wParam == SIZE_MAXSHOW) &&
+            OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)))
+            return TRUE;
+        break;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_ACTIVE) {
+            const INT_PTR result = DialogProcDefault(message, wParam, lParam);
+            OnActivate(wParam);
+            return result;
+        }
+        break;
+    case WM_GETMINMAXINFO:
+        reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {m_minTrackSize.cx, m_minTrackSize.cy};
+        break;
+    case WM_TIMER:
+        if (wParam == kUnsentCheckTimerId) {
+            KillTimer(kUnsentCheckTimerId);
+            if (GetOwner() != nullptr)
+                GetOwner()->CheckUnsentLessons();
+            return TRUE;
+        }
+        break;
+    case WM_MOUSEWHEEL:
+        if (OnMouseWheel(wParam, lParam))
+            return TRUE;
+        break;
+    case UWM_TRAYICON_NOTIFY:
+        OnTrayNotify(lParam);
+        return MessageResult(1);
+    case UWM_COURSE_SELECTED:
+        ClearResources();
+        RelayCourseSelected(wParam, lParam);
+        return MessageResult(1);
+    case UWM_STUDENTS_LOADED:
+        OnStudentsLoaded(wParam != 0);
+        return MessageResult(1);
+    case UWM_RES_INFO_CLICK:
+        return MessageResult(RelayResInfoClick(wParam, lParam));
+    case UWM_XTGROUP_OPEN:
+        if (const HWND controller = ControllerHwnd())
+            ::PostMessageW(controller, UWM_XTGROUP_OPEN, 0, 0);
+        return MessageResult(1);
+    case UWM_XTGROUP_CHECKS_UPDATE:
+        UpdateXtCheckboxes();
+        return MessageResult(1);
+    case UWM_OPEN_RESOURCE:
+        RelayOpenResource(wParam, lParam);
+        return MessageResult(1);
+    default:
+        break;
+    }
+    return DialogProcDefault(message, wParam, lParam);
+}
+
+INT_PTR CCourseDlg::MessageResult(LRESULT result)
+{
+    if (IsWindow())
+        ::SetWindowLongPtrW(GetHwnd(), DWLP_MSGRESULT, result);
+    return TRUE;
+}
+
+BOOL CCourseDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const int id = LOWORD(wParam);
+    if (id >= kFirstDayCommand && id <= kLastDayCommand) {
+        OnDayCommand(id, reinterpret_cast<HWND>(lParam));
+    } else if (id == kRefreshCommand) {
+        if (const HWND controller = ControllerHwnd())
+            ::SendMessageW(controller, UWM_COURSE_DATE_CHANGED, 1,
+                           reinterpret_cast<LPARAM>(m_weekBar ? m_weekBar->GetHwnd() : nullptr));
+    }
+    return TRUE;
+}
+
+void CCourseDlg::OnDayCommand(int id, HWND control)
+{
+    if (!m_weekBar || control == nullptr || ::GetParent(control) != m_weekBar->GetHwnd() ||
+        ::GetDlgCtrlID(control) != id)
+        return;
+    UpdateDateCaption();
+    if (const HWND controller = ControllerHwnd())
+        ::SendMessageW(controller, UWM_COURSE_DATE_CHANGED, 0, reinterpret_cast<LPARAM>(m_weekBar->GetHwnd()));
+}
+
+void CCourseDlg::OnActivate(WPARAM)
+{
+    if (GetOwner() == nullptr)
+        return;
+    const std::shared_ptr<ResourceWindow> window = GetOwner()->FindCurrentWindow();
+    if (!window)
+        return;
+    if (const HWND above = window->GetHwnd())
+        SetWindowPos(above, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    window->ActivateCentreWindow();
+}
+
+bool CCourseDlg::OnMouseWheel(WPARAM wParam, LPARAM lParam)
+{
+    const POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    SkinLib::CPanel* target = nullptr;
+    if (ScreenPointIn(m_courseList.get(), point))
+        target = m_courseList.get();
+    else if (ScreenPointIn(m_splitter.get(), point))
+        target = m_splitter.get();
+    if (target == nullptr)
+        return false;
+    target->SendMessage(WM_MOUSEWHEEL, wParam, lParam);
+    return true;
+}
+
+void CCourseDlg::OnTrayNotify(LPARAM mouseMessage)
+{
+    if ((mouseMessage == WM_LBUTTONDOWN || mouseMessage == WM_LBUTTONDBLCLK) && ::IsIconic(GetHwnd()))
+        ShowWindow(SW_RESTORE);
+}
+
+void CCourseDlg::OnStudentsLoaded(bool loaded)
+{
+    m_studentsLoaded = loaded;
+}
+
+void CCourseDlg::RelayCourseSelected(WPARAM wParam, LPARAM lParam)
+{
+    auto lesson = Utils::TakeOwned<std::shared_ptr<CourseInfo>>(lParam);
+    if (const HWND controller = ControllerHwnd())
+        Utils::PostOwned(controller, UWM_COURSE_SELECTED, wParam, std::move(lesson));
+}
+
+void CCourseDlg::RelayOpenResource(WPARAM wParam, LPARAM lParam)
+{
+    auto res = Utils::TakeOwned<CourseResPtr>(lParam);
+    if (const HWND controller = ControllerHwnd())
+        Utils::PostOwned(controller, UWM_OPEN_RESOURCE, wParam, std::move(res));
+}
+
+LRESULT CCourseDlg::RelayResInfoClick(WPARAM wParam, LPARAM lParam)
+{
+    const HWND controller = ControllerHwnd();
+    return controller != nullptr ? ::SendMessageW(controller, UWM_RES_INFO_CLICK, wParam, lParam) : 0;
+}

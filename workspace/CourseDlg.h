@@ -1,0 +1,171 @@
+#pragma once
+
+// CCourseDlg: the lesson window the controller shows once a class is chosen. Along the top the week bar
+// and the buttons panel, on the left the day's course list, the resources of the chosen lesson filling
+// the rest (or the blank page on a day without lessons), the course tabs and the office panel along the
+// bottom; a loading overlay over everything while a lesson loads, and an icon in the notification area.
+// It relays the teacher's choices to its owner, the controller.
+//
+// Made and deleted by the controller. It ends with Close: the controller is told first
+// (UWM_COURSEDLG_CLOSING, so that every resource window goes before), then ends the window and posts
+// UWM_CHILDDLG_CLOSED. When the close starts inside one of the window's own handlers (the teacher
+// closing it) and an owner exists, the window is hidden instead and the owner, deleting the object,
+// destroys it after that handler.
+//
+// `IsOpen` and the load event are read by the classroom server's thread; everything else runs on the
+// UI thread.
+
+#include "datastore/CourseResInfo.h"
+#include "datastore/DbRecords.h"
+#include "foundation/DateTime.h"
+#include "shell/ControllerNeighbours.h"
+#include "skin/SharedIcon.h"
+#include "workspace/LessonLayout.h"
+#include "workspace/TrayIcon.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CBlankDlg;
+class CLoadingDlg;
+class CTabPanel;
+class COpenCourseTab;
+namespace SkinLib {
+class CPanel;
+}
+
+constexpr UINT kCourseDlgTemplate = 144;
+
+class CCourseDlg : public LessonWindow {
+public:
+    static constexpr UINT_PTR kUnsentCheckTimerId = 1;
+    static constexpr UINT kUnsentCheckMs = 2000;
+    static constexpr UINT kTrayIconId = 100;
+    static constexpr int kMinTrackWidth = 800;
+    static constexpr int kMinTrackHeight = 600;
+    // Commands of the week bar's day buttons and of the refresh.
+    static constexpr int kFirstDayCommand = 300;
+    static constexpr int kLastDayCommand = 308;
+    static constexpr int kRefreshCommand = 32782;
+    // The empty places of the panels that are not made here yet.
+    static constexpr int kWeekBarHeight = 41;
+    static constexpr SIZE kButtonsPanelSize = {151, 40};
+    static constexpr int kCourseListWidth = 200;
+
+    CCourseDlg();
+    ~CCourseDlg() override;
+
+    // LessonWindow
+    void ShowCourse(const ClassResInfo& resources, const std::shared_ptr<CourseInfo>& course) override;
+    void ShowBlankPage(bool blank) override;
+    void HideCourseViews() override { }
+    void ShowLoading() override;
+    void HideLoading() override;
+    void SetCourseList(const CourseList&) override { }
+    void SetFinishCounts(const std::map<std::string, std::string>&) override { }
+    std::string GetCurDate() override;
+    void SelectDate(const std::string& date) override;
+    void SelectCourseById(const std::string&) override { }
+    void MarkCourseShown() override;
+    CourseTab* OpenCourseTab(const std::shared_ptr<CourseInfo>& course) override;
+    CourseTab* FindCourseTab(const std::string& courseId) override;
+    std::shared_ptr<CourseInfo> FindTabCourse(const CourseResPtr& res) override;
+    bool RemoveTab(CourseTab* tab) override;
+    std::vector<XtGroupInfoPtr> GetXtGroupInfos() override { return {}; }
+    void SetXtGroupOpened(bool opened) override { m_xtGroupOpened = opened ? 1 : 0; }
+    void UpdateXtCheckboxes() override { }
+    void SetResAnswerStats(const CourseResPtr&, int, int) override { }
+
+    void Close(int code) override;
+    virtual void SetMinTrackSize(SIZE size) { m_minTrackSize = size; }
+    void UpdateDateCaption();
+    void ClearResources();
+
+    // any
+    bool IsOpen() const { return m_isOpen.load() != 0; }
+    HANDLE GetLoadEvent() const { return m_loadEvent; }
+
+    const Utils::DateTime& GetToday() const { return m_today; }
+    bool IsResourcesShown() const { return m_resourcesShown != 0; }
+    bool IsLoadingShown() const { return m_loadingShown != 0; }
+    bool IsStudentsLoaded() const { return m_studentsLoaded; }
+    bool IsXtGroupMode() const { return m_xtGroupMode != 0; }
+    bool IsXtGroupOpened() const { return m_xtGroupOpened != 0; }
+    std::shared_ptr<CourseInfo> GetShownCourse() const { return m_shownCourse; }
+    const ResInfoCatList& GetResList() const { return m_resList; }
+    const CTrayIcon& GetTrayIcon() const { return m_trayIcon; }
+    CTabPanel* GetTabPanel() const { return m_tabs.get(); }
+    CBlankDlg* GetBlankPage() const { return m_blankPage.get(); }
+    CLoadingDlg* GetLoadingOverlay() const { return m_loading.get(); }
+    // The panels' places, in the order the window makes them.
+    SkinLib::CPanel* GetButtonsPanel() const { return m_buttonsPanel.get(); }
+    SkinLib::CPanel* GetCourseList() const { return m_courseList.get(); }
+    SkinLib::CPanel* GetOfficePanel() const { return m_officePanel.get(); }
+    SkinLib::CPanel* GetResourceSplitter() const { return m_splitter.get(); }
+    SkinLib::CPanel* GetWeekBar() const { return m_weekBar.get(); }
+    // Where the panels go in a client area of cx by cy, with the panels' sizes as they are now.
+    LessonLayout GetLayout(int cx, int cy) const;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnClose() override { Close(1); }
+    void OnDestroy() override;
+    INT_PTR DialogProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnInitDialog() override;
+    // OK has no meaning here; Escape closes as the close box does.
+    void OnOK() override { }
+    void OnCancel() override { Close(1); }
+    virtual BOOL OnSize(UINT type, int cx, int cy);
+
+    // The shown lesson's rows, in list order; a lesson's new course tab takes its list from them.
+    ResInfoCatList m_resList;
+
+private:
+    void SkinFrame();
+    void CreatePanels();
+    void AddTrayIcon();
+    void PlaceLoadingOverlay();
+    void OnActivate(WPARAM wParam);
+    bool OnMouseWheel(WPARAM wParam, LPARAM lParam);
+    void OnTrayNotify(LPARAM mouseMessage);
+    void OnStudentsLoaded(bool loaded);
+    void OnDayCommand(int id, HWND control);
+    void RelayCourseSelected(WPARAM wParam, LPARAM lParam);
+    void RelayOpenResource(WPARAM wParam, LPARAM lParam);
+    LRESULT RelayResInfoClick(WPARAM wParam, LPARAM lParam);
+    void OnTabRemoved(COpenCourseTab* tab);
+    HWND ControllerHwnd() const;
+    // A handled message's result as the sender sees it.
+    INT_PTR MessageResult(LRESULT result);
+    bool IsControllerOnline() const;
+    bool IsPreviewOnly() const;
+
+    std::unique_ptr<SkinLib::CPanel> m_buttonsPanel;
+    std::unique_ptr<SkinLib::CPanel> m_weekBar;
+    std::unique_ptr<SkinLib::CPanel> m_courseList;
+    std::unique_ptr<CTabPanel> m_tabs;
+    std::unique_ptr<SkinLib::CPanel> m_officePanel;
+    std::unique_ptr<SkinLib::CPanel> m_splitter;
+    const Utils::DateTime m_today;
+    // The week bar's day while there is no week bar to hold it.
+    Utils::DateTime m_shownDate;
+    SIZE m_minTrackSize = {kMinTrackWidth, kMinTrackHeight};
+    std::atomic<int> m_isOpen{0};
+    std::shared_ptr<CourseInfo> m_shownCourse;
+    std::unique_ptr<CBlankDlg> m_blankPage;
+    std::unique_ptr<CLoadingDlg> m_loading;
+    int m_resourcesShown = 1;
+    int m_loadingShown = 0;
+    HANDLE m_loadEvent;
+    bool m_studentsLoaded = false;
+    CTrayIcon m_trayIcon;
+    SkinLib::SharedIcon m_icon;
+    int m_xtGroupMode = 0;
+    int m_xtGroupOpened = 0;
+    // Depth of the window's own message handling; a close inside it is finished by the owner.
+    int m_handlerDepth = 0;
+};

@@ -1,0 +1,103 @@
+#pragma once
+
+// CTabPanel: the strip of course tabs along the bottom of the lesson window, one COpenCourseTab per
+// lesson opened since the window was shown (and one for the exercise group). The strip owns its tabs.
+// A click on a tab reopens its current resource, a click on its red cross closes it; both go to the
+// controller, which the strip tells with UWM_COURSE_TAB_ADDED / UWM_COURSE_TAB_REMOVED (lParam the
+// tab as a CourseTab*).
+//
+// Everything runs on the UI thread except the reads marked "any", which the classroom server's thread
+// makes; the tab list is changed and read under the strip's lock. A tab removed while one of its own
+// handlers runs (the click on its cross) is hidden at once and destroyed after that handler.
+
+#include "datastore/CourseResInfo.h"
+#include "shell/ControllerNeighbours.h"
+#include "foundation/CriticalSection.h"
+#include "skin/Panel.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class COpenCourseTab;
+struct CourseInfo;
+
+class CTabPanel : public SkinLib::CPanel {
+public:
+    // The empty child-panel template the strip and its tabs are made from.
+    static constexpr UINT kTemplate = 136;
+    static constexpr int kTabHeight = 38;
+    static constexpr int kTopGap = 3;
+    static constexpr int kAbsoluteTabLimit = 20;
+    static constexpr int kMinTabDivisor = 4;
+
+    CTabPanel();
+    ~CTabPanel() override;
+
+    // Where the clicks and closes go (the controller), and what a closing tab tells: the lesson window,
+    // which refreshes its exercise check boxes while `groupMode` holds. Either may be null.
+    void SetController(HWND controller) { m_controller = controller; }
+    void SetLessonWindow(HWND lessonWindow, std::function<bool()> groupMode);
+    HWND GetLessonWindow() const { return m_lessonWindow; }
+    bool IsGroupMode() const { return m_groupMode && m_groupMode(); }
+    // Called after a tab left the strip, before it is freed.
+    void SetRemovedCallback(std::function<void(COpenCourseTab*)> removed) { m_removed = std::move(removed); }
+
+    // A new tab at the end of the strip, created and shown; null when it cannot be made.
+    COpenCourseTab* AddTab();
+    // False when the tab is not in the strip (a second remove of the same tab).
+    bool RemoveTab(COpenCourseTab* tab);
+    // any
+    bool HasTab(const std::string& courseId);
+    COpenCourseTab* FindTab(const std::string& courseId);
+    // The strip's tab behind a controller's tab pointer, compared by address only (the pointer may
+    // name a tab that is gone); null when none.
+    COpenCourseTab* FindTab(const CourseTab* tab);
+    // any: the course of the first tab of the resource's lesson (`kcid`); empty when none.
+    std::shared_ptr<CourseInfo> FindTabCourse(const CourseResInfo& res);
+    std::vector<COpenCourseTab*> GetTabs();
+    int GetTabCount();
+
+    // min(width-based limit, 20); the width-based limit is 4 until the first layout.
+    virtual int GetMaxTabCount();
+    virtual void OnTabClosed(COpenCourseTab* tab);
+    virtual void OnTabClicked(COpenCourseTab* tab);
+
+    // Width of one tab unit: the skin's right shadow margin + 7.
+    static int GetTabUnitWidth();
+    std::wstring GetSiteCaption() const { return m_siteCaption; }
+    // The text drawn right-aligned where no tab covers the strip.
+    std::wstring GetCaptionText() const;
+    // Places the tabs over `area`: each as wide as area / max(tabs, 4), as high as the strip.
+    void LayoutTabs(const RECT& area);
+
+    BOOL DrawBackground(Win32xx::CDC* dc, const RECT* client) override;
+    int GetHeight() override { return kTopGap + kTabHeight; }
+
+protected:
+    INT_PTR DialogProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL Layout(UINT type, int cx, int cy) override;
+    void OnDraw(Win32xx::CDC* dc) override;
+
+private:
+    void FreeRetiredTabs();
+
+    Utils::CriticalSection m_lock;
+    std::vector<std::shared_ptr<COpenCourseTab>> m_tabs;
+    // Removed from the strip during their own handler; destroyed by a posted message.
+    std::vector<std::shared_ptr<COpenCourseTab>> m_retired;
+    int m_widthTabLimit = 4;
+    std::wstring m_siteCaption;
+    LOGFONTW m_captionFont;
+    HWND m_controller = nullptr;
+    HWND m_lessonWindow = nullptr;
+    std::function<bool()> m_groupMode;
+    std::function<void(COpenCourseTab*)> m_removed;
+};
+
+// Copies the part of the parent's client area under `child` into `dc` at (0, 0), so that the child
+// looks transparent; nothing when the parent cannot print.
+void CopyParentBackground(HWND child, HDC dc);
