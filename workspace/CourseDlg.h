@@ -79,6 +79,8 @@ public:
     void SetXtGroupOpened(bool opened) override { m_xtGroupOpened = opened ? 1 : 0; }
     void UpdateXtCheckboxes() override { }
     void SetResAnswerStats(const CourseResPtr&, int, int) override { }
+    int GetCourseTabCount() override;
+    int GetMaxTabCount() override;
 
     void Close(int code) override;
     virtual void SetMinTrackSize(SIZE size) { m_minTrackSize = size; }

@@ -54,3 +54,13 @@ void CCourseDlg::OnTabRemoved(COpenCourseTab* tab)
     if (GetOwner() != nullptr)
         GetOwner()->RemoveOpenedTab(tab);
 }
+
+int CCourseDlg::GetCourseTabCount()
+{
+    return m_tabs ? m_tabs->GetTabCount() : 0;
+}
+
+int CCourseDlg::GetMaxTabCount()
+{
+    return m_tabs ? m_tabs->GetMaxTabCount() : 0;
+}

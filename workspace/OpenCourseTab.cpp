@@ -69,7 +69,7 @@ std::shared_ptr<CourseInfo> COpenCourseTab::GetCourse() const
     return m_course;
 }
 
-std::string COpenCourseTab::GetCourseId() const
+std::string COpenCourseTab::GetCourseId()
 {
     const std::shared_ptr<CourseInfo> course = GetCourse();
     return course ? course->id : std::string();
@@ -187,6 +187,15 @@ int COpenCourseTab::GetResIndex(const CourseResInfo& res)
             return static_cast<int>(i) + 1;
     }
     return static_cast<int>(m_resList.size()) + 1;
+}
+
+int COpenCourseTab::GetResIndex(const CourseResPtr& res)
+{
+    if (!res)
+        return 0;
+    const int index = GetResIndex(*res);
+    Utils::ScopedLock lock(m_lock);
+    return index > static_cast<int>(m_resList.size()) ? 0 : index;
 }
 
 int COpenCourseTab::GetResCount()

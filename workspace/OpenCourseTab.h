@@ -44,8 +44,8 @@ public:
     void InsertRes(const CourseResPtr& res);
 
     std::shared_ptr<CourseInfo> GetCourse() const;
-    std::string GetCourseId() const;
-    std::vector<CourseResPtr> GetResList();
+    std::string GetCourseId() override;
+    std::vector<CourseResPtr> GetResList() override;
     std::shared_ptr<Gdiplus::Bitmap> GetIcon() const { return m_icon; }
     const std::wstring& GetTitle() const { return m_title; }
     const std::wstring& GetPeriodName() const { return m_periodName; }
@@ -65,8 +65,10 @@ public:
     CourseResPtr GetPrevRes(const CourseResPtr& res) override;
     // 1-based; list length + 1 when the resource is not in the list.
     int GetResIndex(const CourseResInfo& res);
+    // The same for the open-resource windows, which take 0 for a resource not in the list.
+    int GetResIndex(const CourseResPtr& res) override;
     // The exercise group's pseudo-resource is not counted.
-    int GetResCount();
+    int GetResCount() override;
 
     // Swallows Escape; lets everything else through without dialog keys.
     BOOL PreTranslateMessage(MSG* msg) override;
