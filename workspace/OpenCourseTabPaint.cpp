@@ -45,7 +45,7 @@ void COpenCourseTab::Paint(Win32xx::CDC* dc)
 {
     const RECT client = GetClientRect();
     Utils::MemDC buffer(client, dc, FALSE);
-    CopyParentBackground(GetHwnd(), buffer.GetHDC());
+    m_strip.CopyBackgroundUnder(GetHwnd(), buffer.GetHDC());
 
     SkinLib::CSkinConfig* skin = SkinLib::CSkinConfig::GetInstance();
     const RECT margins = skin->GetShadowMargins();

@@ -23,8 +23,8 @@ const Gdiplus::Color kFillColor(0xFF, 0xFA, 0xFA, 0xFA);
 const Gdiplus::Color kLineColor(0xFF, 0xD2, 0xD2, 0xD2);
 const Gdiplus::Color kCaptionColor(0xFF, 0xD6, 0xD6, 0xD6);
 
-} // namespace
-
+// Copies the part of the parent's client area under `child` into `dc` at (0, 0); nothing when the
+// parent cannot print.
 void CopyParentBackground(HWND child, HDC dc)
 {
     const HWND parent = ::GetParent(child);
@@ -46,6 +46,8 @@ void CopyParentBackground(HWND child, HDC dc)
     ::DeleteObject(bitmap);
     ::DeleteDC(printDc);
 }
+
+} // namespace
 
 CTabPanel::CTabPanel()
     : SkinLib::CPanel(kTemplate), m_siteCaption(DeploymentSettings::kSiteCaption),
@@ -246,8 +248,29 @@ void CTabPanel::OnDraw(Win32xx::CDC* dc)
 
 BOOL CTabPanel::DrawBackground(Win32xx::CDC* dc, const RECT* client)
 {
-    const RECT area = *client;
-    Utils::MemDC buffer(area, dc, FALSE);
+    RenderBackground();
+    dc->BitBlt(client->left, client->top, client->right - client->left, client->bottom - client->top,
+               m_background->GetHDC(), client->left, client->top, SRCCOPY);
+    return TRUE;
+}
+
+void CTabPanel::CopyBackgroundUnder(HWND tab, HDC dc)
+{
+    const RECT client = GetClientRect();
+    if (!m_background || !::EqualRect(&m_background->GetArea(), &client))
+        RenderBackground();
+    RECT own = {};
+    ::GetWindowRect(tab, &own);
+    ::MapWindowPoints(nullptr, GetHwnd(), reinterpret_cast<POINT*>(&own), 2);
+    ::BitBlt(dc, 0, 0, own.right - own.left, own.bottom - own.top, m_background->GetHDC(), own.left, own.top, SRCCOPY);
+}
+
+void CTabPanel::RenderBackground()
+{
+    const RECT area = GetClientRect();
+    m_background = std::make_unique<Utils::MemDC>();
+    m_background->Attach(area, nullptr, FALSE);
+    Utils::MemDC& buffer = *m_background;
     CopyParentBackground(GetHwnd(), buffer.GetHDC());
     Gdiplus::Graphics graphics(buffer.GetHDC());
     const int width = area.right - area.left;
@@ -273,5 +296,4 @@ BOOL CTabPanel::DrawBackground(Win32xx::CDC* dc, const RECT* client)
                                        static_cast<float>(width - kCaptionRightMargin),
                                        static_cast<float>(height - kTopGap)),
                         &format, &text);
-    return TRUE;
 }

@@ -13,6 +13,7 @@
 #include "datastore/CourseResInfo.h"
 #include "shell/ControllerNeighbours.h"
 #include "foundation/CriticalSection.h"
+#include "foundation/MemDC.h"
 #include "skin/Panel.h"
 
 #include <windows.h>
@@ -74,8 +75,13 @@ public:
     // Places the tabs over `area`: each as wide as area / max(tabs, 4), as high as the strip.
     void LayoutTabs(const RECT& area);
 
+    // Draws the strip afresh and copies it to `dc`.
     BOOL DrawBackground(Win32xx::CDC* dc, const RECT* client) override;
     int GetHeight() override { return kTopGap + kTabHeight; }
+    // Copies the strip's picture under `tab` (one of its children) into `dc` at (0, 0), so that the tab
+    // looks transparent. The picture is the one of the strip's last paint, drawn again only when the
+    // strip's size changed: drawing it prints the whole lesson window, too dear for every tab's paint.
+    void CopyBackgroundUnder(HWND tab, HDC dc);
 
 protected:
     INT_PTR DialogProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -84,6 +90,9 @@ protected:
 
 private:
     void FreeRetiredTabs();
+    // Draws the lesson window's pixels under the strip, the fill, the line and the caption into a new
+    // picture of the strip's client size.
+    void RenderBackground();
 
     Utils::CriticalSection m_lock;
     std::vector<std::shared_ptr<COpenCourseTab>> m_tabs;
@@ -92,12 +101,9 @@ private:
     int m_widthTabLimit = 4;
     std::wstring m_siteCaption;
     LOGFONTW m_captionFont;
+    std::unique_ptr<Utils::MemDC> m_background;
     HWND m_controller = nullptr;
     HWND m_lessonWindow = nullptr;
     std::function<bool()> m_groupMode;
     std::function<void(COpenCourseTab*)> m_removed;
 };
-
-// Copies the part of the parent's client area under `child` into `dc` at (0, 0), so that the child
-// looks transparent; nothing when the parent cannot print.
-void CopyParentBackground(HWND child, HDC dc);

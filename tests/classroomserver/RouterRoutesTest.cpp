@@ -8,8 +8,6 @@
 #include "foundation/StringUtils.h"
 #include "shell/AppMessages.h"
 
-#include <climits>
-
 namespace {
 
 using namespace RouterTest;
@@ -167,14 +165,18 @@ TEST_F(RouterRoutes, TheFirstBuzzInOfARunningRaceWins)
 TEST_F(RouterRoutes, StartSetHandsTheAnsweringTimeToTheOverlay)
 {
     ShowResource();
-    const ShellTest::FakeOverlay& overlay = m_open.window->overlay;
+    ShellTest::FakeOverlay& overlay = m_open.window->overlay;
+    // The route posts its toggle to the overlay's window: a window of the test's own stands for it.
+    HWND overlayWindow = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, overlayWindow);
+    overlay.hwnd = overlayWindow;
     const struct {
         const char* time;
         bool asked;
-        int minutes; // the overlay keeps them within its range
+        int minutes; // whole minutes up to the popup's 99; what is no plain number reads 0
     } cases[] = {
-        {"120", true, 120}, {"7", true, 7}, {"abc", true, 0}, {"", false, 0}, {"99999999999999999999", true, INT_MAX},
-        {"-3", true, -3}};
+        {"120", true, 99}, {"7", true, 7}, {"abc", true, 0}, {"", false, 0}, {"99999999999999999999", true, 99},
+        {"-3", true, 0}};
     for (const auto& c : cases) {
         m_now += 1000;
         const size_t before = overlay.answerTimes.size();
@@ -186,6 +188,8 @@ TEST_F(RouterRoutes, StartSetHandsTheAnsweringTimeToTheOverlay)
             EXPECT_EQ(c.minutes, overlay.answerTimes.back()) << c.time;
         }
     }
+    overlay.hwnd = nullptr;
+    DestroyWindow(overlayWindow);
 }
 
 TEST_F(RouterRoutes, PagingGoesToTheCurrentWindowOnItsOwnThread)
