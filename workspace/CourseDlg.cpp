@@ -10,12 +10,19 @@
 #include "shell/MainWnd.h"
 #include "skin/CtrlStyleSettings.h"
 #include "skin/SkinWnd.h"
+#include "workspace/ButtonsPanel.h"
+#include "workspace/CourseNavPanel.h"
 #include "workspace/DateCaption.h"
 #include "workspace/LessonSlot.h"
+#include "workspace/OfficePanel.h"
 #include "workspace/OpenCourseTab.h"
+#include "workspace/PanelPlacement.h"
 #include "workspace/TabPanel.h"
+#include "workspace/WeekPanel.h"
 
 #include <windowsx.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -24,7 +31,8 @@ const wchar_t kTitleIconPicture[] = L"Skins\\Client\\日期图标.png";
 const wchar_t kTrayTip[] = L"Olvix 客户端";
 const wchar_t kLoadingText[] = L"正在拼命加载中.";
 const UINT kProgramIconId = 173;
-const int kOfficeSlotWidth = 90;
+// The panels are made somewhere small and placed by the first layout.
+const RECT kFirstSlot = {0, 0, 10, 10};
 
 Utils::DateTime DayOf(const Utils::DateTime& time)
 {
@@ -35,24 +43,24 @@ Utils::DateTime DayOf(const Utils::DateTime& time)
     return day;
 }
 
-bool HasVisibleStyle(const SkinLib::CPanel* panel)
+bool HasVisibleStyle(const Win32xx::CWnd* panel)
 {
     return panel != nullptr && panel->IsWindow() && (::GetWindowLongW(panel->GetHwnd(), GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
-void Place(SkinLib::CPanel* panel, const RECT& rect)
+void Place(Win32xx::CWnd* panel, const RECT& rect)
 {
     if (panel != nullptr && panel->IsWindow())
         panel->MoveWindow(rect, TRUE);
 }
 
-void Show(SkinLib::CPanel* panel, bool show)
+void Show(Win32xx::CWnd* panel, bool show)
 {
     if (panel != nullptr && panel->IsWindow())
         panel->ShowWindow(show ? SW_SHOW : SW_HIDE);
 }
 
-bool ScreenPointIn(const SkinLib::CPanel* panel, POINT point)
+bool ScreenPointIn(const Win32xx::CWnd* panel, POINT point)
 {
     if (panel == nullptr || !panel->IsWindow())
         return false;
@@ -108,8 +116,11 @@ BOOL CCourseDlg::OnInitDialog()
     if (IsControllerOnline() && !IsPreviewOnly())
         SetTimer(kUnsentCheckTimerId, kUnsentCheckMs);
     m_isOpen = 1;
-    m_weekBar = std::make_unique<CLessonSlot>(0, kWeekBarHeight);
-    m_weekBar->Create(GetHwnd());
+    // Made last: at its start the week bar announces its weekday, which makes the controller load the day.
+    m_weekBar = std::make_unique<CWeekPanel>();
+    m_weekBar->SetBusyCheck([this] { return m_resourcesShown == 0; });
+    m_weekBar->SetOnlineCheck([this] { return IsControllerOnline(); });
+    CreateChildPanel(*m_weekBar, GetHwnd(), kFirstSlot);
     const RECT client = GetClientRect();
     OnSize(SIZE_RESTORED, client.right, client.bottom);
     return FALSE;
@@ -128,17 +139,23 @@ void CCourseDlg::SkinFrame()
 
 void CCourseDlg::CreatePanels()
 {
-    m_buttonsPanel = std::make_unique<CLessonSlot>(kButtonsPanelSize.cx, kButtonsPanelSize.cy);
-    m_buttonsPanel->Create(GetHwnd());
-    m_courseList = std::make_unique<CLessonSlot>(kCourseListWidth, 0);
-    m_courseList->Create(GetHwnd());
+    m_buttonsPanel = std::make_unique<CButtonsPanel>();
+    if (CreateChildPanel(*m_buttonsPanel, GetHwnd(), kFirstSlot) != nullptr) {
+        // The panel's window size is the width the layout gives it.
+        const SIZE size = m_buttonsPanel->GetPreferredSize();
+        m_buttonsPanel->SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+    }
+    m_courseList = std::make_unique<CourseNavPanel>();
+    m_courseList->GetView().SetDaySource([this] { return GetCurDate(); });
+    m_courseList->GetView().SetOnlineCheck([this] { return IsControllerOnline(); });
+    CreateChildPanel(*m_courseList, GetHwnd(), kFirstSlot);
     m_tabs = std::make_unique<CTabPanel>();
     m_tabs->SetController(ControllerHwnd());
     m_tabs->SetLessonWindow(GetHwnd(), [this] { return m_xtGroupMode != 0; });
     m_tabs->SetRemovedCallback([this](COpenCourseTab* tab) { OnTabRemoved(tab); });
     m_tabs->Create(GetHwnd());
-    m_officePanel = std::make_unique<CLessonSlot>(kOfficeSlotWidth, 0);
-    m_officePanel->Create(GetHwnd());
+    m_officePanel = std::make_unique<COfficePanel>();
+    CreateChildPanel(*m_officePanel, GetHwnd(), kFirstSlot);
     m_splitter = std::make_unique<CLessonSlot>(0, 0);
     m_splitter->Create(GetHwnd());
     m_blankPage = std::make_unique<CBlankDlg>();
@@ -161,7 +178,7 @@ LessonLayout CCourseDlg::GetLayout(int cx, int cy) const
     if (HasVisibleStyle(m_buttonsPanel.get()))
         m_buttonsPanel->GetSize(&sizes.buttons);
     if (m_courseList && m_courseList->IsWindow())
-        sizes.courseListWidth = m_courseList->GetWidth();
+        sizes.courseListWidth = m_courseList->GetButtonWidth();
     if (m_tabs && m_tabs->IsWindow())
         sizes.tabsHeight = m_tabs->GetHeight();
     return ComputeLessonLayout(cx, cy, sizes);
@@ -200,17 +217,47 @@ void CCourseDlg::UpdateDateCaption()
 
 std::string CCourseDlg::GetCurDate()
 {
+    if (m_weekBar && m_weekBar->IsWindow())
+        return m_weekBar->GetDateText();
     return Utils::FormatDate(m_shownDate);
 }
 
 void CCourseDlg::SelectDate(const std::string& date)
 {
+    if (m_weekBar && m_weekBar->IsWindow()) {
+        // A new day reaches the caption and the controller through the week bar's command.
+        m_weekBar->SelectDate(date);
+        return;
+    }
     Utils::DateTime day;
     if (!Utils::ParseDateTime(date, day))
         return;
     m_shownDate = DayOf(day);
     if (IsWindow())
         UpdateDateCaption();
+}
+
+void CCourseDlg::SetCourseList(const CourseList& courses)
+{
+    if (m_courseList && m_courseList->IsWindow())
+        m_courseList->SetCourseList(courses);
+}
+
+void CCourseDlg::SetFinishCounts(const std::map<std::string, std::string>& counts)
+{
+    if (!m_courseList || !m_courseList->IsWindow())
+        return;
+    std::map<std::string, int> numbers;
+    for (const auto& count : counts)
+        numbers[count.first] = std::atoi(count.second.c_str());
+    m_courseList->GetView().SetFinishCounts(numbers);
+    m_courseList->GetView().Invalidate();
+}
+
+void CCourseDlg::SelectCourseById(const std::string& courseId)
+{
+    if (m_courseList && m_courseList->IsWindow())
+        m_courseList->GetView().SelectCourseById(courseId);
 }
 
 void CCourseDlg::ShowCourse(const ClassResInfo&, const std::shared_ptr<CourseInfo>& course)
@@ -376,6 +423,8 @@ BOOL CCourseDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     if (id >= kFirstDayCommand && id <= kLastDayCommand) {
         OnDayCommand(id, reinterpret_cast<HWND>(lParam));
     } else if (id == kRefreshCommand) {
+        if (m_courseList && m_courseList->IsWindow())
+            m_courseList->GetView().RememberFirstCard();
         if (const HWND controller = ControllerHwnd())
             ::SendMessageW(controller, UWM_COURSE_DATE_CHANGED, 1,
                            reinterpret_cast<LPARAM>(m_weekBar ? m_weekBar->GetHwnd() : nullptr));
@@ -388,6 +437,7 @@ void CCourseDlg::OnDayCommand(int id, HWND control)
     if (!m_weekBar || control == nullptr || ::GetParent(control) != m_weekBar->GetHwnd() ||
         ::GetDlgCtrlID(control) != id)
         return;
+    m_shownDate = DayOf(m_weekBar->GetDate());
     UpdateDateCaption();
     if (const HWND controller = ControllerHwnd())
         ::SendMessageW(controller, UWM_COURSE_DATE_CHANGED, 0, reinterpret_cast<LPARAM>(m_weekBar->GetHwnd()));
@@ -408,7 +458,7 @@ void CCourseDlg::OnActivate(WPARAM)
 bool CCourseDlg::OnMouseWheel(WPARAM wParam, LPARAM lParam)
 {
     const POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    SkinLib::CPanel* target = nullptr;
+    Win32xx::CWnd* target = nullptr;
     if (ScreenPointIn(m_courseList.get(), point))
         target = m_courseList.get();
     else if (ScreenPointIn(m_splitter.get(), point))

@@ -31,12 +31,14 @@
 #include <vector>
 
 class CBlankDlg;
+class CButtonsPanel;
+class CLessonSlot;
 class CLoadingDlg;
+class COfficePanel;
 class CTabPanel;
 class COpenCourseTab;
-namespace SkinLib {
-class CPanel;
-}
+class CourseNavPanel;
+class CWeekPanel;
 
 constexpr UINT kCourseDlgTemplate = 144;
 
@@ -51,10 +53,6 @@ public:
     static constexpr int kFirstDayCommand = 300;
     static constexpr int kLastDayCommand = 308;
     static constexpr int kRefreshCommand = 32782;
-    // The empty places of the panels that are not made here yet.
-    static constexpr int kWeekBarHeight = 41;
-    static constexpr SIZE kButtonsPanelSize = {151, 40};
-    static constexpr int kCourseListWidth = 200;
 
     CCourseDlg();
     ~CCourseDlg() override;
@@ -65,11 +63,11 @@ public:
     void HideCourseViews() override { }
     void ShowLoading() override;
     void HideLoading() override;
-    void SetCourseList(const CourseList&) override { }
-    void SetFinishCounts(const std::map<std::string, std::string>&) override { }
+    void SetCourseList(const CourseList& courses) override;
+    void SetFinishCounts(const std::map<std::string, std::string>& counts) override;
     std::string GetCurDate() override;
     void SelectDate(const std::string& date) override;
-    void SelectCourseById(const std::string&) override { }
+    void SelectCourseById(const std::string& courseId) override;
     void MarkCourseShown() override;
     CourseTab* OpenCourseTab(const std::shared_ptr<CourseInfo>& course) override;
     CourseTab* FindCourseTab(const std::string& courseId) override;
@@ -104,11 +102,11 @@ public:
     CBlankDlg* GetBlankPage() const { return m_blankPage.get(); }
     CLoadingDlg* GetLoadingOverlay() const { return m_loading.get(); }
     // The panels' places, in the order the window makes them.
-    SkinLib::CPanel* GetButtonsPanel() const { return m_buttonsPanel.get(); }
-    SkinLib::CPanel* GetCourseList() const { return m_courseList.get(); }
-    SkinLib::CPanel* GetOfficePanel() const { return m_officePanel.get(); }
-    SkinLib::CPanel* GetResourceSplitter() const { return m_splitter.get(); }
-    SkinLib::CPanel* GetWeekBar() const { return m_weekBar.get(); }
+    CButtonsPanel* GetButtonsPanel() const { return m_buttonsPanel.get(); }
+    CourseNavPanel* GetCourseList() const { return m_courseList.get(); }
+    COfficePanel* GetOfficePanel() const { return m_officePanel.get(); }
+    CLessonSlot* GetResourceSplitter() const { return m_splitter.get(); }
+    CWeekPanel* GetWeekBar() const { return m_weekBar.get(); }
     // Where the panels go in a client area of cx by cy, with the panels' sizes as they are now.
     LessonLayout GetLayout(int cx, int cy) const;
 
@@ -146,12 +144,12 @@ private:
     bool IsControllerOnline() const;
     bool IsPreviewOnly() const;
 
-    std::unique_ptr<SkinLib::CPanel> m_buttonsPanel;
-    std::unique_ptr<SkinLib::CPanel> m_weekBar;
-    std::unique_ptr<SkinLib::CPanel> m_courseList;
+    std::unique_ptr<CButtonsPanel> m_buttonsPanel;
+    std::unique_ptr<CWeekPanel> m_weekBar;
+    std::unique_ptr<CourseNavPanel> m_courseList;
     std::unique_ptr<CTabPanel> m_tabs;
-    std::unique_ptr<SkinLib::CPanel> m_officePanel;
-    std::unique_ptr<SkinLib::CPanel> m_splitter;
+    std::unique_ptr<COfficePanel> m_officePanel;
+    std::unique_ptr<CLessonSlot> m_splitter;
     const Utils::DateTime m_today;
     // The week bar's day while there is no week bar to hold it.
     Utils::DateTime m_shownDate;

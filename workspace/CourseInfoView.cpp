@@ -205,6 +205,12 @@ void CourseInfoView::SelectCourseById(const std::string& courseId)
     }
 }
 
+void CourseInfoView::RememberFirstCard()
+{
+    if (!m_cards.empty())
+        m_selection.Set(0);
+}
+
 int CourseInfoView::GetFinishCount(const std::string& courseId) const
 {
     const auto found = m_finishCounts.find(courseId);

@@ -57,6 +57,8 @@ public:
     void SetCourses(const CourseList& courses);
     // Places the cards in the client width and resets the day's scroll when everything fits.
     void LayoutCards();
+    // The day's refresh: its remembered card becomes the first one when there are cards; nothing is sent.
+    void RememberFirstCard();
     // The remote control's choice: selected, scrolled into view and announced; an unknown id does nothing.
     void SelectCourseById(const std::string& courseId);
 

@@ -10,8 +10,13 @@
 #include "tests/support/ServiceFixture.h"
 #include "tests/workspace/LessonTestSupport.h"
 #include "webclient/RequestBlocks.h"
+#include "workspace/ButtonsPanel.h"
+#include "workspace/CourseNavPanel.h"
 #include "workspace/DateCaption.h"
+#include "workspace/LessonSlot.h"
+#include "workspace/OfficePanel.h"
 #include "workspace/TabPanel.h"
+#include "workspace/WeekPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +214,11 @@ TEST(LessonDateCaptionTest, TodayOnlyOnTheConstructionDayAndSundayIsTheSeventh)
 TEST_F(CourseDlgTest, ChildRectanglesAt1280x800AndAtTheMinimum)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
+    // The buttons panel is as wide as its connect picture asks, the card column as its page buttons.
+    const int bw = m_dialog->GetButtonsPanel()->GetPreferredSize().cx;
+    const int nw = m_dialog->GetCourseList()->GetButtonWidth();
+    ASSERT_GT(bw, 0);
+    ASSERT_GT(nw, 0);
     for (const SIZE size : {SIZE{1280, 800}, SIZE{800, 600}}) {
         SizeClient(size.cx, size.cy);
         const RECT client = m_dialog->GetClientRect();
@@ -217,12 +227,12 @@ TEST_F(CourseDlgTest, ChildRectanglesAt1280x800AndAtTheMinimum)
         const int cx = client.right;
         const int cy = client.bottom;
         SCOPED_TRACE(std::to_string(cx) + "x" + std::to_string(cy));
-        EXPECT_TRUE(SameRect({0, 0, cx - 151, 41}, ChildRect(m_dialog->GetWeekBar()->GetHwnd())));
-        EXPECT_TRUE(SameRect({cx - 151, 0, cx, 41}, ChildRect(m_dialog->GetButtonsPanel()->GetHwnd())));
-        EXPECT_TRUE(SameRect({0, 41, 200, cy - 41}, ChildRect(m_dialog->GetCourseList()->GetHwnd())));
+        EXPECT_TRUE(SameRect({0, 0, cx - bw, 41}, ChildRect(m_dialog->GetWeekBar()->GetHwnd())));
+        EXPECT_TRUE(SameRect({cx - bw, 0, cx, 41}, ChildRect(m_dialog->GetButtonsPanel()->GetHwnd())));
+        EXPECT_TRUE(SameRect({0, 41, nw, cy - 41}, ChildRect(m_dialog->GetCourseList()->GetHwnd())));
         EXPECT_TRUE(SameRect({0, cy - 41, cx - 100, cy}, ChildRect(m_dialog->GetTabPanel()->GetHwnd())));
         EXPECT_TRUE(SameRect({cx - 95, cy - 41, cx - 5, cy}, ChildRect(m_dialog->GetOfficePanel()->GetHwnd())));
-        EXPECT_TRUE(SameRect({200, 41, cx, cy - 41}, ChildRect(m_dialog->GetResourceSplitter()->GetHwnd())));
+        EXPECT_TRUE(SameRect({nw, 41, cx, cy - 41}, ChildRect(m_dialog->GetResourceSplitter()->GetHwnd())));
         EXPECT_TRUE(SameRect({0, 41, cx, cy - 41}, ChildRect(m_dialog->GetBlankPage()->GetHwnd())));
     }
     EXPECT_FALSE(HasVisibleStyle(m_dialog->GetBlankPage()->GetHwnd()));
@@ -324,6 +334,7 @@ TEST_F(CourseDlgTest, LoadEventFollowsLoadingAndTheBlankPage)
 TEST_F(CourseDlgTest, CloseByTheTeacherTellsTheControllerFirstAndEndsWithOne)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
+    m_controller->received.clear(); // the week bar's announcement of its day
     PostMessageW(Dlg(), WM_CLOSE, 0, 0);
     ASSERT_TRUE(PumpUntil([&] { return m_controller->Got(UWM_CHILDDLG_CLOSED); }, kWaitMs));
     ASSERT_EQ(2u, m_controller->received.size());
@@ -343,6 +354,7 @@ TEST_F(CourseDlgTest, CloseByTheTeacherTellsTheControllerFirstAndEndsWithOne)
 TEST_F(CourseDlgTest, CloseByTheControllerEndsTheWindowBeforeTheEndCode)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
+    m_controller->received.clear(); // the week bar's announcement of its day
     m_dialog->Close(3);
     EXPECT_FALSE(m_dialog->IsWindow());
     EXPECT_FALSE(m_dialog->IsOpen());
@@ -405,9 +417,42 @@ TEST_F(CourseDlgTest, RelaysHandTheHeapCopiesOnOrFreeThem)
     EXPECT_EQ(0, SendMessageW(Dlg(), UWM_RES_INFO_CLICK, 0, 0));
 }
 
+// The controller's list of the day becomes the card column's cards; the day's remembered card is chosen
+// and reaches the controller, as do the remote control's choice and the refresh's first card.
+TEST_F(CourseDlgTest, TheDaysLessonsBecomeCardsWhoseChoiceReachesTheController)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    CourseList day;
+    for (const char* id : {"k1", "k2", "k3"}) {
+        auto lesson = std::make_shared<CourseInfo>();
+        lesson->id = id;
+        lesson->lx = "0";
+        lesson->title = std::string("第") + id;
+        day.push_back(lesson);
+    }
+    m_dialog->SetCourseList(day);
+    EXPECT_EQ(3u, m_dialog->GetCourseList()->GetView().GetCards().size());
+    m_dialog->SelectCourseById("k3");
+    m_dialog->SelectCourseById("k9"); // not of the day: nothing
+    ASSERT_TRUE(PumpUntil([&] { return m_controller->selected.size() >= 2; }, kWaitMs));
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ((std::vector<std::string>{"k1", "k3"}), m_controller->selected);
+
+    // The refresh starts the day again from its first card.
+    SendMessageW(Dlg(), WM_COMMAND, MAKEWPARAM(CCourseDlg::kRefreshCommand, 0), 0);
+    m_dialog->SetCourseList(day);
+    ASSERT_TRUE(PumpUntil([&] { return m_controller->selected.size() >= 3; }, kWaitMs));
+    EXPECT_EQ("k1", m_controller->selected.back());
+}
+
 TEST_F(CourseDlgTest, DayButtonsOfTheWeekBarAndTheRefreshAskTheControllerForTheCourseList)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
+    // At its start the week bar announces its day: the controller loads it.
+    ASSERT_EQ(1u, m_controller->received.size());
+    EXPECT_EQ(UWM_COURSE_DATE_CHANGED, m_controller->received[0].first);
+    EXPECT_EQ(0u, m_controller->received[0].second);
+    m_controller->received.clear();
     const HWND weekButton =
         CreateWindowExW(0, L"BUTTON", L"一", WS_CHILD, 0, 0, 10, 10, m_dialog->GetWeekBar()->GetHwnd(),
                         reinterpret_cast<HMENU>(301), nullptr, nullptr);

@@ -3,8 +3,8 @@
 // with plain GDI+ in the same places of the same memory bitmap, measured in the same run.
 //
 // Usage: tabstrip_bench            prints the figures
-//        tabstrip_bench show <s>   shows the lesson window at 1280 x 800 with five course tabs for <s>
-//                                  seconds (at most 60), for a screenshot
+//        tabstrip_bench show <s>   shows the lesson window at 1280 x 800 with five lessons as cards and
+//                                  as course tabs for <s> seconds (at most 60), for a screenshot
 
 #include "BenchTiming.h"
 
@@ -149,8 +149,12 @@ int RunShow(DWORD seconds)
     }
     dialog.SetWindowPos(nullptr, 0, 0, 1280, 800, SWP_NOZORDER);
     dialog.ShowWindow(SW_SHOWNORMAL);
+    CourseList day;
     for (int i = 0; i < 5; ++i)
-        dialog.OpenCourseTab(MakeLesson(i));
+        day.push_back(MakeLesson(i));
+    dialog.SetCourseList(day);
+    for (const auto& lesson : day)
+        dialog.OpenCourseTab(lesson);
     const ULONGLONG end = ::GetTickCount64() + seconds * 1000ULL;
     while (::GetTickCount64() < end) {
         Pump();

@@ -35,7 +35,8 @@ shoot_dialog phone phone-connection.png
 shoot_dialog preview preview-choice.png
 shoot_dialog download update-50.png
 
-# The lesson window at 1280 x 800 with five course tabs, as the tab strip's benchmark shows it.
+# The lesson window at 1280 x 800 with five lessons as cards and as course tabs, as the tab strip's
+# benchmark shows it.
 scripts/wine/exec "$b" "$bin/tabstrip_bench.exe" show "$shown" &
 lesson=$!
 sleep "$settle"
