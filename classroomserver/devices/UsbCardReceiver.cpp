@@ -26,9 +26,11 @@ CUsbCardReceiver::CUsbCardReceiver()
 
 CUsbCardReceiver::~CUsbCardReceiver()
 {
-    if (IsRunning()) {
+    // The handle is taken before the stop: a thread that ends at once gives its own reference up, and
+    // waiting through the base would then report a failure for a thread that has ended.
+    if (const SharedHandle thread = ThreadHandle()) {
         Stop();
-        if (Wait(kStopWaitMs) != WAIT_OBJECT_0) {
+        if (::WaitForSingleObject(thread.Get(), kStopWaitMs) != WAIT_OBJECT_0) {
             // The thread may still be inside the library: unloading it or removing the device under it
             // would crash the process, so both stay.
             new std::shared_ptr<HINSTANCE__>(m_library);

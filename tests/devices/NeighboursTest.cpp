@@ -132,8 +132,11 @@ TEST(DeviceNeighboursTest, UsbReceiverComesUnstartedWithTheCallbackSet)
     queueReport(report, sizeof(report));
     ASSERT_TRUE(receiver->Start());
     EXPECT_TRUE(presses.WaitFor(1, kArriveMs));
+    // Taken before the stop: a thread that ends at once gives its own reference up.
+    const SharedHandle thread = receiver->ThreadHandle();
+    ASSERT_TRUE(thread);
     receiver->Stop();
-    EXPECT_EQ(receiver->Wait(3000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(thread.Get(), 3000), WAIT_OBJECT_0);
     EXPECT_EQ(presses.Items(), (std::vector<Press>{{0x1234u, 5}}));
 }
 

@@ -158,8 +158,11 @@ TEST(UsbCardReceiverTest, OpensTheReceiverInRunModeAndHandsOnPressesInOrderOnceE
     std::vector<Press> expected = sent;
     expected.push_back({99u, 3});
     EXPECT_EQ(presses.Items(), expected);
+    // Taken before the stop: a thread that ends at once gives its own reference up.
+    const SharedHandle thread = receiver.ThreadHandle();
+    ASSERT_TRUE(thread);
     receiver.Stop();
-    EXPECT_EQ(receiver.Wait(kStopBoundMs), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(thread.Get(), kStopBoundMs), WAIT_OBJECT_0);
 }
 
 TEST(UsbCardReceiverTest, StopEndsTheThreadWithinAReadTimeOutWhileAReadWaitsOrAfterAnUnplug)
@@ -180,9 +183,12 @@ TEST(UsbCardReceiverTest, StopEndsTheThreadWithinAReadTimeOutWhileAReadWaitsOrAf
             Sleep(50);
             EXPECT_GE(sim.readsBegun(), afterUnplug);
         }
+        // Taken before the stop: a thread that ends at once (no device to read) gives its own reference up.
+        const SharedHandle thread = receiver.ThreadHandle();
+        ASSERT_TRUE(thread);
         const auto start = std::chrono::steady_clock::now();
         receiver.Stop();
-        EXPECT_EQ(receiver.Wait(2 * kStopBoundMs), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(thread.Get(), 2 * kStopBoundMs), WAIT_OBJECT_0);
         EXPECT_LT(MillisecondsSince(start), kStopBoundMs);
     }
 }
@@ -220,8 +226,10 @@ TEST(UsbCardReceiverTest, TheDeviceStaysWhileAnotherOpenedReceiverUsesIt)
     sim.QueuePress(4242u, 2);
     ASSERT_TRUE(current.Start());
     EXPECT_TRUE(presses.WaitFor(1, 3000));
+    const SharedHandle thread = current.ThreadHandle();
+    ASSERT_TRUE(thread);
     current.Stop();
-    EXPECT_EQ(current.Wait(kStopBoundMs), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(thread.Get(), kStopBoundMs), WAIT_OBJECT_0);
     EXPECT_EQ(presses.Items(), (std::vector<Press>{{4242u, 2}}));
 }
 
