@@ -263,10 +263,14 @@ void CCourseDlg::SelectCourseById(const std::string& courseId)
 void CCourseDlg::ShowCourse(const ClassResInfo&, const std::shared_ptr<CourseInfo>& course)
 {
     m_shownCourse = course;
+    // The week bar takes days again.
+    m_resourcesShown = 1;
 }
 
 void CCourseDlg::MarkCourseShown()
 {
+    // A choice of no lesson ends the load as a shown lesson does.
+    m_resourcesShown = 1;
     ::SetEvent(m_loadEvent);
 }
 

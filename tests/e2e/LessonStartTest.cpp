@@ -20,6 +20,8 @@ const int kLoginButtonId = 150;
 const int kSchoolComboId = 1041;
 // The launcher's first tile, "讲课".
 const int kTeachTileId = 200;
+// The week bar's Monday.
+const int kMondayButtonId = 301;
 const wchar_t kClientTitle[] = L"Olvix客户端";
 
 class LessonStartTest : public ProgramSession {
@@ -134,6 +136,12 @@ TEST_F(LessonStartTest, AClassChoiceStartsTheLessonAndClosingItGivesANewClientDi
     ASSERT_NE(nullptr, first);
     EXPECT_EQ(1u, ClassButtons(client, L"初一(2)班").size());
 
+    // A lesson's resources or a homework's, whichever card comes first.
+    const auto resourceRequests = [] {
+        return ServiceTesting::Requests("/Course/lecturesList").size() +
+            ServiceTesting::Requests("/Homework/lecturesList").size();
+    };
+    const Json::ArrayIndex asked = resourceRequests();
     PostMessageW(first, BM_CLICK, 0, 0);
     const HWND lesson = WaitForLessonWindow();
     ASSERT_NE(nullptr, lesson);
@@ -145,6 +153,29 @@ TEST_F(LessonStartTest, AClassChoiceStartsTheLessonAndClosingItGivesANewClientDi
         started = started || (text.find("PUT") != std::string::npos && text.find("7001") != std::string::npos);
     }
     EXPECT_TRUE(started) << starts.toStyledString();
+    // The lesson window's week bar announces its day, for which the class's lessons are asked.
+    bool dayAsked = false;
+    const ULONGLONG dayDeadline = GetTickCount64() + kStepMs;
+    while (!dayAsked && GetTickCount64() < dayDeadline) {
+        for (const Json::Value& request : ServiceTesting::Requests("/Course/lists"))
+            dayAsked = dayAsked || request.toStyledString().find("7001") != std::string::npos;
+        if (!dayAsked)
+            Sleep(100);
+    }
+    EXPECT_TRUE(dayAsked) << ServiceTesting::Requests("/Course/lists").toStyledString();
+    // Monday always has lessons: its button shows them as cards, and the first card's resources are asked
+    // (on a Monday the day's first lesson is asked for by itself). A press while a lesson loads is not
+    // taken, so it is repeated until the resources are asked.
+    const HWND monday = Descendant(lesson, kMondayButtonId);
+    ASSERT_NE(nullptr, monday);
+    bool resourcesAsked = false;
+    const ULONGLONG resourcesDeadline = GetTickCount64() + kStepMs;
+    while (!resourcesAsked && GetTickCount64() < resourcesDeadline) {
+        PostMessageW(monday, BM_CLICK, 0, 0);
+        Sleep(500);
+        resourcesAsked = resourceRequests() > asked;
+    }
+    EXPECT_TRUE(resourcesAsked);
 
     PostMessageW(lesson, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_TRUE(WinDriver::WaitGone(lesson, kStepMs));

@@ -323,10 +323,16 @@ TEST_F(CourseDlgTest, LoadEventFollowsLoadingAndTheBlankPage)
     EXPECT_FALSE(IsWindowVisible(m_dialog->GetBlankPage()->GetHwnd()));
     EXPECT_TRUE(IsWindowVisible(m_dialog->GetCourseList()->GetHwnd()));
 
-    // No lesson chosen: the server's wait ends at once.
+    // No lesson chosen: the server's wait ends at once, and the week bar takes days again.
     ResetEvent(loaded);
+    m_dialog->ClearResources();
+    EXPECT_FALSE(m_dialog->IsResourcesShown());
     m_dialog->MarkCourseShown();
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(loaded, 0));
+    EXPECT_TRUE(m_dialog->IsResourcesShown());
+    m_dialog->ClearResources();
+    m_dialog->ShowCourse(ClassResInfo(), std::make_shared<CourseInfo>());
+    EXPECT_TRUE(m_dialog->IsResourcesShown());
 }
 
 // The teacher closes the window: the controller hears of it first, then gets the end code; the

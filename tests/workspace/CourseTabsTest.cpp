@@ -110,6 +110,8 @@ protected:
                                700 + (window.bottom - window.top) - client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
         Pump();
         ASSERT_EQ(1000, Strip().GetClientRect().right);
+        // The week bar's announcement of its day is not what these tests watch.
+        m_controller->received.clear();
     }
 
     void TearDown() override
