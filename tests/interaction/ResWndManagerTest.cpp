@@ -394,13 +394,13 @@ TEST_F(ManagerTest, TheWindowLimitClosesMaterialWindowsOfOtherTabsFirstAndTheirC
     for (const Case& c : cases) {
         ++round;
         std::vector<CourseResPtr> opened;
-        auto make = [round](const std::string& spec) {
-            const std::string id = "lim" + std::to_string(round) + "-" + spec.substr(0, 1);
-            const std::string course = spec.substr(2, 2);
-            return spec.back() == 'm' ? Material(id, course, L".png") : Exercise(id, course);
+        auto make = [round](const std::string& entry) {
+            const std::string id = "lim" + std::to_string(round) + "-" + entry.substr(0, 1);
+            const std::string course = entry.substr(2, 2);
+            return entry.back() == 'm' ? Material(id, course, L".png") : Exercise(id, course);
         };
-        for (const std::string& spec : c.opened)
-            opened.push_back(make(spec));
+        for (const std::string& entry : c.opened)
+            opened.push_back(make(entry));
         OpenAll(opened);
         for (const CourseResPtr& res : opened) {
             if (!c.l2Current.empty() && res->zyid.back() == c.l2Current[0])
