@@ -60,7 +60,13 @@ public:
     void StopAndJoin()
     {
         Stop();
-        const SharedHandle thread = ThreadHandle();
+        // The run's own handle, kept from its start: the base releases its copy as Run returns, before
+        // the thread has ended, so asking the base now could find nothing while the thread still runs.
+        SharedHandle thread;
+        {
+            Utils::ScopedLock guard(m_lock);
+            thread = m_worker;
+        }
         if (!thread)
             return;
         if (WaitForSingleObject(thread.Get(), kJoinWarningMs) == WAIT_TIMEOUT) {
@@ -133,16 +139,19 @@ private:
 
     void StartWorkerLocked()
     {
-        const SharedHandle previous = ThreadHandle();
-        if (previous && WaitForSingleObject(previous.Get(), kPreviousRunWaitMs) == WAIT_TIMEOUT)
+        if (m_worker && WaitForSingleObject(m_worker.Get(), kPreviousRunWaitMs) == WAIT_TIMEOUT)
             OutputDebugStringA("CUploadThreadBase: the previous upload run did not end within 5 s\n");
         m_active = Start();
+        m_worker = m_active ? ThreadHandle() : SharedHandle();
     }
 
     mutable Utils::CriticalSection m_lock;
     int m_busy = 0;
     // True from the start of a run until it has gone idle.
     bool m_active = false;
+    // The handle of the last run started, held until the next start so that joins wait for the
+    // thread itself to end.
+    SharedHandle m_worker;
     std::vector<ItemPtr> m_queue;
     ItemPtr m_current;
 };
