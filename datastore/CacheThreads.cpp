@@ -134,6 +134,19 @@ int CScCacheThread::GetItemState(const std::string& id)
     return m_queue->IsDone(id) ? kCacheItemFinished : kCacheItemUnknown;
 }
 
+bool CScCacheThread::IsTransferPaused(const std::string& id)
+{
+    return !id.empty() && id == CurrentId() && m_transfer.m_transferPaused.load() != 0;
+}
+
+bool CScCacheThread::ControlTransfer(const std::string& id, int control)
+{
+    if (id.empty() || id != CurrentId())
+        return false;
+    m_transfer.m_transferControl = control;
+    return true;
+}
+
 void CScCacheThread::CacheItem(const std::string& id)
 {
     // Forced: the window queues only materials whose cached file is missing or broken.

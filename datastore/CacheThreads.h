@@ -79,6 +79,11 @@ public:
 
     // 4 while the id is being cached, 1 while it waits, 2 once finished, 0 otherwise.
     int GetItemState(const std::string& id);
+    // The id's download is running and paused.
+    bool IsTransferPaused(const std::string& id);
+    // Hands a pause, resume or cancel request to the running download when it is the id's; false, and
+    // nothing asked, when another download (or none) runs.
+    bool ControlTransfer(const std::string& id, int control);
 
 private:
     CScCacheThread();

@@ -85,6 +85,8 @@ struct ResProgressInfo {
     // 0 at the start, the percentage while it runs, 100 when done, -1 when the download failed.
     int percent = 0;
     Utils::CProgressCallback* source = nullptr;
+    // The download's last report (100 or -1).
+    bool finished = false;
 };
 
 // Resource categories, indices into the category names.

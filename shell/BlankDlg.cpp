@@ -41,6 +41,11 @@ CBlankDlg::CBlankDlg() : CBlankDlg(Utils::GetAppFolder())
 
 CBlankDlg::~CBlankDlg() = default;
 
+Gdiplus::Bitmap* CBlankDlg::GetSharedPicture()
+{
+    return Icon().picture.get();
+}
+
 void CBlankDlg::ReleaseSharedPicture()
 {
     Icon() = SharedPicture();

@@ -24,6 +24,9 @@ public:
     const Win32xx::CString& GetText() const { return m_text; }
     // Forgets the process's icon, so that the next panel reads it again.
     static void ReleaseSharedPicture();
+    // The process's icon, read by the first panel; null before that or without the picture. Other
+    // panels that show an empty state draw it too.
+    static Gdiplus::Bitmap* GetSharedPicture();
 
 protected:
     void OnDraw(Win32xx::CDC* dc) override;

@@ -98,6 +98,10 @@ public:
     std::shared_ptr<XtGroupData> BuildXtGroupData();
     // UI: the lesson window, null while there is none.
     LessonWindow* GetLessonWindow() const { return m_courseDlg.get(); }
+    // The store the controller was given (the process's when none).
+    CDbManager& Store() const;
+    // UI: the open resource windows, null without them.
+    OpenResources* GetOpenResources() const { return m_openResources.get(); }
     // UI: lessons not yet sent to the class, asked of the service; the reminder's send action.
     void CheckUnsentLessons();
     void SendLessons(const LessonList& chosen);
@@ -255,7 +259,6 @@ protected:
     void StopServices();
     // Message boxes of the controller; tests answer them.
     virtual int ShowMessageBox(HWND owner, const std::wstring& text, const wchar_t* caption, UINT type);
-    CDbManager& Store() const;
     std::shared_ptr<CImgUploadThread> ImgUploadQueue();
 
     Utils::CriticalSection m_tabLock;

@@ -8,15 +8,17 @@
 #include "shell/BlankDlg.h"
 #include "shell/LoadingDlg.h"
 #include "shell/MainWnd.h"
+#include "datastore/CacheThreads.h"
 #include "skin/CtrlStyleSettings.h"
 #include "skin/SkinWnd.h"
 #include "workspace/ButtonsPanel.h"
 #include "workspace/CourseNavPanel.h"
 #include "workspace/DateCaption.h"
-#include "workspace/LessonSlot.h"
+#include "workspace/OpenDownload.h"
 #include "workspace/OfficePanel.h"
 #include "workspace/OpenCourseTab.h"
 #include "workspace/PanelPlacement.h"
+#include "workspace/SplitResView.h"
 #include "workspace/TabPanel.h"
 #include "workspace/WeekPanel.h"
 
@@ -116,6 +118,7 @@ BOOL CCourseDlg::OnInitDialog()
     if (IsControllerOnline() && !IsPreviewOnly())
         SetTimer(kUnsentCheckTimerId, kUnsentCheckMs);
     m_isOpen = 1;
+    StartCacheThreads();
     // Made last: at its start the week bar announces its weekday, which makes the controller load the day.
     m_weekBar = std::make_unique<CWeekPanel>();
     m_weekBar->SetBusyCheck([this] { return m_resourcesShown == 0; });
@@ -156,7 +159,7 @@ void CCourseDlg::CreatePanels()
     m_tabs->Create(GetHwnd());
     m_officePanel = std::make_unique<COfficePanel>();
     CreateChildPanel(*m_officePanel, GetHwnd(), kFirstSlot);
-    m_splitter = std::make_unique<CLessonSlot>(0, 0);
+    m_splitter = std::make_unique<CSplitResView>(*this);
     m_splitter->Create(GetHwnd());
     m_blankPage = std::make_unique<CBlankDlg>();
     m_blankPage->Create(GetHwnd());
@@ -260,13 +263,6 @@ void CCourseDlg::SelectCourseById(const std::string& courseId)
         m_courseList->GetView().SelectCourseById(courseId);
 }
 
-void CCourseDlg::ShowCourse(const ClassResInfo&, const std::shared_ptr<CourseInfo>& course)
-{
-    m_shownCourse = course;
-    // The week bar takes days again.
-    m_resourcesShown = 1;
-}
-
 void CCourseDlg::MarkCourseShown()
 {
     // A choice of no lesson ends the load as a shown lesson does.
@@ -305,6 +301,13 @@ void CCourseDlg::ShowLoading()
     m_loading->ShowWindow(SW_SHOWNOACTIVATE);
     PlaceLoadingOverlay();
     ::ResetEvent(m_loadEvent);
+    // The lesson's own requests go first while it loads.
+    if (IsControllerOnline()) {
+        if (m_materialThread != nullptr)
+            m_materialThread->Pause();
+        if (m_exerciseThread != nullptr)
+            m_exerciseThread->Pause();
+    }
 }
 
 void CCourseDlg::HideLoading()
@@ -315,12 +318,20 @@ void CCourseDlg::HideLoading()
         m_loading->ShowWindow(SW_HIDE);
     }
     ::SetEvent(m_loadEvent);
+    QueueCourseResources();
+    if (m_materialThread != nullptr)
+        m_materialThread->Continue();
+    if (m_exerciseThread != nullptr)
+        m_exerciseThread->Continue();
 }
 
 void CCourseDlg::ClearResources()
 {
     m_resourcesShown = 0;
     m_shownCourse.reset();
+    m_resList.clear();
+    if (m_splitter && m_splitter->IsWindow())
+        m_splitter->GetResPanel().ClearGroups();
 }
 
 void CCourseDlg::Close(int code)
@@ -343,6 +354,7 @@ void CCourseDlg::OnDestroy()
 {
     m_isOpen = 0;
     KillTimer(kUnsentCheckTimerId);
+    StopCacheThreads();
     if (const HWND controller = ControllerHwnd())
         ::PostMessageW(controller, UWM_COURSEDLG_DESTROYED, 0, reinterpret_cast<LPARAM>(GetHwnd()));
     LessonWindow::OnDestroy();
@@ -405,9 +417,24 @@ INT_PTR CCourseDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam)
     case UWM_XTGROUP_CHECKS_UPDATE:
         UpdateXtCheckboxes();
         return MessageResult(1);
-    case UWM_OPEN_RESOURCE:
-        RelayOpenResource(wParam, lParam);
+    case UWM_OPEN_RESOURCE: {
+        const auto res = Utils::TakeOwned<CourseResPtr>(lParam);
+        if (res)
+            OnOpenResource(*res);
         return MessageResult(1);
+    }
+    case UWM_RES_PROGRESS_UPDATE: {
+        const auto report = Utils::TakeOwned<ResProgressInfo>(lParam);
+        if (report)
+            OnProgressReport(*report);
+        return MessageResult(1);
+    }
+    case UWM_XT_ANSWERS_LOADED: {
+        const auto lessonId = Utils::TakeOwned<std::string>(lParam);
+        if (lessonId)
+            RefreshAnswerStats(*lessonId);
+        return MessageResult(1);
+    }
     default:
         break;
     }
@@ -466,7 +493,7 @@ bool CCourseDlg::OnMouseWheel(WPARAM wParam, LPARAM lParam)
     if (ScreenPointIn(m_courseList.get(), point))
         target = m_courseList.get();
     else if (ScreenPointIn(m_splitter.get(), point))
-        target = m_splitter.get();
+        target = &m_splitter->GetResPanel();
     if (target == nullptr)
         return false;
     target->SendMessage(WM_MOUSEWHEEL, wParam, lParam);
@@ -489,13 +516,6 @@ void CCourseDlg::RelayCourseSelected(WPARAM wParam, LPARAM lParam)
     auto lesson = Utils::TakeOwned<std::shared_ptr<CourseInfo>>(lParam);
     if (const HWND controller = ControllerHwnd())
         Utils::PostOwned(controller, UWM_COURSE_SELECTED, wParam, std::move(lesson));
-}
-
-void CCourseDlg::RelayOpenResource(WPARAM wParam, LPARAM lParam)
-{
-    auto res = Utils::TakeOwned<CourseResPtr>(lParam);
-    if (const HWND controller = ControllerHwnd())
-        Utils::PostOwned(controller, UWM_OPEN_RESOURCE, wParam, std::move(res));
 }
 
 LRESULT CCourseDlg::RelayResInfoClick(WPARAM wParam, LPARAM lParam)

@@ -15,12 +15,15 @@
 // `IsOpen` and the load event are read by the classroom server's thread; everything else runs on the
 // UI thread.
 
+#include "datastore/CacheQueue.h"
 #include "datastore/CourseResInfo.h"
 #include "datastore/DbRecords.h"
 #include "foundation/DateTime.h"
+#include "foundation/HttpProgress.h"
 #include "shell/ControllerNeighbours.h"
 #include "skin/SharedIcon.h"
 #include "workspace/LessonLayout.h"
+#include "workspace/ResInfoPane.h"
 #include "workspace/TrayIcon.h"
 
 #include <windows.h>
@@ -32,7 +35,11 @@
 
 class CBlankDlg;
 class CButtonsPanel;
-class CLessonSlot;
+class COpenDownload;
+class CScCacheThread;
+class CSplitResView;
+class CXtCacheThread;
+class CCourseResView;
 class CLoadingDlg;
 class COfficePanel;
 class CTabPanel;
@@ -42,7 +49,7 @@ class CWeekPanel;
 
 constexpr UINT kCourseDlgTemplate = 144;
 
-class CCourseDlg : public LessonWindow {
+class CCourseDlg : public LessonWindow, public Utils::CProgressCallback, public ResRowHost {
 public:
     static constexpr UINT_PTR kUnsentCheckTimerId = 1;
     static constexpr UINT kUnsentCheckMs = 2000;
@@ -75,10 +82,37 @@ public:
     bool RemoveTab(CourseTab* tab) override;
     std::vector<XtGroupInfoPtr> GetXtGroupInfos() override { return {}; }
     void SetXtGroupOpened(bool opened) override { m_xtGroupOpened = opened ? 1 : 0; }
-    void UpdateXtCheckboxes() override { }
-    void SetResAnswerStats(const CourseResPtr&, int, int) override { }
+    void UpdateXtCheckboxes() override;
+    void SetResAnswerStats(const CourseResPtr& res, int value, int total) override;
     int GetCourseTabCount() override;
     int GetMaxTabCount() override;
+    CourseResPtr GetCourseResAt(int order, bool inGroup) override;
+    bool GetShownResources(std::vector<CourseResInfo>& rows) override;
+
+    // The shown lesson's resource of that lesson and id; empty when there is none.
+    CourseResPtr FindCourseRes(const std::string& kcid, const std::string& zyid) const;
+    // The exercise group's records, in group order.
+    virtual std::vector<CourseResPtr> GetXtGroupResList() { return {}; }
+    // Counts the stored answers of each exercise shown, when the lesson is still the controller's.
+    void RefreshAnswerStats(const std::string& lessonId);
+    bool IsAnswersLoaded() const { return m_answersLoaded != 0; }
+    bool IsWaitingOpen() const { return m_waitingOpen != 0; }
+    CourseResPtr GetPendingRes() const { return m_pendingRes; }
+    CScCacheThread* GetMaterialCache() override { return m_materialThread; }
+    CacheQueuePtr GetMaterialQueue() override { return m_materialQueue; }
+    CacheQueuePtr GetExerciseQueue() const { return m_exerciseQueue; }
+
+    // Any thread: a download report, handed to the UI thread.
+    void OnProgress(const std::string& name, int percent, double total) override;
+
+    // ResRowHost
+    HWND GetLessonHwnd() override { return IsWindow() ? GetHwnd() : nullptr; }
+    bool IsOnline() override { return IsControllerOnline(); }
+    bool IsXtGroupMode() override { return m_xtGroupMode != 0; }
+    bool IsXtGroupOpened() override { return m_xtGroupOpened != 0; }
+    bool HasCourseTab(const std::string& courseId) override;
+    bool IsInXtGroup(const Win32xx::CString&, const Win32xx::CString&, const CourseResInfo&) override { return false; }
+    bool IsAnyGroupExerciseAnswered() override;
 
     void Close(int code) override;
     virtual void SetMinTrackSize(SIZE size) { m_minTrackSize = size; }
@@ -105,7 +139,8 @@ public:
     CButtonsPanel* GetButtonsPanel() const { return m_buttonsPanel.get(); }
     CourseNavPanel* GetCourseList() const { return m_courseList.get(); }
     COfficePanel* GetOfficePanel() const { return m_officePanel.get(); }
-    CLessonSlot* GetResourceSplitter() const { return m_splitter.get(); }
+    CSplitResView* GetResourceSplitter() const { return m_splitter.get(); }
+    CCourseResView* GetResourceView() const;
     CWeekPanel* GetWeekBar() const { return m_weekBar.get(); }
     // Where the panels go in a client area of cx by cy, with the panels' sizes as they are now.
     LessonLayout GetLayout(int cx, int cy) const;
@@ -135,7 +170,6 @@ private:
     void OnStudentsLoaded(bool loaded);
     void OnDayCommand(int id, HWND control);
     void RelayCourseSelected(WPARAM wParam, LPARAM lParam);
-    void RelayOpenResource(WPARAM wParam, LPARAM lParam);
     LRESULT RelayResInfoClick(WPARAM wParam, LPARAM lParam);
     void OnTabRemoved(COpenCourseTab* tab);
     HWND ControllerHwnd() const;
@@ -143,13 +177,37 @@ private:
     INT_PTR MessageResult(LRESULT result);
     bool IsControllerOnline() const;
     bool IsPreviewOnly() const;
+    // The resource area.
+    void AddResourceRows(const Win32xx::CString& courseTitle, const ResInfoCatList& list, bool numbered);
+    void ReuseTabResources(CourseTab& tab, int expected);
+    void StartAnswersQuery(const ClassResInfo& lecture);
+    static void OnAnswersQueryDone(struct XtAnswersQueryParam* block, void* owner);
+    void StartCacheThreads();
+    void StopCacheThreads();
+    void QueueCourseResources();
+    void OnProgressReport(const ResProgressInfo& report);
+    void OnOpenResource(const CourseResPtr& res);
+    void ShowDownloadLoading();
+    void OnDownloadFinished(const std::string& id);
+    void OpenPendingResource();
 
     std::unique_ptr<CButtonsPanel> m_buttonsPanel;
     std::unique_ptr<CWeekPanel> m_weekBar;
     std::unique_ptr<CourseNavPanel> m_courseList;
     std::unique_ptr<CTabPanel> m_tabs;
     std::unique_ptr<COfficePanel> m_officePanel;
-    std::unique_ptr<CLessonSlot> m_splitter;
+    std::unique_ptr<CSplitResView> m_splitter;
+    // The cache threads belong to the thread registry; the window only stops them.
+    CScCacheThread* m_materialThread = nullptr;
+    CXtCacheThread* m_exerciseThread = nullptr;
+    CacheQueuePtr m_materialQueue;
+    CacheQueuePtr m_exerciseQueue;
+    // The download of a resource to open now; registered like the cache threads.
+    COpenDownload* m_openDownload = nullptr;
+    CourseResPtr m_pendingRes;
+    int m_waitingOpen = 0;
+    int m_downloadMode = 0;
+    int m_answersLoaded = 0;
     const Utils::DateTime m_today;
     // The week bar's day while there is no week bar to hold it.
     Utils::DateTime m_shownDate;

@@ -185,6 +185,12 @@ const CourseCard* CourseInfoView::SelectedCard() const
     return &m_cards[selected];
 }
 
+std::string CourseInfoView::GetSelectedJieid() const
+{
+    const CourseCard* card = SelectedCard();
+    return card != nullptr && card->course ? card->course->jieid : std::string();
+}
+
 void CourseInfoView::SendSelection(WPARAM reload)
 {
     if (GetHwnd() == nullptr)

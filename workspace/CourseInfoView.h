@@ -64,8 +64,11 @@ public:
 
     // Submitted counts of homework by lesson id.
     void SetFinishCounts(const std::map<std::string, int>& counts) { m_finishCounts = counts; }
+    void SetFinishCount(const std::string& courseId, int count) { m_finishCounts[courseId] = count; }
     // The count of the lesson, or -1.
     int GetFinishCount(const std::string& courseId) const;
+    // `jieid` of the selected card's lesson; empty when no card is selected.
+    std::string GetSelectedJieid() const;
 
     // One step (half a card) up or down; false when nothing moved.
     bool ScrollUp();

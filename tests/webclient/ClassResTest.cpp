@@ -3,6 +3,7 @@
 #include "foundation/StringUtils.h"
 #include "webclient/Starters.h"
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -83,18 +84,21 @@ TEST_F(ClassResTest, LessonResourcesMaterialsAndExercisesArriveWithChineseTextIn
     ClassResInfo record;
     ASSERT_TRUE(m_store->LoadClassRes(kLesson, kTeacherUid, record));
     EXPECT_EQ("勾股定理 &amp; 应用", record.title);
-    ASSERT_EQ(3u, record.groups.size());
-    const MaterialList& before = record.groups.at("1课前预习");
-    ASSERT_EQ(3u, before.size());
+    ASSERT_EQ(2u, record.groups.size());
+    const MaterialList& before = record.groups.at("jksc");
+    ASSERT_EQ(9u, before.size());
     EXPECT_EQ("m9001", before[0]->zyid); // ordered by sort
     EXPECT_EQ("校历", before[0]->title);
-    EXPECT_EQ("课前预习", before[0]->xsmc);
+    EXPECT_EQ("讲课资源", before[0]->xsmc);
     EXPECT_EQ("2", before[0]->ytlx);
     EXPECT_EQ(kLesson, before[0]->kcid);
     // Materials come back with their file fields from the material table.
     EXPECT_EQ(ServiceBase(), before[1]->serverpath);
     EXPECT_EQ(".pptx", before[1]->filetype);
-    EXPECT_EQ(4u, record.groups.at("3课后巩固").size());
+    EXPECT_EQ(4, std::count_if(before.begin(), before.end(), [](const std::shared_ptr<MaterialInfo>& entry) {
+                  return entry->zyqf == "2";
+              }));
+    EXPECT_EQ(1u, record.groups.at("bkzy").size());
 
     SCInfo video;
     ASSERT_TRUE(m_store->LoadMaterial(Material(kLesson, 3), video));
@@ -128,8 +132,8 @@ TEST_F(ClassResTest, LessonResourcesMaterialsAndExercisesArriveWithChineseTextIn
     const Json::Value materials = Requests("/Material/infos");
     ASSERT_EQ(1u, materials.size());
     // Group by group in name order, each material once.
-    EXPECT_EQ("ids%5B%5D=" + Material(kLesson, 0) + "&ids%5B%5D=" + Material(kLesson, 2) + "&ids%5B%5D=m9001" +
-                  "&ids%5B%5D=" + Material(kLesson, 1) + "&ids%5B%5D=" + Material(kLesson, 3),
+    EXPECT_EQ("ids%5B%5D=" + Material(kLesson, 0) + "&ids%5B%5D=" + Material(kLesson, 1) +
+                  "&ids%5B%5D=" + Material(kLesson, 2) + "&ids%5B%5D=" + Material(kLesson, 3) + "&ids%5B%5D=m9001",
               materials[0]["query"].asString());
     const Json::Value exercises = Requests("/Exercises/infos");
     ASSERT_EQ(1u, exercises.size());
@@ -155,11 +159,12 @@ TEST_F(ClassResTest, HomeworkListReadsItsOwnMembers)
     ClassResInfo record;
     ASSERT_TRUE(m_store->LoadClassRes(kFridayHomework, kTeacherUid, record));
     EXPECT_EQ("完成课本第39页练习，拍照上传。", record.content);
-    const MaterialList& practice = record.groups.at("3课后巩固");
+    const MaterialList& practice = record.groups.at("yxjc");
     ASSERT_FALSE(practice.empty());
     EXPECT_EQ(kFridayHomework, practice[0]->kcid); // from "hwid"
-    EXPECT_EQ("3", practice[0]->ytlx); // from "ytlx"
-    EXPECT_EQ("课后巩固", practice[0]->xsmc); // from "zymc"
+    EXPECT_EQ("2", practice[0]->ytlx); // from "ytlx"
+    EXPECT_EQ("基础习题", practice[0]->xsmc); // from "zymc"
+    EXPECT_EQ("3", record.groups.at("dxa").at(0)->ytlx);
 }
 
 TEST_F(ClassResTest, SecondFetchReplacesWhatChangedAndKeepsTheRest)

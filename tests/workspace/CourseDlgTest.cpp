@@ -13,7 +13,7 @@
 #include "workspace/ButtonsPanel.h"
 #include "workspace/CourseNavPanel.h"
 #include "workspace/DateCaption.h"
-#include "workspace/LessonSlot.h"
+#include "workspace/SplitResView.h"
 #include "workspace/OfficePanel.h"
 #include "workspace/TabPanel.h"
 #include "workspace/WeekPanel.h"
@@ -412,14 +412,16 @@ TEST_F(CourseDlgTest, RelaysHandTheHeapCopiesOnOrFreeThem)
     EXPECT_EQ("z1", m_controller->openedRes[0]);
     EXPECT_FALSE(m_dialog->IsResourcesShown());
     EXPECT_EQ(1, lesson.use_count());
-    EXPECT_EQ(1, res.use_count());
+    // The window keeps the resource it was last asked to open, and nothing else.
+    EXPECT_EQ(res, m_dialog->GetPendingRes());
+    EXPECT_EQ(2, res.use_count());
     EXPECT_EQ(42, SendMessageW(Dlg(), UWM_RES_INFO_CLICK, 0, 0));
 
     m_dialog->SetOwner(nullptr);
     SendMessageW(Dlg(), UWM_COURSE_SELECTED, 0, reinterpret_cast<LPARAM>(new std::shared_ptr<CourseInfo>(lesson)));
     SendMessageW(Dlg(), UWM_OPEN_RESOURCE, 0, reinterpret_cast<LPARAM>(new CourseResPtr(res)));
     EXPECT_EQ(1, lesson.use_count());
-    EXPECT_EQ(1, res.use_count());
+    EXPECT_EQ(2, res.use_count());
     EXPECT_EQ(0, SendMessageW(Dlg(), UWM_RES_INFO_CLICK, 0, 0));
 }
 

@@ -139,7 +139,10 @@ SUBJECTS = [
 DAY_LESSONS = {0: 3, 1: 3, 2: 3, 3: 3, 4: 3, 5: 1, 6: 0}  # weekday -> lessons (Monday is 0)
 HOMEWORK_DAYS = {0, 1, 2, 3, 4}
 
-GROUPS = ["1课前预习", "2课堂讲授", "3课后巩固"]
+# Group codes of a lecture's materiallist and their labels (xsmc / zymc). A lesson lists everything under
+# "jksc"; a homework its materials under "dxa" and its exercises under "yxjc" and "kzxt". "bkzy" holds a
+# second listing of an exercise, which the client does not show.
+GROUP_LABELS = {"jksc": "讲课资源", "bkzy": "备课资源", "dxa": "导学案", "yxjc": "基础习题", "kzxt": "扩展习题"}
 
 MATERIAL_KINDS = [
     (".pptx", "课件"),
@@ -253,27 +256,29 @@ def _exercise_id(kcid, k):
     return "x%s%d" % (kcid, k)
 
 
-def lesson_resources(kcid, revision):
+def lesson_resources(kcid, revision, homework=False):
     """Entries of a lesson's resource groups: (group, zyqf, zyid, tx, title, sort)."""
     decoded = decode_lesson_id(kcid)
     index = decoded[2] if decoded else 0
+    materials = "dxa" if homework else "jksc"
     entries = []
     kinds = [(index + n) % len(MATERIAL_KINDS) for n in range(4)]
     for n, j in enumerate(kinds):
         if revision and n == 0:
             continue  # a revised lesson has dropped its first material
         ext, label = MATERIAL_KINDS[j]
-        entries.append((GROUPS[n % 2], "1", _material_id(kcid, j), ext.lstrip("."), label, n + 1))
+        entries.append((materials, "1", _material_id(kcid, j), ext.lstrip("."), label, n + 1))
     if revision:
-        entries.append((GROUPS[1], "1", _material_id(kcid, 8), "xlsx", "修订补充表格", 8))
-    entries.append((GROUPS[0], "1", "m9001", "pdf", "校历", 0))
+        entries.append((materials, "1", _material_id(kcid, 8), "xlsx", "修订补充表格", 8))
+    entries.append((materials, "1", "m9001", "pdf", "校历", 0))
     if index == 2:
-        entries.append((GROUPS[1], "1", _material_id(kcid, 7), "html", "网页链接", 7))
+        entries.append((materials, "1", _material_id(kcid, 7), "html", "网页链接", 7))
     for k, tx in enumerate(EXERCISE_TYPES):
-        entries.append((GROUPS[2], "0", _exercise_id(kcid, k), tx, "练习%d\r\n%s" % (k + 1, tx), 10 + k))
-    # The same exercise listed again in an earlier group, under another title: the later group's
-    # title is the one kept.
-    entries.append((GROUPS[1], "0", _exercise_id(kcid, 0), "danxt", "课堂检测", 20))
+        group = ("yxjc" if k < 2 else "kzxt") if homework else "jksc"
+        entries.append((group, "2", _exercise_id(kcid, k), tx, "练习%d\r\n%s" % (k + 1, tx), 10 + k))
+    # The same exercise listed again in a group earlier in name order, under another title: the later
+    # group's title is the one kept.
+    entries.append(("bkzy", "2", _exercise_id(kcid, 0), "danxt", "课堂检测", 20))
     return entries
 
 
@@ -294,13 +299,14 @@ def class_res(kcid, kclx, base_url, revision, submitted):
         reply["content"] = "完成课本第%d页练习，拍照上传。" % (30 + index)
         reply["tjrs"] = str(submitted)
     groups = {}
-    for n, (group, zyqf, zyid, tx, title, sort) in enumerate(lesson_resources(kcid, revision)):
+    for n, (group, zyqf, zyid, tx, title, sort) in enumerate(lesson_resources(kcid, revision, homework)):
         entry = {"id": "r%s%02d" % (kcid, n), "zyid": zyid, "zyqf": zyqf, "tx": tx, "sort": str(sort),
                  "title": title}
         if homework:
-            entry.update({"hwid": kcid, "ytlx": "3", "zymc": group[1:]})
+            # A homework's study sheets are of usage type 3, its exercises of type 2.
+            entry.update({"hwid": kcid, "ytlx": "3" if group == "dxa" else "2", "zymc": GROUP_LABELS[group]})
         else:
-            entry.update({"kcid": kcid, "sksylx": "2", "xsmc": group[1:]})
+            entry.update({"kcid": kcid, "sksylx": "2", "xsmc": GROUP_LABELS[group]})
         groups.setdefault(group, []).append(entry)
     reply["materiallist"] = groups
     return reply

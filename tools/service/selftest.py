@@ -125,7 +125,7 @@ class StandInTest(unittest.TestCase):
     def test_resources_materials_exercises_and_students(self):
         lesson = self.call("GET", "/Course/lecturesList", query={"kcid": "7001202403150", "kclx": "0"})
         groups = lesson["materiallist"]
-        self.assertEqual(["1课前预习", "2课堂讲授", "3课后巩固"], sorted(groups))
+        self.assertEqual(["bkzy", "jksc"], sorted(groups))
         materials = [e["zyid"] for g in groups.values() for e in g if e["zyqf"] == "1"]
         exercises = sorted({e["zyid"] for g in groups.values() for e in g if e["zyqf"] != "1"})
         details = self.call("GET", "/Material/infos", query={"ids[]": materials})["data"]

@@ -684,6 +684,55 @@ def glyph_stack(canvas, cx, cy, box):
         canvas.paint(WHITE, segment_sdf(cx - 6, cy + dy, cx + 6, cy + dy, 2), box)
 
 
+# The resource rows' pictures: the row frame (its height is the row height) with its gradient on the left,
+# the strip of group marks (four frames of "expanded", then four of "collapsed", each as wide as high),
+# and the two download marks, as wide as the 30-pixel margin right of a row leaves room for.
+ROW_H, MARK = 32, 16
+
+
+def row_frame():
+    canvas = Canvas(6, ROW_H)
+    for x in range(6):
+        canvas.paint(CAPTION, rect_sdf(x, 0, x + 1, ROW_H), (x, 0, x + 1, ROW_H), 0.55 * (1.0 - x / 6.0))
+    return canvas
+
+
+def group_marks():
+    canvas = Canvas(MARK * 8, MARK)
+    for frame in range(8):
+        ox = frame * MARK
+        box = (ox, 0, ox + MARK, MARK)
+        cx, cy = ox + MARK / 2.0, MARK / 2.0
+        direction = -1 if frame < 4 else 1
+        color = CAPTION if frame % 4 in (1, 2) else GREY
+        for side in (-1, 1):
+            canvas.paint(color, segment_sdf(cx + 4.5 * side, cy - 2.5 * direction, cx, cy + 2.5 * direction, 1.8), box)
+    return canvas
+
+
+def status_mark(face, glyph):
+    canvas = Canvas(20, 20)
+    canvas.paint(face, circle_sdf(10, 10, 9.5))
+    glyph(canvas, 10, 10, (0, 0, 20, 20))
+    return canvas
+
+
+def small_tick(canvas, cx, cy, box):
+    canvas.paint(WHITE, segment_sdf(cx - 5, cy, cx - 1.5, cy + 3.5, 2.0), box)
+    canvas.paint(WHITE, segment_sdf(cx - 1.5, cy + 3.5, cx + 5, cy - 4, 2.0), box)
+
+
+def small_cross(canvas, cx, cy, box):
+    for sx in (-1, 1):
+        canvas.paint(WHITE, segment_sdf(cx - 4, cy - 4 * sx, cx + 4, cy + 4 * sx, 2.0), box)
+
+
+SHELL_IMAGES.update({
+    "Lesson\\左渐变框.png": row_frame,
+    "Lesson\\展开关闭.png": group_marks,
+    "Lesson\\下载成功.png": lambda: status_mark((58, 145, 33), small_tick),
+    "Lesson\\下载失败.png": lambda: status_mark((214, 60, 60), small_cross),
+})
 SHELL_IMAGES.update({"Lesson\\%s.png" % name: (lambda c=color: subject_picture(c))
                      for name, color in SUBJECT_COLORS.items()})
 SHELL_IMAGES.update({

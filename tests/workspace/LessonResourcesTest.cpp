@@ -1,0 +1,418 @@
+// The shown lesson's resources in the lesson window: the rows built from a lecture record, their names
+// and numbers, the tree of groups and categories, download reports, opening, and answer counts.
+
+#include "workspace/CourseDlg.h"
+
+#include "datastore/CourseResList.h"
+#include "shell/LoadingDlg.h"
+#include "skin/ThemeManager.h"
+#include "tests/datastore/StoreFixture.h"
+#include "tests/foundation/DrawingTestSupport.h"
+#include "tests/workspace/LessonTestSupport.h"
+#include "workspace/CourseResView.h"
+#include "workspace/ResInfoPane.h"
+#include "workspace/ResPaneStyle.h"
+#include "workspace/SplitResView.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+using LessonTest::Pump;
+using LessonTest::RecordingController;
+using ShellTest::PumpUntil;
+
+namespace {
+
+const DWORD kWaitMs = 5000;
+
+std::shared_ptr<MaterialInfo> Row(const std::string& zyid, const std::string& zyqf, const std::string& title,
+                                  const std::string& tx = std::string(), const std::string& fileType = std::string())
+{
+    auto row = std::make_shared<MaterialInfo>();
+    row->kcid = "k1";
+    row->zyid = zyid;
+    row->zyqf = zyqf;
+    row->ytlx = "1";
+    row->title = title;
+    row->tx = tx;
+    row->filetype = fileType;
+    return row;
+}
+
+std::shared_ptr<CourseInfo> Lesson(const std::string& id, const std::string& title, const std::string& lx = "0")
+{
+    auto course = std::make_shared<CourseInfo>();
+    course->id = id;
+    course->title = title;
+    course->lx = lx;
+    return course;
+}
+
+// A lesson of one video and four exercises, the third without a title.
+ClassResInfo FourExercises()
+{
+    ClassResInfo lecture;
+    lecture.id = "k1";
+    lecture.groups["jksc"] = {Row("m1", "1", "课堂视频", "", ".mp4"), Row("x1", "2", "加法", "danxt"),
+                              Row("x2", "2", "减法", "duoxt"), Row("x3", "2", "", "pdt"),
+                              Row("x4", "2", "说说理由", "wendt")};
+    return lecture;
+}
+
+std::vector<std::wstring> RowTitles(const CCourseResView& view)
+{
+    std::vector<std::wstring> titles;
+    view.ForEachRow([&](CResInfoPane& row) { titles.push_back(row.GetResource()->title.c_str()); });
+    return titles;
+}
+
+class LessonResourcesTest : public StoreTesting::StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        OpenStore();
+        DrawingTest::EnsureGdiplus();
+        SkinLib::CThemeManager::Instance()->SetEnabled(1);
+    }
+
+    void TearDown() override
+    {
+        m_dialog.reset();
+        if (m_controller && m_controller->IsWindow())
+            m_controller->Destroy();
+        m_controller.reset();
+    }
+
+    void Open(bool online = false)
+    {
+        m_controller = std::make_unique<RecordingController>(m_store.get(), &m_log);
+        m_controller->m_online = online ? 1 : 0;
+        ASSERT_NE(nullptr, m_controller->Create(nullptr));
+        m_controller->SetCurClassId("c1");
+        m_dialog = std::make_unique<CCourseDlg>();
+        m_dialog->SetOwner(m_controller.get());
+        ASSERT_NE(nullptr, m_dialog->DoModeless(m_controller->GetHwnd()));
+        m_dialog->SetWindowPos(nullptr, 0, 0, 1000, 700, SWP_NOZORDER | SWP_NOACTIVATE);
+        m_dialog->ShowWindow(SW_SHOWNORMAL);
+        Pump();
+    }
+
+    void Show(const ClassResInfo& lecture, const std::shared_ptr<CourseInfo>& course)
+    {
+        m_controller->SetCurCourse(course);
+        m_dialog->ShowCourse(lecture, course);
+        Pump(100);
+    }
+
+    CCourseResView& View() { return *m_dialog->GetResourceView(); }
+
+    CResInfoPane* FindRow(const std::string& zyid)
+    {
+        CResInfoPane* found = nullptr;
+        View().ForEachRow([&](CResInfoPane& row) {
+            if (row.GetResource()->zyid == zyid)
+                found = &row;
+        });
+        return found;
+    }
+
+    LessonTest::OpenLog m_log;
+    std::unique_ptr<RecordingController> m_controller;
+    std::unique_ptr<CCourseDlg> m_dialog;
+};
+
+} // namespace
+
+TEST_F(LessonResourcesTest, ALessonsRowsAreNumberedAndItsExercisesNamedByQuestionType)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Show(FourExercises(), Lesson("k1", "分数的意义"));
+    const std::vector<std::wstring> expected = {L"课堂视频.mp4", L"【单选题】加法", L"【多选题】减法", L"【判断题】习题3",
+                                                L"【问答题】说说理由"};
+    EXPECT_EQ(expected, RowTitles(View()));
+    ASSERT_EQ(5u, m_dialog->GetResList().size());
+    for (size_t i = 0; i < m_dialog->GetResList().size(); ++i)
+        EXPECT_EQ(static_cast<int>(i) + 1, m_dialog->GetResList()[i]->res->order);
+    EXPECT_EQ(3, m_dialog->GetResList()[3]->res->xtNumber);
+    EXPECT_EQ(0, m_dialog->GetResList()[0]->res->xtNumber);
+    EXPECT_EQ("x3", m_dialog->GetCourseResAt(4, false)->zyid);
+    EXPECT_EQ(nullptr, m_dialog->GetCourseResAt(6, false));
+    EXPECT_EQ("x2", m_dialog->FindCourseRes("k1", "x2")->zyid);
+    EXPECT_EQ(nullptr, m_dialog->FindCourseRes("k2", "x2"));
+    // One group of one category without a visible header: a row per resource, nothing to collapse.
+    ASSERT_EQ(1u, View().GetGroups().size());
+    EXPECT_FALSE(View().GetGroups()[0]->GetHeader().IsClickable());
+    ASSERT_EQ(1u, View().GetGroups()[0]->GetCategories().size());
+    EXPECT_FALSE(View().GetGroups()[0]->GetCategories()[0]->ShowsHeader());
+    EXPECT_TRUE(m_dialog->IsResourcesShown());
+    EXPECT_TRUE(m_dialog->IsAnswersLoaded());
+}
+
+TEST_F(LessonResourcesTest, AHomeworkShowsItsRequirementFirstAndHeadersFromTheThirdCategory)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ClassResInfo lecture;
+    lecture.id = "h1";
+    lecture.content = "完成练习";
+    lecture.groups["dxa"] = {Row("s1", "1", "学案一", "", ".pdf")};
+    lecture.groups["kzxt"] = {Row("x9", "2", "拓展", "danxt")};
+    lecture.groups["zzz"] = {Row("y1", "1", "未知分组", "", ".pdf")};
+    Show(lecture, Lesson("h1", "周末作业", "1"));
+    const std::vector<std::wstring> expected = {L"作业要求", L"学案一.pdf", L"【单选题】拓展"};
+    EXPECT_EQ(expected, RowTitles(View()));
+    const auto& categories = View().GetGroups()[0]->GetCategories();
+    ASSERT_EQ(2u, categories.size());
+    EXPECT_EQ(L"学习资料、基础习题", std::wstring(categories[0]->GetName().c_str()));
+    EXPECT_TRUE(categories[0]->ShowsHeader());
+    EXPECT_EQ(L"扩展习题", std::wstring(categories[1]->GetName().c_str()));
+    // A homework's exercise never shows the add-to-group check box.
+    EXPECT_FALSE(FindRow("x9")->ShowsAddCheckbox());
+}
+
+TEST_F(LessonResourcesTest, ALessonWithoutResourcesShowsItsGroupAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ClassResInfo lecture;
+    lecture.id = "k5";
+    Show(lecture, Lesson("k5", "空课"));
+    EXPECT_TRUE(View().IsEmptyLesson());
+    EXPECT_TRUE(RowTitles(View()).empty());
+    // Another lesson replaces the rows.
+    Show(FourExercises(), Lesson("k1", "分数的意义"));
+    EXPECT_FALSE(View().IsEmptyLesson());
+    EXPECT_EQ(5u, RowTitles(View()).size());
+}
+
+// One group cannot be collapsed; with two, each can, and expanding shows every category header again.
+TEST_F(LessonResourcesTest, GroupsCollapseOnlyWhenThereAreSeveral)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Show(FourExercises(), Lesson("k1", "分数的意义"));
+    CCourseResView& view = View();
+    const int h = ResPaneStyle::Get().rowHeight;
+    EXPECT_EQ(6 * h, view.GetHeight());
+    auto other = std::make_shared<CourseResInfo>();
+    other->zyid = "o1";
+    other->zyqf = "1";
+    other->title = L"另一课的资料";
+    view.AddResource(L"另一课", GetResCategoryName(kCategoryStudyMaterial), other, true);
+    m_dialog->GetResourceSplitter()->GetResPanel().Relayout();
+    ASSERT_TRUE(view.GetGroups()[0]->GetHeader().IsClickable());
+    ASSERT_TRUE(view.GetGroups()[1]->GetHeader().IsClickable());
+    EXPECT_EQ(6 * h + 3 * h, view.GetHeight());
+
+    CResGroupPane& header = view.GetGroups()[0]->GetHeader();
+    SendMessageW(header.GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 5));
+    Pump(100);
+    EXPECT_TRUE(header.IsCollapsed());
+    EXPECT_EQ(h + 3 * h, view.GetHeight());
+    EXPECT_FALSE(IsWindowVisible(FindRow("x1")->GetHwnd()));
+    SendMessageW(header.GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 5));
+    Pump(100);
+    EXPECT_FALSE(header.IsCollapsed());
+    EXPECT_TRUE(IsWindowVisible(FindRow("x1")->GetHwnd()));
+    // The lesson-resources category shows its header once expanded again.
+    EXPECT_EQ(7 * h + 3 * h, view.GetHeight());
+}
+
+TEST_F(LessonResourcesTest, OfflineCountsShowTheRateAndOpenQuestionCountsOnlyOnceAnswered)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    for (const char* uid : {"s1", "s2", "s3"}) {
+        AnswerInfo answer = StoreTesting::MakeAnswer(uid, "x1", "k1", "1", "A");
+        answer.is_true = uid == std::string("s3") ? "0" : "1";
+        ASSERT_TRUE(m_store->SaveAnswer(answer, true));
+    }
+    // Another lesson's answers to the same exercise change nothing here.
+    ASSERT_TRUE(m_store->SaveAnswer(StoreTesting::MakeAnswer("s4", "x2", "k9", "1", "A"), true));
+    Show(FourExercises(), Lesson("k1", "分数的意义"));
+    const CourseResPtr answered = FindRow("x1")->GetResource();
+    EXPECT_EQ(2, answered->correct);
+    EXPECT_EQ(3, answered->submitted);
+    EXPECT_EQ(L" 66.7%", FormatCorrectRate(answered->correct, answered->submitted));
+    EXPECT_GT(FindRow("x1")->GetRateValueBox().right, FindRow("x1")->GetRateValueBox().left);
+    EXPECT_EQ(-1, FindRow("x2")->GetResource()->correct);
+    EXPECT_EQ(FindRow("x2")->GetRateValueBox().right, FindRow("x2")->GetRateValueBox().left);
+    // Nobody answered the open question: no counts.
+    EXPECT_EQ(FindRow("x4")->GetSecondValueBox().right, FindRow("x4")->GetSecondValueBox().left);
+    FindRow("x4")->SetAnswerStats(1, 2);
+    EXPECT_GT(FindRow("x4")->GetSecondValueBox().right, FindRow("x4")->GetSecondValueBox().left);
+    EXPECT_EQ(1, FindRow("x4")->GetResource()->marked);
+    // A count for a lesson that is no longer the current one is dropped.
+    m_dialog->RefreshAnswerStats("k9");
+    EXPECT_EQ(-1, FindRow("x2")->GetResource()->correct);
+}
+
+TEST(CorrectRateTest, OneDecimalInAFieldOfFive)
+{
+    EXPECT_EQ(L" 66.7%", FormatCorrectRate(2, 3));
+    EXPECT_EQ(L"100.0%", FormatCorrectRate(3, 3));
+    EXPECT_EQ(L"  0.0%", FormatCorrectRate(0, 4));
+    EXPECT_EQ(L"", FormatCorrectRate(0, 0));
+}
+
+TEST(AddToGroupRuleTest, OnlyUnansweredClosedExercisesOfALessonWithoutTab)
+{
+    struct Case {
+        const char* why;
+        std::string groupKind;
+        std::string zyqf;
+        bool openQuestion;
+        int submitted;
+        bool tab;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"a lesson's unanswered exercise", "1", "2", false, 0, false, true},
+        {"a homework's exercise", "2", "2", false, 0, false, false},
+        {"a material", "1", "1", false, 0, false, false},
+        {"an open question", "1", "2", true, 0, false, false},
+        {"an exercise already answered", "1", "2", false, 1, false, false},
+        {"a lesson open in a course tab", "1", "2", false, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        CourseResInfo res;
+        res.groupKind = c.groupKind;
+        res.zyqf = c.zyqf;
+        res.isOpenQuestion = c.openQuestion;
+        res.submitted = c.submitted;
+        EXPECT_EQ(c.expected, CanAddToXtGroup(res, c.tab)) << c.why;
+    }
+}
+
+TEST(ResRowMenuTest, ItemsFollowKindCacheLockAndTransfer)
+{
+    struct Case {
+        const char* why;
+        ResRowMenuFacts facts;
+        ResRowMenuState expected;
+    };
+    // download, pause, cancel, redownload, showCache, refresh, pauseReadsContinue
+    const Case cases[] = {
+        {"online, not cached", {true, "1", false, false, false, false, false}, {true, false, false, false, false, true, false}},
+        {"online, cached", {true, "1", true, false, false, false, false}, {false, false, false, true, true, true, false}},
+        {"online, cached but held by a viewer", {true, "1", true, true, false, false, false},
+         {false, false, false, false, true, true, false}},
+        {"online, downloading", {true, "1", false, false, true, false, false}, {false, true, true, false, false, true, false}},
+        {"online, downloading and paused", {true, "1", false, false, true, false, true},
+         {false, true, true, false, false, true, true}},
+        {"online, queued", {true, "1", false, false, false, true, false}, {false, false, true, false, false, true, false}},
+        {"online, homework requirement", {true, "4", true, false, false, false, false},
+         {false, false, false, false, false, false, false}},
+        {"offline, cached material", {false, "1", true, false, false, false, false}, {false, false, false, true, true, true, false}},
+        {"offline, material not cached", {false, "1", false, false, false, false, false},
+         {false, false, false, true, false, true, false}},
+        {"an exercise", {true, "2", false, false, false, false, false}, {false, false, false, false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        const ResRowMenuState got = GetResRowMenuState(c.facts);
+        EXPECT_EQ(c.expected.download, got.download) << c.why;
+        EXPECT_EQ(c.expected.pause, got.pause) << c.why;
+        EXPECT_EQ(c.expected.cancel, got.cancel) << c.why;
+        EXPECT_EQ(c.expected.redownload, got.redownload) << c.why;
+        EXPECT_EQ(c.expected.showCache, got.showCache) << c.why;
+        EXPECT_EQ(c.expected.refresh, got.refresh) << c.why;
+        EXPECT_EQ(c.expected.pauseReadsContinue, got.pauseReadsContinue) << c.why;
+    }
+}
+
+// Reports reach the rows of their material on the UI thread; an unchanged percent repaints nothing,
+// the last report always does and leaves the cache check's state (here: no file, so a failed one).
+TEST_F(LessonResourcesTest, DownloadReportsMoveTheRowsStateAndRepaintOnlyOnChange)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ClassResInfo lecture;
+    lecture.id = "k1";
+    lecture.groups["jksc"] = {Row("m7", "1", "讲义", "", ".pdf"), Row("m8", "1", "图", "", ".png")};
+    Show(lecture, Lesson("k1", "分数的意义"));
+    CCourseResView& view = View();
+    EXPECT_EQ(1, view.SetResProgress("m7", 25, false));
+    EXPECT_EQ(4, FindRow("m7")->GetResource()->state);
+    EXPECT_EQ(0, view.SetResProgress("m7", 25, false));
+    EXPECT_EQ(1, view.SetResProgress("m7", 25, true));
+    EXPECT_EQ(3, FindRow("m7")->GetResource()->state);
+    EXPECT_EQ(0, FindRow("m8")->GetResource()->state);
+
+    // From a worker, through the window's progress interface.
+    m_dialog->OnProgress("m8", 40, 0);
+    ASSERT_TRUE(PumpUntil([&] { return FindRow("m8")->GetLastPercent() == 40; }, kWaitMs));
+    EXPECT_EQ(4, FindRow("m8")->GetResource()->state);
+    m_dialog->OnProgress("m8", -1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return FindRow("m8")->GetResource()->state == 3; }, kWaitMs));
+}
+
+TEST_F(LessonResourcesTest, AQuarterPieStartsAtTwelveOClock)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ClassResInfo lecture;
+    lecture.id = "k1";
+    lecture.groups["jksc"] = {Row("m7", "1", "讲义", "", ".pdf")};
+    Show(lecture, Lesson("k1", "分数的意义"));
+    CResInfoPane* row = FindRow("m7");
+    row->SetProgress(25, false);
+    Pump(100);
+    const RECT box = row->GetStatusBox();
+    ASSERT_GT(box.right - box.left, 8);
+    HDC dc = GetDC(row->GetHwnd());
+    const int cx = (box.left + box.right) / 2;
+    const int cy = (box.top + box.bottom) / 2;
+    const int q = (box.right - box.left) / 4;
+    // Filled between 12 and 3 o'clock, empty elsewhere.
+    const COLORREF filled = GetPixel(dc, cx + q, cy - q);
+    const COLORREF empty = GetPixel(dc, cx - q, cy + q);
+    ReleaseDC(row->GetHwnd(), dc);
+    // The pie's colour is drawn nearly opaque over the row: each channel within a step or two.
+    const auto isPie = [](COLORREF c) {
+        return std::abs(GetRValue(c) - 0xA5) <= 2 && std::abs(GetGValue(c) - 0xE5) <= 2 && std::abs(GetBValue(c) - 0x2D) <= 2;
+    };
+    EXPECT_TRUE(isPie(filled)) << std::hex << filled;
+    EXPECT_FALSE(isPie(empty)) << std::hex << empty;
+}
+
+TEST_F(LessonResourcesTest, AVideoOpensAtOnceAndAnUncachedDocumentAfterItsDownload)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ClassResInfo lecture;
+    lecture.id = "k1";
+    lecture.groups["jksc"] = {Row("m1", "1", "课堂视频", "", ".mp4"), Row("m2", "1", "课件", "", ".pptx")};
+    Show(lecture, Lesson("k1", "分数的意义"));
+
+    // A click on the video's title asks the lesson window, which hands it to the controller at once.
+    CResInfoPane* video = FindRow("m1");
+    const RECT title = video->GetTitleBox();
+    const LPARAM at = MAKELPARAM(title.left + 2, (title.top + title.bottom) / 2);
+    SendMessageW(video->GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(video->GetHwnd(), WM_LBUTTONUP, 0, at);
+    ASSERT_TRUE(PumpUntil([&] { return m_controller->openedRes.size() == 1; }, kWaitMs));
+    EXPECT_EQ("m1", m_controller->openedRes[0]);
+    EXPECT_TRUE(video->IsClicked());
+
+    // The document is not in the cache (nor in the store): the overlay says so, and the download's end,
+    // here a failure, still opens it.
+    SendMessageW(m_dialog->GetHwnd(), UWM_OPEN_RESOURCE, 0,
+                 reinterpret_cast<LPARAM>(new CourseResPtr(FindRow("m2")->GetResource())));
+    EXPECT_TRUE(m_dialog->IsWaitingOpen());
+    ASSERT_NE(nullptr, m_dialog->GetLoadingOverlay());
+    EXPECT_TRUE(IsWindowVisible(m_dialog->GetLoadingOverlay()->GetHwnd()));
+    EXPECT_EQ(L"正在疯狂下载中.", std::wstring(m_dialog->GetLoadingOverlay()->GetText().c_str()));
+    ASSERT_TRUE(PumpUntil([&] { return m_controller->openedRes.size() == 2; }, kWaitMs));
+    EXPECT_EQ("m2", m_controller->openedRes[1]);
+    EXPECT_FALSE(m_dialog->IsWaitingOpen());
+    EXPECT_FALSE(IsWindowVisible(m_dialog->GetLoadingOverlay()->GetHwnd()));
+    EXPECT_EQ(3, FindRow("m2")->GetResource()->state);
+
+    // Closing the overlay before the download ends means nothing is opened.
+    SendMessageW(m_dialog->GetHwnd(), UWM_OPEN_RESOURCE, 0,
+                 reinterpret_cast<LPARAM>(new CourseResPtr(FindRow("m2")->GetResource())));
+    m_dialog->GetLoadingOverlay()->ShowWindow(SW_HIDE);
+    ASSERT_TRUE(PumpUntil([&] { return !m_dialog->IsWaitingOpen(); }, kWaitMs));
+    Pump(200);
+    EXPECT_EQ(2u, m_controller->openedRes.size());
+}

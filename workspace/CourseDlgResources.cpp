@@ -1,0 +1,430 @@
+// The lesson window's work on the shown lesson's resources: the rows of the resource area, the two cache
+// threads that fetch materials and exercise pictures ahead, the download reports, opening a resource
+// (fetching it first when its viewer needs a local file) and the answer counts of the exercises.
+
+#include "workspace/CourseDlg.h"
+
+#include "datastore/CacheThreads.h"
+#include "datastore/CachedFiles.h"
+#include "datastore/CourseResList.h"
+#include "datastore/DbManager.h"
+#include "foundation/OwnedMessage.h"
+#include "foundation/StringUtils.h"
+#include "foundation/ThreadRegistry.h"
+#include "shell/AppMessages.h"
+#include "shell/LoadingDlg.h"
+#include "shell/MainWnd.h"
+#include "webclient/AnswerPolls.h"
+#include "workspace/CourseNavPanel.h"
+#include "workspace/OpenCourseTab.h"
+#include "workspace/OpenDownload.h"
+#include "workspace/SplitResView.h"
+#include "workspace/TabPanel.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+const wchar_t kDownloadingText[] = L"正在疯狂下载中.";
+// How long the window's end waits for each worker; one still running is left to the thread registry.
+constexpr DWORD kExerciseThreadStopMs = 2000;
+constexpr DWORD kMaterialThreadStopMs = 1000;
+constexpr DWORD kOpenDownloadStopMs = 1000;
+
+// The file types whose viewers read a local file: Office documents, PDF and pictures.
+bool IsDownloadFirstType(const Win32xx::CString& fileType)
+{
+    static const wchar_t* const kExtensions[] = {L".xls", L".xlsx", L".ppt", L".pptx", L".doc", L".docx",
+                                                 L".pdf", L".bmp", L".jpeg", L".png", L".jpg"};
+    std::wstring lower = fileType.c_str();
+    std::transform(lower.begin(), lower.end(), lower.begin(), ::towlower);
+    return std::any_of(std::begin(kExtensions), std::end(kExtensions),
+                       [&](const wchar_t* extension) { return lower.find(extension) != std::wstring::npos; });
+}
+
+void NameExercise(ResInfoCatData& entry, int number)
+{
+    CourseResInfo& res = *entry.res;
+    const Win32xx::CString typeTitle = GetXtTypeTitle(entry.questionType);
+    Win32xx::CString name;
+    if (res.title.IsEmpty())
+        name.Format(L"%s习题%d", typeTitle.c_str(), number);
+    else
+        name = typeTitle + res.title;
+    res.title = name;
+    res.xtNumber = number;
+}
+
+} // namespace
+
+CCourseResView* CCourseDlg::GetResourceView() const
+{
+    return m_splitter ? &m_splitter->GetResPanel().GetView() : nullptr;
+}
+
+void CCourseDlg::ShowCourse(const ClassResInfo& lecture, const std::shared_ptr<CourseInfo>& course)
+{
+    m_answersLoaded = 0;
+    m_shownCourse = course;
+    m_resList.clear();
+    if (m_splitter && m_splitter->IsWindow())
+        m_splitter->GetResPanel().ClearGroups();
+    if (!course) {
+        m_resourcesShown = 1;
+        return;
+    }
+    const Win32xx::CString courseTitle = Utils::Utf8ToWide(course->title).c_str();
+    const int expected = CountLectureResources(*course, lecture);
+    if (m_tabs && m_tabs->IsWindow()) {
+        if (COpenCourseTab* tab = m_tabs->FindTab(course->id))
+            ReuseTabResources(*tab, expected);
+    }
+    bool numbered = false;
+    if (m_resList.empty() && !(m_tabs && m_tabs->FindTab(course->id))) {
+        CourseResListContext context;
+        context.materialCache = m_materialThread;
+        if (m_courseList && m_courseList->IsWindow())
+            context.selectedJieid = m_courseList->GetView().GetSelectedJieid();
+        BuildCourseResList(m_resList, context, *course, lecture);
+        numbered = true;
+    }
+    if (CCourseResView* view = GetResourceView()) {
+        if (m_resList.empty())
+            view->AddEmptyGroup(courseTitle);
+        else
+            AddResourceRows(courseTitle, m_resList, numbered);
+        m_splitter->GetResPanel().Relayout();
+    }
+    if (IsHomeworkCourse(*course) && !IsControllerOnline() && m_courseList && m_courseList->IsWindow()) {
+        m_courseList->GetView().SetFinishCount(course->id, std::atoi(lecture.tjrs.c_str()));
+        m_courseList->GetView().Invalidate();
+    }
+    // The week bar takes days again.
+    m_resourcesShown = 1;
+    if (IsControllerOnline())
+        StartAnswersQuery(lecture);
+    else
+        RefreshAnswerStats(lecture.id);
+}
+
+void CCourseDlg::ReuseTabResources(CourseTab& tab, int expected)
+{
+    std::vector<CourseResPtr> rows = tab.GetResList();
+    const std::vector<CourseResPtr> group = GetXtGroupResList();
+    const std::string courseId = m_shownCourse->id;
+    if (!group.empty() && static_cast<int>(rows.size()) < expected) {
+        // Exercises handed to the group go back to their places in the lesson.
+        for (const CourseResPtr& res : group) {
+            if (!res || (res->kcid != courseId && res->savedKcid != courseId))
+                continue;
+            if (res->order == 1) {
+                rows.insert(rows.begin(), res);
+                continue;
+            }
+            const auto after = std::find_if(rows.begin(), rows.end(),
+                                            [&](const CourseResPtr& row) { return row && row->order > res->order; });
+            rows.insert(after, res);
+        }
+    }
+    for (const CourseResPtr& res : rows) {
+        if (!res)
+            continue;
+        auto entry = std::make_shared<ResInfoCatData>();
+        entry->res = res;
+        entry->category = res->category;
+        entry->questionType = res->tx;
+        m_resList.push_back(entry);
+    }
+}
+
+void CCourseDlg::AddResourceRows(const Win32xx::CString& courseTitle, const ResInfoCatList& list, bool numbered)
+{
+    CCourseResView* view = GetResourceView();
+    const std::vector<CourseResPtr> group = numbered ? GetXtGroupResList() : std::vector<CourseResPtr>();
+    int order = 1;
+    int exercise = 0;
+    for (const std::shared_ptr<ResInfoCatData>& entry : list) {
+        if (!entry || !entry->res)
+            continue;
+        if (numbered) {
+            entry->res->order = order++;
+            if (entry->res->zyqf == "2") {
+                ++exercise;
+                const auto inGroup = std::find_if(group.begin(), group.end(), [&](const CourseResPtr& res) {
+                    return res && CourseResInfo::IsSameResource(*res, *entry->res);
+                });
+                if (inGroup != group.end())
+                    entry->res = *inGroup;
+                else
+                    NameExercise(*entry, exercise);
+            }
+        }
+        view->AddResource(courseTitle, GetResCategoryName(entry->category), entry->res,
+                          entry->category >= kCategoryStudyMaterial);
+    }
+}
+
+CourseResPtr CCourseDlg::FindCourseRes(const std::string& kcid, const std::string& zyid) const
+{
+    for (const std::shared_ptr<ResInfoCatData>& entry : m_resList) {
+        if (entry && entry->res && entry->res->kcid == kcid && entry->res->zyid == zyid)
+            return entry->res;
+    }
+    return nullptr;
+}
+
+CourseResPtr CCourseDlg::GetCourseResAt(int index, bool inGroup)
+{
+    if (inGroup) {
+        const std::vector<CourseResPtr> group = GetXtGroupResList();
+        return index >= 0 && index < static_cast<int>(group.size()) ? group[index] : nullptr;
+    }
+    for (const std::shared_ptr<ResInfoCatData>& entry : m_resList) {
+        if (entry && entry->res && entry->res->order == index)
+            return entry->res;
+    }
+    return nullptr;
+}
+
+bool CCourseDlg::GetShownResources(std::vector<CourseResInfo>& rows)
+{
+    rows.clear();
+    for (const std::shared_ptr<ResInfoCatData>& entry : m_resList) {
+        if (entry && entry->res)
+            rows.push_back(*entry->res);
+    }
+    return true;
+}
+
+bool CCourseDlg::HasCourseTab(const std::string& courseId)
+{
+    return m_tabs && m_tabs->IsWindow() && m_tabs->HasTab(courseId);
+}
+
+bool CCourseDlg::IsAnyGroupExerciseAnswered()
+{
+    if (GetOwner() == nullptr)
+        return false;
+    const std::string classId = GetOwner()->GetCurClassId();
+    for (const CourseResPtr& res : GetXtGroupResList()) {
+        if (res && GetOwner()->Store().CountAnswers(res->zyid, classId, res->kcid, res->ytlx) > 0)
+            return true;
+    }
+    return false;
+}
+
+void CCourseDlg::UpdateXtCheckboxes()
+{
+    if (CCourseResView* view = GetResourceView())
+        view->UpdateXtCheckboxes();
+}
+
+void CCourseDlg::SetResAnswerStats(const CourseResPtr& res, int value, int total)
+{
+    CCourseResView* view = GetResourceView();
+    if (res && view != nullptr)
+        view->SetResAnswerStats(*res, value, total);
+}
+
+void CCourseDlg::RefreshAnswerStats(const std::string& lessonId)
+{
+    if (GetOwner() == nullptr || lessonId != GetOwner()->GetCurCourseId())
+        return;
+    const std::string classId = GetOwner()->GetCurClassId();
+    CDbManager* store = &GetOwner()->Store();
+    for (const std::shared_ptr<ResInfoCatData>& entry : m_resList) {
+        if (!entry || !entry->res || entry->res->zyqf != "2")
+            continue;
+        const CourseResInfo& res = *entry->res;
+        int total = 0;
+        int value = -1;
+        const bool counted = res.isOpenQuestion
+            ? store->CountFlaggedAnswers(res.zyid, classId, res.kcid, res.ytlx, value, total)
+            : store->CountCorrectAnswers(res.zyid, classId, res.kcid, res.ytlx, value, total);
+        if (counted)
+            SetResAnswerStats(entry->res, value, total);
+    }
+    m_answersLoaded = 1;
+}
+
+void CCourseDlg::StartAnswersQuery(const ClassResInfo& lecture)
+{
+    if (GetOwner() == nullptr)
+        return;
+    auto block = std::make_unique<XtAnswersQueryParam>();
+    block->kcid = lecture.id;
+    for (const auto& group : lecture.groups) {
+        for (const std::shared_ptr<MaterialInfo>& row : group.second) {
+            if (!row || row->zyqf != "2")
+                continue;
+            block->exercisesByType[row->ytlx].push_back(row->zyid);
+            block->questionTypes[row->zyid] = row->tx;
+        }
+    }
+    if (block->questionTypes.empty())
+        return;
+    // The completion reaches the window through its handle, which outlives nothing it must not.
+    block->owner = GetHwnd();
+    block->callback = &CCourseDlg::OnAnswersQueryDone;
+    block->classid = GetOwner()->GetCurClassId();
+    block->client = &GetOwner()->GetWebClient();
+    QueryExerciseAnswersAsync(block->client, std::move(block));
+}
+
+void CCourseDlg::OnAnswersQueryDone(XtAnswersQueryParam* block, void* owner)
+{
+    const HWND window = static_cast<HWND>(owner);
+    if (block != nullptr && ::IsWindow(window))
+        Utils::PostOwned(window, UWM_XT_ANSWERS_LOADED, 0, std::make_unique<std::string>(block->kcid));
+}
+
+void CCourseDlg::StartCacheThreads()
+{
+    if (m_materialThread == nullptr) {
+        m_materialQueue = std::make_shared<CCacheQueue>();
+        m_materialThread = CScCacheThread::Create();
+        m_materialThread->SetQueue(m_materialQueue);
+        m_materialThread->SetProgress(this);
+        Utils::RegisterAndStart(m_materialThread);
+    }
+    if (m_exerciseThread == nullptr) {
+        m_exerciseQueue = std::make_shared<CCacheQueue>();
+        m_exerciseThread = CXtCacheThread::Create();
+        m_exerciseThread->SetQueue(m_exerciseQueue);
+        Utils::RegisterAndStart(m_exerciseThread);
+    }
+}
+
+void CCourseDlg::StopCacheThreads()
+{
+    COpenDownload::Stop(m_openDownload, kOpenDownloadStopMs);
+    m_openDownload = nullptr;
+    if (m_exerciseThread != nullptr) {
+        Utils::StopThread(m_exerciseThread, kExerciseThreadStopMs);
+        m_exerciseThread = nullptr;
+    }
+    if (m_materialThread != nullptr) {
+        // Detached first: a thread that outlives its wait reports to nobody.
+        m_materialThread->SetProgress(nullptr);
+        Utils::StopThread(m_materialThread, kMaterialThreadStopMs);
+        m_materialThread = nullptr;
+    }
+}
+
+void CCourseDlg::QueueCourseResources()
+{
+    for (const std::shared_ptr<ResInfoCatData>& entry : m_resList) {
+        if (!entry || !entry->res)
+            continue;
+        const CourseResInfo& res = *entry->res;
+        if (res.zyqf == "1" && m_materialQueue && IsCacheableFileType(res.fileType.c_str()) &&
+            CheckCachedFile(res.fileSize, GetCourseResCachePath(res)) != kCachedFileUsable)
+            m_materialQueue->PushBack(res.zyid);
+        else if (res.zyqf == "2" && m_exerciseQueue)
+            m_exerciseQueue->PushBack(res.zyid);
+    }
+}
+
+void CCourseDlg::OnProgress(const std::string& name, int percent, double)
+{
+    // Reports come from the cache thread and the open download; rows and windows are the UI thread's.
+    auto report = std::make_unique<ResProgressInfo>();
+    report->zyid = name;
+    report->percent = percent;
+    report->source = this;
+    report->finished = percent >= 100 || percent < 0;
+    if (IsWindow())
+        Utils::PostOwned(GetHwnd(), UWM_RES_PROGRESS_UPDATE, 0, std::move(report));
+}
+
+void CCourseDlg::OnProgressReport(const ResProgressInfo& report)
+{
+    if (m_resourcesShown) {
+        if (CCourseResView* view = GetResourceView())
+            view->SetResProgress(report.zyid, report.percent, report.finished);
+    }
+    if (!report.finished)
+        return;
+    if (m_openDownload != nullptr && m_openDownload->GetMaterialId() == report.zyid) {
+        COpenDownload::Stop(m_openDownload, kOpenDownloadStopMs);
+        m_openDownload = nullptr;
+    }
+    OnDownloadFinished(report.zyid);
+    if (GetOwner() != nullptr) {
+        if (OpenResources* windows = GetOwner()->GetOpenResources())
+            windows->FanOutProgress(report);
+    }
+}
+
+void CCourseDlg::OnOpenResource(const CourseResPtr& res)
+{
+    if (!res)
+        return;
+    m_pendingRes = res;
+    if (!IsDownloadFirstType(res->fileType)) {
+        if (const HWND controller = ControllerHwnd())
+            Utils::PostOwned(controller, UWM_OPEN_RESOURCE, 0, std::make_unique<CourseResPtr>(res));
+        return;
+    }
+    if (m_materialThread != nullptr &&
+        m_materialThread->ControlTransfer(res->zyid, Utils::CProgressCallback::ControlResume)) {
+        // The material thread is fetching it: its last report opens it.
+        ShowDownloadLoading();
+        return;
+    }
+    if (m_openDownload != nullptr && m_openDownload->GetMaterialId() == res->zyid) {
+        ShowDownloadLoading();
+        return;
+    }
+    if (IsMaterialCached(res->zyid)) {
+        OpenPendingResource();
+        return;
+    }
+    ShowDownloadLoading();
+    if (m_materialQueue)
+        m_materialQueue->Remove(res->zyid);
+    COpenDownload::Stop(m_openDownload, kOpenDownloadStopMs);
+    m_openDownload = COpenDownload::Start(res->zyid, this);
+    if (m_openDownload == nullptr)
+        OnDownloadFinished(res->zyid);
+}
+
+void CCourseDlg::ShowDownloadLoading()
+{
+    m_waitingOpen = 1;
+    m_downloadMode = 1;
+    if (!m_loading || !m_loading->IsWindow()) {
+        m_loading = std::make_unique<CLoadingDlg>(GetHwnd());
+        m_loading->Create(nullptr);
+    }
+    m_loading->SetText(kDownloadingText);
+    m_loading->ShowWindow(SW_SHOWNOACTIVATE);
+    PlaceLoadingOverlay();
+}
+
+void CCourseDlg::OnDownloadFinished(const std::string& id)
+{
+    if (!m_waitingOpen || !m_pendingRes || m_pendingRes->zyid != id)
+        return;
+    OpenPendingResource();
+}
+
+void CCourseDlg::OpenPendingResource()
+{
+    const HWND controller = ControllerHwnd();
+    if (!m_waitingOpen) {
+        if (controller != nullptr && m_pendingRes)
+            Utils::PostOwned(controller, UWM_OPEN_RESOURCE, 1, std::make_unique<CourseResPtr>(m_pendingRes));
+        return;
+    }
+    m_waitingOpen = 0;
+    // Closing the overlay while the download ran means the teacher no longer wants it opened.
+    if (!m_loading || !m_loading->IsWindow() || !m_loading->IsWindowVisible())
+        return;
+    m_downloadMode = 0;
+    m_loading->SetText(kDownloadingText);
+    m_loading->ShowWindow(SW_HIDE);
+    if (controller != nullptr && m_pendingRes)
+        Utils::PostOwned(controller, UWM_OPEN_RESOURCE, 1, std::make_unique<CourseResPtr>(m_pendingRes));
+}

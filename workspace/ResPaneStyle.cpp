@@ -1,0 +1,129 @@
+#include "workspace/ResPaneStyle.h"
+
+#include "foundation/DrawingHelpers.h"
+#include "foundation/SystemFonts.h"
+#include "foundation/SystemInfo.h"
+#include "skin/SkinConfig.h"
+#include "workspace/LessonImageCache.h"
+
+namespace {
+
+constexpr Gdiplus::ARGB kRowFill = 0xFFFEFEFE;
+constexpr Gdiplus::ARGB kRowLine = 0xFFF9F9F9;
+constexpr Gdiplus::ARGB kGroupFill = 0xFFF4F4F4;
+constexpr Gdiplus::ARGB kTriangleColor = 0xFE08ADDA;
+constexpr Gdiplus::ARGB kGroupTitleColor = 0xFE6AC4E4;
+constexpr Gdiplus::ARGB kBlack = 0xFF000000;
+// The check box picture of the skin holds eight states side by side.
+constexpr int kCheckBoxImage = 9;
+constexpr int kCheckBoxStates = 8;
+
+Gdiplus::RectF ToRectF(const RECT& box)
+{
+    return Gdiplus::RectF(static_cast<Gdiplus::REAL>(box.left), static_cast<Gdiplus::REAL>(box.top),
+                          static_cast<Gdiplus::REAL>(box.right - box.left),
+                          static_cast<Gdiplus::REAL>(box.bottom - box.top));
+}
+
+void FillBackground(Gdiplus::Graphics& graphics, const RECT& rect, Gdiplus::ARGB fill)
+{
+    const INT left = rect.left;
+    const INT top = rect.top;
+    const INT bottom = rect.bottom - 1;
+    Gdiplus::SolidBrush brush{Gdiplus::Color(fill)};
+    graphics.FillRectangle(&brush, left, top, static_cast<INT>(rect.right - rect.left),
+                           static_cast<INT>(rect.bottom - rect.top));
+    Gdiplus::Pen line{Gdiplus::Color(kRowLine), 1.0f};
+    graphics.DrawLine(&line, left, bottom, static_cast<INT>(rect.right), bottom);
+    if (const auto& frame = ResPaneStyle::Get().rowFrame)
+        graphics.DrawImage(frame.get(), left, top, static_cast<INT>(frame->GetWidth()),
+                           static_cast<INT>(frame->GetHeight()));
+}
+
+} // namespace
+
+const ResPaneStyle& ResPaneStyle::Get()
+{
+    static const ResPaneStyle style;
+    return style;
+}
+
+ResPaneStyle::ResPaneStyle()
+{
+    const LessonImageCache& images = LessonImageCache::Instance();
+    rowFrame = images.Find(L"左渐变框");
+    expandMarks = images.Find(L"展开关闭");
+    doneMark = images.Find(L"下载成功");
+    failedMark = images.Find(L"下载失败");
+    if (rowFrame)
+        rowHeight = static_cast<int>(rowFrame->GetHeight());
+    const std::shared_ptr<Gdiplus::Bitmap> check =
+        SkinLib::CSkinConfig::GetInstance() ? SkinLib::CSkinConfig::GetInstance()->GetImage(kCheckBoxImage) : nullptr;
+    if (check)
+        checkBoxSize = {static_cast<LONG>(check->GetWidth() / kCheckBoxStates), static_cast<LONG>(check->GetHeight())};
+    else
+        checkBoxSize = {::GetSystemMetrics(SM_CXMENUCHECK), ::GetSystemMetrics(SM_CYMENUCHECK)};
+    const Utils::SystemFonts& fonts = *Utils::SystemFonts::Instance();
+    rowFont = fonts.Message();
+    categoryFont = fonts.Status();
+    groupFont = fonts.Status();
+    groupFont.lfWeight = FW_BOLD;
+    groupFont.lfItalic = TRUE;
+    if (!Utils::IsWindows8x())
+        groupFont.lfHeight += groupFont.lfHeight < 0 ? -1 : 1;
+}
+
+std::unique_ptr<Gdiplus::Font> MakePaneFont(const LOGFONTW& font)
+{
+    const HDC screen = ::GetDC(nullptr);
+    auto made = std::make_unique<Gdiplus::Font>(screen, &font);
+    ::ReleaseDC(nullptr, screen);
+    return made;
+}
+
+void DrawPaneText(Gdiplus::Graphics& graphics, const std::wstring& text, const LOGFONTW& font, Gdiplus::ARGB color,
+                  const RECT& box, Gdiplus::StringAlignment alignment)
+{
+    if (text.empty() || box.right <= box.left)
+        return;
+    const std::unique_ptr<Gdiplus::Font> gdiFont = MakePaneFont(font);
+    Gdiplus::StringFormat format;
+    format.SetAlignment(alignment);
+    format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+    format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
+    format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
+    Gdiplus::SolidBrush brush{Gdiplus::Color(color)};
+    graphics.DrawString(text.c_str(), static_cast<INT>(text.size()), gdiFont.get(), ToRectF(box), &format, &brush);
+}
+
+int MeasurePaneText(const std::wstring& text, const LOGFONTW& font)
+{
+    return text.empty() ? 0 : Utils::MeasureFontTextWidth(&font, text.c_str(), 100);
+}
+
+void DrawResRowBackground(Gdiplus::Graphics& graphics, const RECT& rect)
+{
+    FillBackground(graphics, rect, kRowFill);
+}
+
+void DrawResCatHeader(Gdiplus::Graphics& graphics, const RECT& rect, const std::wstring& name)
+{
+    FillBackground(graphics, rect, kRowFill);
+    DrawPaneText(graphics, name, ResPaneStyle::Get().categoryFont, kBlack,
+                 {rect.left + 14, rect.top, rect.right, rect.bottom});
+}
+
+void DrawResGroupHeader(Gdiplus::Graphics& graphics, const RECT& rect, const std::wstring& title, int textRight)
+{
+    FillBackground(graphics, rect, kGroupFill);
+    const Gdiplus::REAL c = static_cast<Gdiplus::REAL>(rect.top + (rect.bottom - rect.top - 4) / 2);
+    const Gdiplus::REAL x = static_cast<Gdiplus::REAL>(rect.left);
+    const Gdiplus::PointF triangle[] = {{x + 14, c}, {x + 17, c + 2}, {x + 14, c + 4}};
+    const Gdiplus::SmoothingMode oldMode = graphics.GetSmoothingMode();
+    graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    Gdiplus::Pen pen{Gdiplus::Color(kTriangleColor), 2.0f};
+    graphics.DrawPolygon(&pen, triangle, 3);
+    graphics.SetSmoothingMode(oldMode);
+    DrawPaneText(graphics, title, ResPaneStyle::Get().groupFont, kGroupTitleColor,
+                 {rect.left + 21, rect.top, textRight, rect.bottom});
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// What every pane of the lesson's resource tree shares: the pictures of "Skins\Lesson\" that rows and
+// headers draw, the row height they give, the fonts and the add-to-group check box size, made once on
+// the UI thread and kept until the process ends. And the paintings of the row background and the two
+// headers, which the overlay's resource list draws onto its own surface too.
+
+#include <windows.h>
+#include <gdiplus.h>
+
+#include <memory>
+#include <string>
+
+class ResPaneStyle {
+public:
+    static const ResPaneStyle& Get();
+
+    // "左渐变框": the row frame; its height is the row height.
+    std::shared_ptr<Gdiplus::Bitmap> rowFrame;
+    // "展开关闭": square frames side by side, the first for an expanded group, the fifth for a collapsed one.
+    std::shared_ptr<Gdiplus::Bitmap> expandMarks;
+    std::shared_ptr<Gdiplus::Bitmap> doneMark;
+    std::shared_ptr<Gdiplus::Bitmap> failedMark;
+    // 30 without the frame picture.
+    int rowHeight = kFallbackRowHeight;
+    SIZE checkBoxSize = {};
+    // Row texts, category headers, and the bold italic group headers.
+    LOGFONTW rowFont = {};
+    LOGFONTW categoryFont = {};
+    LOGFONTW groupFont = {};
+
+    static constexpr int kFallbackRowHeight = 30;
+
+private:
+    ResPaneStyle();
+};
+
+// A GDI+ font of the description on the screen.
+std::unique_ptr<Gdiplus::Font> MakePaneFont(const LOGFONTW& font);
+// Left aligned unless `format` says otherwise; no wrap, vertically centred, ellipsis at the end.
+void DrawPaneText(Gdiplus::Graphics& graphics, const std::wstring& text, const LOGFONTW& font, Gdiplus::ARGB color,
+                  const RECT& box, Gdiplus::StringAlignment alignment = Gdiplus::StringAlignmentNear);
+int MeasurePaneText(const std::wstring& text, const LOGFONTW& font);
+
+// Pale fill, a faint line along the bottom, the row frame at the top left.
+void DrawResRowBackground(Gdiplus::Graphics& graphics, const RECT& rect);
+// A category header: the row background and the category name from 14 pixels in.
+void DrawResCatHeader(Gdiplus::Graphics& graphics, const RECT& rect, const std::wstring& name);
+// A course group header: grey fill, a small triangle and the course title up to `textRight`.
+void DrawResGroupHeader(Gdiplus::Graphics& graphics, const RECT& rect, const std::wstring& title, int textRight);
