@@ -73,6 +73,12 @@ struct XtGroupInfo {
 };
 using XtGroupInfoPtr = std::shared_ptr<XtGroupInfo>;
 
+// An exercise named by a phone: its lesson (or saved lesson) and its id.
+struct Kcid_Xtid {
+    std::string kcid;
+    std::string xtid;
+};
+
 struct XtGroupData {
     // The exercise-group pseudo-resource.
     CourseResPtr groupRes;

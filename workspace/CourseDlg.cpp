@@ -159,7 +159,7 @@ void CCourseDlg::CreatePanels()
     m_tabs->Create(GetHwnd());
     m_officePanel = std::make_unique<COfficePanel>();
     CreateChildPanel(*m_officePanel, GetHwnd(), kFirstSlot);
-    m_splitter = std::make_unique<CSplitResView>(*this);
+    m_splitter = std::make_unique<CSplitResView>(*this, *this);
     m_splitter->Create(GetHwnd());
     m_blankPage = std::make_unique<CBlankDlg>();
     m_blankPage->Create(GetHwnd());
@@ -416,6 +416,18 @@ INT_PTR CCourseDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam)
         return MessageResult(1);
     case UWM_XTGROUP_CHECKS_UPDATE:
         UpdateXtCheckboxes();
+        return MessageResult(1);
+    case UWM_XTGROUP_ADD:
+        OnXtGroupAdd(Utils::TakeOwned<XtGroupInfo>(lParam));
+        return MessageResult(1);
+    case UWM_XTGROUP_REMOVE:
+        OnXtGroupRemove(wParam, lParam);
+        return MessageResult(1);
+    case UWM_XTGROUP_RESET:
+        OnXtGroupReset();
+        return MessageResult(1);
+    case UWM_XTGROUP_PANEL_TOGGLE:
+        OnToggleXtGroupMode();
         return MessageResult(1);
     case UWM_OPEN_RESOURCE: {
         const auto res = Utils::TakeOwned<CourseResPtr>(lParam);

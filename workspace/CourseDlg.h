@@ -24,6 +24,7 @@
 #include "skin/SharedIcon.h"
 #include "workspace/LessonLayout.h"
 #include "workspace/ResInfoPane.h"
+#include "workspace/XtGroupPanel.h"
 #include "workspace/TrayIcon.h"
 
 #include <windows.h>
@@ -49,7 +50,7 @@ class CWeekPanel;
 
 constexpr UINT kCourseDlgTemplate = 144;
 
-class CCourseDlg : public LessonWindow, public Utils::CProgressCallback, public ResRowHost {
+class CCourseDlg : public LessonWindow, public Utils::CProgressCallback, public ResRowHost, public XtGroupHost {
 public:
     static constexpr UINT_PTR kUnsentCheckTimerId = 1;
     static constexpr UINT kUnsentCheckMs = 2000;
@@ -80,8 +81,8 @@ public:
     CourseTab* FindCourseTab(const std::string& courseId) override;
     std::shared_ptr<CourseInfo> FindTabCourse(const CourseResPtr& res) override;
     bool RemoveTab(CourseTab* tab) override;
-    std::vector<XtGroupInfoPtr> GetXtGroupInfos() override { return {}; }
-    void SetXtGroupOpened(bool opened) override { m_xtGroupOpened = opened ? 1 : 0; }
+    std::vector<XtGroupInfoPtr> GetXtGroupInfos() override;
+    void SetXtGroupOpened(bool opened) override;
     void UpdateXtCheckboxes() override;
     void SetResAnswerStats(const CourseResPtr& res, int value, int total) override;
     int GetCourseTabCount() override;
@@ -92,7 +93,7 @@ public:
     // The shown lesson's resource of that lesson and id; empty when there is none.
     CourseResPtr FindCourseRes(const std::string& kcid, const std::string& zyid) const;
     // The exercise group's records, in group order.
-    virtual std::vector<CourseResPtr> GetXtGroupResList() { return {}; }
+    std::vector<CourseResPtr> GetXtGroupResList();
     // Counts the stored answers of each exercise shown, when the lesson is still the controller's.
     void RefreshAnswerStats(const std::string& lessonId);
     bool IsAnswersLoaded() const { return m_answersLoaded != 0; }
@@ -111,8 +112,12 @@ public:
     bool IsXtGroupMode() override { return m_xtGroupMode != 0; }
     bool IsXtGroupOpened() override { return m_xtGroupOpened != 0; }
     bool HasCourseTab(const std::string& courseId) override;
-    bool IsInXtGroup(const Win32xx::CString&, const Win32xx::CString&, const CourseResInfo&) override { return false; }
+    bool IsInXtGroup(const Win32xx::CString& courseTitle, const Win32xx::CString& categoryName,
+                     const CourseResInfo& res) override;
     bool IsAnyGroupExerciseAnswered() override;
+    // XtGroupHost
+    void RestoreGroupExercise(const CourseResPtr& res, const Win32xx::CString& courseTitle,
+                              const Win32xx::CString& categoryName) override;
 
     void Close(int code) override;
     virtual void SetMinTrackSize(SIZE size) { m_minTrackSize = size; }
@@ -190,6 +195,12 @@ private:
     void ShowDownloadLoading();
     void OnDownloadFinished(const std::string& id);
     void OpenPendingResource();
+    // The exercise group.
+    CXtGroupPanel* GroupPanel() const;
+    void OnXtGroupAdd(std::unique_ptr<XtGroupInfo> info);
+    void OnXtGroupRemove(WPARAM wParam, LPARAM lParam);
+    void OnXtGroupReset();
+    void OnToggleXtGroupMode();
 
     std::unique_ptr<CButtonsPanel> m_buttonsPanel;
     std::unique_ptr<CWeekPanel> m_weekBar;

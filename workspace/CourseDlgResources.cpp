@@ -35,8 +35,8 @@ constexpr DWORD kOpenDownloadStopMs = 1000;
 // The file types whose viewers read a local file: Office documents, PDF and pictures.
 bool IsDownloadFirstType(const Win32xx::CString& fileType)
 {
-    static const wchar_t* const kExtensions[] = {L".xls", L".xlsx", L".ppt", L".pptx", L".doc", L".docx",
-                                                 L".pdf", L".bmp", L".jpeg", L".png", L".jpg"};
+    static const wchar_t* const kExtensions[] = {L".xls", L".xlsx", L".ppt",  L".pptx", L".doc", L".docx",
+                                                 L".pdf", L".bmp",  L".jpeg", L".png",  L".jpg"};
     std::wstring lower = fileType.c_str();
     std::transform(lower.begin(), lower.end(), lower.begin(), ::towlower);
     return std::any_of(std::begin(kExtensions), std::end(kExtensions),
@@ -268,8 +268,9 @@ void CCourseDlg::StartAnswersQuery(const ClassResInfo& lecture)
     block->owner = GetHwnd();
     block->callback = &CCourseDlg::OnAnswersQueryDone;
     block->classid = GetOwner()->GetCurClassId();
-    block->client = &GetOwner()->GetWebClient();
-    QueryExerciseAnswersAsync(block->client, std::move(block));
+    WebApiClient* const client = &GetOwner()->GetWebClient();
+    block->client = client;
+    QueryExerciseAnswersAsync(client, std::move(block));
 }
 
 void CCourseDlg::OnAnswersQueryDone(XtAnswersQueryParam* block, void* owner)

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr UINT kEmptyTemplate = 136;
-constexpr Gdiplus::ARGB kPanelFill = 0xFFFEFEFE;
 constexpr Gdiplus::ARGB kBlack = 0xFF000000;
 const wchar_t kNoContent[] = L"暂无内容";
 // Panes are made small and placed by the next layout.
@@ -290,8 +289,7 @@ void CCourseResView::OnDraw(Win32xx::CDC* dc)
 {
     const RECT client = GetClientRect();
     Gdiplus::Graphics graphics(dc->GetHDC());
-    Gdiplus::SolidBrush fill{Gdiplus::Color(kPanelFill)};
-    graphics.FillRectangle(&fill, 0, 0, client.right, client.bottom);
+    DrawWorkspaceBackground(graphics, client);
 }
 
 void CCourseResView::OnGroupToggled(WPARAM collapsed, LPARAM header)
@@ -355,18 +353,7 @@ BOOL CCourseResPanel::DrawBackground(Win32xx::CDC* dc, const RECT* client)
     Gdiplus::Graphics graphics(dc->GetHDC());
     const int width = client->right - client->left;
     const int height = client->bottom - client->top;
-    Gdiplus::SolidBrush fill{Gdiplus::Color(kPanelFill)};
-    graphics.FillRectangle(&fill, client->left, client->top, width, height);
-    if (const auto& frame = ResPaneStyle::Get().rowFrame) {
-        const int tile = static_cast<int>(frame->GetHeight());
-        const int tileWidth = static_cast<int>(frame->GetWidth());
-        for (int y = client->top; tile > 0 && y < client->bottom; y += tile) {
-            // The last tile is cut at the bottom.
-            const int height = std::min(tile, static_cast<int>(client->bottom) - y);
-            graphics.DrawImage(frame.get(), Gdiplus::Rect(client->left, y, tileWidth, height), 0, 0, tileWidth, height,
-                               Gdiplus::UnitPixel);
-        }
-    }
+    DrawWorkspaceBackground(graphics, *client);
     if (!m_view.IsEmptyLesson())
         return TRUE;
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);

@@ -310,8 +310,9 @@ void CResInfoPane::OnDraw(Win32xx::CDC* dc)
     const ResPaneStyle& style = ResPaneStyle::Get();
     DrawResRowBackground(graphics, client);
     if (m_icon && !IsExercise())
-        graphics.DrawImage(m_icon.get(), Gdiplus::Rect(m_iconBox.left, m_iconBox.top, m_iconBox.right - m_iconBox.left,
-                                                        m_iconBox.bottom - m_iconBox.top));
+        graphics.DrawImage(m_icon.get(),
+                           Gdiplus::Rect(m_iconBox.left, m_iconBox.top, m_iconBox.right - m_iconBox.left,
+                                         m_iconBox.bottom - m_iconBox.top));
     const Gdiplus::ARGB titleColor = m_clicked ? kClickedColor : (m_hover ? kHoverColor : kTitleColor);
     DrawPaneText(graphics, m_text, style.rowFont, titleColor, m_titleBox);
 
@@ -507,7 +508,9 @@ void CResInfoPane::OnContextMenu()
         return;
     HMENU popup = ::GetSubMenu(menu, 0);
     const ResRowMenuState state = GetMenuState();
-    const auto enable = [popup](int id, bool on) { ::EnableMenuItem(popup, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); };
+    const auto enable = [popup](int id, bool on) {
+        ::EnableMenuItem(popup, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+    };
     enable(kResCmdDownload, state.download);
     enable(kResCmdPause, state.pause);
     enable(kResCmdCancel, state.cancel);
@@ -606,7 +609,7 @@ void CResInfoPane::TogglePause()
     if (cache == nullptr)
         return;
     const int control = cache->IsTransferPaused(m_res->zyid) ? Utils::CProgressCallback::ControlResume
-                                                              : Utils::CProgressCallback::ControlPause;
+                                                             : Utils::CProgressCallback::ControlPause;
     cache->ControlTransfer(m_res->zyid, control);
 }
 

@@ -6,6 +6,8 @@
 #include "skin/SkinConfig.h"
 #include "workspace/LessonImageCache.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr Gdiplus::ARGB kRowFill = 0xFFFEFEFE;
@@ -126,4 +128,21 @@ void DrawResGroupHeader(Gdiplus::Graphics& graphics, const RECT& rect, const std
     graphics.SetSmoothingMode(oldMode);
     DrawPaneText(graphics, title, ResPaneStyle::Get().groupFont, kGroupTitleColor,
                  {rect.left + 21, rect.top, textRight, rect.bottom});
+}
+
+void DrawWorkspaceBackground(Gdiplus::Graphics& graphics, const RECT& client)
+{
+    Gdiplus::SolidBrush fill{Gdiplus::Color(kRowFill)};
+    graphics.FillRectangle(&fill, static_cast<INT>(client.left), static_cast<INT>(client.top),
+                           static_cast<INT>(client.right - client.left), static_cast<INT>(client.bottom - client.top));
+    const auto& frame = ResPaneStyle::Get().rowFrame;
+    if (!frame)
+        return;
+    const int tile = static_cast<int>(frame->GetHeight());
+    const int tileWidth = static_cast<int>(frame->GetWidth());
+    for (int y = client.top; tile > 0 && y < client.bottom; y += tile) {
+        const int height = std::min(tile, static_cast<int>(client.bottom) - y);
+        graphics.DrawImage(frame.get(), Gdiplus::Rect(client.left, y, tileWidth, height), 0, 0, tileWidth, height,
+                           Gdiplus::UnitPixel);
+    }
 }

@@ -48,3 +48,6 @@ void DrawResRowBackground(Gdiplus::Graphics& graphics, const RECT& rect);
 void DrawResCatHeader(Gdiplus::Graphics& graphics, const RECT& rect, const std::wstring& name);
 // A course group header: grey fill, a small triangle and the course title up to `textRight`.
 void DrawResGroupHeader(Gdiplus::Graphics& graphics, const RECT& rect, const std::wstring& title, int textRight);
+// The background of the resource area's panels: a pale fill and the row frame repeated down the left
+// edge, the last copy cut.
+void DrawWorkspaceBackground(Gdiplus::Graphics& graphics, const RECT& client);

@@ -57,7 +57,8 @@ void CResGroupPane::OnDraw(Win32xx::CDC* dc)
     Gdiplus::Graphics graphics(buffer.GetHDC());
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
     const bool marked = m_markRect.right > m_markRect.left;
-    DrawResGroupHeader(graphics, client, m_title.c_str(), marked ? m_markRect.left - kTitleGap : client.right - kTitleGap);
+    DrawResGroupHeader(graphics, client, m_title.c_str(),
+                       marked ? m_markRect.left - kTitleGap : client.right - kTitleGap);
     if (!marked)
         return;
     const auto& marks = ResPaneStyle::Get().expandMarks;

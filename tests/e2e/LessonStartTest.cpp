@@ -22,6 +22,12 @@ const int kSchoolComboId = 1041;
 const int kTeachTileId = 200;
 // The week bar's Monday.
 const int kMondayButtonId = 301;
+// Each row of the lesson's resources holds a check box of this id. Every lesson and homework of the
+// stand-in has five materials and four exercises; a homework adds its requirement, a day's third lesson
+// a web link.
+const int kRowCheckBoxId = 1058;
+const std::size_t kLeastRows = 9;
+const std::size_t kMostRows = 10;
 const wchar_t kClientTitle[] = L"Olvix客户端";
 
 class LessonStartTest : public ProgramSession {
@@ -176,6 +182,17 @@ TEST_F(LessonStartTest, AClassChoiceStartsTheLessonAndClosingItGivesANewClientDi
         resourcesAsked = resourceRequests() > asked;
     }
     EXPECT_TRUE(resourcesAsked);
+    // The chosen card's rows fill the resource area.
+    std::size_t rows = 0;
+    const ULONGLONG rowsDeadline = GetTickCount64() + kStepMs;
+    while (rows < kLeastRows && GetTickCount64() < rowsDeadline) {
+        Sleep(200);
+        rows = 0;
+        for (HWND control : WinDriver::Descendants(lesson))
+            rows += GetDlgCtrlID(control) == kRowCheckBoxId ? 1 : 0;
+    }
+    EXPECT_GE(rows, kLeastRows);
+    EXPECT_LE(rows, kMostRows);
 
     PostMessageW(lesson, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_TRUE(WinDriver::WaitGone(lesson, kStepMs));

@@ -269,5 +269,5 @@ TEST_F(ClassResTest, AsyncQueryReportsWithItsBlockAfterStoring)
     const auto* block = static_cast<ClassResQueryParam*>(report.block.get());
     EXPECT_EQ(kLesson, block->kcid);
     EXPECT_EQ("0", block->kclx);
-    EXPECT_EQ(3u, Snapshot(kLesson).groups.size());
+    EXPECT_EQ(2u, Snapshot(kLesson).groups.size());
 }

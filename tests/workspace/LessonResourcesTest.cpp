@@ -8,6 +8,7 @@
 #include "skin/ThemeManager.h"
 #include "tests/datastore/StoreFixture.h"
 #include "tests/foundation/DrawingTestSupport.h"
+#include "tests/support/ServiceFixture.h"
 #include "tests/workspace/LessonTestSupport.h"
 #include "workspace/CourseResView.h"
 #include "workspace/ResInfoPane.h"
@@ -94,6 +95,9 @@ protected:
     {
         m_controller = std::make_unique<RecordingController>(m_store.get(), &m_log);
         m_controller->m_online = online ? 1 : 0;
+        // Whatever the controller asks of the service goes to the stand-in.
+        ASSERT_TRUE(m_folder.Write(L"runmode.ini", "[run]\ndomain=" + ServiceTesting::ServiceBase() + "\n"));
+        m_controller->GetWebClient().SetRunModeFile(m_folder.File(L"runmode.ini"));
         ASSERT_NE(nullptr, m_controller->Create(nullptr));
         m_controller->SetCurClassId("c1");
         m_dialog = std::make_unique<CCourseDlg>();
@@ -134,8 +138,8 @@ TEST_F(LessonResourcesTest, ALessonsRowsAreNumberedAndItsExercisesNamedByQuestio
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     Show(FourExercises(), Lesson("k1", "分数的意义"));
-    const std::vector<std::wstring> expected = {L"课堂视频.mp4", L"【单选题】加法", L"【多选题】减法", L"【判断题】习题3",
-                                                L"【问答题】说说理由"};
+    const std::vector<std::wstring> expected = {L"课堂视频.mp4", L"【单选题】加法", L"【多选题】减法",
+                                                L"【判断题】习题3", L"【问答题】说说理由"};
     EXPECT_EQ(expected, RowTitles(View()));
     ASSERT_EQ(5u, m_dialog->GetResList().size());
     for (size_t i = 0; i < m_dialog->GetResList().size(); ++i)
@@ -250,6 +254,18 @@ TEST_F(LessonResourcesTest, OfflineCountsShowTheRateAndOpenQuestionCountsOnlyOnc
     EXPECT_EQ(-1, FindRow("x2")->GetResource()->correct);
 }
 
+// Online the counts follow the service's answers, fetched on a worker; its end reaches the window,
+// which counts what the store then holds.
+TEST_F(LessonResourcesTest, OnlineTheAnswersAreFetchedBeforeTheyAreCounted)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(true));
+    const Json::ArrayIndex asked = ServiceTesting::Requests("/Exercises/answers").size();
+    Show(FourExercises(), Lesson("k1", "分数的意义"));
+    EXPECT_FALSE(m_dialog->IsAnswersLoaded());
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->IsAnswersLoaded(); }, kWaitMs));
+    EXPECT_GT(ServiceTesting::Requests("/Exercises/answers").size(), asked);
+}
+
 TEST(CorrectRateTest, OneDecimalInAFieldOfFive)
 {
     EXPECT_EQ(L" 66.7%", FormatCorrectRate(2, 3));
@@ -296,20 +312,36 @@ TEST(ResRowMenuTest, ItemsFollowKindCacheLockAndTransfer)
     };
     // download, pause, cancel, redownload, showCache, refresh, pauseReadsContinue
     const Case cases[] = {
-        {"online, not cached", {true, "1", false, false, false, false, false}, {true, false, false, false, false, true, false}},
-        {"online, cached", {true, "1", true, false, false, false, false}, {false, false, false, true, true, true, false}},
-        {"online, cached but held by a viewer", {true, "1", true, true, false, false, false},
+        {"online, not cached",
+         {true, "1", false, false, false, false, false},
+         {true, false, false, false, false, true, false}},
+        {"online, cached",
+         {true, "1", true, false, false, false, false},
+         {false, false, false, true, true, true, false}},
+        {"online, cached but held by a viewer",
+         {true, "1", true, true, false, false, false},
          {false, false, false, false, true, true, false}},
-        {"online, downloading", {true, "1", false, false, true, false, false}, {false, true, true, false, false, true, false}},
-        {"online, downloading and paused", {true, "1", false, false, true, false, true},
+        {"online, downloading",
+         {true, "1", false, false, true, false, false},
+         {false, true, true, false, false, true, false}},
+        {"online, downloading and paused",
+         {true, "1", false, false, true, false, true},
          {false, true, true, false, false, true, true}},
-        {"online, queued", {true, "1", false, false, false, true, false}, {false, false, true, false, false, true, false}},
-        {"online, homework requirement", {true, "4", true, false, false, false, false},
+        {"online, queued",
+         {true, "1", false, false, false, true, false},
+         {false, false, true, false, false, true, false}},
+        {"online, homework requirement",
+         {true, "4", true, false, false, false, false},
          {false, false, false, false, false, false, false}},
-        {"offline, cached material", {false, "1", true, false, false, false, false}, {false, false, false, true, true, true, false}},
-        {"offline, material not cached", {false, "1", false, false, false, false, false},
+        {"offline, cached material",
+         {false, "1", true, false, false, false, false},
+         {false, false, false, true, true, true, false}},
+        {"offline, material not cached",
+         {false, "1", false, false, false, false, false},
          {false, false, false, true, false, true, false}},
-        {"an exercise", {true, "2", false, false, false, false, false}, {false, false, false, false, false, false, false}},
+        {"an exercise",
+         {true, "2", false, false, false, false, false},
+         {false, false, false, false, false, false, false}},
     };
     for (const Case& c : cases) {
         const ResRowMenuState got = GetResRowMenuState(c.facts);
@@ -370,7 +402,8 @@ TEST_F(LessonResourcesTest, AQuarterPieStartsAtTwelveOClock)
     ReleaseDC(row->GetHwnd(), dc);
     // The pie's colour is drawn nearly opaque over the row: each channel within a step or two.
     const auto isPie = [](COLORREF c) {
-        return std::abs(GetRValue(c) - 0xA5) <= 2 && std::abs(GetGValue(c) - 0xE5) <= 2 && std::abs(GetBValue(c) - 0x2D) <= 2;
+        return std::abs(GetRValue(c) - 0xA5) <= 2 && std::abs(GetGValue(c) - 0xE5) <= 2 &&
+            std::abs(GetBValue(c) - 0x2D) <= 2;
     };
     EXPECT_TRUE(isPie(filled)) << std::hex << filled;
     EXPECT_FALSE(isPie(empty)) << std::hex << empty;

@@ -679,6 +679,20 @@ def glyph_phone(canvas, cx, cy, box):
     canvas.paint(WHITE, circle_sdf(cx, cy + 6.5, 1.3), box)
 
 
+def glyph_small_cross(canvas, cx, cy, box):
+    for sx in (-1, 1):
+        canvas.paint(WHITE, segment_sdf(cx - 3.5, cy - 3.5 * sx, cx + 3.5, cy + 3.5 * sx, 1.6), box)
+
+
+def glyph_small_play(canvas, cx, cy, box):
+    canvas.paint(WHITE, triangle_sdf([(cx - 3, cy - 5), (cx + 5, cy), (cx - 3, cy + 5)]), box)
+
+
+def glyph_small_close(canvas, cx, cy, box):
+    canvas.paint(WHITE, segment_sdf(cx - 4, cy - 2, cx, cy + 2, 1.6), box)
+    canvas.paint(WHITE, segment_sdf(cx, cy + 2, cx + 4, cy - 2, 1.6), box)
+
+
 def glyph_stack(canvas, cx, cy, box):
     for dy in (-5, 0, 5):
         canvas.paint(WHITE, segment_sdf(cx - 6, cy + dy, cx + 6, cy + dy, 2), box)
@@ -743,6 +757,10 @@ SHELL_IMAGES.update({
     "Lesson\\翻课程下.png": lambda: page_strip(-1),
     "Client\\连接.png": lambda: button_strip(100, 30, CAPTION, glyph_phone),
     "Client\\组题.png": lambda: button_strip(30, 30, (76, 175, 80), glyph_stack),
+    "Client\\删除习题.png": lambda: button_strip(20, 20, (214, 60, 60), glyph_small_cross),
+    "Client\\重新组题.png": lambda: button_strip(24, 24, (150, 150, 150), glyph_small_cross),
+    "Client\\打开习题组.png": lambda: button_strip(24, 24, (76, 175, 80), glyph_small_play),
+    "Client\\关闭习题组.png": lambda: button_strip(24, 24, CAPTION, glyph_small_close),
 })
 
 

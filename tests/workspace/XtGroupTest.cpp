@@ -1,0 +1,240 @@
+// The exercise group beside the lesson's resources: exercises added from their rows' check boxes or by
+// a phone, removed by their delete button or a phone, cleared, and the header's buttons.
+
+#include "workspace/CourseDlg.h"
+
+#include "foundation/OwnedMessage.h"
+#include "skin/ThemeManager.h"
+#include "tests/datastore/StoreFixture.h"
+#include "tests/foundation/DrawingTestSupport.h"
+#include "tests/workspace/LessonTestSupport.h"
+#include "workspace/CourseResView.h"
+#include "workspace/SplitResView.h"
+#include "workspace/XtGroupPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using LessonTest::Pump;
+using LessonTest::RecordingController;
+using ShellTest::PumpUntil;
+
+namespace {
+
+const DWORD kWaitMs = 5000;
+
+std::shared_ptr<MaterialInfo> Exercise(const std::string& zyid, const std::string& title, const std::string& tx)
+{
+    auto row = std::make_shared<MaterialInfo>();
+    row->kcid = "k1";
+    row->zyid = zyid;
+    row->zyqf = "2";
+    row->ytlx = "1";
+    row->title = title;
+    row->tx = tx;
+    return row;
+}
+
+class XtGroupTest : public StoreTesting::StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        OpenStore();
+        DrawingTest::EnsureGdiplus();
+        SkinLib::CThemeManager::Instance()->SetEnabled(1);
+        m_controller = std::make_unique<RecordingController>(m_store.get(), &m_log);
+        ASSERT_NE(nullptr, m_controller->Create(nullptr));
+        m_controller->SetCurClassId("c1");
+        m_dialog = std::make_unique<CCourseDlg>();
+        m_dialog->SetOwner(m_controller.get());
+        ASSERT_NE(nullptr, m_dialog->DoModeless(m_controller->GetHwnd()));
+        m_dialog->SetWindowPos(nullptr, 0, 0, 1000, 700, SWP_NOZORDER | SWP_NOACTIVATE);
+        m_dialog->ShowWindow(SW_SHOWNORMAL);
+        Pump();
+        m_course = std::make_shared<CourseInfo>();
+        m_course->id = "k1";
+        m_course->title = "分数的意义";
+        m_lecture.id = "k1";
+        m_lecture.groups["jksc"] = {Exercise("x1", "加法", "danxt"), Exercise("x2", "减法", "danxt"),
+                                    Exercise("x3", "乘法", "pdt"), Exercise("x4", "说说理由", "wendt")};
+        ShowLesson();
+    }
+
+    void TearDown() override
+    {
+        m_dialog.reset();
+        if (m_controller && m_controller->IsWindow())
+            m_controller->Destroy();
+        m_controller.reset();
+    }
+
+    void ShowLesson()
+    {
+        m_controller->SetCurCourse(m_course);
+        m_dialog->ShowCourse(m_lecture, m_course);
+        Pump(100);
+    }
+
+    CResInfoPane* FindRow(const std::string& zyid)
+    {
+        CResInfoPane* found = nullptr;
+        m_dialog->GetResourceView()->ForEachRow([&](CResInfoPane& row) {
+            if (row.GetResource()->zyid == zyid)
+                found = &row;
+        });
+        return found;
+    }
+
+    CXtGroupPanel& Group() { return m_dialog->GetResourceSplitter()->GetGroupPanel(); }
+
+    void ToggleGroupMode()
+    {
+        PostMessageW(m_dialog->GetHwnd(), UWM_XTGROUP_PANEL_TOGGLE, 0, 0);
+        Pump(100);
+    }
+
+    // The row's check box is clicked, as the teacher does.
+    void Tick(const std::string& zyid)
+    {
+        const size_t before = Group().GetView().GetRows().size();
+        HWND check = GetDlgItem(FindRow(zyid)->GetHwnd(), kAddToGroupCheckId);
+        SendMessageW(check, BM_CLICK, 0, 0);
+        PumpUntil([&] { return Group().GetView().GetRows().size() != before; }, 1000);
+    }
+
+    LessonTest::OpenLog m_log;
+    std::unique_ptr<RecordingController> m_controller;
+    std::unique_ptr<CCourseDlg> m_dialog;
+    std::shared_ptr<CourseInfo> m_course;
+    ClassResInfo m_lecture;
+};
+
+} // namespace
+
+TEST_F(XtGroupTest, GroupModeShowsTheCheckBoxesWhoseClickAddsTheExerciseOnce)
+{
+    EXPECT_FALSE(FindRow("x1")->ShowsAddCheckbox());
+    ToggleGroupMode();
+    ASSERT_TRUE(m_dialog->IsXtGroupMode());
+    EXPECT_TRUE(m_dialog->GetResourceSplitter()->IsGroupPaneShown());
+    EXPECT_TRUE(IsWindowVisible(Group().GetHwnd()));
+    EXPECT_TRUE(FindRow("x1")->ShowsAddCheckbox());
+    // An open question never joins a group.
+    EXPECT_FALSE(FindRow("x4")->ShowsAddCheckbox());
+
+    Tick("x1");
+    ASSERT_EQ(1u, Group().GetView().GetRows().size());
+    EXPECT_TRUE(FindRow("x1")->GetResource()->inGroup);
+    EXPECT_TRUE(FindRow("x1")->IsCheckboxDisabled());
+    EXPECT_EQ(BST_CHECKED, SendMessageW(GetDlgItem(FindRow("x1")->GetHwnd(), kAddToGroupCheckId), BM_GETCHECK, 0, 0));
+    // The same exercise offered again, as a phone may, is not added twice.
+    auto again = std::make_unique<XtGroupInfo>();
+    again->courseTitle = L"分数的意义";
+    again->categoryName = GetResCategoryName(kCategoryLecture);
+    again->res = FindRow("x1")->GetResource();
+    Utils::PostOwned(m_dialog->GetHwnd(), UWM_XTGROUP_ADD, 1, std::move(again));
+    Pump(100);
+    EXPECT_EQ(1u, Group().GetView().GetRows().size());
+    EXPECT_EQ(FindRow("x1")->GetResource(), m_dialog->GetXtGroupResList().at(0));
+    ASSERT_EQ(1u, m_dialog->GetXtGroupInfos().size());
+    EXPECT_EQ(L"分数的意义", std::wstring(m_dialog->GetXtGroupInfos()[0]->courseTitle.c_str()));
+
+    // The close button leaves group mode.
+    SendMessageW(Group().GetHeader().GetCloseButton().GetHwnd(), BM_CLICK, 0, 0);
+    Pump(100);
+    EXPECT_FALSE(m_dialog->IsXtGroupMode());
+    EXPECT_FALSE(m_dialog->GetResourceSplitter()->IsGroupPaneShown());
+}
+
+TEST_F(XtGroupTest, ButtonsFollowTheRowsAndTheGroupsTab)
+{
+    ToggleGroupMode();
+    CXtGrpPane& header = Group().GetHeader();
+    struct Step {
+        const char* why;
+        const char* tick;
+        bool opened;
+        bool open;
+        bool clear;
+        bool deleteRows;
+    };
+    const Step steps[] = {
+        {"no exercise", nullptr, false, false, false, true},
+        {"one exercise", "x1", false, false, true, true},
+        {"two exercises", "x2", false, true, true, true},
+        {"the group open in a tab", nullptr, true, true, false, false},
+        {"its tab closed again", nullptr, false, true, true, true},
+    };
+    for (const Step& step : steps) {
+        if (step.tick != nullptr)
+            Tick(step.tick);
+        m_dialog->SetXtGroupOpened(step.opened);
+        EXPECT_EQ(step.open, header.GetOpenButton().IsWindowEnabled() != FALSE) << step.why;
+        EXPECT_EQ(step.clear, header.GetClearButton().IsWindowEnabled() != FALSE) << step.why;
+        EXPECT_TRUE(header.GetCloseButton().IsWindowEnabled()) << step.why;
+        for (const auto& row : Group().GetView().GetRows())
+            EXPECT_EQ(step.deleteRows, row->GetDeleteButton().IsWindowEnabled() != FALSE) << step.why;
+    }
+}
+
+TEST_F(XtGroupTest, RemovedByItsButtonOrAPhoneAndClearedTheExercisesComeBack)
+{
+    ToggleGroupMode();
+    Tick("x1");
+    Tick("x2");
+    Tick("x3");
+    ASSERT_EQ(3u, Group().GetView().GetRows().size());
+
+    // The delete button of the first row.
+    SendMessageW(Group().GetView().GetRows()[0]->GetDeleteButton().GetHwnd(), BM_CLICK, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Group().GetView().GetRows().size() == 2; }, kWaitMs));
+    EXPECT_FALSE(FindRow("x1")->GetResource()->inGroup);
+    EXPECT_FALSE(FindRow("x1")->IsCheckboxDisabled());
+
+    // A phone names the exercise by the lesson it was saved from while the group is handed on.
+    const CourseResPtr second = FindRow("x2")->GetResource();
+    second->savedKcid = second->kcid;
+    second->kcid = "Exercise_Group";
+    auto named = std::make_unique<Kcid_Xtid>();
+    named->kcid = "k1";
+    named->xtid = "x2";
+    Utils::PostOwned(m_dialog->GetHwnd(), UWM_XTGROUP_REMOVE, 1, std::move(named));
+    ASSERT_TRUE(PumpUntil([&] { return Group().GetView().GetRows().size() == 1; }, kWaitMs));
+    EXPECT_FALSE(second->inGroup);
+    second->kcid = second->savedKcid;
+
+    // An unknown exercise, or a row that is gone, changes nothing.
+    auto unknown = std::make_unique<Kcid_Xtid>();
+    unknown->kcid = "k1";
+    unknown->xtid = "x9";
+    Utils::PostOwned(m_dialog->GetHwnd(), UWM_XTGROUP_REMOVE, 1, std::move(unknown));
+    PostMessageW(m_dialog->GetHwnd(), UWM_XTGROUP_REMOVE, 0, 12345);
+    Pump(100);
+    EXPECT_EQ(1u, Group().GetView().GetRows().size());
+
+    Tick("x1");
+    SendMessageW(Group().GetHeader().GetClearButton().GetHwnd(), BM_CLICK, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Group().GetView().GetRows().empty(); }, kWaitMs));
+    for (const char* zyid : {"x1", "x2", "x3"})
+        EXPECT_FALSE(FindRow(zyid)->GetResource()->inGroup) << zyid;
+    EXPECT_EQ(0, Group().GetView().GetHeight());
+}
+
+// Shown again, the lesson takes the group's own record of an exercise in the group, with its name.
+TEST_F(XtGroupTest, ALessonShownAgainUsesTheGroupsRecordOfItsExercise)
+{
+    ToggleGroupMode();
+    Tick("x2");
+    const CourseResPtr grouped = FindRow("x2")->GetResource();
+    ShowLesson();
+    EXPECT_EQ(grouped, FindRow("x2")->GetResource());
+    EXPECT_EQ(L"【单选题】减法", std::wstring(grouped->title.c_str()));
+    EXPECT_TRUE(FindRow("x2")->IsCheckboxDisabled());
+    EXPECT_FALSE(FindRow("x1")->IsCheckboxDisabled());
+}

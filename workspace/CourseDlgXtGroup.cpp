@@ -1,0 +1,112 @@
+// The lesson window's side of the exercise group: rows added from the resource rows' check boxes or a
+// phone, removed by their delete button or a phone, cleared, and the group mode switched on and off.
+
+#include "workspace/CourseDlg.h"
+
+#include "foundation/OwnedMessage.h"
+#include "shell/AppMessages.h"
+#include "shell/BlankDlg.h"
+#include "workspace/OpenCourseTab.h"
+#include "workspace/SplitResView.h"
+#include "workspace/TabPanel.h"
+
+CXtGroupPanel* CCourseDlg::GroupPanel() const
+{
+    return m_splitter && m_splitter->IsWindow() ? &m_splitter->GetGroupPanel() : nullptr;
+}
+
+std::vector<CourseResPtr> CCourseDlg::GetXtGroupResList()
+{
+    CXtGroupPanel* group = GroupPanel();
+    return group != nullptr ? group->GetView().GetResources() : std::vector<CourseResPtr>();
+}
+
+std::vector<XtGroupInfoPtr> CCourseDlg::GetXtGroupInfos()
+{
+    CXtGroupPanel* group = GroupPanel();
+    return group != nullptr ? group->GetView().GetGroupInfos() : std::vector<XtGroupInfoPtr>();
+}
+
+bool CCourseDlg::IsInXtGroup(const Win32xx::CString& courseTitle, const Win32xx::CString& categoryName,
+                             const CourseResInfo& res)
+{
+    CXtGroupPanel* group = GroupPanel();
+    return group != nullptr && group->GetView().IsInGroup(courseTitle, categoryName, res);
+}
+
+void CCourseDlg::SetXtGroupOpened(bool opened)
+{
+    m_xtGroupOpened = opened ? 1 : 0;
+    if (CXtGroupPanel* group = GroupPanel()) {
+        group->GetView().RelayoutRows();
+        group->GetHeader().UpdateButtons(group->GetView().GetRows().size());
+    }
+}
+
+void CCourseDlg::OnXtGroupAdd(std::unique_ptr<XtGroupInfo> info)
+{
+    CXtGroupPanel* group = GroupPanel();
+    if (!info || !info->res || group == nullptr)
+        return;
+    // A second add of one exercise (a double click, a phone repeating itself) adds nothing.
+    if (!group->GetView().IsInGroup(info->courseTitle, info->categoryName, *info->res)) {
+        group->GetView().AddRow(info->categoryName, info->courseTitle, info->res);
+        group->Refresh();
+    }
+    UpdateXtCheckboxes();
+}
+
+void CCourseDlg::OnXtGroupRemove(WPARAM wParam, LPARAM lParam)
+{
+    CXtGroupPanel* group = GroupPanel();
+    CGrpXtInfoPane* row = nullptr;
+    if (wParam == 1) {
+        const auto named = Utils::TakeOwned<Kcid_Xtid>(lParam);
+        if (named && group != nullptr)
+            row = group->GetView().FindRow(named->kcid, named->xtid);
+    } else if (group != nullptr) {
+        // Posted by a row: it may have gone since.
+        row = group->GetView().FindRowByAddress(lParam);
+    }
+    if (row == nullptr)
+        return;
+    const Win32xx::CString courseTitle = row->GetCourseTitle();
+    const Win32xx::CString categoryName = row->GetCategoryName();
+    const CourseResPtr res = row->GetResource();
+    group->GetView().RemoveRow(row);
+    group->Refresh();
+    if (CCourseResView* view = GetResourceView(); view != nullptr && res)
+        view->RestoreXtRow(courseTitle, categoryName, *res);
+    UpdateXtCheckboxes();
+}
+
+void CCourseDlg::OnXtGroupReset()
+{
+    CXtGroupPanel* group = GroupPanel();
+    if (group == nullptr)
+        return;
+    group->GetView().ClearRows();
+    group->Refresh();
+    UpdateXtCheckboxes();
+}
+
+void CCourseDlg::OnToggleXtGroupMode()
+{
+    if (m_blankPage && m_blankPage->IsWindow() && m_blankPage->IsWindowVisible())
+        return;
+    m_xtGroupMode = m_xtGroupMode ? 0 : 1;
+    if (m_splitter && m_splitter->IsWindow())
+        m_splitter->ShowPane(2, m_xtGroupMode ? TRUE : FALSE);
+    UpdateXtCheckboxes();
+    if (CXtGroupPanel* group = GroupPanel())
+        group->GetHeader().UpdateButtons(group->GetView().GetRows().size());
+}
+
+void CCourseDlg::RestoreGroupExercise(const CourseResPtr& res, const Win32xx::CString&, const Win32xx::CString&)
+{
+    // Back into its lesson's tab, where it is navigable again in its place.
+    if (m_tabs && m_tabs->IsWindow()) {
+        if (COpenCourseTab* tab = m_tabs->FindTab(res->kcid))
+            tab->InsertRes(res);
+    }
+}
