@@ -62,6 +62,11 @@ std::wstring GetMaterialCachePath(const SCInfo& material)
 
 std::wstring GetCourseResCachePath(const CourseResInfo& res)
 {
+    // The lesson list may title a material otherwise than its own record does; the file is where the
+    // download (which reads the material's record) puts it.
+    SCInfo material;
+    if (LoadStoredMaterial(res.zyid, material))
+        return GetMaterialCachePath(material);
     return MaterialFilePath(res.zyid, MaterialFileName(res.title.c_str(), res.fileType.c_str()));
 }
 

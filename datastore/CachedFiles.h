@@ -26,7 +26,8 @@ enum CachedFileState {
 std::wstring MaterialFileName(const std::wstring& title, const std::wstring& fileType);
 // SC\<id>\<MaterialFileName>, the folder created. Empty when the folder cannot be made.
 std::wstring GetMaterialCachePath(const SCInfo& material);
-// The same path from a workspace resource, whose title is already its display name.
+// The same path for a workspace resource: its stored material's, or, for a material not stored, the
+// path of its display name.
 std::wstring GetCourseResCachePath(const CourseResInfo& res);
 // serverpath + savepath + savename.
 std::wstring GetMaterialDownloadUrl(const SCInfo& material);

@@ -4,6 +4,8 @@
 #include "datastore/DbRecords.h"
 #include "foundation/StringUtils.h"
 
+#include <algorithm>
+
 const ResGroupCode kResGroupCodes[4] = {
     {"jksc", false, kCategoryLecture, "1"},
     {"dxa", true, kCategoryStudyMaterial, "3"},
@@ -93,5 +95,9 @@ CourseResPtr MakeXtGroupResInfo()
 
 std::string MakeResDisplayName(const std::string& title, const std::string& fileType)
 {
-    return Utils::WideToUtf8(MaterialFileName(Utils::Utf8ToWide(title), Utils::Utf8ToWide(fileType)));
+    // A row shows one line: the line breaks some titles carry would show as boxes.
+    std::string oneLine = title;
+    oneLine.erase(std::remove_if(oneLine.begin(), oneLine.end(), [](char c) { return c == '\r' || c == '\n'; }),
+                  oneLine.end());
+    return Utils::WideToUtf8(MaterialFileName(Utils::Utf8ToWide(oneLine), Utils::Utf8ToWide(fileType)));
 }

@@ -126,6 +126,6 @@ Win32xx::CString GetXtTypeTitle(const std::string& questionType);
 int GetGroupCategory(const std::string& groupCode);
 std::string GetXtGroupResId();
 CourseResPtr MakeXtGroupResInfo();
-// A material's name as the lesson list shows it, which is also its file name in the cache
-// (MaterialFileName); an exercise, without a file type, keeps its title as it is.
+// A material's name as the lesson list shows it, on one line, which is also its file name in the cache
+// (MaterialFileName); an exercise, without a file type, keeps its title but for its line breaks.
 std::string MakeResDisplayName(const std::string& title, const std::string& fileType);

@@ -357,8 +357,9 @@ BOOL CCourseResPanel::DrawBackground(Win32xx::CDC* dc, const RECT* client)
     if (!m_view.IsEmptyLesson())
         return TRUE;
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
-    LOGFONTW font = ResPaneStyle::Get().categoryFont;
-    font.lfHeight += font.lfHeight < 0 ? -4 : 4;
+    LOGFONTW caption = ResPaneStyle::Get().categoryFont;
+    caption.lfHeight += caption.lfHeight < 0 ? -4 : 4;
+    const std::unique_ptr<Gdiplus::Font> font = MakePaneFont(caption);
     Gdiplus::Bitmap* const picture = CBlankDlg::GetSharedPicture();
     RECT textBox = *client;
     if (picture) {
@@ -369,7 +370,7 @@ BOOL CCourseResPanel::DrawBackground(Win32xx::CDC* dc, const RECT* client)
         graphics.DrawImage(picture, x, y, pictureWidth, pictureHeight);
         textBox = {client->left, y + pictureHeight + 25, client->right, y + pictureHeight + 50};
     }
-    DrawPaneText(graphics, kNoContent, font, kBlack, textBox, Gdiplus::StringAlignmentCenter);
+    DrawPaneText(graphics, kNoContent, *font, kBlack, textBox, Gdiplus::StringAlignmentCenter);
     return TRUE;
 }
 

@@ -26,8 +26,6 @@ constexpr Gdiplus::ARGB kQueuedColor = 0xFE6AC4E4;
 const wchar_t kSubmittedLabel[] = L"提交:";
 const wchar_t kMarkedLabel[] = L"标记:";
 const wchar_t kRateLabel[] = L"正确率:";
-const wchar_t kRateSample[] = L"888.88%";
-const wchar_t kCountSample[] = L"888 人";
 const wchar_t kCheckTip[] = L"添加到习题组";
 // The status mark and the statistics keep this far from the row's right edge.
 constexpr int kRightMargin = 30;
@@ -140,6 +138,7 @@ void CResInfoPane::SetResource(const CourseResPtr& res)
             m_icon = DocIconCache::Instance().GetIcon(L".def");
     }
     m_text = res ? std::wstring(FormatResTitle(*res).c_str()) : std::wstring();
+    m_textWidth = MeasurePaneText(m_text, ResPaneStyle::Get().rowFont);
 }
 
 BOOL CResInfoPane::OnInitDialog()
@@ -274,23 +273,22 @@ BOOL CResInfoPane::Layout(UINT, int cx, int cy)
 
     m_rateLabelBox = m_rateValueBox = m_secondLabelBox = m_secondValueBox = {};
     if (IsExercise() && !m_res->isOpenQuestion && m_res->correct != -1) {
-        const int valueWidth = MeasurePaneText(kRateSample, style.rowFont);
-        const int labelWidth = MeasurePaneText(kRateLabel, style.rowFont);
+        const int valueWidth = style.rateSampleWidth;
+        const int labelWidth = style.rateLabelWidth;
         m_rateValueBox = Box(cx - kRightMargin - valueWidth, 0, valueWidth, cy);
         m_rateLabelBox = Box(m_rateValueBox.left - labelWidth, 0, labelWidth, cy);
         m_titleBox.right = m_rateLabelBox.left - kGap;
     } else if (IsOpenQuestion() && m_res->submitted > 0) {
-        const int valueWidth = MeasurePaneText(kCountSample, style.rowFont);
-        const int labelWidth = MeasurePaneText(kMarkedLabel, style.rowFont);
+        const int valueWidth = style.countSampleWidth;
+        const int labelWidth = style.markedLabelWidth;
         m_secondValueBox = Box(cx - kRightMargin - valueWidth, 0, valueWidth, cy);
         m_secondLabelBox = Box(m_secondValueBox.left - labelWidth, 0, labelWidth, cy);
         m_rateValueBox = Box(m_secondLabelBox.left - kGap - valueWidth, 0, valueWidth, cy);
         m_rateLabelBox = Box(m_rateValueBox.left - labelWidth, 0, labelWidth, cy);
         m_titleBox.right = m_rateLabelBox.left - kGap;
     }
-    const int textWidth = MeasurePaneText(m_text, style.rowFont);
-    if (m_titleBox.right - m_titleBox.left > textWidth)
-        m_titleBox.right = m_titleBox.left + textWidth;
+    if (m_titleBox.right - m_titleBox.left > m_textWidth)
+        m_titleBox.right = m_titleBox.left + m_textWidth;
     if (m_titleBox.right < m_titleBox.left)
         m_titleBox.right = m_titleBox.left;
     Invalidate(FALSE);
@@ -314,7 +312,8 @@ void CResInfoPane::OnDraw(Win32xx::CDC* dc)
                            Gdiplus::Rect(m_iconBox.left, m_iconBox.top, m_iconBox.right - m_iconBox.left,
                                          m_iconBox.bottom - m_iconBox.top));
     const Gdiplus::ARGB titleColor = m_clicked ? kClickedColor : (m_hover ? kHoverColor : kTitleColor);
-    DrawPaneText(graphics, m_text, style.rowFont, titleColor, m_titleBox);
+    Gdiplus::Font& font = *style.rowGdiFont;
+    DrawPaneText(graphics, m_text, font, titleColor, m_titleBox);
 
     if (!IsExercise()) {
         const RECT& box = m_statusBox;
@@ -351,18 +350,16 @@ void CResInfoPane::OnDraw(Win32xx::CDC* dc)
         return;
     }
     if (!m_res->isOpenQuestion && m_res->correct != -1) {
-        DrawPaneText(graphics, kRateLabel, style.rowFont, kTitleColor, m_rateLabelBox, Gdiplus::StringAlignmentFar);
-        DrawPaneText(graphics, FormatCorrectRate(m_res->correct, m_res->submitted), style.rowFont, kValueColor,
-                     m_rateValueBox, Gdiplus::StringAlignmentFar);
+        DrawPaneText(graphics, kRateLabel, font, kTitleColor, m_rateLabelBox, Gdiplus::StringAlignmentFar);
+        DrawPaneText(graphics, FormatCorrectRate(m_res->correct, m_res->submitted), font, kValueColor, m_rateValueBox,
+                     Gdiplus::StringAlignmentFar);
     } else if (m_res->isOpenQuestion && m_res->submitted > 0) {
-        const int unitWidth = MeasurePaneText(L"人", style.rowFont);
         const auto drawPair = [&](const wchar_t* label, const RECT& labelBox, const RECT& valueBox, int value) {
-            DrawPaneText(graphics, label, style.rowFont, kTitleColor, labelBox);
-            DrawPaneText(graphics, L"人", style.rowFont, kTitleColor, valueBox, Gdiplus::StringAlignmentFar);
+            DrawPaneText(graphics, label, font, kTitleColor, labelBox);
+            DrawPaneText(graphics, L"人", font, kTitleColor, valueBox, Gdiplus::StringAlignmentFar);
             RECT numberBox = valueBox;
-            numberBox.right -= unitWidth;
-            DrawPaneText(graphics, FormatCount(value), style.rowFont, kValueColor, numberBox,
-                         Gdiplus::StringAlignmentFar);
+            numberBox.right -= style.unitWidth;
+            DrawPaneText(graphics, FormatCount(value), font, kValueColor, numberBox, Gdiplus::StringAlignmentFar);
         };
         drawPair(kSubmittedLabel, m_rateLabelBox, m_rateValueBox, m_res->submitted);
         drawPair(kMarkedLabel, m_secondLabelBox, m_secondValueBox, m_res->marked);

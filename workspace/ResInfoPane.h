@@ -153,6 +153,8 @@ private:
     CourseResPtr m_res;
     std::shared_ptr<Gdiplus::Bitmap> m_icon;
     std::wstring m_text;
+    // The title's width in the row font, measured once.
+    int m_textWidth = 0;
     Win32xx::CString m_categoryName;
     Win32xx::CString m_courseTitle;
     int m_lastPercent = -1;

@@ -4,6 +4,7 @@
 #include "foundation/SystemFonts.h"
 #include "foundation/SystemInfo.h"
 #include "skin/SkinConfig.h"
+#include "workspace/GdiplusHold.h"
 #include "workspace/LessonImageCache.h"
 
 #include <algorithm>
@@ -50,7 +51,9 @@ const ResPaneStyle& ResPaneStyle::Get()
     return style;
 }
 
-ResPaneStyle::ResPaneStyle()
+ResPaneStyle::~ResPaneStyle() = default;
+
+ResPaneStyle::ResPaneStyle() : gdiplus(std::make_shared<GdiplusHold>())
 {
     const LessonImageCache& images = LessonImageCache::Instance();
     rowFrame = images.Find(L"左渐变框");
@@ -73,6 +76,14 @@ ResPaneStyle::ResPaneStyle()
     groupFont.lfItalic = TRUE;
     if (!Utils::IsWindows8x())
         groupFont.lfHeight += groupFont.lfHeight < 0 ? -1 : 1;
+    rowGdiFont = MakePaneFont(rowFont);
+    categoryGdiFont = MakePaneFont(categoryFont);
+    groupGdiFont = MakePaneFont(groupFont);
+    rateLabelWidth = MeasurePaneText(L"正确率:", rowFont);
+    rateSampleWidth = MeasurePaneText(L"888.88%", rowFont);
+    markedLabelWidth = MeasurePaneText(L"标记:", rowFont);
+    countSampleWidth = MeasurePaneText(L"888 人", rowFont);
+    unitWidth = MeasurePaneText(L"人", rowFont);
 }
 
 std::unique_ptr<Gdiplus::Font> MakePaneFont(const LOGFONTW& font)
@@ -83,19 +94,18 @@ std::unique_ptr<Gdiplus::Font> MakePaneFont(const LOGFONTW& font)
     return made;
 }
 
-void DrawPaneText(Gdiplus::Graphics& graphics, const std::wstring& text, const LOGFONTW& font, Gdiplus::ARGB color,
+void DrawPaneText(Gdiplus::Graphics& graphics, const std::wstring& text, Gdiplus::Font& font, Gdiplus::ARGB color,
                   const RECT& box, Gdiplus::StringAlignment alignment)
 {
     if (text.empty() || box.right <= box.left)
         return;
-    const std::unique_ptr<Gdiplus::Font> gdiFont = MakePaneFont(font);
     Gdiplus::StringFormat format;
     format.SetAlignment(alignment);
     format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
     format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
     format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
     Gdiplus::SolidBrush brush{Gdiplus::Color(color)};
-    graphics.DrawString(text.c_str(), static_cast<INT>(text.size()), gdiFont.get(), ToRectF(box), &format, &brush);
+    graphics.DrawString(text.c_str(), static_cast<INT>(text.size()), &font, ToRectF(box), &format, &brush);
 }
 
 int MeasurePaneText(const std::wstring& text, const LOGFONTW& font)
@@ -111,7 +121,7 @@ void DrawResRowBackground(Gdiplus::Graphics& graphics, const RECT& rect)
 void DrawResCatHeader(Gdiplus::Graphics& graphics, const RECT& rect, const std::wstring& name)
 {
     FillBackground(graphics, rect, kRowFill);
-    DrawPaneText(graphics, name, ResPaneStyle::Get().categoryFont, kBlack,
+    DrawPaneText(graphics, name, *ResPaneStyle::Get().categoryGdiFont, kBlack,
                  {rect.left + 14, rect.top, rect.right, rect.bottom});
 }
 
@@ -126,7 +136,7 @@ void DrawResGroupHeader(Gdiplus::Graphics& graphics, const RECT& rect, const std
     Gdiplus::Pen pen{Gdiplus::Color(kTriangleColor), 2.0f};
     graphics.DrawPolygon(&pen, triangle, 3);
     graphics.SetSmoothingMode(oldMode);
-    DrawPaneText(graphics, title, ResPaneStyle::Get().groupFont, kGroupTitleColor,
+    DrawPaneText(graphics, title, *ResPaneStyle::Get().groupGdiFont, kGroupTitleColor,
                  {rect.left + 21, rect.top, textRight, rect.bottom});
 }
 

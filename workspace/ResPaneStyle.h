@@ -11,9 +11,15 @@
 #include <memory>
 #include <string>
 
+class GdiplusHold;
+
 class ResPaneStyle {
 public:
     static const ResPaneStyle& Get();
+    ~ResPaneStyle();
+
+    // Keeps GDI+ up for the pictures and fonts below, which go first.
+    std::shared_ptr<GdiplusHold> gdiplus;
 
     // "左渐变框": the row frame; its height is the row height.
     std::shared_ptr<Gdiplus::Bitmap> rowFrame;
@@ -28,6 +34,15 @@ public:
     LOGFONTW rowFont = {};
     LOGFONTW categoryFont = {};
     LOGFONTW groupFont = {};
+    std::unique_ptr<Gdiplus::Font> rowGdiFont;
+    std::unique_ptr<Gdiplus::Font> categoryGdiFont;
+    std::unique_ptr<Gdiplus::Font> groupGdiFont;
+    // Widths in the row font of the statistics' labels and of their widest values.
+    int rateLabelWidth = 0;
+    int rateSampleWidth = 0;
+    int markedLabelWidth = 0;
+    int countSampleWidth = 0;
+    int unitWidth = 0;
 
     static constexpr int kFallbackRowHeight = 30;
 
@@ -37,8 +52,8 @@ private:
 
 // A GDI+ font of the description on the screen.
 std::unique_ptr<Gdiplus::Font> MakePaneFont(const LOGFONTW& font);
-// Left aligned unless `format` says otherwise; no wrap, vertically centred, ellipsis at the end.
-void DrawPaneText(Gdiplus::Graphics& graphics, const std::wstring& text, const LOGFONTW& font, Gdiplus::ARGB color,
+// Left aligned unless `alignment` says otherwise; no wrap, vertically centred, ellipsis at the end.
+void DrawPaneText(Gdiplus::Graphics& graphics, const std::wstring& text, Gdiplus::Font& font, Gdiplus::ARGB color,
                   const RECT& box, Gdiplus::StringAlignment alignment = Gdiplus::StringAlignmentNear);
 int MeasurePaneText(const std::wstring& text, const LOGFONTW& font);
 

@@ -28,8 +28,8 @@ const RECT kFirstSlot = {0, 0, 10, 10};
 std::shared_ptr<Gdiplus::Bitmap> LoadClientPicture(const wchar_t* name)
 {
     auto gdiplus = std::make_shared<GdiplusHold>();
-    return GdiplusHold::Share(
-        Utils::LoadBitmapFile((Utils::GetAppFolder() + L"Skins\\Client\\" + name).c_str()), gdiplus);
+    return GdiplusHold::Share(Utils::LoadBitmapFile((Utils::GetAppFolder() + L"Skins\\Client\\" + name).c_str()),
+                              gdiplus);
 }
 
 // The rows' delete picture, read once.
@@ -105,6 +105,7 @@ void CGrpXtInfoPane::SetResource(const CourseResPtr& res)
     if (res) {
         res->inGroup = true;
         m_title = FormatResTitle(*res).c_str();
+        m_titleWidth = MeasurePaneText(m_title, ResPaneStyle::Get().rowFont);
     }
 }
 
@@ -154,8 +155,7 @@ BOOL CGrpXtInfoPane::Layout(UINT, int cx, int cy)
         m_delete.MoveWindow(cx - button.cx - kButtonGap, (cy - button.cy) / 2, button.cx, button.cy, TRUE);
         m_delete.EnableWindow(!m_host.IsXtGroupOpened());
     }
-    const int textWidth = MeasurePaneText(m_title, ResPaneStyle::Get().rowFont);
-    const int width = std::max(0, std::min(cx - 2 * h - kButtonGap, textWidth));
+    const int width = std::max(0, std::min(cx - 2 * h - kButtonGap, m_titleWidth));
     m_textBox = {h, 0, h + width, cy};
     Invalidate(FALSE);
     return TRUE;
@@ -180,7 +180,7 @@ void CGrpXtInfoPane::OnDraw(Win32xx::CDC* dc)
 {
     PaintBuffered(*this, dc, [&](Gdiplus::Graphics& graphics, const RECT& client) {
         DrawResRowBackground(graphics, client);
-        DrawPaneText(graphics, m_title, ResPaneStyle::Get().rowFont, kTitleColor, m_textBox);
+        DrawPaneText(graphics, m_title, *ResPaneStyle::Get().rowGdiFont, kTitleColor, m_textBox);
     });
 }
 
@@ -333,9 +333,8 @@ BOOL CXtGrpViewPanel::DrawBackground(Win32xx::CDC* dc, const RECT* client)
 
 void CXtGrpViewPanel::OnDraw(Win32xx::CDC* dc)
 {
-    PaintBuffered(*this, dc, [](Gdiplus::Graphics& graphics, const RECT& client) {
-        DrawWorkspaceBackground(graphics, client);
-    });
+    PaintBuffered(*this, dc,
+                  [](Gdiplus::Graphics& graphics, const RECT& client) { DrawWorkspaceBackground(graphics, client); });
 }
 
 CXtGrpPane::CXtGrpPane(XtGroupHost& host) : SkinLib::CPanel(kXtGroupHeaderTemplate), m_host(host)
@@ -469,9 +468,8 @@ void CXtGroupInfoPanel::Relayout()
 
 void CXtGroupInfoPanel::OnDraw(Win32xx::CDC* dc)
 {
-    PaintBuffered(*this, dc, [](Gdiplus::Graphics& graphics, const RECT& client) {
-        DrawWorkspaceBackground(graphics, client);
-    });
+    PaintBuffered(*this, dc,
+                  [](Gdiplus::Graphics& graphics, const RECT& client) { DrawWorkspaceBackground(graphics, client); });
 }
 
 CXtGroupPanel::CXtGroupPanel(XtGroupHost& host)
@@ -518,7 +516,6 @@ BOOL CXtGroupPanel::DrawBackground(Win32xx::CDC* dc, const RECT* client)
 
 void CXtGroupPanel::OnDraw(Win32xx::CDC* dc)
 {
-    PaintBuffered(*this, dc, [](Gdiplus::Graphics& graphics, const RECT& client) {
-        DrawWorkspaceBackground(graphics, client);
-    });
+    PaintBuffered(*this, dc,
+                  [](Gdiplus::Graphics& graphics, const RECT& client) { DrawWorkspaceBackground(graphics, client); });
 }

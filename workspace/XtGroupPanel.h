@@ -72,6 +72,7 @@ private:
     Win32xx::CString m_courseTitle;
     RECT m_textBox = {};
     std::wstring m_title;
+    int m_titleWidth = 0;
     Win32xx::CButton m_delete;
 };
 

@@ -213,6 +213,23 @@ TEST_F(CacheTest, ForcedRefreshKeepsAGoodFileWhenTheDownloadFails)
     EXPECT_EQ(std::vector<std::wstring>{L"讲义.pdf"}, ListFiles(FolderOf(path)));
 }
 
+// The lesson list may title a material otherwise than its own record; its row still finds the file
+// that the download wrote, and sees it as cached.
+TEST_F(CacheTest, ARowTitledOtherwiseFindsTheDownloadedFile)
+{
+    const SCInfo material = StoreMaterial("m-titled", "讲义150", ".pdf", 5000);
+    Serve("/sc/m-titled", Document(5000));
+    std::wstring path;
+    ASSERT_TRUE(EnsureMaterialCached("m-titled", path, false, nullptr));
+    CourseResInfo row;
+    row.zyid = "m-titled";
+    row.title = L"讲义.pdf";
+    row.fileType = L".pdf";
+    row.fileSize = "5000";
+    EXPECT_EQ(GetMaterialCachePath(material), GetCourseResCachePath(row));
+    EXPECT_EQ(kCachedFileUsable, GetCourseResCacheState(row));
+}
+
 TEST_F(CacheTest, CancelBeforeTheStartFetchesNothing)
 {
     StoreMaterial("m-cancel", "讲义", ".pdf", 5000);

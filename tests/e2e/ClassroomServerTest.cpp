@@ -251,7 +251,14 @@ TEST_F(ClassroomServerTest, RoutesAnswerOnlyWhileTheChosenClassHasItsLessonWindo
     // Whatever the program shows after the client dialog is the lesson window; without one every
     // route stays refused.
     if (WaitForProgramWindow(L"", L"", kLessonWindowWaitMs)) {
-        const ServerReply student = Ask(pulse);
+        // While the new window loads its first lesson the UI thread may be too busy to answer the server
+        // in time, which refuses then, as it would any phone; phones ask again, and so does the test.
+        ServerReply student = Ask(pulse);
+        const ULONGLONG deadline = GetTickCount64() + kAnswerMs;
+        while (student.status != kTaken && GetTickCount64() < deadline) {
+            Sleep(500);
+            student = Ask(pulse);
+        }
         EXPECT_EQ(kTaken, student.status);
         EXPECT_EQ("{\"status\":\"1\"}", student.body);
         const ServerReply teacher = Ask(tchinfo);

@@ -193,6 +193,8 @@ TEST_F(LessonStartTest, AClassChoiceStartsTheLessonAndClosingItGivesANewClientDi
     }
     EXPECT_GE(rows, kLeastRows);
     EXPECT_LE(rows, kMostRows);
+    if (GetEnvironmentVariableW(L"OLVIX_E2E_HOLD", nullptr, 0) != 0)
+        Sleep(8000);
 
     PostMessageW(lesson, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_TRUE(WinDriver::WaitGone(lesson, kStepMs));

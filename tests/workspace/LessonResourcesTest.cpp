@@ -55,13 +55,14 @@ std::shared_ptr<CourseInfo> Lesson(const std::string& id, const std::string& tit
     return course;
 }
 
-// A lesson of one video and four exercises, the third without a title.
+// A lesson of one video and four exercises, the second's title broken over two lines, the third without
+// a title.
 ClassResInfo FourExercises()
 {
     ClassResInfo lecture;
     lecture.id = "k1";
     lecture.groups["jksc"] = {Row("m1", "1", "课堂视频", "", ".mp4"), Row("x1", "2", "加法", "danxt"),
-                              Row("x2", "2", "减法", "duoxt"), Row("x3", "2", "", "pdt"),
+                              Row("x2", "2", "减\r\n法", "duoxt"), Row("x3", "2", "", "pdt"),
                               Row("x4", "2", "说说理由", "wendt")};
     return lecture;
 }
