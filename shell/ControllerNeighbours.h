@@ -66,6 +66,17 @@ public:
     virtual int GetResCount() { return static_cast<int>(GetResList().size()); }
 };
 
+// The resource list an overlay shows of its lesson: filled from the lesson window, and given back the
+// exercises that leave the exercise group. UI thread.
+class LayeredResList {
+public:
+    virtual ~LayeredResList() = default;
+    virtual void AddResource(const Win32xx::CString& groupTitle, const Win32xx::CString& categoryName,
+                             const CourseResPtr& res, bool showHeader) = 0;
+    // Orders that category's items by their resources' order numbers.
+    virtual void SortCategory(const Win32xx::CString& groupTitle, const Win32xx::CString& categoryName) = 0;
+};
+
 // The lesson window.
 class LessonWindow : public CChildDlg {
 public:
@@ -102,6 +113,9 @@ public:
     virtual CourseResPtr GetCourseResAt(int /*order*/, bool /*inGroup*/) { return nullptr; }
     // Copies of the resource rows the window shows, in display order; false when it cannot list them.
     virtual bool GetShownResources(std::vector<CourseResInfo>& /*rows*/) { return false; }
+    // Fills an overlay's resource list: with `group`, the exercise group's exercises; otherwise the shown
+    // lesson's resources that are not in the group. A window that cannot tell adds nothing.
+    virtual void FillLayeredResView(LayeredResList& /*list*/, bool /*group*/) { }
 };
 
 // The unsent-lessons reminder.
@@ -139,6 +153,8 @@ public:
     virtual bool SetRaceWinner(const std::shared_ptr<StudentInfo>&) { return false; }
     // The classroom server's thread: the next run's answering time in minutes; false without one.
     virtual bool SetAnswerTime(int) { return false; }
+    // UI thread: the overlay's resource list; null while it has none.
+    virtual LayeredResList* GetResList() { return nullptr; }
 };
 
 // One open resource window.

@@ -89,6 +89,7 @@ public:
     int GetMaxTabCount() override;
     CourseResPtr GetCourseResAt(int order, bool inGroup) override;
     bool GetShownResources(std::vector<CourseResInfo>& rows) override;
+    void FillLayeredResView(LayeredResList& list, bool group) override;
 
     // The shown lesson's resource of that lesson and id; empty when there is none.
     CourseResPtr FindCourseRes(const std::string& kcid, const std::string& zyid) const;

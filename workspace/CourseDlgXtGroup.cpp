@@ -6,6 +6,7 @@
 #include "foundation/OwnedMessage.h"
 #include "shell/AppMessages.h"
 #include "shell/BlankDlg.h"
+#include "shell/MainWnd.h"
 #include "workspace/OpenCourseTab.h"
 #include "workspace/SplitResView.h"
 #include "workspace/TabPanel.h"
@@ -102,11 +103,30 @@ void CCourseDlg::OnToggleXtGroupMode()
         group->GetHeader().UpdateButtons(group->GetView().GetRows().size());
 }
 
-void CCourseDlg::RestoreGroupExercise(const CourseResPtr& res, const Win32xx::CString&, const Win32xx::CString&)
+void CCourseDlg::FillLayeredResView(LayeredResList& list, bool group)
+{
+    if (group) {
+        if (CXtGroupPanel* panel = GroupPanel())
+            panel->GetView().FillLayeredResView(list);
+    } else if (CCourseResView* view = GetResourceView()) {
+        view->FillLayeredResView(list);
+    }
+}
+
+void CCourseDlg::RestoreGroupExercise(const CourseResPtr& res, const Win32xx::CString& courseTitle,
+                                      const Win32xx::CString& categoryName)
 {
     // Back into its lesson's tab, where it is navigable again in its place.
     if (m_tabs && m_tabs->IsWindow()) {
         if (COpenCourseTab* tab = m_tabs->FindTab(res->kcid))
             tab->InsertRes(res);
+    }
+    // And into the resource list of its lesson's open window, in its category and order.
+    OpenResources* windows = GetOwner() != nullptr ? GetOwner()->GetOpenResources() : nullptr;
+    const std::shared_ptr<ResourceWindow> window = windows != nullptr ? windows->FindByKcid(res->kcid) : nullptr;
+    ResourceOverlay* overlay = window ? window->GetOverlay() : nullptr;
+    if (LayeredResList* list = overlay != nullptr ? overlay->GetResList() : nullptr) {
+        list->AddResource(courseTitle, categoryName, res, res->category >= kCategoryStudyMaterial);
+        list->SortCategory(courseTitle, categoryName);
     }
 }

@@ -202,6 +202,19 @@ void CCourseResView::ForEachRow(const std::function<void(CResInfoPane&)>& visit)
     }
 }
 
+void CCourseResView::FillLayeredResView(LayeredResList& list) const
+{
+    for (std::shared_ptr<CResInfoGroup> group : m_groups) {
+        for (std::shared_ptr<CResInfoCat> category : group->GetCategories()) {
+            for (std::shared_ptr<CResInfoPane> row : category->GetRows()) {
+                const CourseResPtr& res = row->GetResource();
+                if (res && !res->inGroup)
+                    list.AddResource(group->GetTitle(), category->GetName(), res, category->ShowsHeader());
+            }
+        }
+    }
+}
+
 int CCourseResView::SetResProgress(const std::string& zyid, int percent, bool last)
 {
     int repainted = 0;

@@ -10,6 +10,7 @@
 // their categories, then their rows, in order.
 
 #include "datastore/CourseResInfo.h"
+#include "shell/ControllerNeighbours.h"
 #include "skin/Panel.h"
 #include "workspace/ResInfoPane.h"
 #include "workspace/ResTreeHeaders.h"
@@ -92,6 +93,8 @@ public:
     void UpdateXtCheckboxes();
     // Every row, in order.
     void ForEachRow(const std::function<void(CResInfoPane&)>& visit) const;
+    // Every resource not in the exercise group, under its lesson's title and its category.
+    void FillLayeredResView(LayeredResList& list) const;
 
     const std::vector<std::shared_ptr<CResInfoGroup>>& GetGroups() const { return m_groups; }
     // The view shows one group without categories: the lesson has no resources.

@@ -294,6 +294,14 @@ std::vector<XtGroupInfoPtr> CXtGrpViewPanel::GetGroupInfos() const
     return infos;
 }
 
+void CXtGrpViewPanel::FillLayeredResView(LayeredResList& list) const
+{
+    for (const std::shared_ptr<CGrpXtInfoPane>& row : m_rows) {
+        if (row->GetResource())
+            list.AddResource(kGroupCaption, Win32xx::CString(), row->GetResource(), false);
+    }
+}
+
 void CXtGrpViewPanel::RelayoutRows()
 {
     for (const std::shared_ptr<CGrpXtInfoPane>& row : m_rows)

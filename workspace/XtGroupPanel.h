@@ -10,6 +10,7 @@
 // its rows.
 
 #include "datastore/CourseResInfo.h"
+#include "shell/ControllerNeighbours.h"
 #include "framework/Button.h"
 #include "skin/Panel.h"
 
@@ -92,6 +93,8 @@ public:
                    const CourseResInfo& res) const;
     std::vector<CourseResPtr> GetResources() const;
     std::vector<XtGroupInfoPtr> GetGroupInfos() const;
+    // Every exercise of the group, in order, under the group's title.
+    void FillLayeredResView(LayeredResList& list) const;
     void RelayoutRows();
     // The row of that address, when it is one of this view's; null otherwise.
     CGrpXtInfoPane* FindRowByAddress(LPARAM row) const;

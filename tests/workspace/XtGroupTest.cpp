@@ -28,6 +28,20 @@ namespace {
 
 const DWORD kWaitMs = 5000;
 
+// What an overlay's resource list is given, as "group/category/id" lines.
+class RecordingResList : public LayeredResList {
+public:
+    void AddResource(const Win32xx::CString& groupTitle, const Win32xx::CString& categoryName, const CourseResPtr& res,
+                     bool) override
+    {
+        added.push_back(std::wstring(groupTitle.c_str()) + L"/" + categoryName.c_str() + L"/" +
+                        std::wstring(res->zyid.begin(), res->zyid.end()));
+    }
+    void SortCategory(const Win32xx::CString&, const Win32xx::CString&) override { }
+
+    std::vector<std::wstring> added;
+};
+
 std::shared_ptr<MaterialInfo> Exercise(const std::string& zyid, const std::string& title, const std::string& tx)
 {
     auto row = std::make_shared<MaterialInfo>();
@@ -237,4 +251,19 @@ TEST_F(XtGroupTest, ALessonShownAgainUsesTheGroupsRecordOfItsExercise)
     EXPECT_EQ(L"【单选题】减法", std::wstring(grouped->title.c_str()));
     EXPECT_TRUE(FindRow("x2")->IsCheckboxDisabled());
     EXPECT_FALSE(FindRow("x1")->IsCheckboxDisabled());
+}
+
+// An overlay's resource list takes the lesson's resources that are not in the group, or the group's.
+TEST_F(XtGroupTest, ResourceListsAreFilledFromTheLessonOrFromTheGroup)
+{
+    ToggleGroupMode();
+    Tick("x2");
+    RecordingResList lesson;
+    m_dialog->FillLayeredResView(lesson, false);
+    const std::vector<std::wstring> lessonRows = {L"分数的意义/讲课资源/x1", L"分数的意义/讲课资源/x3",
+                                                  L"分数的意义/讲课资源/x4"};
+    EXPECT_EQ(lessonRows, lesson.added);
+    RecordingResList group;
+    m_dialog->FillLayeredResView(group, true);
+    EXPECT_EQ(std::vector<std::wstring>{L"习题组//x2"}, group.added);
 }

@@ -1,0 +1,301 @@
+// The lesson window's resource area: showing a lesson of 120 resources, 5,000 download reports reaching
+// their rows, and 10 lesson cards painted 200 times, each against a plain baseline measured in the same
+// run: 120 plain dialogs of the row's template, 5,000 bare posts handled, and the cards' texts drawn with
+// plain GDI+ into the same bitmap.
+//
+// Usage: lesson_resources_bench              prints the figures
+//        lesson_resources_bench show <s>     shows the lesson window at 1280 x 800 with a lesson whose rows
+//                                            download, are done or failed, carry answer rates, and a group
+//                                            of three exercises, for <s> seconds (at most 60)
+
+#include "BenchTiming.h"
+
+#include "foundation/MemDC.h"
+#include "foundation/SystemFonts.h"
+#include "shell/AppMessages.h"
+#include "skin/ThemeManager.h"
+#include "workspace/CourseDlg.h"
+#include "workspace/CourseNavPanel.h"
+#include "workspace/CourseResView.h"
+#include "workspace/ResInfoPane.h"
+#include "workspace/SplitResView.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gdiplus.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kRuns = 5;
+const int kResources = 120;
+const int kReports = 5000;
+const int kCards = 10;
+const int kPaints = 200;
+const DWORD kLongestShowSeconds = 60;
+const UINT kBareMessage = WM_APP + 1;
+
+const char* const kMaterialTypes[] = {".pptx", ".pdf", ".docx", ".mp4", ".jpg"};
+const char* const kQuestionTypes[] = {"danxt", "duoxt", "pdt", "wendt"};
+
+void Pump()
+{
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+std::shared_ptr<MaterialInfo> Entry(int i, const std::string& kcid)
+{
+    auto row = std::make_shared<MaterialInfo>();
+    row->kcid = kcid;
+    row->ytlx = "1";
+    if (i % 3 == 2) {
+        row->zyid = "x" + std::to_string(i);
+        row->zyqf = "2";
+        row->tx = kQuestionTypes[i % std::size(kQuestionTypes)];
+        row->title = "练习" + std::to_string(i);
+    } else {
+        row->zyid = "m" + std::to_string(i);
+        row->zyqf = "1";
+        row->filetype = kMaterialTypes[i % std::size(kMaterialTypes)];
+        row->title = "讲义" + std::to_string(i);
+    }
+    return row;
+}
+
+ClassResInfo Lecture(const std::string& kcid, int count)
+{
+    ClassResInfo lecture;
+    lecture.id = kcid;
+    for (int i = 0; i < count; ++i)
+        lecture.groups["jksc"].push_back(Entry(i, kcid));
+    return lecture;
+}
+
+std::shared_ptr<CourseInfo> Lesson(const std::string& id, const std::string& title, const std::string& lx = "0")
+{
+    auto lesson = std::make_shared<CourseInfo>();
+    lesson->id = id;
+    lesson->title = title;
+    lesson->xkname = "数学";
+    lesson->njname = "初一";
+    lesson->dyname = "第一单元";
+    lesson->jiename = "第1课时";
+    lesson->lx = lx;
+    return lesson;
+}
+
+INT_PTR CALLBACK PlainDialogProc(HWND, UINT message, WPARAM, LPARAM)
+{
+    return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+LRESULT CALLBACK CountingProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    static int handled = 0;
+    if (message == kBareMessage) {
+        ++handled;
+        return 0;
+    }
+    return ::DefWindowProcW(wnd, message, wParam, lParam);
+}
+
+HWND CreatePlainHost()
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = CountingProc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"OlvixBenchHost";
+    ::RegisterClassW(&wc);
+    return ::CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 1000, 700,
+                             nullptr, nullptr, wc.hInstance, nullptr);
+}
+
+int RunFigures()
+{
+    CCourseDlg dialog;
+    if (dialog.DoModeless(nullptr) == nullptr) {
+        std::printf("lesson_resources_bench: the lesson window could not be made\n");
+        return 1;
+    }
+    dialog.SetWindowPos(nullptr, 0, 0, 1280, 800, SWP_NOZORDER);
+    dialog.ShowWindow(SW_SHOWNORMAL);
+    Pump();
+    const ClassResInfo lecture = Lecture("k1", kResources);
+    const auto lesson = Lesson("k1", "一元二次方程");
+
+    // Showing the lesson: the rows made, laid out and painted.
+    const double showMs = Bench::MedianMs(kRuns, [&] {
+        dialog.ClearResources();
+        dialog.ShowCourse(lecture, lesson);
+        dialog.UpdateWindow();
+        Pump();
+    });
+    const HWND host = CreatePlainHost();
+    const double plainDialogsMs = Bench::MedianMs(kRuns, [&] {
+        std::vector<HWND> rows;
+        for (int i = 0; i < kResources; ++i) {
+            const HWND row = ::CreateDialogParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kResInfoPaneTemplate),
+                                                  host, PlainDialogProc, 0);
+            ::MoveWindow(row, 0, i * 30, 1000, 30, TRUE);
+            ::ShowWindow(row, SW_SHOW);
+            rows.push_back(row);
+        }
+        ::UpdateWindow(host);
+        Pump();
+        for (HWND row : rows)
+            ::DestroyWindow(row);
+    });
+
+    // Download reports of the lesson's materials, from 0 to 99 percent and the last one, as a worker
+    // sends them; each changed percent repaints its row's mark.
+    const double reportsMs = Bench::MedianMs(kRuns, [&] {
+        int sent = 0;
+        for (int i = 0; sent < kReports; i = (i + 3) % kResources) {
+            if (i % 3 == 2)
+                continue;
+            const std::string id = "m" + std::to_string(i);
+            for (int percent = 0; percent < 50 && sent < kReports; ++percent, ++sent)
+                dialog.OnProgress(id, percent * 2, 0);
+            if (sent % 500 == 0)
+                Pump();
+        }
+        Pump();
+    });
+    const double postsMs = Bench::MedianMs(kRuns, [&] {
+        for (int sent = 0; sent < kReports; ++sent) {
+            ::PostMessageW(host, kBareMessage, static_cast<WPARAM>(sent), 0);
+            if (sent % 500 == 0)
+                Pump();
+        }
+        Pump();
+    });
+
+    // Ten cards painted.
+    CourseList day;
+    for (int i = 0; i < kCards; ++i)
+        day.push_back(Lesson("c" + std::to_string(i), "函数的图像" + std::to_string(i), i % 4 == 3 ? "1" : "0"));
+    dialog.SetCourseList(day);
+    Pump();
+    CourseInfoView& cards = dialog.GetCourseList()->GetView();
+    const RECT cardArea = cards.GetClientRect();
+    const HDC screen = ::GetDC(nullptr);
+    Win32xx::CDC target(::CreateCompatibleDC(screen));
+    const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, cardArea.right, cardArea.bottom);
+    const HGDIOBJ old = ::SelectObject(target.GetHDC(), bitmap);
+    const double cardsMs = Bench::MedianMs(kRuns, [&] {
+        for (int paint = 0; paint < kPaints; ++paint)
+            cards.OnDraw(&target);
+    });
+    const LOGFONTW logFont = Utils::SystemFonts::Instance()->SmallCaption();
+    const double plainTextsMs = Bench::MedianMs(kRuns, [&] {
+        for (int paint = 0; paint < kPaints; ++paint) {
+            Utils::MemDC buffer(cardArea, &target, FALSE);
+            buffer.Create();
+            Gdiplus::Graphics graphics(buffer.GetHDC());
+            Gdiplus::Font font(buffer.GetHDC(), &logFont);
+            Gdiplus::SolidBrush ink(Gdiplus::Color(0xFF, 0, 0, 0));
+            int y = 0;
+            for (const auto& lesson : day) {
+                const std::wstring lines[] = {L"数学", L"函数的图像", L"初一", L"第一单元", L"第1课时",
+                                              L"创建：2024-03-15 10:30"};
+                for (const std::wstring& line : lines) {
+                    graphics.DrawString(line.c_str(), -1, &font, Gdiplus::PointF(20.0f, static_cast<float>(y)), &ink);
+                    y += 4;
+                }
+                (void)lesson;
+            }
+        }
+    });
+    ::SelectObject(target.GetHDC(), old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(target.GetHDC());
+    ::ReleaseDC(nullptr, screen);
+    ::DestroyWindow(host);
+
+    std::printf("%d resources shown: %.1f ms; %d plain row dialogs: %.1f ms; ratio %.2fx (median of %d)\n",
+                kResources, showMs, kResources, plainDialogsMs, plainDialogsMs > 0 ? showMs / plainDialogsMs : 0.0,
+                kRuns);
+    std::printf("%d download reports: %.1f ms; %d bare posts: %.1f ms; ratio %.2fx\n", kReports, reportsMs, kReports,
+                postsMs, postsMs > 0 ? reportsMs / postsMs : 0.0);
+    std::printf("%d cards painted %d times: %.1f ms; plain GDI+ texts: %.1f ms; ratio %.2fx\n", kCards, kPaints,
+                cardsMs, plainTextsMs, plainTextsMs > 0 ? cardsMs / plainTextsMs : 0.0);
+    return 0;
+}
+
+CResInfoPane* FindRow(CCourseDlg& dialog, const std::string& zyid)
+{
+    CResInfoPane* found = nullptr;
+    dialog.GetResourceView()->ForEachRow([&](CResInfoPane& row) {
+        if (row.GetResource()->zyid == zyid)
+            found = &row;
+    });
+    return found;
+}
+
+int RunShow(DWORD seconds)
+{
+    CCourseDlg dialog;
+    if (dialog.DoModeless(nullptr) == nullptr) {
+        std::printf("lesson_resources_bench: the lesson window could not be made\n");
+        return 1;
+    }
+    dialog.SetWindowPos(nullptr, 0, 0, 1280, 800, SWP_NOZORDER);
+    dialog.ShowWindow(SW_SHOWNORMAL);
+    const auto lesson = Lesson("k1", "一元二次方程");
+    dialog.SetCourseList({lesson, Lesson("k2", "作业：一元二次方程", "1")});
+    dialog.ShowCourse(Lecture("k1", 12), lesson);
+    Pump();
+    // Downloading at a quarter and at two thirds, done, failed; rates of answered exercises.
+    FindRow(dialog, "m0")->SetProgress(25, false);
+    FindRow(dialog, "m1")->SetProgress(66, false);
+    FindRow(dialog, "m3")->SetProgress(100, true);
+    FindRow(dialog, "m3")->GetResource()->state = 2;
+    FindRow(dialog, "m4")->SetProgress(-1, true);
+    FindRow(dialog, "x2")->SetAnswerStats(2, 3);
+    FindRow(dialog, "x5")->SetAnswerStats(7, 8);
+    // A group of three exercises beside the rows.
+    ::SendMessageW(dialog.GetHwnd(), UWM_XTGROUP_PANEL_TOGGLE, 0, 0);
+    for (const char* id : {"x8", "x11"}) {
+        if (CResInfoPane* row = FindRow(dialog, id))
+            ::SendMessageW(::GetDlgItem(row->GetHwnd(), kAddToGroupCheckId), BM_CLICK, 0, 0);
+    }
+    if (CResInfoPane* row = FindRow(dialog, "x2")) {
+        row->GetResource()->submitted = 0;
+        ::SendMessageW(::GetDlgItem(row->GetHwnd(), kAddToGroupCheckId), BM_CLICK, 0, 0);
+    }
+    const ULONGLONG end = ::GetTickCount64() + seconds * 1000ULL;
+    while (::GetTickCount64() < end) {
+        Pump();
+        ::Sleep(20);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // GDI+ stays up until the process ends: the pictures of the panes are cached for the process.
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    ::InitCommonControls();
+    SkinLib::CThemeManager::Instance()->SetEnabled(1);
+    if (argc >= 2 && std::strcmp(argv[1], "show") == 0) {
+        const DWORD seconds = argc >= 3 ? static_cast<DWORD>(std::atoi(argv[2])) : 10;
+        return RunShow(std::min(seconds, kLongestShowSeconds));
+    }
+    return RunFigures();
+}
