@@ -14,6 +14,7 @@
 #include <gdiplus.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,12 +54,12 @@ std::wstring FormatCreateTime(const std::string& seconds)
     return Utils::Utf8ToWide(text.substr(0, text.rfind(':')));
 }
 
-Gdiplus::Font MakeFont(HDC dc, LOGFONTW logFont, int height, int style)
+std::unique_ptr<Gdiplus::Font> MakeFont(HDC dc, LOGFONTW logFont, int height, int style)
 {
     logFont.lfHeight = height;
     logFont.lfWeight = (style & Gdiplus::FontStyleBold) ? FW_BOLD : FW_NORMAL;
     logFont.lfItalic = (style & Gdiplus::FontStyleItalic) ? TRUE : FALSE;
-    return Gdiplus::Font(dc, &logFont);
+    return std::make_unique<Gdiplus::Font>(dc, &logFont);
 }
 
 void DrawCardText(Gdiplus::Graphics& graphics, const std::wstring& text, const Gdiplus::Font& font, Gdiplus::ARGB color,
@@ -114,24 +115,61 @@ void CourseInfoView::DrawCard(Gdiplus::Graphics& graphics, const CourseCard& car
     }
 }
 
+CourseInfoView::CardFonts::~CardFonts() = default;
+
+const CourseInfoView::CardFonts& CourseInfoView::GetCardFonts(int innerWidth)
+{
+    if (m_cardFonts && m_cardFonts->innerWidth == innerWidth)
+        return *m_cardFonts;
+    auto fonts = std::make_unique<CardFonts>();
+    const LOGFONTW base = Utils::SystemFonts::Instance()->SmallCaption();
+    const int titleHeight = GetTitleFontHeight();
+    const HDC screen = ::GetDC(nullptr);
+    fonts->subject = MakeFont(screen, base, titleHeight, Gdiplus::FontStyleBoldItalic);
+    fonts->title = MakeFont(screen, base, titleHeight, Gdiplus::FontStyleRegular);
+    fonts->small = MakeFont(screen, base, titleHeight - 2, Gdiplus::FontStyleRegular);
+    ::ReleaseDC(nullptr, screen);
+    LOGFONTW small = base;
+    small.lfHeight = titleHeight - 2;
+    fonts->innerWidth = innerWidth;
+    fonts->lineHeight = Utils::MeasureFontTextHeight(&small, L"年级", innerWidth - 8);
+    m_cardFonts = std::move(fonts);
+    return *m_cardFonts;
+}
+
+int CourseInfoView::GetBandFontHeight(const std::wstring& text, int width)
+{
+    const auto key = std::make_pair(text, width);
+    const auto found = m_bandFontHeights.find(key);
+    if (found != m_bandFontHeights.end())
+        return found->second;
+    const LOGFONTW base = Utils::SystemFonts::Instance()->SmallCaption();
+    const int height = Utils::FitFontSizeToWidth(base, text.c_str(), width, kBandFontLargest);
+    m_bandFontHeights[key] = height;
+    return height;
+}
+
 void CourseInfoView::DrawCardTexts(Gdiplus::Graphics& graphics, const CourseInfo& course, int x, int y, int w, int h)
 {
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
     graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-    const HDC dc = graphics.GetHDC();
-    const LOGFONTW base = Utils::SystemFonts::Instance()->SmallCaption();
-    const int titleHeight = GetTitleFontHeight();
-    const Gdiplus::Font subjectFont = MakeFont(dc, base, titleHeight, Gdiplus::FontStyleBoldItalic);
-    const Gdiplus::Font titleFont = MakeFont(dc, base, titleHeight, Gdiplus::FontStyleRegular);
-    const Gdiplus::Font smallFont = MakeFont(dc, base, titleHeight - 2, Gdiplus::FontStyleRegular);
-    LOGFONTW small = base;
-    small.lfHeight = titleHeight - 2;
+    GetCardFonts(w);
+    CardFonts& fonts = *m_cardFonts;
+    const Gdiplus::Font& subjectFont = *fonts.subject;
+    const Gdiplus::Font& titleFont = *fonts.title;
+    const Gdiplus::Font& smallFont = *fonts.small;
     const std::wstring created = L"创建：" + FormatCreateTime(course.create_time);
-    LOGFONTW band = base;
-    band.lfHeight = Utils::FitFontSizeToWidth(base, created.c_str(), w, kBandFontLargest);
-    const Gdiplus::Font bandFont(dc, &band);
-    graphics.ReleaseHDC(dc);
-    const int lineHeight = Utils::MeasureFontTextHeight(&small, L"年级", w - 8);
+    const int bandHeight = GetBandFontHeight(created, w);
+    std::unique_ptr<Gdiplus::Font>& bandSlot = fonts.band[bandHeight];
+    if (!bandSlot) {
+        LOGFONTW band = Utils::SystemFonts::Instance()->SmallCaption();
+        band.lfHeight = bandHeight;
+        const HDC dc = graphics.GetHDC();
+        bandSlot = std::make_unique<Gdiplus::Font>(dc, &band);
+        graphics.ReleaseHDC(dc);
+    }
+    const Gdiplus::Font& bandFont = *bandSlot;
+    const int lineHeight = fonts.lineHeight;
 
     Gdiplus::StringFormat format;
     format.SetAlignment(Gdiplus::StringAlignmentNear);

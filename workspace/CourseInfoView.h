@@ -12,6 +12,10 @@
 
 #include <windows.h>
 
+namespace Gdiplus {
+class Font;
+}
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -103,6 +107,21 @@ private:
     void DrawCard(Gdiplus::Graphics& graphics, const CourseCard& card, bool selected);
     void DrawCardTexts(Gdiplus::Graphics& graphics, const CourseInfo& course, int x, int y, int w, int h);
     int GetTitleFontHeight();
+    // The fonts and line height of the cards' texts, made on the first paint and kept while the cards'
+    // inner width stays.
+    struct CardFonts {
+        ~CardFonts();
+        int innerWidth = 0;
+        int lineHeight = 0;
+        std::unique_ptr<Gdiplus::Font> subject;
+        std::unique_ptr<Gdiplus::Font> title;
+        std::unique_ptr<Gdiplus::Font> small;
+        // The bands' fonts by height.
+        std::map<int, std::unique_ptr<Gdiplus::Font>> band;
+    };
+    const CardFonts& GetCardFonts(int innerWidth);
+    // The band's font height for its text, measured once per text and width.
+    int GetBandFontHeight(const std::wstring& text, int width);
     int ScrollStep() const;
     // The largest offset: the last card's bottom less the client height (negative when all fits).
     int BottomPosition() const;
@@ -120,6 +139,8 @@ private:
     std::shared_ptr<Gdiplus::Bitmap> m_frame;
     std::map<std::string, int> m_finishCounts;
     int m_titleFontHeight = 0;
+    std::unique_ptr<CardFonts> m_cardFonts;
+    std::map<std::pair<std::wstring, int>, int> m_bandFontHeights;
     int m_contentHeight = 0;
     bool m_menuOpen = false;
     std::function<std::string()> m_currentDay;

@@ -300,20 +300,30 @@ void CResInfoPane::OnDraw(Win32xx::CDC* dc)
     const RECT client = GetClientRect();
     if (client.right <= 0 || client.bottom <= 0 || !m_res)
         return;
-    Utils::MemDC buffer(client, dc, FALSE);
+    // Only what the update touches is drawn: a download report repaints the status mark alone.
+    RECT area = client;
+    RECT clip = {};
+    if (::GetClipBox(dc->GetHDC(), &clip) != NULLREGION && clip.right > clip.left)
+        ::IntersectRect(&area, &client, &clip);
+    const auto touched = [&area](const RECT& box) {
+        RECT common = {};
+        return ::IntersectRect(&common, &area, &box) != FALSE;
+    };
+    Utils::MemDC buffer(area, dc, FALSE);
     buffer.Create();
     Gdiplus::Graphics graphics(buffer.GetHDC());
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
     graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
     const ResPaneStyle& style = ResPaneStyle::Get();
     DrawResRowBackground(graphics, client);
-    if (m_icon && !IsExercise())
+    if (m_icon && !IsExercise() && touched(m_iconBox))
         graphics.DrawImage(m_icon.get(),
                            Gdiplus::Rect(m_iconBox.left, m_iconBox.top, m_iconBox.right - m_iconBox.left,
                                          m_iconBox.bottom - m_iconBox.top));
     const Gdiplus::ARGB titleColor = m_clicked ? kClickedColor : (m_hover ? kHoverColor : kTitleColor);
     Gdiplus::Font& font = *style.rowGdiFont;
-    DrawPaneText(graphics, m_text, font, titleColor, m_titleBox);
+    if (touched(m_titleBox))
+        DrawPaneText(graphics, m_text, font, titleColor, m_titleBox);
 
     if (!IsExercise()) {
         const RECT& box = m_statusBox;
@@ -438,7 +448,8 @@ void CResInfoPane::RedrawStatus(bool erase)
 {
     RECT box = m_statusBox;
     ::InflateRect(&box, 2, 2);
-    ::RedrawWindow(GetHwnd(), &box, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | (erase ? RDW_ERASE : 0));
+    // Painted with the next WM_PAINT: reports that come faster than paints share one.
+    ::RedrawWindow(GetHwnd(), &box, nullptr, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
 }
 
 INT_PTR CResInfoPane::DialogProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -208,8 +208,8 @@ int RunFigures()
             Gdiplus::SolidBrush ink(Gdiplus::Color(0xFF, 0, 0, 0));
             int y = 0;
             for (const auto& lesson : day) {
-                const std::wstring lines[] = {L"数学", L"函数的图像", L"初一", L"第一单元", L"第1课时",
-                                              L"创建：2024-03-15 10:30"};
+                const std::wstring lines[] = {L"数学",     L"函数的图像", L"初一",
+                                              L"第一单元", L"第1课时",    L"创建：2024-03-15 10:30"};
                 for (const std::wstring& line : lines) {
                     graphics.DrawString(line.c_str(), -1, &font, Gdiplus::PointF(20.0f, static_cast<float>(y)), &ink);
                     y += 4;
@@ -224,9 +224,8 @@ int RunFigures()
     ::ReleaseDC(nullptr, screen);
     ::DestroyWindow(host);
 
-    std::printf("%d resources shown: %.1f ms; %d plain row dialogs: %.1f ms; ratio %.2fx (median of %d)\n",
-                kResources, showMs, kResources, plainDialogsMs, plainDialogsMs > 0 ? showMs / plainDialogsMs : 0.0,
-                kRuns);
+    std::printf("%d resources shown: %.1f ms; %d plain row dialogs: %.1f ms; ratio %.2fx (median of %d)\n", kResources,
+                showMs, kResources, plainDialogsMs, plainDialogsMs > 0 ? showMs / plainDialogsMs : 0.0, kRuns);
     std::printf("%d download reports: %.1f ms; %d bare posts: %.1f ms; ratio %.2fx\n", kReports, reportsMs, kReports,
                 postsMs, postsMs > 0 ? reportsMs / postsMs : 0.0);
     std::printf("%d cards painted %d times: %.1f ms; plain GDI+ texts: %.1f ms; ratio %.2fx\n", kCards, kPaints,
