@@ -253,9 +253,17 @@ int RunShow(DWORD seconds)
     dialog.SetWindowPos(nullptr, 0, 0, 1280, 800, SWP_NOZORDER);
     dialog.ShowWindow(SW_SHOWNORMAL);
     const auto lesson = Lesson("k1", "一元二次方程");
+    // The cards announce their first lesson, which empties the resource area until it is shown.
     dialog.SetCourseList({lesson, Lesson("k2", "作业：一元二次方程", "1")});
-    dialog.ShowCourse(Lecture("k1", 12), lesson);
     Pump();
+    dialog.ShowCourse(Lecture("k1", 21), lesson);
+    Pump();
+    for (const char* id : {"m0", "m1", "m3", "m4", "x2", "x5", "x8", "x14", "x17"}) {
+        if (FindRow(dialog, id) == nullptr) {
+            std::printf("lesson_resources_bench: the row of %s is missing\n", id);
+            return 1;
+        }
+    }
     // Downloading at a quarter and at two thirds, done, failed; rates of answered exercises.
     FindRow(dialog, "m0")->SetProgress(25, false);
     FindRow(dialog, "m1")->SetProgress(66, false);
@@ -266,14 +274,8 @@ int RunShow(DWORD seconds)
     FindRow(dialog, "x5")->SetAnswerStats(7, 8);
     // A group of three exercises beside the rows.
     ::SendMessageW(dialog.GetHwnd(), UWM_XTGROUP_PANEL_TOGGLE, 0, 0);
-    for (const char* id : {"x8", "x11"}) {
-        if (CResInfoPane* row = FindRow(dialog, id))
-            ::SendMessageW(::GetDlgItem(row->GetHwnd(), kAddToGroupCheckId), BM_CLICK, 0, 0);
-    }
-    if (CResInfoPane* row = FindRow(dialog, "x2")) {
-        row->GetResource()->submitted = 0;
-        ::SendMessageW(::GetDlgItem(row->GetHwnd(), kAddToGroupCheckId), BM_CLICK, 0, 0);
-    }
+    for (const char* id : {"x8", "x14", "x17"})
+        ::SendMessageW(::GetDlgItem(FindRow(dialog, id)->GetHwnd(), kAddToGroupCheckId), BM_CLICK, 0, 0);
     const ULONGLONG end = ::GetTickCount64() + seconds * 1000ULL;
     while (::GetTickCount64() < end) {
         Pump();
