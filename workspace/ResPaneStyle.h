@@ -8,6 +8,8 @@
 #include <windows.h>
 #include <gdiplus.h>
 
+#include "foundation/MemDC.h"
+
 #include <memory>
 #include <string>
 
@@ -66,3 +68,18 @@ void DrawResGroupHeader(Gdiplus::Graphics& graphics, const RECT& rect, const std
 // The background of the resource area's panels: a pale fill and the row frame repeated down the left
 // edge, the last copy cut.
 void DrawWorkspaceBackground(Gdiplus::Graphics& graphics, const RECT& client);
+
+// Paints a pane through a buffer of its client area: `paint` draws with ClearType text and anti-aliased
+// shapes into a GDI+ surface in client coordinates. Nothing for an empty client area.
+template<typename Pane, typename Paint> void PaintPaneBuffered(Pane& pane, Win32xx::CDC* dc, Paint paint)
+{
+    const RECT client = pane.GetClientRect();
+    if (client.right <= 0 || client.bottom <= 0)
+        return;
+    Utils::MemDC buffer(client, dc, FALSE);
+    buffer.Create();
+    Gdiplus::Graphics graphics(buffer.GetHDC());
+    graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
+    graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    paint(graphics, client);
+}

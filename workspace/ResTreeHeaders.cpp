@@ -1,6 +1,5 @@
 #include "workspace/ResTreeHeaders.h"
 
-#include "foundation/MemDC.h"
 #include "shell/AppMessages.h"
 #include "workspace/ResPaneStyle.h"
 
@@ -49,13 +48,12 @@ BOOL CResGroupPane::Layout(UINT, int cx, int cy)
 
 void CResGroupPane::OnDraw(Win32xx::CDC* dc)
 {
-    const RECT client = GetClientRect();
-    if (client.right <= 0 || client.bottom <= 0)
-        return;
-    Utils::MemDC buffer(client, dc, FALSE);
-    buffer.Create();
-    Gdiplus::Graphics graphics(buffer.GetHDC());
-    graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
+    PaintPaneBuffered(*this, dc,
+                      [this](Gdiplus::Graphics& graphics, const RECT& client) { DrawHeader(graphics, client); });
+}
+
+void CResGroupPane::DrawHeader(Gdiplus::Graphics& graphics, const RECT& client)
+{
     const bool marked = m_markRect.right > m_markRect.left;
     DrawResGroupHeader(graphics, client, m_title.c_str(),
                        marked ? m_markRect.left - kTitleGap : client.right - kTitleGap);
@@ -95,12 +93,7 @@ CResCatPane::~CResCatPane()
 
 void CResCatPane::OnDraw(Win32xx::CDC* dc)
 {
-    const RECT client = GetClientRect();
-    if (client.right <= 0 || client.bottom <= 0)
-        return;
-    Utils::MemDC buffer(client, dc, FALSE);
-    buffer.Create();
-    Gdiplus::Graphics graphics(buffer.GetHDC());
-    graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
-    DrawResCatHeader(graphics, client, m_name.c_str());
+    PaintPaneBuffered(*this, dc, [this](Gdiplus::Graphics& graphics, const RECT& client) {
+        DrawResCatHeader(graphics, client, m_name.c_str());
+    });
 }

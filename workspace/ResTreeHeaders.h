@@ -8,6 +8,7 @@
 #include "skin/Panel.h"
 
 #include <windows.h>
+#include <gdiplus.h>
 
 class CResGroupPane : public SkinLib::CPanel {
 public:
@@ -32,6 +33,7 @@ protected:
 
 private:
     void Toggle();
+    void DrawHeader(Gdiplus::Graphics& graphics, const RECT& client);
 
     Win32xx::CString m_title;
     bool m_collapsed = false;

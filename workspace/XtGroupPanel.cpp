@@ -2,7 +2,6 @@
 
 #include "foundation/AppInfo.h"
 #include "foundation/DrawingHelpers.h"
-#include "foundation/MemDC.h"
 #include "shell/AppMessages.h"
 #include "skin/CtrlStyleSettings.h"
 #include "skin/SkinButton.h"
@@ -71,20 +70,6 @@ SIZE ButtonSize(const Win32xx::CButton& button, const std::shared_ptr<Gdiplus::B
 void PostToLessonWindow(HWND from, UINT message, WPARAM wParam, LPARAM lParam)
 {
     ::PostMessageW(::GetAncestor(from, GA_ROOT), message, wParam, lParam);
-}
-
-// Double-buffered painting of a pane's background, then of what `paint` adds.
-template<typename Paint> void PaintBuffered(Win32xx::CWnd& pane, Win32xx::CDC* dc, Paint paint)
-{
-    const RECT client = pane.GetClientRect();
-    if (client.right <= 0 || client.bottom <= 0)
-        return;
-    Utils::MemDC buffer(client, dc, FALSE);
-    buffer.Create();
-    Gdiplus::Graphics graphics(buffer.GetHDC());
-    graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
-    graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-    paint(graphics, client);
 }
 
 } // namespace
@@ -178,7 +163,7 @@ BOOL CGrpXtInfoPane::DrawBackground(Win32xx::CDC* dc, const RECT* client)
 
 void CGrpXtInfoPane::OnDraw(Win32xx::CDC* dc)
 {
-    PaintBuffered(*this, dc, [&](Gdiplus::Graphics& graphics, const RECT& client) {
+    PaintPaneBuffered(*this, dc, [&](Gdiplus::Graphics& graphics, const RECT& client) {
         DrawResRowBackground(graphics, client);
         DrawPaneText(graphics, m_title, *ResPaneStyle::Get().rowGdiFont, kTitleColor, m_textBox);
     });
@@ -341,8 +326,8 @@ BOOL CXtGrpViewPanel::DrawBackground(Win32xx::CDC* dc, const RECT* client)
 
 void CXtGrpViewPanel::OnDraw(Win32xx::CDC* dc)
 {
-    PaintBuffered(*this, dc,
-                  [](Gdiplus::Graphics& graphics, const RECT& client) { DrawWorkspaceBackground(graphics, client); });
+    PaintPaneBuffered(
+        *this, dc, [](Gdiplus::Graphics& graphics, const RECT& client) { DrawWorkspaceBackground(graphics, client); });
 }
 
 CXtGrpPane::CXtGrpPane(XtGroupHost& host) : SkinLib::CPanel(kXtGroupHeaderTemplate), m_host(host)
@@ -415,7 +400,7 @@ BOOL CXtGrpPane::DrawBackground(Win32xx::CDC* dc, const RECT* client)
 
 void CXtGrpPane::OnDraw(Win32xx::CDC* dc)
 {
-    PaintBuffered(*this, dc, [&](Gdiplus::Graphics& graphics, const RECT& client) {
+    PaintPaneBuffered(*this, dc, [&](Gdiplus::Graphics& graphics, const RECT& client) {
         // The caption stops short of the leftmost button.
         const RECT clear = m_clear.IsWindow() ? m_clear.GetWindowRect() : RECT{};
         POINT left = {clear.left, clear.top};
@@ -476,8 +461,8 @@ void CXtGroupInfoPanel::Relayout()
 
 void CXtGroupInfoPanel::OnDraw(Win32xx::CDC* dc)
 {
-    PaintBuffered(*this, dc,
-                  [](Gdiplus::Graphics& graphics, const RECT& client) { DrawWorkspaceBackground(graphics, client); });
+    PaintPaneBuffered(
+        *this, dc, [](Gdiplus::Graphics& graphics, const RECT& client) { DrawWorkspaceBackground(graphics, client); });
 }
 
 CXtGroupPanel::CXtGroupPanel(XtGroupHost& host)
@@ -524,6 +509,6 @@ BOOL CXtGroupPanel::DrawBackground(Win32xx::CDC* dc, const RECT* client)
 
 void CXtGroupPanel::OnDraw(Win32xx::CDC* dc)
 {
-    PaintBuffered(*this, dc,
-                  [](Gdiplus::Graphics& graphics, const RECT& client) { DrawWorkspaceBackground(graphics, client); });
+    PaintPaneBuffered(
+        *this, dc, [](Gdiplus::Graphics& graphics, const RECT& client) { DrawWorkspaceBackground(graphics, client); });
 }
