@@ -352,12 +352,7 @@ void CCourseResPanel::Relayout()
 {
     if (!IsWindow())
         return;
-    const RECT client = GetClientRect();
-    Layout(SIZE_RESTORED, client.right, client.bottom);
-    if (m_view.IsWindow()) {
-        const RECT view = m_view.GetClientRect();
-        m_view.Layout(SIZE_RESTORED, view.right, view.bottom);
-    }
+    RelayoutScrollPanel(*this, m_view);
     ::RedrawWindow(GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 

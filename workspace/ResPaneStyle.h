@@ -9,6 +9,7 @@
 #include <gdiplus.h>
 
 #include "foundation/MemDC.h"
+#include "skin/Panel.h"
 
 #include <memory>
 #include <string>
@@ -82,4 +83,18 @@ template<typename Pane, typename Paint> void PaintPaneBuffered(Pane& pane, Win32
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
     graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
     paint(graphics, client);
+}
+
+// Lays a scroll panel out for its client size, then its view for the size that gave it: the rows of the
+// resource area and of the exercise group are placed again after they changed.
+inline void RelayoutScrollPanel(SkinLib::CScrollPanel& panel, SkinLib::CViewPanel& view)
+{
+    if (!panel.IsWindow())
+        return;
+    const RECT client = panel.GetClientRect();
+    panel.Layout(SIZE_RESTORED, client.right, client.bottom);
+    if (view.IsWindow()) {
+        const RECT viewClient = view.GetClientRect();
+        view.Layout(SIZE_RESTORED, viewClient.right, viewClient.bottom);
+    }
 }

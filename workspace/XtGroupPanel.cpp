@@ -449,14 +449,7 @@ BOOL CXtGroupInfoPanel::OnInitDialog()
 
 void CXtGroupInfoPanel::Relayout()
 {
-    if (!IsWindow())
-        return;
-    const RECT client = GetClientRect();
-    Layout(SIZE_RESTORED, client.right, client.bottom);
-    if (m_view.IsWindow()) {
-        const RECT view = m_view.GetClientRect();
-        m_view.Layout(SIZE_RESTORED, view.right, view.bottom);
-    }
+    RelayoutScrollPanel(*this, m_view);
 }
 
 void CXtGroupInfoPanel::OnDraw(Win32xx::CDC* dc)
