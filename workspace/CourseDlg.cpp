@@ -329,7 +329,7 @@ void CCourseDlg::ClearResources()
 {
     m_resourcesShown = 0;
     m_shownCourse.reset();
-    m_resList.clear();
+    SetResList(ResInfoCatList());
     if (m_splitter && m_splitter->IsWindow())
         m_splitter->GetResPanel().ClearGroups();
 }

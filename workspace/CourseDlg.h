@@ -12,12 +12,15 @@
 // closing it) and an owner exists, the window is hidden instead and the owner, deleting the object,
 // destroys it after that handler.
 //
-// `IsOpen` and the load event are read by the classroom server's thread; everything else runs on the
-// UI thread.
+// `IsOpen`, the load event and the reads of the shown lesson's rows (`GetResList`, `FindCourseRes`,
+// `GetCourseResAt`, `GetShownResources`, `GetXtGroupResList`, `CanAddToXtGroup`) serve the classroom
+// server's thread too: the lists are copied under their locks, which the rebuilds hold. Everything else
+// runs on the UI thread.
 
 #include "datastore/CacheQueue.h"
 #include "datastore/CourseResInfo.h"
 #include "datastore/DbRecords.h"
+#include "foundation/CriticalSection.h"
 #include "foundation/DateTime.h"
 #include "foundation/HttpProgress.h"
 #include "shell/ControllerNeighbours.h"
@@ -95,6 +98,8 @@ public:
     CourseResPtr FindCourseRes(const std::string& kcid, const std::string& zyid) const;
     // The exercise group's records, in group order.
     std::vector<CourseResPtr> GetXtGroupResList();
+    // Whether the shown lesson's exercise of that lesson and id may join the exercise group now.
+    bool CanAddToXtGroup(const std::string& kcid, const std::string& zyid);
     // Counts the stored answers of each exercise shown, when the lesson is still the controller's.
     void RefreshAnswerStats(const std::string& lessonId);
     bool IsAnswersLoaded() const { return m_answersLoaded != 0; }
@@ -136,7 +141,7 @@ public:
     bool IsXtGroupMode() const { return m_xtGroupMode != 0; }
     bool IsXtGroupOpened() const { return m_xtGroupOpened != 0; }
     std::shared_ptr<CourseInfo> GetShownCourse() const { return m_shownCourse; }
-    const ResInfoCatList& GetResList() const { return m_resList; }
+    ResInfoCatList GetResList() const;
     const CTrayIcon& GetTrayIcon() const { return m_trayIcon; }
     CTabPanel* GetTabPanel() const { return m_tabs.get(); }
     CBlankDlg* GetBlankPage() const { return m_blankPage.get(); }
@@ -162,8 +167,10 @@ protected:
     void OnCancel() override { Close(1); }
     virtual BOOL OnSize(UINT type, int cx, int cy);
 
-    // The shown lesson's rows, in list order; a lesson's new course tab takes its list from them.
+    // The shown lesson's rows, in list order; a lesson's new course tab takes its list from them. The UI
+    // thread reads it as it is and replaces it whole by SetResList.
     ResInfoCatList m_resList;
+    mutable Utils::CriticalSection m_resListLock;
 
 private:
     void SkinFrame();
@@ -185,7 +192,8 @@ private:
     bool IsPreviewOnly() const;
     // The resource area.
     void AddResourceRows(const Win32xx::CString& courseTitle, const ResInfoCatList& list, bool numbered);
-    void ReuseTabResources(CourseTab& tab, int expected);
+    void ReuseTabResources(CourseTab& tab, int expected, ResInfoCatList& list);
+    void SetResList(ResInfoCatList list);
     void StartAnswersQuery(const ClassResInfo& lecture);
     static void OnAnswersQueryDone(struct XtAnswersQueryParam* block, void* owner);
     void StartCacheThreads();

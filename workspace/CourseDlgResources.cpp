@@ -67,35 +67,38 @@ void CCourseDlg::ShowCourse(const ClassResInfo& lecture, const std::shared_ptr<C
 {
     m_answersLoaded = 0;
     m_shownCourse = course;
-    m_resList.clear();
+    SetResList(ResInfoCatList());
     if (m_splitter && m_splitter->IsWindow())
         m_splitter->GetResPanel().ClearGroups();
     if (!course) {
         m_resourcesShown = 1;
         return;
     }
+    // The rows are built and numbered apart and published whole, so that the classroom server's thread
+    // sees the last lesson's list or the new one, never one half made.
     const Win32xx::CString courseTitle = Utils::Utf8ToWide(course->title).c_str();
     const int expected = CountLectureResources(*course, lecture);
-    if (m_tabs && m_tabs->IsWindow()) {
-        if (COpenCourseTab* tab = m_tabs->FindTab(course->id))
-            ReuseTabResources(*tab, expected);
-    }
+    ResInfoCatList rows;
+    COpenCourseTab* tab = m_tabs && m_tabs->IsWindow() ? m_tabs->FindTab(course->id) : nullptr;
+    if (tab != nullptr)
+        ReuseTabResources(*tab, expected, rows);
     bool numbered = false;
-    if (m_resList.empty() && !(m_tabs && m_tabs->FindTab(course->id))) {
+    if (rows.empty() && tab == nullptr) {
         CourseResListContext context;
         context.materialCache = m_materialThread;
         if (m_courseList && m_courseList->IsWindow())
             context.selectedJieid = m_courseList->GetView().GetSelectedJieid();
-        BuildCourseResList(m_resList, context, *course, lecture);
+        BuildCourseResList(rows, context, *course, lecture);
         numbered = true;
     }
     if (CCourseResView* view = GetResourceView()) {
-        if (m_resList.empty())
+        if (rows.empty())
             view->AddEmptyGroup(courseTitle);
         else
-            AddResourceRows(courseTitle, m_resList, numbered);
+            AddResourceRows(courseTitle, rows, numbered);
         m_splitter->GetResPanel().Relayout();
     }
+    SetResList(std::move(rows));
     if (IsHomeworkCourse(*course) && !IsControllerOnline() && m_courseList && m_courseList->IsWindow()) {
         m_courseList->GetView().SetFinishCount(course->id, std::atoi(lecture.tjrs.c_str()));
         m_courseList->GetView().Invalidate();
@@ -108,7 +111,7 @@ void CCourseDlg::ShowCourse(const ClassResInfo& lecture, const std::shared_ptr<C
         RefreshAnswerStats(lecture.id);
 }
 
-void CCourseDlg::ReuseTabResources(CourseTab& tab, int expected)
+void CCourseDlg::ReuseTabResources(CourseTab& tab, int expected, ResInfoCatList& list)
 {
     std::vector<CourseResPtr> rows = tab.GetResList();
     const std::vector<CourseResPtr> group = GetXtGroupResList();
@@ -134,7 +137,7 @@ void CCourseDlg::ReuseTabResources(CourseTab& tab, int expected)
         entry->res = res;
         entry->category = res->category;
         entry->questionType = res->tx;
-        m_resList.push_back(entry);
+        list.push_back(entry);
     }
 }
 
@@ -165,8 +168,21 @@ void CCourseDlg::AddResourceRows(const Win32xx::CString& courseTitle, const ResI
     }
 }
 
+void CCourseDlg::SetResList(ResInfoCatList list)
+{
+    Utils::ScopedLock lock(m_resListLock);
+    m_resList.swap(list);
+}
+
+ResInfoCatList CCourseDlg::GetResList() const
+{
+    Utils::ScopedLock lock(m_resListLock);
+    return m_resList;
+}
+
 CourseResPtr CCourseDlg::FindCourseRes(const std::string& kcid, const std::string& zyid) const
 {
+    Utils::ScopedLock lock(m_resListLock);
     for (const std::shared_ptr<ResInfoCatData>& entry : m_resList) {
         if (entry && entry->res && entry->res->kcid == kcid && entry->res->zyid == zyid)
             return entry->res;
@@ -180,6 +196,7 @@ CourseResPtr CCourseDlg::GetCourseResAt(int index, bool inGroup)
         const std::vector<CourseResPtr> group = GetXtGroupResList();
         return index >= 0 && index < static_cast<int>(group.size()) ? group[index] : nullptr;
     }
+    Utils::ScopedLock lock(m_resListLock);
     for (const std::shared_ptr<ResInfoCatData>& entry : m_resList) {
         if (entry && entry->res && entry->res->order == index)
             return entry->res;
@@ -190,6 +207,7 @@ CourseResPtr CCourseDlg::GetCourseResAt(int index, bool inGroup)
 bool CCourseDlg::GetShownResources(std::vector<CourseResInfo>& rows)
 {
     rows.clear();
+    Utils::ScopedLock lock(m_resListLock);
     for (const std::shared_ptr<ResInfoCatData>& entry : m_resList) {
         if (entry && entry->res)
             rows.push_back(*entry->res);

@@ -22,6 +22,12 @@ std::vector<CourseResPtr> CCourseDlg::GetXtGroupResList()
     return group != nullptr ? group->GetView().GetResources() : std::vector<CourseResPtr>();
 }
 
+bool CCourseDlg::CanAddToXtGroup(const std::string& kcid, const std::string& zyid)
+{
+    const CourseResPtr res = FindCourseRes(kcid, zyid);
+    return res && ::CanAddToXtGroup(*res, HasCourseTab(kcid));
+}
+
 std::vector<XtGroupInfoPtr> CCourseDlg::GetXtGroupInfos()
 {
     CXtGroupPanel* group = GroupPanel();

@@ -253,17 +253,6 @@ void CCourseResView::RestoreXtRow(const Win32xx::CString& courseTitle, const Win
     }
 }
 
-bool CCourseResView::CanAddToXtGroup(const std::string& kcid, const std::string& zyid)
-{
-    CResInfoPane* found = nullptr;
-    ForEachRow([&](CResInfoPane& row) {
-        const CourseResPtr& res = row.GetResource();
-        if (found == nullptr && res && res->kcid == kcid && res->zyid == zyid)
-            found = &row;
-    });
-    return found != nullptr && found->CanAddToXtGroup();
-}
-
 void CCourseResView::UpdateXtCheckboxes()
 {
     for (const std::shared_ptr<CResInfoGroup>& group : m_groups)

@@ -89,7 +89,6 @@ public:
     // The exercise's row in that group and category, whose check box was disabled, takes it again.
     void RestoreXtRow(const Win32xx::CString& courseTitle, const Win32xx::CString& categoryName,
                       const CourseResInfo& res);
-    bool CanAddToXtGroup(const std::string& kcid, const std::string& zyid);
     void UpdateXtCheckboxes();
     // Every row, in order.
     void ForEachRow(const std::function<void(CResInfoPane&)>& visit) const;

@@ -195,6 +195,7 @@ CGrpXtInfoPane* CXtGrpViewPanel::AddRow(const Win32xx::CString& categoryName, co
     row->SetResource(res);
     row->SetNames(categoryName, courseTitle);
     CreateChildPanel(*row, GetHwnd(), kFirstSlot);
+    Utils::ScopedLock lock(m_rowsLock);
     m_rows.push_back(row);
     return row.get();
 }
@@ -223,6 +224,7 @@ void CXtGrpViewPanel::RemoveRow(CGrpXtInfoPane* row)
         kept->Destroy();
     if (res)
         m_host.RestoreGroupExercise(res, kept->GetCourseTitle(), kept->GetCategoryName());
+    Utils::ScopedLock lock(m_rowsLock);
     m_rows.erase(std::find(m_rows.begin(), m_rows.end(), kept));
 }
 
@@ -235,6 +237,7 @@ void CXtGrpViewPanel::ClearRows()
         if (const CourseResPtr& res = row->GetResource())
             m_host.RestoreGroupExercise(res, row->GetCourseTitle(), row->GetCategoryName());
     }
+    Utils::ScopedLock lock(m_rowsLock);
     m_rows.clear();
     m_yOffset = 0;
 }
@@ -252,6 +255,7 @@ CGrpXtInfoPane* CXtGrpViewPanel::FindRow(const std::string& kcid, const std::str
 bool CXtGrpViewPanel::IsInGroup(const Win32xx::CString& courseTitle, const Win32xx::CString& categoryName,
                                 const CourseResInfo& res) const
 {
+    Utils::ScopedLock lock(m_rowsLock);
     return std::any_of(m_rows.begin(), m_rows.end(), [&](const std::shared_ptr<CGrpXtInfoPane>& row) {
         return row->GetCategoryName() == categoryName && row->GetCourseTitle() == courseTitle && row->GetResource() &&
             CourseResInfo::IsSameResource(*row->GetResource(), res);
@@ -261,6 +265,7 @@ bool CXtGrpViewPanel::IsInGroup(const Win32xx::CString& courseTitle, const Win32
 std::vector<CourseResPtr> CXtGrpViewPanel::GetResources() const
 {
     std::vector<CourseResPtr> resources;
+    Utils::ScopedLock lock(m_rowsLock);
     for (const std::shared_ptr<CGrpXtInfoPane>& row : m_rows)
         resources.push_back(row->GetResource());
     return resources;
@@ -269,6 +274,7 @@ std::vector<CourseResPtr> CXtGrpViewPanel::GetResources() const
 std::vector<XtGroupInfoPtr> CXtGrpViewPanel::GetGroupInfos() const
 {
     std::vector<XtGroupInfoPtr> infos;
+    Utils::ScopedLock lock(m_rowsLock);
     for (const std::shared_ptr<CGrpXtInfoPane>& row : m_rows) {
         auto info = std::make_shared<XtGroupInfo>();
         info->courseTitle = row->GetCourseTitle();

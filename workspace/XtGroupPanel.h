@@ -10,6 +10,7 @@
 // its rows.
 
 #include "datastore/CourseResInfo.h"
+#include "foundation/CriticalSection.h"
 #include "shell/ControllerNeighbours.h"
 #include "framework/Button.h"
 #include "skin/Panel.h"
@@ -89,6 +90,7 @@ public:
     void ClearRows();
     // The first row of that exercise whose lesson (or saved lesson) is `kcid`; null when none.
     CGrpXtInfoPane* FindRow(const std::string& kcid, const std::string& zyid) const;
+    // These three may be called from any thread.
     bool IsInGroup(const Win32xx::CString& courseTitle, const Win32xx::CString& categoryName,
                    const CourseResInfo& res) const;
     std::vector<CourseResPtr> GetResources() const;
@@ -111,7 +113,9 @@ protected:
 
 private:
     XtGroupHost& m_host;
+    // Changed on the UI thread under the lock, which the reads of other threads take too.
     std::vector<std::shared_ptr<CGrpXtInfoPane>> m_rows;
+    mutable Utils::CriticalSection m_rowsLock;
 };
 
 class CXtGrpPane : public SkinLib::CPanel {

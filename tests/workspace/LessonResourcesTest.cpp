@@ -19,9 +19,11 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using LessonTest::Pump;
@@ -449,4 +451,79 @@ TEST_F(LessonResourcesTest, AVideoOpensAtOnceAndAnUncachedDocumentAfterItsDownlo
     ASSERT_TRUE(PumpUntil([&] { return !m_dialog->IsWaitingOpen(); }, kWaitMs));
     Pump(200);
     EXPECT_EQ(2u, m_controller->openedRes.size());
+}
+
+// A lesson whose every row belongs to it: `count` documents and two exercises.
+ClassResInfo LessonOf(const std::string& kcid, int count)
+{
+    ClassResInfo lecture;
+    lecture.id = kcid;
+    std::vector<std::shared_ptr<MaterialInfo>> rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back(Row(kcid + "-m" + std::to_string(i), "1", "讲义" + std::to_string(i), "", ".pdf"));
+    rows.push_back(Row(kcid + "-x1", "2", "加法", "danxt"));
+    rows.push_back(Row(kcid + "-x2", "2", "减法", "pdt"));
+    for (const std::shared_ptr<MaterialInfo>& row : rows)
+        row->kcid = kcid;
+    lecture.groups["jksc"] = rows;
+    return lecture;
+}
+
+// The classroom server reads the shown rows while the teacher switches lessons fifty times and download
+// reports keep coming: every list it copies is one lesson's, whole, and the window closes with reports
+// still arriving.
+TEST_F(LessonResourcesTest, ServerReadsDuringFiftyLessonSwitchesSeeOneWholeLessonEachTime)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const ClassResInfo first = LessonOf("k1", 1);
+    const ClassResInfo second = LessonOf("k2", 2);
+    const std::shared_ptr<CourseInfo> firstCourse = Lesson("k1", "分数的意义");
+    const std::shared_ptr<CourseInfo> secondCourse = Lesson("k2", "小数的意义");
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> torn{0};
+    std::thread reporter([&] {
+        for (int percent = 0; !stop; percent = (percent + 7) % 100) {
+            m_dialog->OnProgress(percent % 2 ? "k1-m0" : "k2-m1", percent, 0);
+            Sleep(1);
+        }
+    });
+    std::thread server([&] {
+        while (!stop) {
+            const ResInfoCatList list = m_dialog->GetResList();
+            std::string kcid;
+            for (const std::shared_ptr<ResInfoCatData>& entry : list) {
+                if (!entry || !entry->res)
+                    continue;
+                if (kcid.empty())
+                    kcid = entry->res->kcid;
+                if (entry->res->kcid != kcid)
+                    ++torn;
+                // The lesson may have changed since the copy: these only must not trip over the switch.
+                m_dialog->FindCourseRes(kcid, entry->res->zyid);
+                m_dialog->CanAddToXtGroup(kcid, entry->res->zyid);
+            }
+            if (!list.empty() && list.size() != (kcid == "k1" ? 3u : 4u))
+                ++torn;
+            m_dialog->GetXtGroupResList();
+            m_dialog->GetCourseResAt(1, false);
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 50; ++i) {
+        const bool odd = i % 2 != 0;
+        m_controller->SetCurCourse(odd ? secondCourse : firstCourse);
+        m_dialog->ShowCourse(odd ? second : first, odd ? secondCourse : firstCourse);
+        Pump(5);
+        EXPECT_EQ(odd ? 4u : 3u, m_dialog->GetResList().size()) << "switch " << i;
+    }
+    m_dialog->Close(1);
+    Pump(50);
+    stop = true;
+    reporter.join();
+    server.join();
+    EXPECT_EQ(0, torn.load());
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_FALSE(m_dialog->IsWindow());
 }
