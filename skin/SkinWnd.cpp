@@ -158,6 +158,14 @@ LRESULT CSkinWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (OnNcPaint())
             return 0;
         break;
+    case WM_SETTEXT: {
+        // The system's handling draws its own caption straight onto the frame, with no WM_NCPAINT: the
+        // skinned one is painted over it at once.
+        const LRESULT result = CSubClassWnd::WndProc(message, wParam, lParam);
+        if (IsSkinEnabled())
+            OnNcPaint();
+        return result;
+    }
     case WM_NCACTIVATE:
         m_active = wParam != 0;
         if (!OnNcPaint())

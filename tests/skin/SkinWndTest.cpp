@@ -288,3 +288,27 @@ TEST(SkinWndTest, ShadowFollowsTheDialogAndChildrenHaveNone)
     ::DeleteObject(region);
     ::DestroyWindow(dialog);
 }
+
+// The system's handling of a new title draws its own caption straight onto the frame (the lesson window
+// retitles itself with every day chosen): the skinned caption must be there again afterwards, active or
+// not.
+TEST(SkinWndTest, ANewTitleLeavesTheSkinnedCaptionInPlace)
+{
+    SkinTest::EnabledManager();
+    HWND dialog = CreateTestDialog(WS_POPUP | WS_CAPTION | WS_SYSMENU, nullptr, 0, NoShadowDialogProc);
+    CSkinWnd* frame = FrameOf(dialog);
+    ASSERT_NE(nullptr, frame);
+    ::ShowWindow(dialog, SW_SHOWNORMAL);
+    FrameworkTest::PumpMessages();
+    const POINT band = {frame->GetCaptionRect().left + 2, 4};
+    for (const BOOL active : {TRUE, FALSE}) {
+        ::SendMessageW(dialog, WM_NCACTIVATE, active, 0);
+        ::SetWindowTextW(dialog, active ? L"日期：2026 年 12 月 16 日 星期三" : L"日期：2026 年 12 月 17 日 星期四");
+        FrameworkTest::PumpMessages();
+        HDC dc = ::GetWindowDC(dialog);
+        const COLORREF pixel = ::GetPixel(dc, band.x, band.y);
+        ::ReleaseDC(dialog, dc);
+        EXPECT_EQ(RGB(0x08, 0xAD, 0xDA), pixel) << (active ? "active" : "inactive");
+    }
+    ::DestroyWindow(dialog);
+}
