@@ -78,6 +78,20 @@ void COPenResWnd::PreCreate(CREATESTRUCT& cs)
 
 bool COPenResWnd::OpenShow()
 {
+    // The viewer waits on other processes and threads with messages pumped: an Escape handled inside
+    // would hide the window and stop its viewer halfway through showing. It is handled once the
+    // window is open.
+    m_opening = true;
+    const bool opened = OpenAndShow();
+    m_opening = false;
+    if (m_escapeWhileOpening && opened && IsWindow())
+        PostMessage(WM_KEYUP, VK_ESCAPE, 0);
+    m_escapeWhileOpening = false;
+    return opened;
+}
+
+bool COPenResWnd::OpenAndShow()
+{
     if (!Create(nullptr))
         return false;
     const int cx = GetSystemMetrics(SM_CXSCREEN);
@@ -232,7 +246,10 @@ LRESULT COPenResWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_KEYUP:
         if (wParam == VK_ESCAPE) {
-            Hide();
+            if (m_opening)
+                m_escapeWhileOpening = true;
+            else
+                Hide();
             return 0;
         }
         break;

@@ -82,5 +82,10 @@ protected:
     int m_swallowClick = 0;
 
 private:
+    bool OpenAndShow();
+
+    bool m_opening = false;
+    bool m_escapeWhileOpening = false;
+
     void CloseHere();
 };

@@ -127,6 +127,33 @@ TEST_F(ResWndTest, EscapeHidesTheWindowAndARestoreKeepsItsPlaceAtTheScreenSizePl
     wnd.Close();
 }
 
+// A window whose opening waits with messages pumped (as a viewer waiting on its server does) while an
+// Escape is already queued for it.
+class EscapedWhileOpeningWnd : public ModeResWnd {
+public:
+    using ModeResWnd::ModeResWnd;
+
+protected:
+    void OnInitialUpdate() override
+    {
+        ::PostMessageW(GetHwnd(), WM_KEYUP, VK_ESCAPE, 0);
+        InteractionTest::PumpMessages();
+    }
+};
+
+TEST_F(ResWndTest, AnEscapeThatComesWhileTheWindowOpensHidesItOnceItIsOpen)
+{
+    EscapedWhileOpeningWnd wnd(Material(L".pdf"), &m_owner, 0);
+    ASSERT_TRUE(wnd.OpenShow());
+    EXPECT_TRUE(IsWindowVisible(wnd.GetOverlay()->GetHwnd()));
+    EXPECT_EQ((std::vector<std::string>{"current"}), m_owner.m_calls);
+    InteractionTest::PumpMessages();
+    EXPECT_FALSE(IsWindowVisible(wnd.GetHwnd()));
+    EXPECT_FALSE(IsWindowVisible(wnd.GetOverlay()->GetHwnd()));
+    EXPECT_EQ((std::vector<std::string>{"current", "hidden"}), m_owner.m_calls);
+    wnd.Close();
+}
+
 TEST_F(ResWndTest, AKeyCommandReachesADocumentThreeTimesTenMillisecondsApartAndAPresentationOnce)
 {
     struct Case {
@@ -237,6 +264,11 @@ TEST_F(DocWndTest, ACachedPdfOpensInItsViewerAndAnUnavailableOneLeavesOnlyAMessa
     // The viewer's window fills the resource window.
     HWND child = GetWindow(wnd.GetHwnd(), GW_CHILD);
     ASSERT_NE(nullptr, child);
+    // Escape at once hides the window with its viewer and overlay.
+    PostMessageW(wnd.GetHwnd(), WM_KEYUP, VK_ESCAPE, 0);
+    InteractionTest::PumpMessages();
+    EXPECT_FALSE(IsWindowVisible(wnd.GetHwnd()));
+    EXPECT_FALSE(IsWindowVisible(wnd.GetOverlay()->GetHwnd()));
     wnd.Close();
     EXPECT_EQ(nullptr, wnd.GetViewer());
 
