@@ -491,10 +491,12 @@ void CCourseDlg::OnActivate(WPARAM)
     if (GetOwner() == nullptr)
         return;
     const std::shared_ptr<ResourceWindow> window = GetOwner()->FindCurrentWindow();
-    if (!window)
+    const HWND above = window ? window->GetHwnd() : nullptr;
+    // A resource window that is being hidden (Escape) is still the current one while it goes, and its
+    // hiding is what activates this window: raising it again would pass the activation back and forth.
+    if (above == nullptr || !::IsWindowVisible(above))
         return;
-    if (const HWND above = window->GetHwnd())
-        SetWindowPos(above, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    SetWindowPos(above, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
     window->ActivateCentreWindow();
 }
 

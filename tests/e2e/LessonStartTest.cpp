@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ const int kMondayButtonId = 301;
 // a web link.
 const int kRowCheckBoxId = 1058;
 const std::size_t kLeastRows = 9;
+// A row's title starts after its icon; this is well inside it.
+const int kRowTitleX = 100;
+const int kNextDayButtonId = 308;
+const int kSundayButtonId = 307;
+const wchar_t kResourceWindowClass[] = L"VqOpenResWnd";
 const std::size_t kMostRows = 10;
 const wchar_t kClientTitle[] = L"Olvix客户端";
 
@@ -87,6 +93,21 @@ protected:
             if (GetDlgCtrlID(control) == id)
                 return control;
         return nullptr;
+    }
+    // The resource rows (the dialogs holding a row's check box), from the top of the area down.
+    static std::vector<HWND> RowsTopDown(HWND lesson)
+    {
+        std::vector<HWND> rows;
+        for (HWND control : WinDriver::Descendants(lesson))
+            if (GetDlgCtrlID(control) == kRowCheckBoxId && IsWindowVisible(control))
+                rows.push_back(GetParent(control));
+        const auto top = [](HWND wnd) {
+            RECT box = {};
+            GetWindowRect(wnd, &box);
+            return box.top;
+        };
+        std::sort(rows.begin(), rows.end(), [&](HWND a, HWND b) { return top(a) < top(b); });
+        return rows;
     }
     static std::vector<std::wstring> ComboTexts(HWND combo)
     {
@@ -193,8 +214,48 @@ TEST_F(LessonStartTest, AClassChoiceStartsTheLessonAndClosingItGivesANewClientDi
     }
     EXPECT_GE(rows, kLeastRows);
     EXPECT_LE(rows, kMostRows);
-    if (GetEnvironmentVariableW(L"OLVIX_E2E_HOLD", nullptr, 0) != 0)
+
+    // The homework's second row is its calendar (".pdf", first of its materials): a click on its title
+    // downloads it if need be and opens the document window; Escape hides it and the lesson window is
+    // there again.
+    const std::vector<HWND> shown = RowsTopDown(lesson);
+    ASSERT_GE(shown.size(), 2u);
+    RECT row = {};
+    GetClientRect(shown[1], &row);
+    const LPARAM title = MAKELPARAM(kRowTitleX, row.bottom / 2);
+    PostMessageW(shown[1], WM_LBUTTONDOWN, MK_LBUTTON, title);
+    PostMessageW(shown[1], WM_LBUTTONUP, 0, title);
+    const HWND document = WaitForProgramWindow(kResourceWindowClass, L"", kStepMs);
+    ASSERT_NE(nullptr, document);
+    PostMessageW(document, WM_KEYUP, VK_ESCAPE, 0);
+    const ULONGLONG hideDeadline = GetTickCount64() + kStepMs;
+    while (IsWindowVisible(document) && GetTickCount64() < hideDeadline)
+        Sleep(100);
+    EXPECT_FALSE(IsWindowVisible(document));
+    EXPECT_TRUE(IsWindowVisible(lesson));
+
+    // "〉" moves the week bar a day on, to Tuesday, as the window's title says: that day's lessons are
+    // asked and its first card's resources. A press while a lesson loads is not taken.
+    const Json::ArrayIndex beforeNext = resourceRequests();
+    const HWND next = Descendant(lesson, kNextDayButtonId);
+    ASSERT_NE(nullptr, next);
+    const auto onTuesday = [&] { return WinDriver::ReadText(lesson).find(L"星期二") != std::wstring::npos; };
+    const ULONGLONG nextDeadline = GetTickCount64() + kStepMs;
+    while (!onTuesday() && GetTickCount64() < nextDeadline) {
+        PostMessageW(next, BM_CLICK, 0, 0);
+        for (int i = 0; i < 10 && !onTuesday(); ++i)
+            Sleep(200);
+    }
+    EXPECT_TRUE(onTuesday()) << WinDriver::ReadText(lesson);
+    while (resourceRequests() == beforeNext && GetTickCount64() < nextDeadline)
+        Sleep(200);
+    EXPECT_GT(resourceRequests(), beforeNext);
+    if (GetEnvironmentVariableW(L"OLVIX_E2E_HOLD", nullptr, 0) != 0) {
+        // Time for screenshots: the day after, then an empty Sunday.
         Sleep(8000);
+        PostMessageW(Descendant(lesson, kSundayButtonId), BM_CLICK, 0, 0);
+        Sleep(8000);
+    }
 
     PostMessageW(lesson, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_TRUE(WinDriver::WaitGone(lesson, kStepMs));

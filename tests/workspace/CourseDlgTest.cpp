@@ -507,6 +507,7 @@ TEST_F(CourseDlgTest, ActivationPutsTheWindowBelowTheCurrentResourceWindow)
     m_dialog->ShowWindow(SW_SHOWNORMAL);
     Pump();
     m_log.window->activated = 0;
+    ShowWindow(m_log.window->GetHwnd(), SW_SHOWNOACTIVATE);
     SetWindowPos(m_log.window->GetHwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SendMessageW(Dlg(), WM_ACTIVATE, MAKEWPARAM(WA_CLICKACTIVE, 0), 0);
     EXPECT_EQ(0, m_log.window->activated);
@@ -514,6 +515,12 @@ TEST_F(CourseDlgTest, ActivationPutsTheWindowBelowTheCurrentResourceWindow)
     SendMessageW(Dlg(), WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
     EXPECT_EQ(1, m_log.window->activated);
     EXPECT_TRUE(Below(Dlg(), m_log.window->GetHwnd()));
+
+    // Hidden (Escape), it is still the current window while it goes: the activation its hiding gives the
+    // lesson window must not bring it back.
+    ShowWindow(m_log.window->GetHwnd(), SW_HIDE);
+    SendMessageW(Dlg(), WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+    EXPECT_EQ(1, m_log.window->activated);
 }
 
 TEST_F(CourseDlgTest, StudentsLoadedFlagFollowsTheMessage)
