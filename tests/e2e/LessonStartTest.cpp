@@ -242,7 +242,9 @@ TEST_F(LessonStartTest, AClassChoiceStartsTheLessonAndClosingItGivesANewClientDi
     const auto onTuesday = [&] { return WinDriver::ReadText(lesson).find(L"星期二") != std::wstring::npos; };
     const ULONGLONG nextDeadline = GetTickCount64() + kStepMs;
     while (!onTuesday() && GetTickCount64() < nextDeadline) {
-        PostMessageW(next, BM_CLICK, 0, 0);
+        // Sent, not posted: presses queued while the window is busy would all be taken at once after.
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(next, BM_CLICK, 0, 0, SMTO_NORMAL, kStepMs, &result);
         for (int i = 0; i < 10 && !onTuesday(); ++i)
             Sleep(200);
     }
