@@ -181,6 +181,9 @@ public:
     std::shared_ptr<CCacheUtil> m_userCache;
     UpdateInfo m_update;
     WebAppLinks m_webAppLinks;
+    // Addresses (ANSI code page) that the lesson window's tray menu opens, by position; this program
+    // fills none, so that menu stays empty.
+    std::vector<std::string> m_appLinks;
     // The lessons of the shown day and the resources of the shown lesson, which the server waits for.
     CourseListCache m_courseListCache;
     ClassResInfoCache m_classResCache;

@@ -471,6 +471,9 @@ BOOL CCourseDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         if (const HWND controller = ControllerHwnd())
             ::SendMessageW(controller, UWM_COURSE_DATE_CHANGED, 1,
                            reinterpret_cast<LPARAM>(m_weekBar ? m_weekBar->GetHwnd() : nullptr));
+    } else if (id >= kFirstAppLinkCommand && lParam == 0) {
+        // A menu's command: the tray menu is the window's only menu.
+        OpenAppLink(static_cast<size_t>(id - kFirstAppLinkCommand));
     }
     return TRUE;
 }
@@ -512,12 +515,6 @@ bool CCourseDlg::OnMouseWheel(WPARAM wParam, LPARAM lParam)
         return false;
     target->SendMessage(WM_MOUSEWHEEL, wParam, lParam);
     return true;
-}
-
-void CCourseDlg::OnTrayNotify(LPARAM mouseMessage)
-{
-    if ((mouseMessage == WM_LBUTTONDOWN || mouseMessage == WM_LBUTTONDBLCLK) && ::IsIconic(GetHwnd()))
-        ShowWindow(SW_RESTORE);
 }
 
 void CCourseDlg::OnStudentsLoaded(bool loaded)

@@ -64,6 +64,8 @@ public:
     static constexpr int kFirstDayCommand = 300;
     static constexpr int kLastDayCommand = 308;
     static constexpr int kRefreshCommand = 32782;
+    // The tray menu's commands: entry i of the controller's application links is kFirstAppLinkCommand + i.
+    static constexpr int kFirstAppLinkCommand = 1000;
 
     CCourseDlg();
     ~CCourseDlg() override;
@@ -166,6 +168,8 @@ protected:
     void OnOK() override { }
     void OnCancel() override { Close(1); }
     virtual BOOL OnSize(UINT type, int cx, int cy);
+    // Runs the tray menu at a screen point until it is dismissed.
+    virtual void TrackTrayMenu(HMENU menu, POINT screen);
 
     // The shown lesson's rows, in list order; a lesson's new course tab takes its list from them. The UI
     // thread reads it as it is and replaces it whole by SetResList.
@@ -180,6 +184,8 @@ private:
     void OnActivate(WPARAM wParam);
     bool OnMouseWheel(WPARAM wParam, LPARAM lParam);
     void OnTrayNotify(LPARAM mouseMessage);
+    void ShowTrayMenu();
+    void OpenAppLink(size_t index);
     void OnStudentsLoaded(bool loaded);
     void OnDayCommand(int id, HWND control);
     void RelayCourseSelected(WPARAM wParam, LPARAM lParam);

@@ -8,6 +8,7 @@
 #include "tests/datastore/StoreFixture.h"
 #include "tests/foundation/DrawingTestSupport.h"
 #include "tests/support/ServiceFixture.h"
+#include "tests/workspace/BrowserRecorder.h"
 #include "tests/workspace/LessonTestSupport.h"
 #include "webclient/RequestBlocks.h"
 #include "workspace/ButtonsPanel.h"
@@ -22,6 +23,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +73,29 @@ bool HasVisibleStyle(HWND wnd)
     return (GetWindowLongW(wnd, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
+// The tray menu is recorded, not tracked (a tracked menu would hold the test in its loop).
+class TrayMenuCourseDlg : public CCourseDlg {
+public:
+    struct Item {
+        UINT id;
+        std::wstring text;
+        bool grayed;
+    };
+    std::vector<std::vector<Item>> menus;
+
+protected:
+    void TrackTrayMenu(HMENU menu, POINT /*screen*/) override
+    {
+        std::vector<Item> items;
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            wchar_t text[64] = {};
+            GetMenuStringW(menu, i, text, 64, MF_BYPOSITION);
+            items.push_back({GetMenuItemID(menu, i), text, (GetMenuState(menu, i, MF_BYPOSITION) & MF_GRAYED) != 0});
+        }
+        menus.push_back(items);
+    }
+};
+
 class CourseDlgTest : public StoreTesting::StoreTest {
 protected:
     void SetUp() override
@@ -101,11 +126,12 @@ protected:
     }
 
     // The window made; shown and its messages handled unless `show` is false.
-    void Open(bool online = false, bool previewOnly = false, bool show = true)
+    void Open(bool online = false, bool previewOnly = false, bool show = true,
+              std::unique_ptr<CCourseDlg> dialog = nullptr)
     {
         if (!m_controller)
             ASSERT_NO_FATAL_FAILURE(MakeController(online, previewOnly));
-        m_dialog = std::make_unique<CCourseDlg>();
+        m_dialog = dialog ? std::move(dialog) : std::make_unique<CCourseDlg>();
         m_dialog->SetOwner(m_controller.get());
         ASSERT_NE(nullptr, m_dialog->DoModeless(m_controller->GetHwnd()));
         if (!show)
@@ -391,6 +417,57 @@ TEST_F(CourseDlgTest, TrayIconDoubleClickRestoresTheMinimisedWindow)
     EXPECT_TRUE(IsIconic(Dlg()));
     PostMessageW(Dlg(), UWM_TRAYICON_NOTIFY, 100, WM_LBUTTONDBLCLK);
     EXPECT_TRUE(PumpUntil([&] { return !IsIconic(Dlg()); }, kWaitMs));
+}
+
+// The tray menu names the controller's application links by position, open to a user of type 1 up to the
+// third; a chosen entry opens in the bundled browser, a command past the list opens nothing.
+TEST_F(CourseDlgTest, TrayMenuListsTheApplicationLinksAndOpensTheChosenOne)
+{
+    auto dialog = std::make_unique<TrayMenuCourseDlg>();
+    TrayMenuCourseDlg* tray = dialog.get();
+    ASSERT_NO_FATAL_FAILURE(Open(false, false, false, std::move(dialog)));
+    // This program fills no links: no menu.
+    SendMessageW(Dlg(), UWM_TRAYICON_NOTIFY, 100, WM_RBUTTONUP);
+    EXPECT_TRUE(tray->menus.empty());
+
+    const std::vector<std::string> links = {"http://127.0.0.1:9/app/0", "http://127.0.0.1:9/app/1",
+                                            "http://127.0.0.1:9/app/2", "http://127.0.0.1:9/app/3",
+                                            "http://127.0.0.1:9/app/4"};
+    m_controller->m_appLinks = links;
+    const std::vector<std::wstring> texts = {L"课程", L"素材", L"习题", L"班级管理", L"http://127.0.0.1:9/app/4"};
+    struct Case {
+        int userType;
+        const char* enabled;
+    };
+    const Case cases[] = {{1, "11100"}, {2, "11110"}, {3, "11110"}};
+    for (const Case& c : cases) {
+        m_controller->m_webAppLinks.userType = c.userType;
+        tray->menus.clear();
+        SendMessageW(Dlg(), UWM_TRAYICON_NOTIFY, 100, WM_RBUTTONUP);
+        ASSERT_EQ(1u, tray->menus.size()) << c.userType;
+        const auto& items = tray->menus[0];
+        ASSERT_EQ(links.size(), items.size()) << c.userType;
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(1000u + i, items[i].id) << c.userType << " " << i;
+            EXPECT_EQ(texts[i], items[i].text) << c.userType << " " << i;
+            EXPECT_EQ(c.enabled[i] == '0', items[i].grayed) << c.userType << " " << i;
+        }
+    }
+    // Other mouse messages show no menu.
+    tray->menus.clear();
+    SendMessageW(Dlg(), UWM_TRAYICON_NOTIFY, 100, WM_LBUTTONDBLCLK);
+    SendMessageW(Dlg(), UWM_TRAYICON_NOTIFY, 100, WM_MOUSEMOVE);
+    EXPECT_TRUE(tray->menus.empty());
+
+    WorkspaceTest::BrowserRecorder recorder;
+    ASSERT_TRUE(recorder.Ready());
+    // Past the list first: a browser started by them would log before the real choice does.
+    SendMessageW(Dlg(), WM_COMMAND, 1005, 0);
+    SendMessageW(Dlg(), WM_COMMAND, 1999, 0);
+    SendMessageW(Dlg(), WM_COMMAND, 1002, 0);
+    const std::string logged = recorder.WaitLines(1);
+    EXPECT_NE(std::string::npos, logged.find("chrome.exe\" \"" + links[2] + "\"")) << logged;
+    EXPECT_EQ(1, std::count(logged.begin(), logged.end(), '\n')) << logged;
 }
 
 // The choice of a lesson and a resource to open travel on to the controller with their heap copies;
