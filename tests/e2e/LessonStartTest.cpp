@@ -35,6 +35,13 @@ const int kSundayButtonId = 307;
 const wchar_t kResourceWindowClass[] = L"VqOpenResWnd";
 const std::size_t kMostRows = 10;
 const wchar_t kClientTitle[] = L"Olvix客户端";
+// The unsent-lesson reminder's message, its send link, the send dialog's "全选" and its rows' check boxes.
+const int kReminderTextId = 1048;
+const int kReminderSendId = 1041;
+const int kSendSelectAllId = 1051;
+const int kSendRowCheckId = 1052;
+const wchar_t kReminderText[] = L"还有课程没有发送给：";
+const wchar_t kReminderClass[] = L"初一(1)班";
 
 class LessonStartTest : public ProgramSession {
 protected:
@@ -136,10 +143,12 @@ protected:
 } // namespace
 
 // The fixture teacher signs in, sees both schools, opens "讲课", chooses 初一(1)班 and teaches: the
-// service records the start and the lesson window shows; closing it goes back to a new client dialog,
-// and "-exit" ends the program with 0.
+// service records the start and the lesson window shows; the service's day has lessons not yet sent, so
+// the reminder comes up and two lessons chosen in its send dialog reach the service; closing the lesson
+// window goes back to a new client dialog, and "-exit" ends the program with 0.
 TEST_F(LessonStartTest, AClassChoiceStartsTheLessonAndClosingItGivesANewClientDialog)
 {
+    ServiceTesting::Control("today", {{"date", ServiceTesting::kFriday}});
     const HWND client = SignInToClientDialog();
     ASSERT_NE(nullptr, client);
     const std::vector<std::wstring> schools = ComboTexts(GetDlgItem(client, kSchoolComboId));
@@ -258,6 +267,39 @@ TEST_F(LessonStartTest, AClassChoiceStartsTheLessonAndClosingItGivesANewClientDi
         PostMessageW(Descendant(lesson, kSundayButtonId), BM_CLICK, 0, 0);
         Sleep(8000);
     }
+
+    // The reminder of the day's unsent lessons; its send dialog lists them, two are chosen and sent.
+    const HWND reminder = WaitFor([](HWND wnd) {
+        const std::wstring text = WinDriver::ReadText(GetDlgItem(wnd, kReminderTextId));
+        return text.rfind(kReminderText, 0) == 0 && text.find(kReminderClass) != std::wstring::npos;
+    });
+    ASSERT_NE(nullptr, reminder) << ServiceTesting::Requests("/Course/noSend").toStyledString();
+    PostMessageW(GetDlgItem(reminder, kReminderSendId), BM_CLICK, 0, 0);
+    const HWND sendDialog = WaitFor([](HWND wnd) { return GetDlgItem(wnd, kSendSelectAllId) != nullptr; });
+    ASSERT_NE(nullptr, sendDialog);
+    std::vector<HWND> lessonBoxes;
+    for (HWND control : WinDriver::Descendants(sendDialog))
+        if (GetDlgCtrlID(control) == kSendRowCheckId)
+            lessonBoxes.push_back(control);
+    // The stand-in's Friday: three lessons and a homework, none sent yet.
+    ASSERT_EQ(4u, lessonBoxes.size());
+    SendMessageW(lessonBoxes[0], BM_CLICK, 0, 0);
+    SendMessageW(lessonBoxes[2], BM_CLICK, 0, 0);
+    PostMessageW(GetDlgItem(sendDialog, IDOK), BM_CLICK, 0, 0);
+    EXPECT_TRUE(WinDriver::WaitGone(sendDialog, kStepMs));
+    EXPECT_TRUE(WinDriver::WaitGone(reminder, kStepMs));
+    Json::Value sent;
+    const ULONGLONG sentDeadline = GetTickCount64() + kStepMs;
+    while (sent.size() < 2 && GetTickCount64() < sentDeadline) {
+        Sleep(100);
+        sent = ServiceTesting::Control("uploads", {{"kind", "sent_lessons"}})["data"];
+    }
+    ASSERT_EQ(2u, sent.size()) << sent.toStyledString();
+    EXPECT_EQ("7001", sent[0]["classid"].asString());
+    EXPECT_EQ("7001", sent[1]["classid"].asString());
+    EXPECT_NE(sent[0]["kcid"].asString(), sent[1]["kcid"].asString());
+    // Both in one request.
+    EXPECT_EQ(1u, ServiceTesting::Requests("/Course/send").size());
 
     PostMessageW(lesson, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_TRUE(WinDriver::WaitGone(lesson, kStepMs));
