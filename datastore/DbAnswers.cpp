@@ -1,6 +1,7 @@
 // Students' answers, one row per student and answer set, and the upload state of each answer set.
 // An answer row is keyed by (uid, xtid, bjid, kcid, sksylx); an answer set by the last four.
 
+#include "datastore/AnswerLesson.h"
 #include "datastore/DbManager.h"
 
 #include "datastore/CourseResInfo.h"
@@ -191,7 +192,7 @@ bool CDbManager::LoadStudentAnswersForResources(const StudentInfo& student,
         answer->uid = student.uid;
         answer->bjid = student.classid;
         answer->xtid = res->zyid;
-        answer->kcid = IsExerciseGroup(*res) ? res->savedKcid : res->kcid;
+        answer->kcid = AnswerLessonId(*res);
         answer->sksylx = res->ytlx;
         LoadStudentAnswer(*answer);
         answers.push_back(answer);

@@ -1,5 +1,6 @@
 #include "datastore/DbRecords.h"
 
+#include "datastore/AnswerLesson.h"
 #include "datastore/CourseResInfo.h"
 
 ClassInfo::ClassInfo() = default;
@@ -47,6 +48,11 @@ bool IsExerciseGroupType(const std::string& text)
 bool IsExerciseGroup(const CourseResInfo& res)
 {
     return IsExerciseGroupType(res.kcid);
+}
+
+const std::string& AnswerLessonId(const CourseResInfo& res)
+{
+    return IsExerciseGroup(res) && !res.savedKcid.empty() ? res.savedKcid : res.kcid;
 }
 
 bool IsExerciseResourceType(const std::string& text)

@@ -1,5 +1,6 @@
 #include "datastore/XtGrpParser.h"
 
+#include "datastore/AnswerLesson.h"
 #include "datastore/CacheFolders.h"
 #include "datastore/CacheUrls.h"
 #include "datastore/DbManager.h"
@@ -21,17 +22,11 @@ const CourseResInfo& ResourceOf(const XtGroupInfoPtr& entry)
     return entry && entry->res ? *entry->res : EmptyResource();
 }
 
-// An exercise handed to the group keeps its answers under its own lesson.
-const std::string& AnswerLessonKey(const CourseResInfo& res)
-{
-    return IsExerciseGroup(res) && !res.savedKcid.empty() ? res.savedKcid : res.kcid;
-}
-
 std::string ResultRow(const XtPagePieces& pieces, int number, const XTInfo& xt, CourseResInfo* res,
                       const std::string& classId)
 {
     const std::string title = FormatXtNumberAndLabel(number, xt.tx) + FirstHtmlLine(xt.title);
-    const std::string lessonKey = res ? AnswerLessonKey(*res) : std::string();
+    const std::string lessonKey = res ? AnswerLessonId(*res) : std::string();
     const std::string usageType = res ? res->ytlx : std::string();
     int matching = -1;
     int total = 0;

@@ -1,5 +1,6 @@
 #include "interaction/AnswerStatePopup.h"
 
+#include "datastore/AnswerLesson.h"
 #include "datastore/DbManager.h"
 #include "foundation/Clock.h"
 #include "foundation/DateUtils.h"
@@ -11,7 +12,7 @@
 #include "interaction/ImgButton.h"
 #include "interaction/InteractWnd.h"
 #include "interaction/LayeredMsg.h"
-#include "interaction/OpenXtFrame.h"
+#include "interaction/OpenXtGrpFrame.h"
 #include "interaction/StudentShow.h"
 #include "shell/AppMessages.h"
 #include "webclient/AnswerKeys.h"
@@ -19,6 +20,7 @@
 #include "webclient/AnswerUpload.h"
 
 #include <algorithm>
+#include <cctype>
 
 const wchar_t CAnswerStatePopup::kStoppingText[] = L"答题结束中...";
 const wchar_t CAnswerStatePopup::kPhonePollRefusedText[] = L"\n无法通过4G网络进行答题\n";
@@ -62,12 +64,42 @@ void CAnswerStatePopup::Bind()
         return;
     m_bound = true;
     CInteractWnd* host = GetInteractWnd();
-    m_resource = host ? host->GetResource() : nullptr;
     if (host)
         m_hostWnd = host->GetHwnd();
+    if (auto* groupFrame = dynamic_cast<COpenXtGrpFrame*>(GetParent())) {
+        XtGrpParserPtr group = groupFrame->GetGroupParser();
+        std::shared_ptr<XTInfo> first;
+        Utils::ScopedLock lock(m_runLock);
+        m_group = group;
+        GroupEntry(0, m_resource, first);
+        return;
+    }
+    m_resource = host ? host->GetResource() : nullptr;
     CDbManager* store = m_context ? m_context->GetStore() : nullptr;
     if (m_resource && store)
         store->LoadExercise(m_resource->zyid, m_exercise);
+}
+
+XtGrpParserPtr CAnswerStatePopup::GetGroupParser() const
+{
+    Utils::ScopedLock lock(m_runLock);
+    return m_group;
+}
+
+XTInfoList CAnswerStatePopup::GetGroupExercises() const
+{
+    const XtGrpParserPtr group = GetGroupParser();
+    return group ? group->GetExercises() : XTInfoList();
+}
+
+bool CAnswerStatePopup::GroupEntry(size_t index, CourseResPtr& res, std::shared_ptr<XTInfo>& exercise) const
+{
+    if (!m_group || index >= m_group->GetEntries().size() || index >= m_group->GetExercises().size())
+        return false;
+    const XtGroupInfoPtr& entry = m_group->GetEntries()[index];
+    res = entry ? entry->res : nullptr;
+    exercise = m_group->GetExercises()[index];
+    return res && exercise;
 }
 
 void CAnswerStatePopup::LoadContent()
@@ -170,6 +202,7 @@ void CAnswerStatePopup::StartAnswering()
         m_runAnswers = 0;
         m_running = 1;
     }
+    m_groupSize = InGroupFrame() ? static_cast<int>(m_group ? m_group->GetEntries().size() : 0) : 1;
     if (!m_context)
         return;
     // The polls ask for one exercise: a group's run takes only the receivers.
@@ -287,29 +320,44 @@ void CAnswerStatePopup::StopAnswering()
         m_running = 0;
     }
     EndPolls();
-    SaveRunState();
+    SaveRunStates();
     // Whatever was read during the run, the result popups read the run's answers as the stop left them.
     m_hasStoredAnswers = -1;
 }
 
-void CAnswerStatePopup::SaveRunState()
+void CAnswerStatePopup::SaveRunStates()
 {
-    CDbManager* store = m_context ? m_context->GetStore() : nullptr;
     {
         Utils::ScopedLock lock(m_runLock);
         if (m_runAnswers == 0)
             return;
     }
-    if (!store || !m_resource || IsExerciseGroupType(m_resource->kcid))
+    if (!InGroupFrame()) {
+        if (m_resource && !IsExerciseResourceType(m_resource->zyid))
+            SaveRunState(m_resource, m_exercise);
+        return;
+    }
+    CourseResPtr res;
+    std::shared_ptr<XTInfo> exercise;
+    for (size_t i = 0; i < static_cast<size_t>(m_groupSize); ++i) {
+        if (GroupEntry(i, res, exercise))
+            SaveRunState(res, *exercise);
+    }
+}
+
+void CAnswerStatePopup::SaveRunState(const CourseResPtr& res, const XTInfo& exercise)
+{
+    CDbManager* store = m_context ? m_context->GetStore() : nullptr;
+    if (!store)
         return;
     XtAnswerState state;
-    state.xtid = m_resource->zyid;
+    state.xtid = res->zyid;
     state.bjid = m_context->GetClassId();
-    state.kcid = m_resource->kcid;
-    state.sksylx = m_resource->ytlx;
+    state.kcid = AnswerLessonId(*res);
+    state.sksylx = res->ytlx;
     int counted = 0;
     int total = 0;
-    const bool written = m_exercise.tx == kWritten;
+    const bool written = exercise.tx == kWritten;
     const bool ok = written
         ? store->CountFlaggedAnswers(state.xtid, state.bjid, state.kcid, state.sksylx, counted, total)
         : store->CountCorrectAnswers(state.xtid, state.bjid, state.kcid, state.sksylx, counted, total);
@@ -318,7 +366,7 @@ void CAnswerStatePopup::SaveRunState()
     state.date = Utils::ToDayStartEpochString(Utils::Now());
     state.status = "1";
     store->SaveAnswerUploadState(state, true);
-    m_context->SetResAnswerStats(m_resource, counted, total);
+    m_context->SetResAnswerStats(res, counted, total);
     if (written || !m_context->IsOnline())
         return;
     auto answers = std::make_shared<AnswerList>();
@@ -326,13 +374,13 @@ void CAnswerStatePopup::SaveRunState()
         UploadAnswersAsync(answers, m_context->GetWebClient());
 }
 
-void CAnswerStatePopup::FillKeys(AnswerInfo& answer) const
+void CAnswerStatePopup::FillKeys(AnswerInfo& answer, const XTInfo& exercise, const CourseResInfo* res) const
 {
-    answer.xtid = m_exercise.id;
+    answer.xtid = exercise.id;
     answer.bjid = m_context->GetClassId();
-    if (m_resource) {
-        answer.kcid = m_resource->kcid;
-        answer.sksylx = m_resource->ytlx;
+    if (res) {
+        answer.kcid = AnswerLessonId(*res);
+        answer.sksylx = res->ytlx;
     }
     answer.start_time = m_startTime;
     answer.date = Utils::ToEpochSecondsString(Utils::Now());
@@ -403,11 +451,18 @@ void CAnswerStatePopup::NotifyAnswerSaved(const StudentInfo& student)
                          std::unique_ptr<StudentInfo>(new StudentInfo(student)));
 }
 
+void CAnswerStatePopup::CountPolledAnswer()
+{
+    Utils::ScopedLock lock(m_runLock);
+    ++m_runAnswers;
+}
+
 void CAnswerStatePopup::OnCardList(const CardList& cards)
 {
     for (const auto& card : cards) {
         if (!card)
             continue;
+        CountPolledAnswer();
         if (std::shared_ptr<StudentInfo> student = m_context->FindStudent(card->uid))
             NotifyAnswerSaved(*student);
     }
@@ -418,6 +473,7 @@ void CAnswerStatePopup::On4GAnswers(Query4GAnswerParam* block)
     if (!block || !block->results || block->results->empty() || !block->results->back())
         return;
     const AnswerInfo answer = *block->results->back();
+    CountPolledAnswer();
     std::shared_ptr<StudentInfo> student = m_context->FindStudent(answer.uid);
     if (!student)
         return;
@@ -427,15 +483,16 @@ void CAnswerStatePopup::On4GAnswers(Query4GAnswerParam* block)
         FlagStudentAnswer(*student, answer.flag);
 }
 
-void CAnswerStatePopup::RecordAnswer(const std::string& uid, const std::string& letters)
+void CAnswerStatePopup::RecordAnswer(const XTInfo& exercise, const CourseResInfo* res, const std::string& uid,
+                                     const std::string& letters)
 {
     if (!m_context)
         return;
     std::string kept;
     for (char c : letters) {
-        if (!IsOptionLetter(c, m_exercise))
+        if (!IsOptionLetter(c, exercise))
             continue;
-        if (m_exercise.tx == kMultiple)
+        if (exercise.tx == kMultiple)
             kept += c;
         else
             kept = std::string(1, c);
@@ -444,11 +501,11 @@ void CAnswerStatePopup::RecordAnswer(const std::string& uid, const std::string& 
         return;
     AnswerInfo answer;
     answer.uid = uid;
-    FillKeys(answer);
+    FillKeys(answer, exercise, res);
     answer.jieid = m_context->GetCourseJieid();
-    answer.xtlx = m_exercise.tx;
+    answer.xtlx = exercise.tx;
     answer.sxda = kept;
-    answer.is_true = IsAnswerCorrect(m_exercise, kept) ? "1" : "0";
+    answer.is_true = IsAnswerCorrect(exercise, kept) ? "1" : "0";
     answer.submitted = "1";
     answer.flag = "0";
     SaveRunAnswer(answer);
@@ -456,19 +513,77 @@ void CAnswerStatePopup::RecordAnswer(const std::string& uid, const std::string& 
 
 void CAnswerStatePopup::OnStudentAnswer(const std::string& uid, const std::string& text)
 {
-    RecordAnswer(uid, FilterAnswerLetters(m_exercise, text));
+    RecordAnswer(m_exercise, m_resource.get(), uid, FilterAnswerLetters(m_exercise, text));
 }
 
 void CAnswerStatePopup::OnDeviceAnswer(const std::string& uid, const std::vector<std::string>& keys)
 {
     if (m_running)
-        RecordAnswer(uid, MapDeviceKeys(m_exercise, keys));
+        RecordAnswer(m_exercise, m_resource.get(), uid, MapDeviceKeys(m_exercise, keys));
 }
 
 void CAnswerStatePopup::OnCardJson(const std::string& uid, const std::string& keytype, const std::string& value)
 {
-    if (m_running && keytype == "0")
-        OnStudentAnswer(uid, value);
+    if (!m_running)
+        return;
+    if (!InGroupFrame()) {
+        if (keytype == "0")
+            OnStudentAnswer(uid, value);
+        return;
+    }
+    if (keytype == "0")
+        OnGroupAnswer(uid, value);
+    else if (keytype == "1")
+        OnGroupNavigate(uid, value);
+}
+
+void CAnswerStatePopup::OnGroupAnswer(const std::string& uid, const std::string& value)
+{
+    CourseResPtr res;
+    std::shared_ptr<XTInfo> exercise;
+    if (GroupEntry(static_cast<size_t>(m_groupPositions[uid]), res, exercise))
+        RecordAnswer(*exercise, res.get(), uid, FilterAnswerLetters(*exercise, value));
+}
+
+void CAnswerStatePopup::OnGroupNavigate(const std::string& uid, const std::string& value)
+{
+    if (value.empty() || m_groupSize <= 0)
+        return;
+    const int last = m_groupSize - 1;
+    int& position = m_groupPositions[uid];
+    switch (std::toupper(static_cast<unsigned char>(value[0]))) {
+    case 'G':
+        position = std::max(0, position - 1);
+        break;
+    case 'H':
+        position = std::min(last, position + 1);
+        break;
+    case 'I':
+        position = 0;
+        break;
+    case 'J':
+        position = last;
+        break;
+    default:
+        break;
+    }
+}
+
+int CAnswerStatePopup::CountStoredGroupAnswers(const std::string& uid) const
+{
+    CDbManager* store = m_context ? m_context->GetStore() : nullptr;
+    if (!store)
+        return 0;
+    const std::string classId = m_context->GetClassId();
+    int answered = 0;
+    CourseResPtr res;
+    std::shared_ptr<XTInfo> exercise;
+    for (size_t i = 0; i < static_cast<size_t>(m_groupSize); ++i) {
+        if (GroupEntry(i, res, exercise) &&
+            store->HasStudentAnswer(uid, exercise->id, classId, AnswerLessonId(*res), res->ytlx))
+            ++answered;
+    }
+    return answered;
 }
 
 void CAnswerStatePopup::OnCardKey(const std::string& uid, const std::string& key)
@@ -480,7 +595,7 @@ void CAnswerStatePopup::OnCardKey(const std::string& uid, const std::string& key
         return;
     AnswerInfo answer;
     answer.uid = uid;
-    FillKeys(answer);
+    FillKeys(answer, m_exercise, m_resource.get());
     // A stored answer brings back the date of its first key press.
     if (store->LoadStudentAnswer(answer)) {
         if (m_exercise.tx == kMultiple) {
@@ -544,15 +659,24 @@ void CAnswerStatePopup::UpdatePins(const AnswerInfo& answer)
 
 void CAnswerStatePopup::AddTile(const StudentInfo& student)
 {
+    const bool group = InGroupFrame();
     for (CStudentShow* tile : GetTiles()) {
-        if (tile->m_student && tile->m_student->uid == student.uid)
-            return;
+        if (!tile->m_student || tile->m_student->uid != student.uid)
+            continue;
+        if (group) {
+            tile->m_counterValue = CountStoredGroupAnswers(student.uid);
+            if (tile->m_visible && m_visible)
+                tile->Invalidate();
+        }
+        return;
     }
     if (CCommitPanel* clock = Clock()) {
         clock->m_answered = std::min(clock->m_answered + 1, clock->m_total);
         clock->Invalidate();
     }
-    auto* tile = new CStudentShow(this, 1);
+    auto* tile = new CStudentShow(this, group ? m_groupSize : 1);
+    if (group)
+        tile->m_counterValue = CountStoredGroupAnswers(student.uid);
     tile->m_student = std::make_shared<StudentInfo>(student);
     tile->m_clickable = 0;
     const RECT body = BodyRect();

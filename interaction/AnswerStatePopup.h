@@ -10,11 +10,13 @@
 // UWM_ANSWERS_SAVED with a copy of the student. The run lock covers an answer from the running check to
 // its save, and the end of the run: an answer that was accepted is in the saved run.
 
+#include "datastore/XtGrpParser.h"
 #include "foundation/CriticalSection.h"
 #include "interaction/PopupDlg.h"
 #include "webclient/PollBlocks.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,7 +57,8 @@ public:
     // UI thread.
     void OnCardKey(const std::string& uid, const std::string& key);
     void OnDeviceAnswer(const std::string& uid, const std::vector<std::string>& keys);
-    // Keytype "0": an answer; other keytypes are navigation inside a group.
+    // Keytype "0": an answer (in a group, to the student's current exercise); keytype "1" in a group moves
+    // the student's current exercise: G back, H on, I to the first, J to the last.
     void OnCardJson(const std::string& uid, const std::string& keytype, const std::string& value);
     void OnStudentAnswer(const std::string& uid, const std::string& text);
     void UpdatePins(const AnswerInfo& answer);
@@ -76,6 +79,9 @@ public:
     bool IsRunning() const { return m_running != 0; }
     std::vector<CStudentShow*> GetTiles() const;
     const XTInfo& GetExercise() const { return m_exercise; }
+    // Any thread: the group window's exercises; null for a single exercise.
+    XtGrpParserPtr GetGroupParser() const;
+    XTInfoList GetGroupExercises() const;
 
 private:
     void Bind();
@@ -84,7 +90,18 @@ private:
     bool InGroupFrame() const;
     // Stores a record built from the run's keys, when the run is on; then tells the UI thread.
     bool SaveRunAnswer(AnswerInfo& answer);
-    void RecordAnswer(const std::string& uid, const std::string& letters);
+    // Poll threads: the poll stored the answer itself; the run that ends records it.
+    void CountPolledAnswer();
+    // Keeps the exercise's option letters (all of a multiple choice's in their order, else the last one)
+    // and stores them as the student's answer to the exercise in the resource's lesson and usage.
+    void RecordAnswer(const XTInfo& exercise, const CourseResInfo* res, const std::string& uid,
+                      const std::string& letters);
+    void OnGroupAnswer(const std::string& uid, const std::string& value);
+    void OnGroupNavigate(const std::string& uid, const std::string& value);
+    // The group's exercises the student has a stored answer to, under each exercise's own lesson.
+    int CountStoredGroupAnswers(const std::string& uid) const;
+    // The group's entry `index` with its exercise; false when the group has none there.
+    bool GroupEntry(size_t index, CourseResPtr& res, std::shared_ptr<XTInfo>& exercise) const;
     void StartPolls();
     // Poll thread: tells the overlay that the phones' answers cannot come through the service.
     void OnPhonePollRefused(WebApiClient* client);
@@ -92,19 +109,27 @@ private:
     void StartCardPoll(WebApiClient* client, const std::string& classId);
     // Ends both polls: stop flags first, then bounded waits with the banner blinking.
     void EndPolls();
-    void SaveRunState();
-    void FillKeys(AnswerInfo& answer) const;
+    // A run that saved answers records, per exercise (each of a group's), its counts and upload state.
+    void SaveRunStates();
+    void SaveRunState(const CourseResPtr& res, const XTInfo& exercise);
+    void FillKeys(AnswerInfo& answer, const XTInfo& exercise, const CourseResInfo* res) const;
 
     std::shared_ptr<AnswerContext> m_context;
     XTInfo m_exercise;
     CourseResPtr m_resource;
+    // Set once by Bind, under the run lock.
+    XtGrpParserPtr m_group;
+    // The group's exercises (1 for a single exercise), counted at each start.
+    int m_groupSize = 1;
+    // Each student's current exercise of the group; UI thread.
+    std::map<std::string, int> m_groupPositions;
     bool m_bound = false;
     int m_classSize = 0;
     SIZE m_tileSize = {0, 0};
     int m_columns = 0;
     std::atomic<int> m_running{0};
-    // Answers saved in this run; under the run lock. The run is recorded when there is one, whether or
-    // not its tiles were shown yet.
+    // Answers saved in this run, the polls' included; under the run lock. The run is recorded when there
+    // is one, whether or not its tiles were shown yet.
     int m_runAnswers = 0;
     std::string m_startTime;
     std::atomic<HWND> m_hostWnd{nullptr};

@@ -12,6 +12,7 @@
 #include "interaction/LayeredMsg.h"
 #include "interaction/OpenResWnd.h"
 #include "interaction/OpenXtFrame.h"
+#include "interaction/OpenXtGrpWnd.h"
 #include "interaction/PopupDlg.h"
 #include "interaction/StudentShow.h"
 #include "interaction/WdtXsdaDlg.h"
@@ -357,6 +358,12 @@ bool CInteractWnd::StopAnswering()
     if (!m_answering || !m_frame || !m_frame->StopAnswering())
         return false;
     m_answering = 0;
+    // The group's one run ends on the group's result page.
+    if (m_frame->IsGroup() && m_frame->IsGroupAnswered()) {
+        if (auto* group = dynamic_cast<COpenXtGrpWnd*>(m_owner))
+            group->ShowResults();
+        return true;
+    }
     // A choice exercise's run that stored answers ends on its chart.
     auto* frame = dynamic_cast<COpenXtFrame*>(m_frame.get());
     if (frame && !frame->IsGroup() && !frame->IsOpenQuestion() && frame->HasStoredAnswers())

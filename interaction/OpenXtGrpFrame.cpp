@@ -41,6 +41,12 @@ bool COpenXtGrpFrame::OnToolbarCommand(int id)
     return COpenXtFrame::OnToolbarCommand(id);
 }
 
+XtGrpParserPtr COpenXtGrpFrame::GetGroupParser() const
+{
+    auto* window = dynamic_cast<COpenXtGrpWnd*>(m_host ? m_host->GetOwner() : nullptr);
+    return window ? window->GetParser() : nullptr;
+}
+
 void COpenXtGrpFrame::ZoomPage(double factor)
 {
     if (auto* window = dynamic_cast<COpenXtGrpWnd*>(m_host ? m_host->GetOwner() : nullptr))

@@ -4,6 +4,7 @@
 // answered once per window (after its first stopped run it shows the resource list and no start button)
 // and never shows the per-exercise statistics tabs.
 
+#include "datastore/XtGrpParser.h"
 #include "interaction/OpenXtFrame.h"
 
 class COpenXtGrpFrame : public COpenXtFrame {
@@ -21,6 +22,8 @@ public:
     bool StopAnswering() override;
 
     void MarkAnswered() { m_answered = 1; }
+    // The exercises of the group window under the overlay, in group order; null over any other window.
+    virtual XtGrpParserPtr GetGroupParser() const;
 
     int m_answered = 0;
 

@@ -3,6 +3,7 @@
 
 #include "webclient/AnswerPolls.h"
 
+#include "datastore/AnswerLesson.h"
 #include "datastore/DbManager.h"
 #include "foundation/Clock.h"
 #include "foundation/DateUtils.h"
@@ -17,12 +18,6 @@
 namespace {
 
 const char kMultipleChoice[] = "duoxt";
-
-// The lesson an exercise's answers belong to, also while it is handed to the exercise group.
-std::string LessonIdOf(const CourseResInfo& resource)
-{
-    return IsExerciseGroup(resource) && !resource.savedKcid.empty() ? resource.savedKcid : resource.kcid;
-}
 
 } // namespace
 
@@ -62,7 +57,7 @@ void SaveCardAnswers(CardQueryParam& block)
     AnswerInfo model;
     model.bjid = block.classid;
     model.xtid = exercise.id;
-    model.kcid = LessonIdOf(*block.resource);
+    model.kcid = AnswerLessonId(*block.resource);
     model.sksylx = block.resource->ytlx;
     model.date = Utils::ToEpochSecondsString(Utils::Now());
     model.jieid = block.jieid;

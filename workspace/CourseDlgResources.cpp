@@ -7,6 +7,7 @@
 #include "datastore/CacheThreads.h"
 #include "datastore/CachedFiles.h"
 #include "datastore/CourseResList.h"
+#include "datastore/AnswerLesson.h"
 #include "datastore/DbManager.h"
 #include "foundation/OwnedMessage.h"
 #include "foundation/StringUtils.h"
@@ -255,11 +256,13 @@ void CCourseDlg::RefreshAnswerStats(const std::string& lessonId)
         if (!entry || !entry->res || entry->res->zyqf != "2")
             continue;
         const CourseResInfo& res = *entry->res;
+        // An exercise handed to the exercise group is answered there under its own lesson.
+        const std::string& lesson = AnswerLessonId(res);
         int total = 0;
         int value = -1;
         const bool counted = res.isOpenQuestion
-            ? store->CountFlaggedAnswers(res.zyid, classId, res.kcid, res.ytlx, value, total)
-            : store->CountCorrectAnswers(res.zyid, classId, res.kcid, res.ytlx, value, total);
+            ? store->CountFlaggedAnswers(res.zyid, classId, lesson, res.ytlx, value, total)
+            : store->CountCorrectAnswers(res.zyid, classId, lesson, res.ytlx, value, total);
         if (counted)
             SetResAnswerStats(entry->res, value, total);
     }

@@ -1,12 +1,16 @@
 #include "InteractionTestSupport.h"
+#include "ResWndTestSupport.h"
 #include "WidgetTestSupport.h"
 
 #include "datastore/DbManager.h"
+#include "foundation/FileUtils.h"
+#include "foundation/StringUtils.h"
 #include "interaction/AnswerContext.h"
 #include "interaction/AnswerStatePopup.h"
 #include "interaction/CommitPanel.h"
 #include "interaction/LayeredMsg.h"
 #include "interaction/OpenXtGrpFrame.h"
+#include "interaction/ImgButton.h"
 #include "interaction/StudentShow.h"
 #include "shell/AppMessages.h"
 #include "tests/support/AnswerFixture.h"
@@ -100,10 +104,12 @@ private:
 
 class TestGroupFrame : public COpenXtGrpFrame {
 public:
-    TestGroupFrame(CInteractWnd* host, std::shared_ptr<AnswerContext> context)
-        : COpenXtGrpFrame(host), m_context(std::move(context))
+    TestGroupFrame(CInteractWnd* host, std::shared_ptr<AnswerContext> context, XtGrpParserPtr group = nullptr)
+        : COpenXtGrpFrame(host), m_context(std::move(context)), m_group(std::move(group))
     {
     }
+
+    XtGrpParserPtr GetGroupParser() const override { return m_group; }
 
 protected:
     bool IsPreviewOnly() const override { return false; }
@@ -111,7 +117,42 @@ protected:
 
 private:
     std::shared_ptr<AnswerContext> m_context;
+    XtGrpParserPtr m_group;
 };
+
+// The exercise group's pseudo-resource, which the group window's overlay shows.
+CourseResPtr GroupResource()
+{
+    auto resource = std::make_shared<CourseResInfo>();
+    resource->zyid = "Exercise_Resourse";
+    resource->kcid = ExerciseGroupType();
+    return resource;
+}
+
+// The group window's overlay over these entries; the group's page model reads the process's store.
+std::unique_ptr<CInteractWnd> MakeGroupOverlay(std::shared_ptr<AnswerContext> context,
+                                               const std::vector<XtGroupInfoPtr>& entries)
+{
+    auto group = std::make_shared<CXtGrpParser>(entries);
+    return WidgetTest::MakeOverlay(
+        [context, group](CInteractWnd* host, int) {
+            return std::unique_ptr<CLayeredFrame>(new TestGroupFrame(host, context, group));
+        },
+        GroupResource());
+}
+
+// Exercise `xtid` of lesson `lessonId` as the group holds it: under "Exercise_Group", its own lesson saved.
+XtGroupInfoPtr GroupEntry(const std::string& xtid, const std::string& lessonId, const std::string& usage)
+{
+    auto entry = std::make_shared<XtGroupInfo>();
+    entry->res = std::make_shared<CourseResInfo>();
+    entry->res->zyid = xtid;
+    entry->res->kcid = ExerciseGroupType();
+    entry->res->savedKcid = lessonId;
+    entry->res->ytlx = usage;
+    entry->res->groupKind = "1";
+    return entry;
+}
 
 class AnswerStatePopupTest : public ::testing::Test {
 protected:
@@ -125,6 +166,43 @@ protected:
     // choice A and C).
     void Open(const std::string& xtid, const std::string& tx)
     {
+        auto resource = std::make_shared<CourseResInfo>();
+        resource->zyid = xtid;
+        resource->kcid = "k1";
+        resource->ytlx = "1";
+        resource->groupKind = "1";
+        resource->tx = tx;
+        SaveExercise(xtid, tx);
+        std::shared_ptr<FakeContext> context = m_context;
+        m_wnd = WidgetTest::MakeOverlay(
+            [context, tx](CInteractWnd* host, int) {
+                return std::unique_ptr<CLayeredFrame>(new TestXtFrame(host, tx == "wendt", context));
+            },
+            resource);
+        m_frame = static_cast<COpenXtFrame*>(m_wnd->GetFrame());
+        m_popup = m_frame->GetAnswerStatePopup();
+        ASSERT_NE(nullptr, m_popup);
+    }
+    // The group window's overlay over the exercises (id, type) of lesson k1, in this order. The group's
+    // page model reads the process's store, the popup the test's.
+    void OpenGroup(const std::vector<std::pair<std::string, std::string>>& exercises)
+    {
+        std::vector<XtGroupInfoPtr> entries;
+        for (const auto& exercise : exercises) {
+            SaveExercise(exercise.first, exercise.second);
+            XTInfo stored;
+            ASSERT_TRUE(m_store->LoadExercise(exercise.first, stored));
+            ASSERT_TRUE(CDbManager::GetInstance()->SaveExercise(stored));
+            entries.push_back(GroupEntry(exercise.first, "k1", "1"));
+        }
+        m_entries = entries;
+        m_wnd = MakeGroupOverlay(m_context, entries);
+        m_frame = static_cast<COpenXtFrame*>(m_wnd->GetFrame());
+        m_popup = m_frame->GetAnswerStatePopup();
+        ASSERT_NE(nullptr, m_popup);
+    }
+    void SaveExercise(const std::string& xtid, const std::string& tx)
+    {
         XTInfo exercise;
         exercise.id = xtid;
         exercise.tx = tx;
@@ -136,22 +214,8 @@ protected:
             option->xx = letter;
             exercise.options.push_back(option);
         }
+        exercise.update_time = std::to_string(::GetTickCount()) + xtid;
         ASSERT_TRUE(m_store->SaveExercise(exercise));
-        auto resource = std::make_shared<CourseResInfo>();
-        resource->zyid = xtid;
-        resource->kcid = "k1";
-        resource->ytlx = "1";
-        resource->groupKind = "1";
-        resource->tx = tx;
-        std::shared_ptr<FakeContext> context = m_context;
-        m_wnd = WidgetTest::MakeOverlay(
-            [context, tx](CInteractWnd* host, int) {
-                return std::unique_ptr<CLayeredFrame>(new TestXtFrame(host, tx == "wendt", context));
-            },
-            resource);
-        m_frame = static_cast<COpenXtFrame*>(m_wnd->GetFrame());
-        m_popup = m_frame->GetAnswerStatePopup();
-        ASSERT_NE(nullptr, m_popup);
     }
     std::string Stored(const std::string& uid, const std::string& xtid)
     {
@@ -169,15 +233,26 @@ protected:
         m_store->CountCorrectAnswers(xtid, "7001", "k1", "1", correct, total);
         return total;
     }
-    std::string RunState(const std::string& xtid)
+    std::string RunState(const std::string& xtid, std::string* lessonId = nullptr)
     {
         XtAnswerStateList states;
         m_store->LoadAnswerUploadStates(states);
         for (const auto& state : states) {
-            if (state->xtid == xtid)
-                return state->status;
+            if (state->xtid != xtid)
+                continue;
+            if (lessonId)
+                *lessonId = state->kcid;
+            return state->status;
         }
         return "none";
+    }
+    CStudentShow* Tile(const std::string& uid)
+    {
+        for (CStudentShow* tile : m_popup->GetTiles()) {
+            if (tile->m_student && tile->m_student->uid == uid)
+                return tile;
+        }
+        return nullptr;
     }
 
     TestSupport::TempFolder m_folder;
@@ -186,6 +261,7 @@ protected:
     std::unique_ptr<CInteractWnd> m_wnd;
     COpenXtFrame* m_frame = nullptr;
     CAnswerStatePopup* m_popup = nullptr;
+    std::vector<XtGroupInfoPtr> m_entries;
 };
 
 TEST_F(AnswerStatePopupTest, KeysOfEachSourceBecomeTheStoredLetters)
@@ -358,6 +434,81 @@ TEST_F(AnswerStatePopupTest, ClosingTheWindowDuringARunStopsAndSavesIt)
     EXPECT_EQ("1", RunState("x-closed"));
 }
 
+// A card moves through the group with G, H, I and J and answers the exercise it is on. The answers
+// belong to each exercise's own lesson, where the tiles' counters, the lesson's answer lists and the
+// run's states find them.
+TEST_F(AnswerStatePopupTest, AGroupRunTakesEachCardsAnswerToItsCurrentExerciseAndCountsThemPerStudent)
+{
+    ResWndTest::DataRootScope root;
+    ASSERT_TRUE(root.Ok());
+    OpenGroup({{"x-g1", "danxt"}, {"x-g2", "duoxt"}});
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    EXPECT_EQ(std::vector<bool>{true}, m_context->m_receivers);
+
+    struct Key {
+        const char* uid;
+        const char* keytype;
+        const char* value;
+    };
+    const Key keys[] = {
+        {"s1", "0", "B"}, // the first exercise
+        {"s1", "1", "h"}, // on to the second, in either case
+        {"s1", "0", "CA"}, // a multiple choice keeps its letters in order
+        {"s1", "1", "H"}, // on the last exercise: stays there
+        {"s1", "0", "AD"}, // replaces the second's answer
+        {"s2", "1", "J"},  {"s2", "0", "C"}, {"s2", "1", "G"}, {"s2", "1", "g"}, // not before the first
+        {"s2", "1", "x"}, // no move
+        {"s2", "0", "A"},  {"s3", "1", "J"}, {"s3", "1", "I"}, {"s3", "0", "?"}, // no letter: nothing
+        {"s3", "0", "DA"}, // a single choice keeps the last letter
+        {"s3", "2", "A"}, // neither an answer nor a move
+    };
+    for (const Key& key : keys)
+        m_popup->OnCardJson(key.uid, key.keytype, key.value);
+    m_popup->OnCardKey("s3", "B"); // a group takes no plain key presses
+    EXPECT_EQ("B/0", Stored("s1", "x-g1"));
+    EXPECT_EQ("AD/0", Stored("s1", "x-g2"));
+    EXPECT_EQ("A/1", Stored("s2", "x-g1"));
+    EXPECT_EQ("C/0", Stored("s2", "x-g2"));
+    EXPECT_EQ("A/1", Stored("s3", "x-g1"));
+    EXPECT_EQ("none", Stored("s3", "x-g2"));
+    EXPECT_EQ(0, m_store->CountAnswers("x-g1", "7001", ExerciseGroupType(), "1"));
+
+    InteractionTest::PumpMessages();
+    ASSERT_EQ(3u, m_popup->GetTiles().size());
+    const std::pair<const char*, int> counters[] = {{"s1", 2}, {"s2", 2}, {"s3", 1}};
+    for (const auto& counter : counters) {
+        CStudentShow* tile = Tile(counter.first);
+        ASSERT_NE(nullptr, tile) << counter.first;
+        EXPECT_EQ(2, tile->m_counterTotal) << counter.first;
+        EXPECT_EQ(counter.second, tile->m_counterValue) << counter.first;
+    }
+    EXPECT_EQ(3, m_frame->m_clock->m_answered);
+
+    // The lesson's answer lists read what the group wrote.
+    StudentInfo s1;
+    s1.uid = "s1";
+    s1.classid = "7001";
+    AnswerList listed;
+    ASSERT_TRUE(m_store->LoadStudentAnswersForResources(
+        s1, std::vector<std::weak_ptr<XtGroupInfo>>(m_entries.begin(), m_entries.end()), listed));
+    ASSERT_EQ(2u, listed.size());
+    EXPECT_EQ("B", listed[0]->sxda);
+    EXPECT_EQ("AD", listed[1]->sxda);
+
+    ASSERT_TRUE(m_wnd->StopAnswering());
+    EXPECT_EQ((std::vector<bool>{true, false}), m_context->m_receivers);
+    for (const char* xtid : {"x-g1", "x-g2"}) {
+        std::string lessonId;
+        EXPECT_EQ("1", RunState(xtid, &lessonId)) << xtid;
+        EXPECT_EQ("k1", lessonId) << xtid;
+    }
+    EXPECT_EQ((std::vector<std::string>{"x-g1 2/3", "x-g2 0/2"}), m_context->m_stats);
+    m_popup->OnCardJson("s3", "1", "J");
+    m_popup->OnCardJson("s3", "0", "A");
+    EXPECT_EQ("none", Stored("s3", "x-g2")); // after the stop
+    EXPECT_FALSE(m_wnd->StartAnswering()); // the group is answered once
+}
+
 // The Friday lesson of class 7001 against the stand-in service, signed in and online.
 class OnlineContext : public AnswerContext {
 public:
@@ -391,34 +542,54 @@ private:
 class OnlineAnswerStatePopupTest : public ServiceTesting::AnswerServiceTest {
 protected:
     void TearDown() override { m_wnd.reset(); }
-    void Open(bool group = false)
+    // The overlay over an exercise of the Friday lesson.
+    void Open(const std::string& xtid = ServiceTesting::kSingleChoice)
     {
         auto resource = std::make_shared<CourseResInfo>();
-        resource->zyid = ServiceTesting::kSingleChoice;
+        resource->zyid = xtid;
         resource->kcid = ServiceTesting::kFridayLesson;
         resource->ytlx = ServiceTesting::kUsage;
         resource->groupKind = "1";
+        const bool written = Exercise(xtid).tx == "wendt";
         std::shared_ptr<AnswerContext> context = std::make_shared<OnlineContext>(m_store.get(), m_client.get());
         m_wnd = WidgetTest::MakeOverlay(
-            [context, group](CInteractWnd* host, int) {
-                if (group)
-                    return std::unique_ptr<CLayeredFrame>(new TestGroupFrame(host, context));
-                return std::unique_ptr<CLayeredFrame>(new TestXtFrame(host, false, context));
+            [context, written](CInteractWnd* host, int) {
+                return std::unique_ptr<CLayeredFrame>(new TestXtFrame(host, written, context));
             },
             resource);
         m_frame = static_cast<COpenXtFrame*>(m_wnd->GetFrame());
         m_popup = m_frame->GetAnswerStatePopup();
     }
+    // The group window's overlay over these exercises of the Friday lesson.
+    void OpenGroup(const std::vector<std::string>& xtids)
+    {
+        std::vector<XtGroupInfoPtr> entries;
+        for (const std::string& xtid : xtids) {
+            ASSERT_TRUE(CDbManager::GetInstance()->SaveExercise(Exercise(xtid)));
+            entries.push_back(GroupEntry(xtid, ServiceTesting::kFridayLesson, ServiceTesting::kUsage));
+        }
+        m_wnd = MakeGroupOverlay(std::make_shared<OnlineContext>(m_store.get(), m_client.get()), entries);
+        m_frame = static_cast<COpenXtFrame*>(m_wnd->GetFrame());
+        m_popup = m_frame->GetAnswerStatePopup();
+    }
     // "1" while the run's set waits to be sent; "none" before the stop and once the service took it.
-    std::string State()
+    std::string State(const std::string& xtid = ServiceTesting::kSingleChoice)
     {
         XtAnswerStateList states;
         m_store->LoadAnswerUploadStates(states);
         for (const auto& state : states) {
-            if (state->xtid == ServiceTesting::kSingleChoice)
+            if (state->xtid == xtid)
                 return state->status;
         }
         return "none";
+    }
+    CStudentShow* Tile(const std::string& uid)
+    {
+        for (CStudentShow* tile : m_popup->GetTiles()) {
+            if (tile->m_student && tile->m_student->uid == uid)
+                return tile;
+        }
+        return nullptr;
     }
     bool HasTile(const std::string& uid)
     {
@@ -427,6 +598,44 @@ protected:
                 return true;
         }
         return false;
+    }
+    // A run with one answer whose polls wait on a service that answers later than a poll's limit for its
+    // end command.
+    void StartAgainstASilentService()
+    {
+        for (const char* route : {"/Exercises/answer", "/Card/lists"})
+            ServiceTesting::Fault(route, "slow", -1, {{"delay", "20"}});
+        Open();
+        ASSERT_TRUE(m_wnd->StartAnswering());
+        EXPECT_TRUE(
+            m_frame->SubmitStudentAnswer("7001001", "A", ServiceTesting::kFridayLesson, ServiceTesting::kSingleChoice));
+        ASSERT_TRUE(ServiceTesting::WaitUntil(
+            [] {
+                return !ServiceTesting::Requests("/Exercises/answer").empty() &&
+                    !ServiceTesting::Requests("/Card/lists").empty();
+            },
+            10000));
+    }
+    // Student 7001003's answer as the phones' service keeps it, for the phone poll.
+    static void InjectPhoneAnswer(const std::string& xtid, const std::string& sxda, const char* isTrue,
+                                  const char* flag)
+    {
+        ServiceTesting::Control("inject",
+                                {{"kind", "answer4g"},
+                                 {"classid", ServiceTesting::kClass60},
+                                 {"xtid", xtid},
+                                 {"kcid", ServiceTesting::kFridayLesson},
+                                 {"ytlx", ServiceTesting::kUsage},
+                                 {"uid", "7001003"},
+                                 {"sxda", sxda},
+                                 {"is_true", isTrue},
+                                 {"flag", flag},
+                                 {"realname", "沈天佑"},
+                                 {"create_time", "1710469870"}});
+    }
+    static Json::Value Uploads(const char* kind)
+    {
+        return ServiceTesting::Control("uploads", {{"kind", kind}})["data"];
     }
 
     std::unique_ptr<CInteractWnd> m_wnd;
@@ -442,24 +651,13 @@ TEST_F(OnlineAnswerStatePopupTest, APhonePollAnswerShowsItsTileAndTheStopSendsTh
     const std::string xtid = ServiceTesting::kSingleChoice;
     EXPECT_TRUE(m_frame->SubmitStudentAnswer("7001001", "A", ServiceTesting::kFridayLesson, xtid));
     EXPECT_TRUE(m_frame->SubmitStudentAnswer("7001002", "B", ServiceTesting::kFridayLesson, xtid));
-    ServiceTesting::Control("inject",
-                            {{"kind", "answer4g"},
-                             {"classid", ServiceTesting::kClass60},
-                             {"xtid", xtid},
-                             {"kcid", ServiceTesting::kFridayLesson},
-                             {"ytlx", ServiceTesting::kUsage},
-                             {"uid", "7001003"},
-                             {"sxda", "A"},
-                             {"is_true", "1"},
-                             {"flag", "0"},
-                             {"realname", "沈天佑"},
-                             {"create_time", "1710469870"}});
+    InjectPhoneAnswer(xtid, "A", "1", "0");
     EXPECT_TRUE(InteractionTest::PumpUntil([&] { return HasTile("7001003"); }, 10000));
     EXPECT_TRUE(HasTile("7001001"));
     EXPECT_EQ("none", State());
 
     ASSERT_TRUE(m_wnd->StopAnswering());
-    auto uploads = [] { return ServiceTesting::Control("uploads", {{"kind", "answers"}})["data"]; };
+    auto uploads = [] { return Uploads("answers"); };
     ASSERT_TRUE(ServiceTesting::WaitUntil([&] { return uploads().size() == 1u && State() == "none"; }, 10000));
     InteractionTest::PumpFor(1000);
     ASSERT_EQ(1u, uploads().size()); // once
@@ -467,17 +665,51 @@ TEST_F(OnlineAnswerStatePopupTest, APhonePollAnswerShowsItsTileAndTheStopSendsTh
     EXPECT_GE(uploads()[0]["answers"].size(), 2u);
 }
 
+// The phones' service keeps a written answer as picture addresses: the poll stores the pictures, the
+// teacher's mark pins the tile and goes back to the service, and the run is recorded though only the
+// poll brought an answer.
+TEST_F(OnlineAnswerStatePopupTest, AWrittenAnswerOfThePhonePollArrivesWithItsPicturesAndItsMark)
+{
+    ResWndTest::DataRootScope root;
+    ASSERT_TRUE(root.Ok());
+    const std::string xtid = ServiceTesting::kOpenQuestion;
+    Open(xtid);
+    ASSERT_NE(nullptr, m_popup);
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    const std::string picture = ServiceTesting::ServiceBase() + "/files/images/wendt_7001003_1.png";
+    InjectPhoneAnswer(xtid, "<img src=\"" + picture + "\">", "0", "1");
+    ASSERT_TRUE(InteractionTest::PumpUntil(
+        [&] {
+            CStudentShow* tile = Tile("7001003");
+            return tile && tile->m_pin;
+        },
+        10000));
+    AnswerInfo stored;
+    stored.uid = "7001003";
+    stored.xtid = xtid;
+    stored.bjid = ServiceTesting::kClass60;
+    stored.kcid = ServiceTesting::kFridayLesson;
+    stored.sksylx = ServiceTesting::kUsage;
+    ASSERT_TRUE(m_store->LoadStudentAnswer(stored));
+    EXPECT_EQ(std::string::npos, stored.sxda.find("http")) << stored.sxda;
+    EXPECT_TRUE(Utils::FileExists(Utils::Utf8ToWide(stored.sxda))) << stored.sxda;
+    int flagged = 0, total = 0;
+    ASSERT_TRUE(m_store->CountFlaggedAnswers(xtid, ServiceTesting::kClass60, ServiceTesting::kFridayLesson,
+                                             ServiceTesting::kUsage, flagged, total));
+    EXPECT_EQ(1, flagged);
+    ASSERT_TRUE(ServiceTesting::WaitUntil([] { return Uploads("flags").size() == 1u; }, 10000));
+    EXPECT_EQ("7001003", Uploads("flags")[0]["uid"].asString());
+    EXPECT_EQ("1", Uploads("flags")[0]["flag"].asString());
+
+    EXPECT_TRUE(ServiceTesting::Requests("/Card/lists").empty()); // cards answer no written exercise
+    ASSERT_TRUE(m_wnd->StopAnswering());
+    EXPECT_EQ("1", State(xtid)); // written answers were sent one by one: no set follows
+    EXPECT_TRUE(Uploads("answers").empty());
+}
+
 TEST_F(OnlineAnswerStatePopupTest, AStopAgainstAServiceThatDoesNotReplyEndsWithinItsBound)
 {
-    // Longer than a poll's limit for its end command.
-    for (const char* route : {"/Exercises/answer", "/Card/lists"})
-        ServiceTesting::Fault(route, "slow", -1, {{"delay", "20"}});
-    Open();
-    ASSERT_TRUE(m_wnd->StartAnswering());
-    EXPECT_TRUE(
-        m_frame->SubmitStudentAnswer("7001001", "A", ServiceTesting::kFridayLesson, ServiceTesting::kSingleChoice));
-    ASSERT_TRUE(
-        ServiceTesting::WaitUntil([] { return ServiceTesting::Requests("/Exercises/answer").size() > 0; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(StartAgainstASilentService());
     const ULONGLONG started = ::GetTickCount64();
     ASSERT_TRUE(m_wnd->StopAnswering());
     const ULONGLONG took = ::GetTickCount64() - started;
@@ -487,6 +719,18 @@ TEST_F(OnlineAnswerStatePopupTest, AStopAgainstAServiceThatDoesNotReplyEndsWithi
     EXPECT_EQ(std::wstring(CAnswerStatePopup::kStoppingText), m_frame->m_banner->m_text);
     EXPECT_EQ(0, m_frame->m_banner->m_visible);
     EXPECT_FALSE(m_popup->IsRunning());
+}
+
+// Closing the window mid-run stops the run first: bounded as a stop is, and the run is kept and sent.
+TEST_F(OnlineAnswerStatePopupTest, ClosingTheWindowMidRunAgainstAServiceThatDoesNotReplyEndsWithinTheStopsBound)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAgainstASilentService());
+    const ULONGLONG started = ::GetTickCount64();
+    m_wnd.reset();
+    m_popup = nullptr;
+    EXPECT_LT(::GetTickCount64() - started, CAnswerStatePopup::kStopWaitLimitMs + 2000u);
+    ASSERT_TRUE(ServiceTesting::WaitUntil([] { return Uploads("answers").size() == 1u; }, 10000));
+    EXPECT_EQ("7001001", Uploads("answers")[0]["answers"][0]["uid"].asString());
 }
 
 TEST_F(OnlineAnswerStatePopupTest, ARefusedStartOfThePhonePollIsShownOnTheBanner)
@@ -503,15 +747,31 @@ TEST_F(OnlineAnswerStatePopupTest, ARefusedStartOfThePhonePollIsShownOnTheBanner
     EXPECT_TRUE(m_wnd->StopAnswering());
 }
 
-TEST_F(OnlineAnswerStatePopupTest, AGroupRunPollsNothing)
+TEST_F(OnlineAnswerStatePopupTest, AGroupRunPollsNothingAndSendsEachExercisesAnswersUnderItsOwnLesson)
 {
-    Open(true);
+    ResWndTest::DataRootScope root;
+    ASSERT_TRUE(root.Ok());
+    OpenGroup({ServiceTesting::kSingleChoice, ServiceTesting::kMultipleChoice});
     ASSERT_NE(nullptr, m_popup);
     ASSERT_TRUE(m_wnd->StartAnswering());
     InteractionTest::PumpFor(1500); // three poll intervals
     EXPECT_TRUE(ServiceTesting::Requests("/Exercises/answer").empty());
     EXPECT_TRUE(ServiceTesting::Requests("/Card/lists").empty());
+    m_popup->OnCardJson("7001001", "0", "A");
+    m_popup->OnCardJson("7001001", "1", "H");
+    m_popup->OnCardJson("7001001", "0", "ABD");
+    m_popup->OnCardJson("7001002", "0", "B");
     EXPECT_TRUE(m_wnd->StopAnswering());
+
+    ASSERT_TRUE(ServiceTesting::WaitUntil([] { return Uploads("answers").size() == 2u; }, 10000));
+    std::map<std::string, size_t> answersBySet;
+    for (const Json::Value& upload : Uploads("answers")) {
+        EXPECT_EQ(ServiceTesting::kFridayLesson, upload["kcid"].asString());
+        answersBySet[upload["xtid"].asString()] = upload["answers"].size();
+    }
+    EXPECT_EQ(
+        (std::map<std::string, size_t>{{ServiceTesting::kSingleChoice, 2u}, {ServiceTesting::kMultipleChoice, 1u}}),
+        answersBySet);
 }
 
 } // namespace

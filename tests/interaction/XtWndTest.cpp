@@ -1,6 +1,7 @@
 #include "interaction/InteractWnd.h"
 #include "interaction/OpenXtGrpWnd.h"
 #include "interaction/OpenXtWnd.h"
+#include "interaction/OverlayFrames.h"
 
 #include "datastore/CacheFolders.h"
 #include "datastore/DbManager.h"
@@ -150,7 +151,7 @@ TEST_F(XtWndTest, ZoomingScalesTheBodyFontByTheStepAndPicturesByTheScaleFromThei
     view.Destroy();
 }
 
-TEST_F(XtWndTest, TheGroupWindowZoomsOnRequestShowsResultsAndOpensTheExerciseARowNames)
+TEST_F(XtWndTest, TheGroupWindowZoomsOnRequestShowsResultsOnceItsRunStopsAndOpensTheExerciseARowNames)
 {
     XtGroupData group;
     group.groupRes = std::make_shared<CourseResInfo>();
@@ -164,8 +165,12 @@ TEST_F(XtWndTest, TheGroupWindowZoomsOnRequestShowsResultsAndOpensTheExerciseARo
         entry->res->groupNumber = i;
         group.exercises.push_back(entry);
     }
+    // The program's frames: the group's overlay runs the group's answering.
+    InstallOverlayFrames();
     COpenXtGrpWnd wnd(group, &m_owner);
-    ASSERT_TRUE(wnd.OpenShow());
+    const bool shown = wnd.OpenShow();
+    CInteractWnd::SetOverlayFrameFactory(nullptr);
+    ASSERT_TRUE(shown);
     EXPECT_TRUE(wnd.IsGroupWindow());
     ASSERT_TRUE(wnd.GetView().IsLoaded());
     const HWND view = wnd.GetView().GetHwnd();
@@ -184,8 +189,12 @@ TEST_F(XtWndTest, TheGroupWindowZoomsOnRequestShowsResultsAndOpensTheExerciseARo
     SendMessageW(wnd.GetHwnd(), UWM_XTGROUP_ZOOM, 0, 0);
     EXPECT_DOUBLE_EQ(1.15, wnd.GetView().GetZoomScale());
 
+    // The group's run ends on the result page.
+    const std::shared_ptr<CInteractWnd> groupOverlay = wnd.GetOverlay();
+    ASSERT_NE(nullptr, groupOverlay);
+    ASSERT_TRUE(groupOverlay->StartAnswering());
     EXPECT_FALSE(wnd.IsResultsShown());
-    wnd.ShowResults();
+    ASSERT_TRUE(groupOverlay->StopAnswering());
     EXPECT_TRUE(wnd.IsResultsShown());
     for (int i = 1; i <= 3; ++i) {
         const std::string title = "[name=\"" + std::to_string(i) + "-title\"]";

@@ -255,6 +255,15 @@ TEST_F(LessonResourcesTest, OfflineCountsShowTheRateAndOpenQuestionCountsOnlyOnc
     // A count for a lesson that is no longer the current one is dropped.
     m_dialog->RefreshAnswerStats("k9");
     EXPECT_EQ(-1, FindRow("x2")->GetResource()->correct);
+    // While the exercise group holds an exercise, its answers are still counted under its own lesson.
+    answered->savedKcid = answered->kcid;
+    answered->kcid = "Exercise_Group";
+    answered->correct = -1;
+    m_dialog->RefreshAnswerStats("k1");
+    EXPECT_EQ(2, answered->correct);
+    EXPECT_EQ(3, answered->submitted);
+    answered->kcid = answered->savedKcid;
+    answered->savedKcid.clear();
 }
 
 // Online the counts follow the service's answers, fetched on a worker; its end reaches the window,
