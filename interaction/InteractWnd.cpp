@@ -1,5 +1,6 @@
 #include "interaction/InteractWnd.h"
 
+#include "datastore/CachedFiles.h"
 #include "foundation/OwnedMessage.h"
 #include "foundation/WindowThreadCall.h"
 #include "interaction/AnswerChartPopup.h"
@@ -10,6 +11,8 @@
 #include "interaction/LayeredFrame.h"
 #include "interaction/LayeredImgCtrl.h"
 #include "interaction/LayeredMsg.h"
+#include "interaction/LayeredResRow.h"
+#include "interaction/LayeredResView.h"
 #include "interaction/OpenResWnd.h"
 #include "interaction/OpenXtFrame.h"
 #include "interaction/OpenXtGrpWnd.h"
@@ -18,6 +21,7 @@
 #include "interaction/WdtXsdaDlg.h"
 #include "interaction/RaceWinner.h"
 #include "interaction/RacingDlg.h"
+#include "interaction/ResListDlg.h"
 #include "interaction/TimerSettingPopup.h"
 #include "shell/AppMessages.h"
 #include "shell/ClientApp.h"
@@ -136,6 +140,9 @@ LRESULT CInteractWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case UWM_RES_DOWNLOAD_PROGRESS:
         OnItemProgress(wParam, reinterpret_cast<ResProgressInfo*>(lParam));
+        return 0;
+    case UWM_OPEN_RESOURCE:
+        OnOpenResource(wParam, Utils::TakeOwned<CourseResPtr>(lParam));
         return 0;
     case UWM_HTTP_PROJECT:
         PostMessage(UWM_PHOTO_PROJECTION, 1);
@@ -337,8 +344,58 @@ void CInteractWnd::OnAnswerTimeWarning(WPARAM, LPARAM)
 
 void CInteractWnd::OnItemProgress(WPARAM, ResProgressInfo* progress)
 {
-    // The record travels with the message; the resource list that shows progress comes with its popup.
-    std::unique_ptr<ResProgressInfo> owned(progress);
+    const std::unique_ptr<ResProgressInfo> owned(progress);
+    if (!owned)
+        return;
+    const std::shared_ptr<CPopupDlg> popup = FindCoursePopup(m_frame.get(), CoursePopupKind::kResList);
+    auto* list = dynamic_cast<CResListDlg*>(popup.get());
+    if (!list || !CLayeredWidget::HasChild(m_frame.get(), list))
+        return;
+    for (CLayeredResInfoPane* row : list->GetView()->GetRows()) {
+        const CourseResPtr& res = row->GetResource();
+        if (!res || res->zyid != owned->zyid)
+            continue;
+        row->SetPercentage(owned->percent);
+        // Only a transfer's last report is posted here: a clear flag means another one has started since.
+        if (!owned->finished)
+            res->state = 4;
+        else
+            res->state = owned->percent == 100 ? GetMaterialCacheState(res->zyid) : 3;
+        row->Invalidate();
+    }
+}
+
+void CInteractWnd::OnOpenResource(WPARAM wParam, std::unique_ptr<CourseResPtr> res)
+{
+    const std::shared_ptr<CPopupDlg> list = FindCoursePopup(m_frame.get(), CoursePopupKind::kResList);
+    if (list && list->m_visible)
+        PostMessage(UWM_HIDE_POPUP, static_cast<WPARAM>(list->m_id));
+    if (HWND controller = GetControllerHwnd())
+        ::PostMessageW(controller, UWM_HIDE_CURRENT_RESWND, 0, 0);
+    // The lesson window checks the download and passes the resource on to the controller.
+    if (HWND lesson = GetLessonWindowHwnd())
+        Utils::PostOwned(lesson, UWM_OPEN_RESOURCE, wParam, std::move(res));
+}
+
+HWND CInteractWnd::GetControllerHwnd() const
+{
+    CMainWnd* controller = CClientApp::GetMainWnd();
+    return controller ? controller->GetHwnd() : nullptr;
+}
+
+HWND CInteractWnd::GetLessonWindowHwnd() const
+{
+    CMainWnd* controller = CClientApp::GetMainWnd();
+    LessonWindow* lesson = controller ? controller->GetLessonWindow() : nullptr;
+    return lesson ? lesson->GetHwnd() : nullptr;
+}
+
+LayeredResList* CInteractWnd::GetResList() const
+{
+    const std::shared_ptr<CPopupDlg> popup = FindCoursePopup(m_frame.get(), CoursePopupKind::kResList);
+    auto* list = dynamic_cast<CResListDlg*>(popup.get());
+    // The store keeps the popup (and its view) alive beyond this call.
+    return list ? list->GetView() : nullptr;
 }
 
 bool CInteractWnd::StartAnswering()

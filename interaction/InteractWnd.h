@@ -20,6 +20,7 @@
 #include <string>
 
 class CAnswerChartPopup;
+class LayeredResList;
 class CAnswerStatePopup;
 class CLayeredFrame;
 class CLayeredWidget;
@@ -65,6 +66,9 @@ public:
     virtual void OnAnswerDone(WPARAM wParam, LPARAM lParam);
     virtual void OnAnswerTimeWarning(WPARAM wParam, LPARAM lParam);
     virtual void OnItemProgress(WPARAM wParam, ResProgressInfo* progress);
+    // UWM_OPEN_RESOURCE from a row of the resource list: the list hides, the controller hides the
+    // current resource window and the lesson window gets the resource to open.
+    virtual void OnOpenResource(WPARAM wParam, std::unique_ptr<CourseResPtr> res);
     // UI thread; under the answering lock.
     virtual bool StartAnswering();
     virtual bool StopAnswering();
@@ -116,6 +120,8 @@ public:
     bool ToggleAnswerChart();
     // Any thread: hides the lesson's resource list when it is shown.
     bool CloseResList();
+    // UI thread: the list of the lesson's resource-list popup, whichever frame shows it; null without one.
+    LayeredResList* GetResList() const;
     // The controller's students of the current class, once their loading has ended.
     StudentList GetClassStudents();
     std::string GetCurrentClassId() const;
@@ -131,6 +137,11 @@ public:
     CourseResPtr GetResource() const { return m_resource; }
     int GetKind() const { return m_kind; }
     bool IsAnswering() const { return m_answering != 0; }
+
+protected:
+    // Where the resource list's choice goes; null without a controller or lesson window.
+    virtual HWND GetControllerHwnd() const;
+    virtual HWND GetLessonWindowHwnd() const;
 
 private:
     // The photo projection, opened, closed or toggled by UWM_PHOTO_PROJECTION.

@@ -12,6 +12,7 @@
 #include "interaction/RaceContext.h"
 #include "interaction/RacingDlg.h"
 #include "interaction/RandomDlg.h"
+#include "interaction/ResListDlg.h"
 #include "shell/ClientApp.h"
 #include "shell/MainWnd.h"
 
@@ -286,6 +287,7 @@ void CLayeredFrame::CreatePopups()
 {
     CreateRacePopup();
     CreateRandomPopup();
+    CreateResListPopup();
 }
 
 std::shared_ptr<RaceContext> CLayeredFrame::MakeRaceContext() const
@@ -309,6 +311,15 @@ void CLayeredFrame::CreateRandomPopup()
         return;
     auto* popup = new CRandomDlg(this, MakeRaceContext());
     StoreCoursePopup(key, CoursePopupKind::kRandom, std::static_pointer_cast<CPopupDlg>(GetChildPtr(this, popup)));
+}
+
+void CLayeredFrame::CreateResListPopup()
+{
+    const std::string key = GetCourseKey();
+    if (key.empty() || FindCoursePopup(key, CoursePopupKind::kResList))
+        return;
+    auto* popup = new CResListDlg(this);
+    StoreCoursePopup(key, CoursePopupKind::kResList, std::static_pointer_cast<CPopupDlg>(GetChildPtr(this, popup)));
 }
 
 void CLayeredFrame::CreateBanner()

@@ -98,6 +98,8 @@ public:
     // The lesson's race and random-pick popups, made by its first frame (none without a lesson).
     virtual void CreateRacePopup();
     virtual void CreateRandomPopup();
+    // The lesson's resource list, filled from the lesson window when the first frame makes it.
+    virtual void CreateResListPopup();
     virtual void CreateBanner();
     virtual bool HasStoredAnswers() const { return false; }
     virtual bool IsGroup() const { return false; }

@@ -56,6 +56,11 @@ bool CResourceOverlayView::SetRaceWinner(const std::shared_ptr<StudentInfo>& stu
     return m_overlay->SetRaceWinner(student);
 }
 
+LayeredResList* CResourceOverlayView::GetResList()
+{
+    return m_overlay->GetResList();
+}
+
 bool CResourceOverlayView::SetAnswerTime(int minutes)
 {
     return m_overlay->SetAnswerTime(minutes);

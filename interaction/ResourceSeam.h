@@ -28,6 +28,7 @@ public:
     bool IsRaceRunning() override;
     bool SetRaceWinner(const std::shared_ptr<StudentInfo>& student) override;
     bool SetAnswerTime(int minutes) override;
+    LayeredResList* GetResList() override;
 
 private:
     std::shared_ptr<CInteractWnd> m_overlay;

@@ -9,7 +9,7 @@
 #include "foundation/MemDC.h"
 #include "foundation/StringUtils.h"
 #include "foundation/SystemFonts.h"
-#include "workspace/LessonImageCache.h"
+#include "shell/LessonImageCache.h"
 
 #include <gdiplus.h>
 

@@ -2,7 +2,7 @@
 
 #include "foundation/StringUtils.h"
 #include "shell/AppMessages.h"
-#include "workspace/LessonImageCache.h"
+#include "shell/LessonImageCache.h"
 
 #include <windowsx.h>
 

@@ -4,7 +4,7 @@
 #include "shell/AppMessages.h"
 #include "skin/CtrlStyleSettings.h"
 #include "skin/SkinButton.h"
-#include "workspace/LessonImageCache.h"
+#include "shell/LessonImageCache.h"
 
 #include <windowsx.h>
 

@@ -4,7 +4,7 @@
 #include "shell/AppMessages.h"
 #include "shell/BlankDlg.h"
 #include "workspace/PanelPlacement.h"
-#include "workspace/ResPaneStyle.h"
+#include "shell/ResPaneStyle.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include "shell/AppMessages.h"
 #include "skin/SkinWnd.h"
 #include "skin/StyleSetting.h"
-#include "workspace/DocIconCache.h"
+#include "shell/DocIconCache.h"
 #include "workspace/TabPanel.h"
 
 #include <commctrl.h>

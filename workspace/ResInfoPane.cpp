@@ -7,8 +7,8 @@
 #include "foundation/OwnedMessage.h"
 #include "shell/AppMessages.h"
 #include "skin/ToolTips.h"
-#include "workspace/DocIconCache.h"
-#include "workspace/ResPaneStyle.h"
+#include "shell/DocIconCache.h"
+#include "shell/ResPaneStyle.h"
 
 #include <shellapi.h>
 #include <windowsx.h>
@@ -21,8 +21,6 @@ constexpr Gdiplus::ARGB kTitleColor = 0xFF000000;
 constexpr Gdiplus::ARGB kHoverColor = 0xFE4D8DF4;
 constexpr Gdiplus::ARGB kClickedColor = 0xFEC85096;
 constexpr Gdiplus::ARGB kValueColor = 0xFE3A9121;
-constexpr Gdiplus::ARGB kPieColor = 0xFEA5E52D;
-constexpr Gdiplus::ARGB kQueuedColor = 0xFE6AC4E4;
 const wchar_t kSubmittedLabel[] = L"提交:";
 const wchar_t kMarkedLabel[] = L"标记:";
 const wchar_t kRateLabel[] = L"正确率:";
@@ -326,37 +324,7 @@ void CResInfoPane::OnDraw(Win32xx::CDC* dc)
         DrawPaneText(graphics, m_text, font, titleColor, m_titleBox);
 
     if (!IsExercise()) {
-        const RECT& box = m_statusBox;
-        const int width = box.right - box.left;
-        const int height = box.bottom - box.top;
-        switch (m_res->state) {
-        case 2:
-        case 3: {
-            const auto& mark = m_res->state == 2 ? style.doneMark : style.failedMark;
-            if (mark)
-                graphics.DrawImage(mark.get(), static_cast<INT>(box.left), static_cast<INT>(box.top), width, height);
-            break;
-        }
-        case 4: {
-            Gdiplus::GraphicsPath clip;
-            clip.AddEllipse(box.left - 1, box.top - 1, width + 2, height + 2);
-            graphics.SetClip(&clip);
-            Gdiplus::SolidBrush pie{Gdiplus::Color(kPieColor)};
-            const int percent = m_lastPercent < 0 ? 0 : m_lastPercent;
-            graphics.FillPie(&pie, box.left, box.top, width, height, 270.0f, percent * 3.6f);
-            graphics.ResetClip();
-            Gdiplus::Pen outline{Gdiplus::Color(kPieColor), 1.0f};
-            graphics.DrawEllipse(&outline, box.left, box.top, width, height);
-            break;
-        }
-        case 1: {
-            Gdiplus::Pen outline{Gdiplus::Color(kQueuedColor), 1.0f};
-            graphics.DrawEllipse(&outline, box.left, box.top, width, height);
-            break;
-        }
-        default:
-            break;
-        }
+        DrawResDownloadMark(graphics, m_statusBox, m_res->state, m_lastPercent);
         return;
     }
     if (!m_res->isOpenQuestion && m_res->correct != -1) {

@@ -1,7 +1,7 @@
 #include "workspace/ResTreeHeaders.h"
 
 #include "shell/AppMessages.h"
-#include "workspace/ResPaneStyle.h"
+#include "shell/ResPaneStyle.h"
 
 namespace {
 

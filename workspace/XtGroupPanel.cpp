@@ -6,9 +6,9 @@
 #include "skin/CtrlStyleSettings.h"
 #include "skin/SkinButton.h"
 #include "skin/ToolTips.h"
-#include "workspace/GdiplusHold.h"
+#include "shell/GdiplusHold.h"
 #include "workspace/PanelPlacement.h"
-#include "workspace/ResPaneStyle.h"
+#include "shell/ResPaneStyle.h"
 
 #include <algorithm>
 

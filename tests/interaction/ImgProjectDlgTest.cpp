@@ -40,7 +40,10 @@ protected:
         m_wnd = WidgetTest::MakeOverlay();
         for (int i = 0; i < 3; ++i) {
             m_photos.push_back(m_folder.File(L"photo" + std::to_wstring(i) + L".bmp"));
-            ASSERT_TRUE(WidgetTest::WriteBmp(m_photos.back(), 200 + 100 * i, 100, [](int, int) { return 0x336699u; }));
+            // Sky over a lawn, so that a screenshot shows where the picture ends.
+            ASSERT_TRUE(WidgetTest::WriteBmp(m_photos.back(), 200 + 100 * i, 100, [](int, int y) {
+                return y < 60 ? 0x336699u + static_cast<uint32_t>(y) * 0x010101u : 0x3A9121u;
+            }));
         }
     }
 
@@ -100,6 +103,7 @@ TEST_F(ImgProjectDlgTest, RemoteCommandsReachTheShownPopupAndNewPhotosWaitForThe
 
     ASSERT_TRUE(Frame()->OnToolbarCommand(ID_BTN_PROJECTION));
     EXPECT_EQ(L"1/3", popup->GetTitle());
+    WidgetTest::HoldForScreenshot("projection", *popup);
     EXPECT_FALSE(Frame()->FindChild(ID_BTN_CLOSE)->m_enabled);
     EXPECT_FLOAT_EQ(viewer->FitScale(), viewer->GetCurrentState()->scale);
 

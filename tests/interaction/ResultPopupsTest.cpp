@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -226,22 +225,6 @@ protected:
     COpenXtFrame* m_frame = nullptr;
 };
 
-// tools/screens/take_popup_screenshots.sh asks for a scene by name: when it is this one, the popup's
-// rectangle goes into the file the script waits for, and the overlay stays on the screen until the
-// script has taken its picture and removed the file (a minute at most).
-void HoldForScreenshot(const char* scene, const CLayeredWidget& popup)
-{
-    const char* wanted = std::getenv("OLVIX_SCREENSHOT_SCENE");
-    const char* ready = std::getenv("OLVIX_SCREENSHOT_READY");
-    if (!wanted || !ready || std::string(wanted) != scene)
-        return;
-    {
-        std::ofstream file(ready);
-        file << popup.m_w << "x" << popup.m_h << "+" << popup.m_x << "+" << popup.m_y << "\n";
-    }
-    InteractionTest::PumpUntil([&] { return !std::ifstream(ready).good(); }, 60000);
-}
-
 // The groups of a statistics popup as "label:name,name" lines.
 std::vector<std::string> Describe(const CStatisticPopup& popup)
 {
@@ -382,7 +365,7 @@ TEST_F(ResultPopupsTest, LongNamesAreCutAtTheCellAndABigClassFitsTheBody)
         Store("s" + std::to_string(i), std::string(1, static_cast<char>('A' + i % 4)));
     popup = ShowStatistics();
     ASSERT_NE(nullptr, popup);
-    HoldForScreenshot("statistics", *popup);
+    WidgetTest::HoldForScreenshot("statistics", *popup);
     const TableGeometry big = Geometry(*popup);
     const int namesPerRow = popup->m_cellsPerRow - 1;
     ASSERT_GE(namesPerRow, 1);
@@ -547,7 +530,7 @@ TEST_F(ResultPopupsTest, ChartBarsShowEachOptionsShareOfTheClass)
     Store("s3", "B");
     CAnswerChartPopup* chart = ShowChart();
     ASSERT_NE(nullptr, chart);
-    HoldForScreenshot("chart", *chart);
+    WidgetTest::HoldForScreenshot("chart", *chart);
     EXPECT_EQ((std::vector<std::wstring>{L"A", L"B", L"C", L"D", L"未作答"}), chart->m_optionLabels);
     EXPECT_EQ((std::vector<std::wstring>{L"100%", L"80%", L"60%", L"40%", L"20%", L"0%"}), chart->m_axisLabels);
     const CAnswerChartPopup::Layout& layout = chart->GetLayout();

@@ -8,6 +8,9 @@
 #include <gdiplus.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace WidgetTest {
 
@@ -111,6 +114,19 @@ std::unique_ptr<CInteractWnd> MakeOverlay(CInteractWnd::FrameFactory factory, Co
 std::unique_ptr<CInteractWnd> MakeBareOverlay()
 {
     return MakeOverlay([](CInteractWnd* host, int) { return std::unique_ptr<CLayeredFrame>(new BareFrame(host)); });
+}
+
+void HoldForScreenshot(const char* scene, const CLayeredWidget& popup)
+{
+    const char* wanted = std::getenv("OLVIX_SCREENSHOT_SCENE");
+    const char* ready = std::getenv("OLVIX_SCREENSHOT_READY");
+    if (!wanted || !ready || std::string(wanted) != scene)
+        return;
+    {
+        std::ofstream file(ready);
+        file << popup.m_w << "x" << popup.m_h << "+" << popup.m_x << "+" << popup.m_y << "\n";
+    }
+    InteractionTest::PumpUntil([&] { return !std::ifstream(ready).good(); }, 60000);
 }
 
 bool RecordingWidget::Note(const char* what, bool childTook)

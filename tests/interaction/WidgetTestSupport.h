@@ -60,6 +60,11 @@ std::unique_ptr<CInteractWnd> MakeOverlay(CInteractWnd::FrameFactory factory = n
 // BareFrame overlays.
 std::unique_ptr<CInteractWnd> MakeBareOverlay();
 
+// tools/screens/take_popup_screenshots.sh asks for a scene by name: when it is this one, the popup's
+// rectangle goes into the file the script waits for, and the overlay stays on the screen until the
+// script has taken its picture and removed the file (a minute at most).
+void HoldForScreenshot(const char* scene, const CLayeredWidget& popup);
+
 // Records the events that reach it into a shared log and answers as told.
 class RecordingWidget : public CLWidgetContainer {
 public:

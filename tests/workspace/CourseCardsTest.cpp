@@ -8,7 +8,7 @@
 #include "tests/foundation/DrawingTestSupport.h"
 #include "tests/shell/DialogTestSupport.h"
 #include "tests/workspace/PanelTestSupport.h"
-#include "workspace/LessonImageCache.h"
+#include "shell/LessonImageCache.h"
 #include "workspace/PanelPlacement.h"
 
 #include <gtest/gtest.h>

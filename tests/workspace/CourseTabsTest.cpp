@@ -7,7 +7,7 @@
 #include "tests/datastore/StoreFixture.h"
 #include "tests/foundation/DrawingTestSupport.h"
 #include "tests/workspace/LessonTestSupport.h"
-#include "workspace/DocIconCache.h"
+#include "shell/DocIconCache.h"
 #include "workspace/OpenCourseTab.h"
 #include "workspace/TabPanel.h"
 

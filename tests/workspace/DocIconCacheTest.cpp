@@ -1,4 +1,4 @@
-#include "workspace/DocIconCache.h"
+#include "shell/DocIconCache.h"
 
 #include "foundation/AppInfo.h"
 

@@ -1,7 +1,7 @@
 // The lesson pictures by name: ".jpg" before ".png", a file that is no picture falls back to the other
 // extension, and only the names the cache knows are loaded.
 
-#include "workspace/LessonImageCache.h"
+#include "shell/LessonImageCache.h"
 
 #include "foundation/AppInfo.h"
 #include "tests/foundation/DrawingTestSupport.h"

@@ -12,7 +12,7 @@
 #include "tests/workspace/LessonTestSupport.h"
 #include "workspace/CourseResView.h"
 #include "workspace/ResInfoPane.h"
-#include "workspace/ResPaneStyle.h"
+#include "shell/ResPaneStyle.h"
 #include "workspace/SplitResView.h"
 
 #include <gtest/gtest.h>

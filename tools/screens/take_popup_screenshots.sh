@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Takes the screenshots of the exercise frame's statistics and chart popups in docs/screenshots/: the
-# interaction tests show each scene on an overlay under Xvfb and hold it while this script takes the
-# popup's rectangle off the screen. Run from the worktree root after a build of the x86_64 tree; look at
-# every picture afterwards.
+# Takes the screenshots of overlay popups (statistics, chart, resource list, projection) in
+# docs/screenshots/: the interaction tests show each scene on an overlay under Xvfb and hold it while
+# this script takes the popup's rectangle off the screen. Run from the worktree root after a build of
+# the x86_64 tree; look at every picture afterwards.
 set -euo pipefail
 root=$(git rev-parse --show-toplevel)
 cd "$root"
@@ -33,6 +33,17 @@ shoot() { # test scene file
   wait "$pid" || true
 }
 
-shoot 'ResultPopupsTest.LongNamesAreCutAtTheCellAndABigClassFitsTheBody' statistics statistics.png
-shoot 'ResultPopupsTest.ChartBarsShowEachOptionsShareOfTheClass' chart answer-chart.png
+# test|scene|file; with scene names as arguments only those are taken.
+scenes=(
+  'ResultPopupsTest.LongNamesAreCutAtTheCellAndABigClassFitsTheBody|statistics|statistics.png'
+  'ResultPopupsTest.ChartBarsShowEachOptionsShareOfTheClass|chart|answer-chart.png'
+  'ResListPopupTest.ExerciseRowsShowNoIconOrMarkAndADownloadShowsItsPie|reslist|resource-list.png'
+  'ImgProjectDlgTest.RemoteCommandsReachTheShownPopupAndNewPhotosWaitForTheNextShowing|projection|projection.png'
+)
+for scene in "${scenes[@]}"; do
+  IFS='|' read -r test name file <<<"$scene"
+  if [ $# -eq 0 ] || [[ " $* " == *" $name "* ]]; then
+    shoot "$test" "$name" "$file"
+  fi
+done
 echo "screenshots in $out: look at each of them"

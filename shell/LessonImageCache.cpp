@@ -1,8 +1,8 @@
-#include "workspace/LessonImageCache.h"
+#include "shell/LessonImageCache.h"
 
 #include "foundation/AppInfo.h"
 #include "foundation/DrawingHelpers.h"
-#include "workspace/GdiplusHold.h"
+#include "shell/GdiplusHold.h"
 
 const wchar_t* const LessonImageCache::kNames[18] = {
     L"地理",     L"化学",     L"历史",     L"生物",     L"思想政治", L"物理",     L"英语",     L"语文", L"所有课程",

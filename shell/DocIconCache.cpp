@@ -1,8 +1,8 @@
-#include "workspace/DocIconCache.h"
+#include "shell/DocIconCache.h"
 
 #include "foundation/AppInfo.h"
 #include "foundation/DrawingHelpers.h"
-#include "workspace/GdiplusHold.h"
+#include "shell/GdiplusHold.h"
 
 #include <windows.h>
 

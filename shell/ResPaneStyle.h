@@ -66,6 +66,9 @@ void DrawResRowBackground(Gdiplus::Graphics& graphics, const RECT& rect);
 void DrawResCatHeader(Gdiplus::Graphics& graphics, const RECT& rect, const std::wstring& name);
 // A course group header: grey fill, a small triangle and the course title up to `textRight`.
 void DrawResGroupHeader(Gdiplus::Graphics& graphics, const RECT& rect, const std::wstring& title, int textRight);
+// A material's download state in its mark box: the done or failed picture (2, 3), a pie of `percent`
+// growing clockwise from the top while it downloads (4), a ring while it waits (1), nothing else.
+void DrawResDownloadMark(Gdiplus::Graphics& graphics, const RECT& box, int state, int percent);
 // The background of the resource area's panels: a pale fill and the row frame repeated down the left
 // edge, the last copy cut.
 void DrawWorkspaceBackground(Gdiplus::Graphics& graphics, const RECT& client);

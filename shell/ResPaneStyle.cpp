@@ -1,11 +1,11 @@
-#include "workspace/ResPaneStyle.h"
+#include "shell/ResPaneStyle.h"
 
 #include "foundation/DrawingHelpers.h"
 #include "foundation/SystemFonts.h"
 #include "foundation/SystemInfo.h"
 #include "skin/SkinConfig.h"
-#include "workspace/GdiplusHold.h"
-#include "workspace/LessonImageCache.h"
+#include "shell/GdiplusHold.h"
+#include "shell/LessonImageCache.h"
 
 #include <algorithm>
 
@@ -17,6 +17,8 @@ constexpr Gdiplus::ARGB kGroupFill = 0xFFF4F4F4;
 constexpr Gdiplus::ARGB kTriangleColor = 0xFE08ADDA;
 constexpr Gdiplus::ARGB kGroupTitleColor = 0xFE6AC4E4;
 constexpr Gdiplus::ARGB kBlack = 0xFF000000;
+constexpr Gdiplus::ARGB kPieColor = 0xFEA5E52D;
+constexpr Gdiplus::ARGB kQueuedColor = 0xFE6AC4E4;
 // The check box picture of the skin holds eight states side by side.
 constexpr int kCheckBoxImage = 9;
 constexpr int kCheckBoxStates = 8;
@@ -154,5 +156,39 @@ void DrawWorkspaceBackground(Gdiplus::Graphics& graphics, const RECT& client)
         const int height = std::min(tile, static_cast<int>(client.bottom) - y);
         graphics.DrawImage(frame.get(), Gdiplus::Rect(client.left, y, tileWidth, height), 0, 0, tileWidth, height,
                            Gdiplus::UnitPixel);
+    }
+}
+
+void DrawResDownloadMark(Gdiplus::Graphics& graphics, const RECT& box, int state, int percent)
+{
+    const ResPaneStyle& style = ResPaneStyle::Get();
+    const int width = box.right - box.left;
+    const int height = box.bottom - box.top;
+    switch (state) {
+    case 2:
+    case 3: {
+        const auto& mark = state == 2 ? style.doneMark : style.failedMark;
+        if (mark)
+            graphics.DrawImage(mark.get(), static_cast<INT>(box.left), static_cast<INT>(box.top), width, height);
+        break;
+    }
+    case 4: {
+        Gdiplus::GraphicsPath clip;
+        clip.AddEllipse(box.left - 1, box.top - 1, width + 2, height + 2);
+        graphics.SetClip(&clip);
+        Gdiplus::SolidBrush pie{Gdiplus::Color(kPieColor)};
+        graphics.FillPie(&pie, box.left, box.top, width, height, 270.0f, std::max(0, percent) * 3.6f);
+        graphics.ResetClip();
+        Gdiplus::Pen outline{Gdiplus::Color(kPieColor), 1.0f};
+        graphics.DrawEllipse(&outline, box.left, box.top, width, height);
+        break;
+    }
+    case 1: {
+        Gdiplus::Pen outline{Gdiplus::Color(kQueuedColor), 1.0f};
+        graphics.DrawEllipse(&outline, box.left, box.top, width, height);
+        break;
+    }
+    default:
+        break;
     }
 }
