@@ -1,7 +1,9 @@
 #include "classroomserver/RouterReplies.h"
 
+#include "datastore/CacheUrls.h"
 #include "foundation/JsonWriter.h"
 #include "foundation/StringUtils.h"
+#include "webclient/AnswerKeys.h"
 
 #include <cstdint>
 
@@ -12,6 +14,8 @@ const int64_t kUtc8OffsetSeconds = 28800;
 // Twelve digits reach beyond the year 9999 and stay far inside 64 bits.
 const size_t kMaxEpochDigits = 12;
 const int64_t kSecondsPerDay = 86400;
+// A written answer's text is the ';'-joined paths of its pictures.
+const char kWrittenType[] = "wendt";
 
 // The civil date of a day count since 1970-01-01 (proleptic Gregorian).
 void CivilFromDays(int64_t days, int64_t& year, unsigned& month, unsigned& day)
@@ -56,6 +60,28 @@ void WriteCourseResInfoJson(Utils::JsonWriter& writer, const CourseResInfo& res)
     writer.WriteString("wdt", res.isOpenQuestion ? "1" : "0");
     writer.WriteString("content", res.content.c_str());
     writer.EndObject();
+}
+
+void WriteAnswerItem(const AnswerList& answers, const StudentMap& students, Utils::JsonWriter& writer,
+                     const XTInfo& exercise)
+{
+    const bool written = exercise.tx == kWrittenType;
+    for (const auto& answer : answers) {
+        if (!answer)
+            continue;
+        const auto student = students.find(answer->uid);
+        if (student == students.end() || !student->second)
+            continue;
+        writer.BeginObject();
+        writer.WriteString("uid", answer->uid.c_str());
+        writer.WriteString("sxda", (written ? MakeFileServerUrls(answer->sxda) : answer->sxda).c_str());
+        writer.WriteString("description", GetAnswerDescription(exercise, answer->sxda).c_str());
+        writer.WriteString("is_true", answer->is_true.c_str());
+        writer.WriteString("username", student->second->username.c_str());
+        writer.WriteString("realname", student->second->realname.c_str());
+        writer.WriteString("flag", answer->flag.c_str());
+        writer.EndObject();
+    }
 }
 
 std::string FormatEpochUtc8(const std::string& epochText)

@@ -6,6 +6,8 @@
 #include "datastore/CourseResInfo.h"
 #include "datastore/DbRecords.h"
 
+#include <map>
+#include <memory>
 #include <string>
 
 namespace Utils {
@@ -19,6 +21,16 @@ void WriteStatusJson(std::string& reply, const char* status, const std::string& 
 // One resource as an anonymous object: "type", "id", "kcid", "title" and "filetype" (UTF-8), "order",
 // "zyqf", "sksylx", "wdt" ("1" for an open question), "content".
 void WriteCourseResInfoJson(Utils::JsonWriter& writer, const CourseResInfo& res);
+
+// The uid -> student map of the class, as a copy the caller took from the controller.
+using StudentMap = std::map<std::string, std::shared_ptr<StudentInfo>>;
+
+// One anonymous object per answer of a class student, in order: "uid"; "sxda" (the letters, or for a
+// written answer its pictures as classroom-server addresses); "description" (a true/false answer as its
+// option's text); "is_true"; the student's "username" and "realname"; "flag". Answers of students not
+// in `students` are left out.
+void WriteAnswerItem(const AnswerList& answers, const StudentMap& students, Utils::JsonWriter& writer,
+                     const XTInfo& exercise);
 
 // One lesson as an anonymous object: its non-empty text fields under their own names, then "date" (its
 // "create_time" as a UTC+8 date and time; empty when that is not a plain count of seconds) and `commit`.

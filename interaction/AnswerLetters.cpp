@@ -82,15 +82,6 @@ std::string MapDeviceKeys(const XTInfo& exercise, const std::vector<std::string>
     return letters;
 }
 
-std::string GetAnswerDescription(const XTInfo& exercise, const std::string& answer)
-{
-    if (exercise.tx == kTrueFalse) {
-        if (const XTOption* option = FindOption(exercise, answer))
-            return option->description;
-    }
-    return answer;
-}
-
 std::vector<std::string> GetOptionLetters(const XTInfo& exercise)
 {
     std::vector<std::string> letters;

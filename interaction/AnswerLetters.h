@@ -6,6 +6,7 @@
 // A true-or-false exercise ("pdt") has the letters A and B and shows its options' descriptions.
 
 #include "datastore/DbRecords.h"
+#include "webclient/AnswerKeys.h"
 
 #include <string>
 #include <utility>
@@ -22,8 +23,6 @@ std::string FilterAnswerLetters(const XTInfo& exercise, const std::string& answe
 // Device keys to letters: on a true-or-false exercise "+" is A and "-" is B; keys that do not answer the
 // exercise are dropped.
 std::string MapDeviceKeys(const XTInfo& exercise, const std::vector<std::string>& keys);
-// A true-or-false answer as its option's description; any other answer as it is.
-std::string GetAnswerDescription(const XTInfo& exercise, const std::string& answer);
 std::vector<std::string> GetOptionLetters(const XTInfo& exercise);
 std::wstring GetOptionLabel(const XTInfo& exercise, const std::string& letter);
 std::wstring GetOptionLabelW(const XTInfo& exercise, const std::wstring& letter);

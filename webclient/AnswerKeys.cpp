@@ -77,3 +77,14 @@ std::string NormalizeAnswerKey(const XTInfo& exercise, const std::string& key)
 {
     return exercise.tx == kTrueFalse ? UpperAscii(key) : key;
 }
+
+std::string GetAnswerDescription(const XTInfo& exercise, const std::string& answer)
+{
+    if (exercise.tx == kTrueFalse) {
+        for (const auto& option : exercise.options) {
+            if (option && option->xx == answer)
+                return option->description;
+        }
+    }
+    return answer;
+}

@@ -25,3 +25,7 @@ bool IsAnswerCorrect(const XTInfo& exercise, const std::string& answer);
 
 // A true/false key in the case the options are written in ("a" -> "A"); other keys as they are.
 std::string NormalizeAnswerKey(const XTInfo& exercise, const std::string& key);
+
+// A true/false answer as its option's description (the exact letter of an option); any other answer
+// as it is. Shown on result tiles and sent to the teacher's remote.
+std::string GetAnswerDescription(const XTInfo& exercise, const std::string& answer);
