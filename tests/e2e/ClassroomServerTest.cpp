@@ -12,6 +12,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,8 @@ const int kLoginButtonId = 150;
 const int kOfflineButtonId = 1040;
 const u_short kServerPort = 8888;
 const DWORD kReplyWaitMs = 5000;
+// A day or a lesson the remote chooses is loaded from the web service first; the server waits up to 10 s.
+const DWORD kLoadReplyWaitMs = 15000;
 const DWORD kBoxWaitMs = 2000;
 const wchar_t kAccount[] = L"wangfang";
 // The teacher's tile of the client dialog's launcher, and the label of the stand-in's class 7001.
@@ -34,6 +38,9 @@ const wchar_t kClassName[] = L"初一(1)班";
 const DWORD kLessonWindowWaitMs = 5000;
 const char kRefused[] = "HTTP/1.1 406 Bad Request";
 const char kTaken[] = "HTTP/1.1 200 OK";
+const char kTeacherQuery[] = "uid=10086";
+// Each row of a lesson's resources holds a check box of this id inside its pane.
+const int kRowCheckBoxId = 1058;
 
 // A reply of the classroom server: its status line and body; both empty when nothing answered.
 struct ServerReply {
@@ -97,13 +104,13 @@ protected:
     }
 
     // The classroom server's answer to a GET of `target` (path and query).
-    static ServerReply Ask(const std::string& target)
+    static ServerReply Ask(const std::string& target, DWORD replyWaitMs = kReplyWaitMs)
     {
         ServerReply answer;
         const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         if (s == INVALID_SOCKET)
             return answer;
-        const DWORD wait = kReplyWaitMs;
+        const DWORD wait = replyWaitMs;
         setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof(wait));
         sockaddr_in address = {};
         address.sin_family = AF_INET;
@@ -192,6 +199,59 @@ protected:
         return false;
     }
 
+    // The lesson window, captioned with the day it shows; null when none came.
+    HWND WaitForLessonWindow(DWORD timeoutMs) const
+    {
+        WinDriver::WindowQuery query;
+        query.className = L"#32770";
+        query.processId = ProcessId();
+        query.visibleOnly = true;
+        for (DWORD waited = 0; waited < timeoutMs; waited += 100) {
+            for (HWND wnd : WinDriver::FindWindows(query)) {
+                const std::wstring title = WinDriver::ReadText(wnd);
+                if (title.rfind(L"今天：", 0) == 0 || title.rfind(L"日期：", 0) == 0)
+                    return wnd;
+            }
+            Sleep(100);
+        }
+        return nullptr;
+    }
+
+    // Asks `target` every 500 ms until the server takes it (the UI thread may be busy loading at first).
+    static ServerReply AskUntilTaken(const std::string& target, DWORD timeoutMs)
+    {
+        ServerReply reply = Ask(target);
+        for (DWORD waited = 0; reply.status != kTaken && waited < timeoutMs; waited += 500) {
+            Sleep(500);
+            reply = Ask(target);
+        }
+        return reply;
+    }
+
+    // The check boxes of the lesson window's resource rows, top to bottom.
+    static std::vector<HWND> RowCheckBoxes(HWND lesson)
+    {
+        std::vector<HWND> boxes;
+        for (HWND control : WinDriver::Descendants(lesson)) {
+            if (GetDlgCtrlID(control) == kRowCheckBoxId && IsWindowVisible(control))
+                boxes.push_back(control);
+        }
+        std::sort(boxes.begin(), boxes.end(), [](HWND a, HWND b) {
+            RECT ra, rb;
+            GetWindowRect(a, &ra);
+            GetWindowRect(b, &rb);
+            return ra.top < rb.top;
+        });
+        return boxes;
+    }
+
+    // Holds the windows as they are for a screenshot taken from outside, when OLVIX_E2E_HOLD is set.
+    static void HoldForScreenshot()
+    {
+        if (GetEnvironmentVariableW(L"OLVIX_E2E_HOLD", nullptr, 0) != 0)
+            Sleep(8000);
+    }
+
     void ExitClosesTheServer()
     {
         EXPECT_EQ(0, RunProgram(L"-exit", kEndMs));
@@ -269,5 +329,80 @@ TEST_F(ClassroomServerTest, RoutesAnswerOnlyWhileTheChosenClassHasItsLessonWindo
         for (const std::string& target : {pulse, tchinfo})
             EXPECT_EQ(kRefused, Ask(target).status) << target << ": no lesson window";
     }
+    ExitClosesTheServer();
+}
+
+// The teacher's remote moves the lesson window to another school day and to a lesson of it, whose
+// resources it gets in the order of the window's rows; with nothing open no run starts and no answer
+// is taken.
+TEST_F(ClassroomServerTest, TheRemoteMovesTheLessonWindowToALessonOfAnotherDay)
+{
+    ASSERT_TRUE(StartAndSignIn());
+    ASSERT_TRUE(WinDriver::AnswerBox(ProcessId(), L"取消", kAnswerMs));
+    HWND clientDialog = WaitForClientDialog();
+    ASSERT_NE(nullptr, clientDialog);
+    const std::string teacher = std::string("&") + kTeacherQuery;
+    EXPECT_EQ(kRefused, Ask("/getcourse?date=2024-03-15" + teacher).status) << "no lesson window yet";
+    ASSERT_TRUE(ChooseClass(clientDialog));
+    HWND lesson = WaitForLessonWindow(kAnswerMs);
+    ASSERT_NE(nullptr, lesson);
+    ASSERT_EQ(kTaken, AskUntilTaken("/tchinfo?classid=7001" + teacher, kAnswerMs).status);
+
+    // Monday of this week, or Tuesday on a Monday: a school day other than the one shown.
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    const int back = now.wDayOfWeek == 1 ? -1 : (now.wDayOfWeek + 6) % 7;
+    FILETIME file;
+    SystemTimeToFileTime(&now, &file);
+    ULARGE_INTEGER ticks;
+    ticks.LowPart = file.dwLowDateTime;
+    ticks.HighPart = file.dwHighDateTime;
+    ticks.QuadPart -= static_cast<ULONGLONG>(static_cast<LONGLONG>(back) * 864000000000LL);
+    file.dwLowDateTime = ticks.LowPart;
+    file.dwHighDateTime = ticks.HighPart;
+    SYSTEMTIME other;
+    FileTimeToSystemTime(&file, &other);
+    const std::string day = Utils::FormatString("%d-%02d-%02d", other.wYear, other.wMonth, other.wDay);
+    const std::string kcid = Utils::FormatString("7001%04d%02d%02d0", other.wYear, other.wMonth, other.wDay);
+    const std::string xtid = "x" + kcid + "1";
+
+    const ServerReply course = Ask("/getcourse?date=" + day + teacher, kLoadReplyWaitMs);
+    EXPECT_EQ(kTaken, course.status);
+    EXPECT_NE(std::string::npos, course.body.find("{\"lx\":\"0\",\"id\":\"" + kcid + "\"")) << course.body;
+    EXPECT_NE(std::string::npos, course.body.find("],\"status\":\"1\"}")) << course.body;
+    wchar_t caption[64] = {};
+    swprintf(caption, 64, L"日期：%d 年 %d 月 %d 日", other.wYear, other.wMonth, other.wDay);
+    EXPECT_EQ(0u, WinDriver::ReadText(lesson).rfind(caption, 0)) << Utils::WideToUtf8(WinDriver::ReadText(lesson));
+
+    // The lesson's resources, its multiple-choice exercise among them, in the order of the rows.
+    // A lesson whose resources take longer than the server's wait answers "-1"; the remote asks again.
+    ServerReply detail = Ask("/kcdetail?kcid=" + kcid + "&date=" + day + teacher, kLoadReplyWaitMs);
+    for (int again = 0; again < 2 && detail.body.find("\"status\":\"1\"}") == std::string::npos; ++again)
+        detail = Ask("/kcdetail?kcid=" + kcid + "&date=" + day + teacher, kLoadReplyWaitMs);
+    ASSERT_EQ(kTaken, detail.status);
+    ASSERT_NE(std::string::npos, detail.body.find("\"status\":\"1\"}")) << detail.body;
+    std::vector<std::string> ids;
+    for (size_t at = detail.body.find("\"id\":\""); at != std::string::npos;
+         at = detail.body.find("\"id\":\"", at + 1)) {
+        const size_t start = at + 6;
+        ids.push_back(detail.body.substr(start, detail.body.find('"', start) - start));
+    }
+    const auto exercise = std::find(ids.begin(), ids.end(), xtid);
+    ASSERT_NE(ids.end(), exercise) << detail.body;
+    std::vector<HWND> rows;
+    for (DWORD waited = 0; rows.size() < ids.size() && waited < kAnswerMs; waited += 200) {
+        Sleep(200);
+        rows = RowCheckBoxes(lesson);
+    }
+    ASSERT_EQ(ids.size(), rows.size()) << "one row per resource the remote was given";
+    HoldForScreenshot();
+
+    // Nothing is open yet: the remote's start has no window to start, and no answer is taken.
+    EXPECT_EQ("{\"status\":\"-1\"}", Ask("/startset?time=3" + teacher).body);
+    const auto answer = [&](const std::string& uid) {
+        return Ask("/myanswer?classid=7001&xsid=" + uid + "&xsda=DBA&xtid=" + *exercise + "&kcid=" + kcid).body;
+    };
+    EXPECT_EQ("{\"status\":\"0\"}", answer("7001001")) << "a student of the class, no run";
+    EXPECT_EQ("{\"status\":\"-1\"}", answer("7002001")) << "a student of another class";
     ExitClosesTheServer();
 }
