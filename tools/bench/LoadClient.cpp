@@ -6,6 +6,9 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -56,4 +59,56 @@ RequestResult SendRequest(uint16_t port, const std::string& request)
     result.milliseconds = NowMilliseconds() - start;
     result.ok = sent == request.size() && reply.compare(0, 12, "HTTP/1.1 200") == 0;
     return result;
+}
+
+void LoadSamples::Add(const RequestResult& result)
+{
+    ++sent;
+    if (result.ok) {
+        ++ok;
+        latencies.push_back(result.milliseconds);
+    }
+}
+
+void LoadSamples::Merge(const LoadSamples& other)
+{
+    latencies.insert(latencies.end(), other.latencies.begin(), other.latencies.end());
+    sent += other.sent;
+    ok += other.ok;
+    wallMs += other.wallMs;
+}
+
+double LoadSamples::Percentile(double p) const
+{
+    if (latencies.empty())
+        return 0;
+    std::vector<double> sorted = latencies;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t rank = static_cast<size_t>(std::ceil(p * static_cast<double>(sorted.size())));
+    return sorted[std::min(sorted.size(), std::max<size_t>(rank, 1)) - 1];
+}
+
+double LoadNowMs()
+{
+    return NowMilliseconds();
+}
+
+void ReportHeader()
+{
+    std::printf("%-22s %-6s %6s %5s %9s %9s %9s\n", "scenario", "server", "sent", "lost", "req/s", "p50", "p99");
+}
+
+void ReportAgainstBare(const char* scenario, const LoadSamples& ours, const LoadSamples& bare, bool& goalMet,
+                       bool& lost)
+{
+    const double p99Ratio = bare.Percentile(0.99) > 0 ? ours.Percentile(0.99) / bare.Percentile(0.99) : 0;
+    std::printf("%-22s %-6s %6d %5d %9.1f %9.2f %9.2f\n", scenario, "bare", bare.sent, bare.sent - bare.ok,
+                bare.PerSecond(), bare.Percentile(0.5), bare.Percentile(0.99));
+    std::printf("%-22s %-6s %6d %5d %9.1f %9.2f %9.2f\n", scenario, "ours", ours.sent, ours.sent - ours.ok,
+                ours.PerSecond(), ours.Percentile(0.5), ours.Percentile(0.99));
+    std::printf("%-22s %-6s %6s %5s %8.2fx %8.2fx %8.2fx\n", scenario, "ratio", "", "",
+                bare.PerSecond() > 0 ? ours.PerSecond() / bare.PerSecond() : 0,
+                bare.Percentile(0.5) > 0 ? ours.Percentile(0.5) / bare.Percentile(0.5) : 0, p99Ratio);
+    goalMet = goalMet && p99Ratio <= 2.0;
+    lost = lost || ours.ok != ours.sent || bare.ok != bare.sent;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct RequestResult {
     bool ok = false; // a complete 200 reply arrived
@@ -13,3 +14,28 @@ struct RequestResult {
 
 // Sends `request` to 127.0.0.1:`port` and reads the reply; gives up after 30 s.
 RequestResult SendRequest(uint16_t port, const std::string& request);
+
+// The latencies of the complete replies of a scenario, with how many were sent, and the wall time they
+// took, for requests per second.
+struct LoadSamples {
+    std::vector<double> latencies;
+    int sent = 0;
+    int ok = 0;
+    double wallMs = 0;
+
+    void Add(const RequestResult& result);
+    void Merge(const LoadSamples& other);
+    // The nearest-rank percentile of the latencies, 0 without any.
+    double Percentile(double p) const;
+    double PerSecond() const { return wallMs > 0 ? ok * 1000.0 / wallMs : 0; }
+};
+
+// Milliseconds on the high-resolution counter.
+double LoadNowMs();
+
+// Prints the bare server's line, ours and their ratios (requests/s, p50, p99). `goalMet` turns false when
+// our p99 is above twice the bare one; `lost` turns true when a request of either went unanswered.
+void ReportAgainstBare(const char* scenario, const LoadSamples& ours, const LoadSamples& bare, bool& goalMet,
+                       bool& lost);
+// The header of ReportAgainstBare's lines.
+void ReportHeader();

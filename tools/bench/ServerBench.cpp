@@ -44,47 +44,6 @@ bool BenchPost(const std::string&, PostPartList&, std::string& reply, void*)
     return true;
 }
 
-struct Samples {
-    std::vector<double> latencies;
-    int sent = 0;
-    int ok = 0;
-    double wallMs = 0;
-
-    void Add(const RequestResult& result)
-    {
-        ++sent;
-        if (result.ok) {
-            ++ok;
-            latencies.push_back(result.milliseconds);
-        }
-    }
-    void Merge(const Samples& other)
-    {
-        latencies.insert(latencies.end(), other.latencies.begin(), other.latencies.end());
-        sent += other.sent;
-        ok += other.ok;
-        wallMs += other.wallMs;
-    }
-    double Percentile(double p) const
-    {
-        if (latencies.empty())
-            return 0;
-        std::vector<double> sorted = latencies;
-        std::sort(sorted.begin(), sorted.end());
-        const size_t rank = static_cast<size_t>(std::ceil(p * static_cast<double>(sorted.size())));
-        return sorted[std::min(sorted.size(), std::max<size_t>(rank, 1)) - 1];
-    }
-    double PerSecond() const { return wallMs > 0 ? ok * 1000.0 / wallMs : 0; }
-};
-
-double Now()
-{
-    LARGE_INTEGER frequency, now;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
 std::string AnswerGet(int phone)
 {
     return "GET /myanswer?uid=s" + std::to_string(phone) +
@@ -104,15 +63,15 @@ std::string PhotoPost(int phone, const std::string& photo)
 }
 
 // Every phone starts at its own moment within one second: an answer, and for every third phone a photo.
-void RunClassroom(uint16_t port, const std::string& photo, Samples& answers, Samples& photos)
+void RunClassroom(uint16_t port, const std::string& photo, LoadSamples& answers, LoadSamples& photos)
 {
-    std::vector<Samples> answerParts(kPhones), photoParts(kPhones);
+    std::vector<LoadSamples> answerParts(kPhones), photoParts(kPhones);
     std::vector<std::thread> phones;
-    const double start = Now();
+    const double start = LoadNowMs();
     for (int phone = 0; phone < kPhones; ++phone) {
         phones.emplace_back([&, phone] {
             const double due = start + phone * 1000.0 / kPhones;
-            const double wait = due - Now();
+            const double wait = due - LoadNowMs();
             if (wait > 0)
                 Sleep(static_cast<DWORD>(wait));
             answerParts[phone].Add(SendRequest(port, AnswerGet(phone)));
@@ -122,8 +81,8 @@ void RunClassroom(uint16_t port, const std::string& photo, Samples& answers, Sam
     }
     for (std::thread& t : phones)
         t.join();
-    const double wall = Now() - start;
-    Samples a, p;
+    const double wall = LoadNowMs() - start;
+    LoadSamples a, p;
     for (int phone = 0; phone < kPhones; ++phone) {
         a.Merge(answerParts[phone]);
         p.Merge(photoParts[phone]);
@@ -133,10 +92,10 @@ void RunClassroom(uint16_t port, const std::string& photo, Samples& answers, Sam
     photos.Merge(p);
 }
 
-void RunBursts(uint16_t port, Samples& samples)
+void RunBursts(uint16_t port, LoadSamples& samples)
 {
-    Samples run;
-    const double start = Now();
+    LoadSamples run;
+    const double start = LoadNowMs();
     for (int burst = 0; burst < kBursts; ++burst) {
         std::vector<RequestResult> results(kBurstSize);
         std::vector<std::thread> clients;
@@ -148,27 +107,13 @@ void RunBursts(uint16_t port, Samples& samples)
             run.Add(result);
         Sleep(kBurstGapMs);
     }
-    run.wallMs = Now() - start;
+    run.wallMs = LoadNowMs() - start;
     samples.Merge(run);
 }
 
 struct ServerRun {
-    Samples answers, photos, bursts;
+    LoadSamples answers, photos, bursts;
 };
-
-void Report(const char* scenario, const Samples& ours, const Samples& bare, bool& goalMet, bool& lost)
-{
-    const double p99Ratio = bare.Percentile(0.99) > 0 ? ours.Percentile(0.99) / bare.Percentile(0.99) : 0;
-    std::printf("%-22s %-6s %6d %5d %9.1f %9.2f %9.2f\n", scenario, "bare", bare.sent, bare.sent - bare.ok,
-                bare.PerSecond(), bare.Percentile(0.5), bare.Percentile(0.99));
-    std::printf("%-22s %-6s %6d %5d %9.1f %9.2f %9.2f\n", scenario, "ours", ours.sent, ours.sent - ours.ok,
-                ours.PerSecond(), ours.Percentile(0.5), ours.Percentile(0.99));
-    std::printf("%-22s %-6s %6s %5s %8.2fx %8.2fx %8.2fx\n", scenario, "ratio", "", "",
-                bare.PerSecond() > 0 ? ours.PerSecond() / bare.PerSecond() : 0,
-                bare.Percentile(0.5) > 0 ? ours.Percentile(0.5) / bare.Percentile(0.5) : 0, p99Ratio);
-    goalMet = goalMet && p99Ratio <= 2.0;
-    lost = lost || ours.ok != ours.sent || bare.ok != bare.sent;
-}
 
 } // namespace
 
@@ -224,12 +169,12 @@ int main()
     StopHttpServerThread(&ours, 2000);
 
     std::printf("%d rounds; latency from connect to the server's close, in ms\n", kRounds);
-    std::printf("%-22s %-6s %6s %5s %9s %9s %9s\n", "scenario", "server", "sent", "lost", "req/s", "p50", "p99");
+    ReportHeader();
     bool goalMet = true;
     bool lost = false;
-    Report("classroom answers", oursRun.answers, bareRun.answers, goalMet, lost);
-    Report("classroom photos", oursRun.photos, bareRun.photos, goalMet, lost);
-    Report("bursts of 50", oursRun.bursts, bareRun.bursts, goalMet, lost);
+    ReportAgainstBare("classroom answers", oursRun.answers, bareRun.answers, goalMet, lost);
+    ReportAgainstBare("classroom photos", oursRun.photos, bareRun.photos, goalMet, lost);
+    ReportAgainstBare("bursts of 50", oursRun.bursts, bareRun.bursts, goalMet, lost);
     std::printf("goal (p99 within 2x of bare, no request lost): %s\n", goalMet && !lost ? "met" : "NOT met");
     WSACleanup();
     return lost ? 1 : 0;

@@ -1,0 +1,372 @@
+// Load benchmark of the classroom routes: the classroom server with its request router over a controller
+// window (a teacher signed in, class 7001 of 60 students, a lesson window up, a choice exercise answering
+// on the shell tests' recording overlay), against a bare libevent HTTP server with a trivial handler,
+// measured in the same run on loopback. Each round: 60 phones answer within one second, then 1,000
+// "pulse" connections arrive in bursts of 50, while the teacher's remote sends "tchinfo", "getcourse" and
+// "pagectrl" every 600 ms. Prints requests/s and p50/p99 of phones and remote against the bare server
+// and their ratios; exits with 1 when a request was lost or an answer was not taken exactly once.
+
+#include "BareHttpServer.h"
+#include "LoadClient.h"
+
+#include "classroomserver/HttpServerThread.h"
+#include "classroomserver/RequestRouter.h"
+#include "datastore/DbManager.h"
+#include "foundation/DateUtils.h"
+#include "shell/AppMessages.h"
+#include "tests/shell/ControllerFakes.h"
+#include "tests/shell/ShellTestSupport.h"
+#include "tests/support/LoopbackSocket.h"
+#include "tests/support/TempFolder.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char kBareReply[] = "{\"status\":\"1\"}";
+const char kTeacher[] = "10086";
+const char kClass[] = "7001";
+const char kDay[] = "2024-03-15";
+const int kPhones = 60;
+const int kBursts = 20;
+const int kBurstSize = 50;
+const int kBurstGapMs = 20;
+const int kRemoteEveryMs = 600;
+const int kRounds = 4;
+// Long enough for a round under Wine on a busy machine; the load's own requests give up after 30 s.
+const DWORD kRoundLimitMs = 120000;
+
+std::string Get(const std::string& target)
+{
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+}
+
+std::string AnswerGet(int phone)
+{
+    return Get("/myanswer?classid=7001&xsid=s" + std::to_string(phone + 1) + "&xsda=DBA&xtid=x1&kcid=k1");
+}
+
+std::string PulseGet(int phone)
+{
+    return Get("/pulse?classid=7001&uid=s" + std::to_string(phone % kPhones + 1));
+}
+
+const std::string kRemoteRequests[] = {
+    Get("/tchinfo?uid=10086&classid=7001"),
+    Get("/getcourse?uid=10086&date=2024-03-15"),
+    Get("/pagectrl?uid=10086&type=2"),
+};
+
+struct Load {
+    LoadSamples answers, pulses, remote;
+};
+
+// Serves this thread's window as a message loop does, waking for each message, until `done` holds or
+// `timeoutMs` passed (the server thread's calls onto the window wait for it).
+bool ServeUntil(const std::atomic<bool>& done, DWORD timeoutMs)
+{
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (!done) {
+        if (timeoutMs != INFINITE && GetTickCount64() >= deadline)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message != WM_QUIT)
+                DispatchMessageW(&msg);
+        }
+    }
+    return true;
+}
+
+// The remote's requests every 600 ms until `stop`.
+void RunRemote(uint16_t port, const std::atomic<bool>& stop, LoadSamples& remote)
+{
+    while (!stop) {
+        const double tick = LoadNowMs();
+        for (const std::string& request : kRemoteRequests)
+            remote.Add(SendRequest(port, request));
+        const double rest = kRemoteEveryMs - (LoadNowMs() - tick);
+        if (rest > 0 && !stop)
+            Sleep(static_cast<DWORD>(rest));
+    }
+}
+
+// Every phone answers at its own moment within one second.
+void RunAnswers(uint16_t port, LoadSamples& answers)
+{
+    std::vector<RequestResult> results(kPhones);
+    std::vector<std::thread> phones;
+    const double start = LoadNowMs();
+    for (int phone = 0; phone < kPhones; ++phone) {
+        phones.emplace_back([&, phone] {
+            const double wait = start + phone * 1000.0 / kPhones - LoadNowMs();
+            if (wait > 0)
+                Sleep(static_cast<DWORD>(wait));
+            results[phone] = SendRequest(port, AnswerGet(phone));
+        });
+    }
+    for (std::thread& t : phones)
+        t.join();
+    LoadSamples run;
+    for (const RequestResult& result : results)
+        run.Add(result);
+    run.wallMs = LoadNowMs() - start;
+    answers.Merge(run);
+}
+
+void RunPulses(uint16_t port, LoadSamples& pulses)
+{
+    LoadSamples run;
+    const double start = LoadNowMs();
+    for (int burst = 0; burst < kBursts; ++burst) {
+        std::vector<RequestResult> results(kBurstSize);
+        std::vector<std::thread> clients;
+        for (int i = 0; i < kBurstSize; ++i)
+            clients.emplace_back([&, i] { results[i] = SendRequest(port, PulseGet(burst * kBurstSize + i)); });
+        for (std::thread& t : clients)
+            t.join();
+        for (const RequestResult& result : results)
+            run.Add(result);
+        Sleep(kBurstGapMs);
+    }
+    run.wallMs = LoadNowMs() - start;
+    pulses.Merge(run);
+}
+
+// One round against `port` on a thread of its own, while this thread serves the controller's window
+// (paging is handed to it). False when the round did not end in time.
+bool RunRound(uint16_t port, Load& load)
+{
+    std::atomic<bool> ended{false};
+    std::thread round([&] {
+        std::atomic<bool> stop{false};
+        LoadSamples remote;
+        const double start = LoadNowMs();
+        std::thread remoteThread([&] { RunRemote(port, stop, remote); });
+        RunAnswers(port, load.answers);
+        RunPulses(port, load.pulses);
+        stop = true;
+        remoteThread.join();
+        remote.wallMs = LoadNowMs() - start;
+        load.remote.Merge(remote);
+        ended = true;
+    });
+    const bool inTime = ServeUntil(ended, kRoundLimitMs);
+    // The load's own bounded requests end the round in any case; serving the window until then lets it end.
+    ServeUntil(ended, INFINITE);
+    round.join();
+    return inTime;
+}
+
+// The controller of a signed-in teacher with class 7001, the day's lesson window up and exercise "x1"
+// of lesson "k1" answering on the recording overlay.
+struct Classroom {
+    TestSupport::TempFolder folder;
+    std::unique_ptr<ShellTest::CacheRootScope> root;
+    std::unique_ptr<CDbManager> store;
+    ShellTest::OpenRecord open;
+    std::unique_ptr<ShellTest::FakedController> controller;
+
+    bool Set()
+    {
+        root = std::make_unique<ShellTest::CacheRootScope>(folder.Path());
+        store = std::make_unique<CDbManager>(folder.File(L"Olvix.db"));
+        if (!store->IsOpened())
+            return false;
+        ControllerNeighbours neighbours;
+        neighbours.openResources = [this](CMainWnd&) {
+            return std::unique_ptr<OpenResources>(new ShellTest::FakeOpenResources(open));
+        };
+        controller = std::make_unique<ShellTest::FakedController>(neighbours, store.get());
+        if (!controller->Create(nullptr))
+            return false;
+        controller->m_loginDlg.reset();
+        controller->m_teacher.uid = kTeacher;
+        controller->m_teacher.realname = "\xE7\x8E\x8B\xE8\x80\x81\xE5\xB8\x88";
+        controller->m_userCache = std::make_shared<CCacheUtil>(kTeacher);
+        controller->m_userCache->Init();
+        controller->SetCurClassId(kClass);
+        StudentList students;
+        for (int i = 1; i <= kPhones; ++i) {
+            auto student = std::make_shared<StudentInfo>();
+            student->uid = "s" + std::to_string(i);
+            student->classid = kClass;
+            student->realname = "student " + std::to_string(i);
+            students.push_back(student);
+        }
+        if (!store->ReplaceStudents(students, kClass, nullptr) || !controller->LoadClassStudents())
+            return false;
+        return StoreDay() && StoreExercise() && ShowLesson();
+    }
+
+    bool StoreDay()
+    {
+        Utils::DateTime day;
+        if (!Utils::ParseDateTime(kDay, day))
+            return false;
+        controller->SetCurDate(day);
+        CourseList lessons;
+        for (int i = 0; i < 6; ++i) {
+            auto lesson = std::make_shared<CourseInfo>();
+            lesson->lx = "1";
+            lesson->id = "k" + std::to_string(i + 1);
+            lesson->title = "\xE7\xAC\xAC" + std::to_string(i + 1) + "\xE8\xAF\xBE";
+            lesson->bjid = kClass;
+            lesson->uid = kTeacher;
+            lesson->create_time = std::to_string(1710460800 + i * 3600);
+            lesson->date = Utils::ToDayStartEpochString(day);
+            lesson->teacher_id = kTeacher;
+            lessons.push_back(lesson);
+        }
+        return store->ReplaceCourses(kClass, kTeacher, Utils::ToDayStartEpochString(day), lessons);
+    }
+
+    bool StoreExercise()
+    {
+        XTInfo exercise;
+        exercise.id = "x1";
+        exercise.tx = "duoxt";
+        for (const char letter : std::string("ABCD")) {
+            auto option = std::make_shared<XTOption>();
+            option->id = std::string("x1") + letter;
+            option->xtid = "x1";
+            option->xx = std::string(1, letter);
+            option->sort = option->xx;
+            exercise.options.push_back(option);
+        }
+        return store->SaveExercise(exercise);
+    }
+
+    bool ShowLesson()
+    {
+        ShellTest::FakeLessonWindow* lesson = controller->GiveLessonWindow();
+        lesson->date = kDay;
+        lesson->SetOwner(controller.get());
+        if (!lesson->DoModeless(controller->GetHwnd()))
+            return false;
+        SendMessageW(controller->GetHwnd(), UWM_COURSE_DATE_CHANGED, 0, 0);
+        auto res = std::make_shared<CourseResInfo>();
+        res->zyid = "x1";
+        res->kcid = "k1";
+        controller->m_curRes = res;
+        open.window->exercise = true;
+        open.window->overlay.answering = true;
+        controller->m_serverRunning = 1;
+        return true;
+    }
+
+    void Close()
+    {
+        if (controller && controller->IsWindow())
+            controller->Destroy();
+        controller.reset();
+        store.reset();
+        root.reset();
+    }
+};
+
+// Every phone's answer was taken exactly `rounds` times, as the overlay recorded it.
+bool EachAnswerTakenOnce(const std::vector<std::string>& submitted, int rounds)
+{
+    std::map<std::string, int> counts;
+    for (const std::string& entry : submitted)
+        ++counts[entry];
+    if (static_cast<int>(counts.size()) != kPhones)
+        return false;
+    for (int phone = 1; phone <= kPhones; ++phone) {
+        if (counts["s" + std::to_string(phone) + " ABD k1 x1"] != rounds)
+            return false;
+    }
+    return true;
+}
+
+bool RemoteSeesTheDay(RequestRouter& router)
+{
+    std::string reply;
+    std::atomic<bool> ended{false};
+    std::thread remote([&] {
+        QueryMap query = {{"uid", kTeacher}, {"date", kDay}};
+        router.DispatchGet("getcourse", query, reply);
+        ended = true;
+    });
+    ServeUntil(ended, INFINITE);
+    remote.join();
+    return reply.find("\"id\":\"k6\"") != std::string::npos && reply.find("\"status\":\"1\"}") != std::string::npos;
+}
+
+} // namespace
+
+int main()
+{
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+
+    Classroom classroom;
+    if (!classroom.Set()) {
+        std::printf("the classroom could not be set up\n");
+        return 2;
+    }
+    RequestRouter router(*classroom.controller);
+    // The remote's day is the one shown: its lessons come from the cache, as in class.
+    if (!RemoteSeesTheDay(router)) {
+        std::printf("the remote's \"getcourse\" does not list the day\n");
+        return 2;
+    }
+    HttpServerThreadParam ours;
+    ours.onGet = &HttpGetCallback;
+    ours.onPost = &HttpPostCallback;
+    ours.user = &router;
+    ours.port = TestSupport::FreeLoopbackPort();
+    if (!StartHttpServerThread(ours)) {
+        std::printf("the classroom server thread did not start\n");
+        return 2;
+    }
+    ShellTest::PumpFor([] { return CHttpServer::Instance().IsListening(); }, 10000);
+    BareHttpServer bare(TestSupport::FreeLoopbackPort(), kBareReply);
+    if (!CHttpServer::Instance().IsListening() || !bare.Start()) {
+        std::printf("a server did not start: %s\n", CHttpServer::Instance().LastError().c_str());
+        StopHttpServerThread(&ours, 2000);
+        return 2;
+    }
+
+    // Alternating which server goes first spreads warm-up and background noise over both.
+    Load oursLoad, bareLoad;
+    bool inTime = true;
+    for (int round = 0; round < kRounds; ++round) {
+        const bool oursFirst = round % 2 == 1;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool isOurs = (turn == 0) == oursFirst;
+            inTime = RunRound(isOurs ? static_cast<uint16_t>(ours.port) : bare.Port(), isOurs ? oursLoad : bareLoad) &&
+                inTime;
+        }
+    }
+
+    bare.Stop();
+    StopHttpServerThread(&ours, 2000);
+    const bool answersOnce = EachAnswerTakenOnce(classroom.open.window->overlay.submitted, kRounds);
+    const size_t submitted = classroom.open.window->overlay.submitted.size();
+    classroom.Close();
+
+    std::printf("%d rounds; latency from connect to the server's close, in ms\n", kRounds);
+    ReportHeader();
+    bool goalMet = true;
+    bool lost = !inTime;
+    ReportAgainstBare("phones: answers", oursLoad.answers, bareLoad.answers, goalMet, lost);
+    ReportAgainstBare("phones: pulse bursts", oursLoad.pulses, bareLoad.pulses, goalMet, lost);
+    ReportAgainstBare("remote every 600 ms", oursLoad.remote, bareLoad.remote, goalMet, lost);
+    std::printf("answers taken: %u of %d, each exactly once: %s\n", static_cast<unsigned>(submitted),
+                kPhones * kRounds, answersOnce ? "yes" : "NO");
+    std::printf("goal (p99 within 2x of bare, no request lost, each answer taken once): %s\n",
+                goalMet && !lost && answersOnce ? "met" : "NOT met");
+    WSACleanup();
+    return lost || !answersOnce ? 1 : 0;
+}
