@@ -95,8 +95,9 @@ void CLayeredResInfoPane::DrawRow(Gdiplus::Graphics& graphics) const
         return;
     const bool exercise = IsExercise();
     if (!exercise && m_icon)
-        graphics.DrawImage(m_icon.get(), Gdiplus::Rect(m_iconRect.left, m_iconRect.top, m_iconRect.right - m_iconRect.left,
-                                                       m_iconRect.bottom - m_iconRect.top));
+        graphics.DrawImage(m_icon.get(),
+                           Gdiplus::Rect(m_iconRect.left, m_iconRect.top, m_iconRect.right - m_iconRect.left,
+                                         m_iconRect.bottom - m_iconRect.top));
     DrawPaneText(graphics, m_title, *ResPaneStyle::Get().rowGdiFont, m_hover ? kHoverColour : kTitleColour,
                  m_titleRect);
     if (!exercise)

@@ -44,7 +44,7 @@ std::string Describe(const CLayeredResView& view)
             text += firstCategory ? "" : "|";
             firstCategory = false;
             text += (category->IsHeaderShown() && category->GetHeader()->m_visible ? "*" : "") +
-                    narrow(category->GetHeader()->GetTitle()) + ":";
+                narrow(category->GetHeader()->GetTitle()) + ":";
             bool firstRow = true;
             for (const CLayeredResInfoPane* row : category->GetItems()) {
                 text += (firstRow ? "" : ",") + row->GetResource()->zyid;
@@ -150,9 +150,8 @@ protected:
     void SetUp() override
     {
         WidgetTest::EnsureGdiplus();
-        CInteractWnd::SetOverlayFrameFactory([](CInteractWnd* host, int) {
-            return std::unique_ptr<CLayeredFrame>(new WidgetTest::BareFrame(host));
-        });
+        CInteractWnd::SetOverlayFrameFactory(
+            [](CInteractWnd* host, int) { return std::unique_ptr<CLayeredFrame>(new WidgetTest::BareFrame(host)); });
         m_wnd.reset(new ListOverlay());
         m_wnd->Create(nullptr);
         CInteractWnd::SetOverlayFrameFactory(nullptr);
@@ -198,10 +197,7 @@ protected:
     }
 
     // The client point inside a row's box (content coordinates) under the current scroll position.
-    POINT On(const RECT& box)
-    {
-        return POINT{box.left + 2, (box.top + box.bottom) / 2 - View().m_vertBar->m_position};
-    }
+    POINT On(const RECT& box) { return POINT{box.left + 2, (box.top + box.bottom) / 2 - View().m_vertBar->m_position}; }
 
     std::unique_ptr<ListOverlay> m_wnd;
     std::shared_ptr<CResListDlg> m_list;

@@ -363,8 +363,8 @@ int main()
     ReportAgainstBare("phones: answers", oursLoad.answers, bareLoad.answers, goalMet, lost);
     ReportAgainstBare("phones: pulse bursts", oursLoad.pulses, bareLoad.pulses, goalMet, lost);
     ReportAgainstBare("remote every 600 ms", oursLoad.remote, bareLoad.remote, goalMet, lost);
-    std::printf("answers taken: %u of %d, each exactly once: %s\n", static_cast<unsigned>(submitted),
-                kPhones * kRounds, answersOnce ? "yes" : "NO");
+    std::printf("answers taken: %u of %d, each exactly once: %s\n", static_cast<unsigned>(submitted), kPhones * kRounds,
+                answersOnce ? "yes" : "NO");
     std::printf("goal (p99 within 2x of bare, no request lost, each answer taken once): %s\n",
                 goalMet && !lost && answersOnce ? "met" : "NOT met");
     WSACleanup();
