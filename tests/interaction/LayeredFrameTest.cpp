@@ -149,6 +149,8 @@ TEST_F(LayeredFrameTest, ALessonsPopupMovesBetweenItsWindowsWithItsState)
 
 TEST_F(LayeredFrameTest, ALessonsPopupOutlivesTheOverlayWhoseTimersItsButtonsUsed)
 {
+    // Overlays of this lesson made by earlier tests left their own resource list in the lesson's store.
+    ForgetCoursePopups("lesson-2");
     auto list = NewPopup();
     list->m_removeOnHide = 1;
     auto* button = new CImgButton(list.get());
