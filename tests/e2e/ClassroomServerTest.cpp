@@ -139,6 +139,17 @@ protected:
 
     // The status line of the classroom server's answer to a GET, "" when nothing listens or answers.
     static std::string AskServer() { return Ask("/lessons").status; }
+    // The server's first answer within `timeoutMs`: it starts on its own thread as the sign-in ends, so
+    // a connection at once may find nothing listening yet.
+    static std::string AskServerWithin(DWORD timeoutMs)
+    {
+        std::string status = AskServer();
+        for (DWORD waited = 0; status.empty() && waited < timeoutMs; waited += 500) {
+            Sleep(500);
+            status = AskServer();
+        }
+        return status;
+    }
 
     // The client dialog: the dialog of the program that has the teacher's tile; null when none came.
     HWND WaitForClientDialog() const
@@ -181,11 +192,18 @@ protected:
             if (!classButton)
                 Sleep(100);
         }
-        if (!classButton || !WinDriver::Click(classButton)) {
+        if (!classButton) {
             ADD_FAILURE() << "no button of the class to click";
             return false;
         }
-        return WinDriver::WaitGone(clientDialog, kAnswerMs);
+        // A click while the dialog is still busy showing the classes can be lost: it is clicked again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (WinDriver::Click(classButton) && WinDriver::WaitGone(clientDialog, kAnswerMs / 2))
+                return true;
+            if (!IsWindow(clientDialog))
+                return true;
+        }
+        return false;
     }
 
     // Polls up to `timeoutMs` until the stand-in has seen `route`.
@@ -266,7 +284,7 @@ TEST_F(ClassroomServerTest, OnlineSignInChecksTheVersionAndTheServerAnswers)
 {
     ASSERT_TRUE(StartAndSignIn());
     EXPECT_TRUE(ServiceSaw("/Version/check", kAnswerMs));
-    EXPECT_EQ(0u, AskServer().rfind("HTTP/1.1 ", 0)) << "the classroom server answers on 8888";
+    EXPECT_EQ(0u, AskServerWithin(kAnswerMs).rfind("HTTP/1.1 ", 0)) << "the classroom server answers on 8888";
     ExitClosesTheServer();
 }
 
@@ -287,7 +305,7 @@ TEST_F(ClassroomServerTest, OfflineSignInAsksTheServiceNothing)
     EXPECT_EQ(L"", WinDriver::ReadText(edits[1]));
     ASSERT_TRUE(WinDriver::TypeText(edits[1], Utils::Utf8ToWide(ServiceTesting::kTeacherPassword)));
     ASSERT_TRUE(SignIn(dialog, edits[0], kOfflineButtonId));
-    EXPECT_EQ(0u, AskServer().rfind("HTTP/1.1 ", 0)) << "the classroom server answers on 8888";
+    EXPECT_EQ(0u, AskServerWithin(kAnswerMs).rfind("HTTP/1.1 ", 0)) << "the classroom server answers on 8888";
     EXPECT_EQ(before, ServiceTesting::Requests("").size());
     ExitClosesTheServer();
 }
