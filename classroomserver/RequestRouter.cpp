@@ -55,18 +55,45 @@ void RequestRouter::RegisterRoutes()
 
     const struct {
         const char* name;
+        GetHandler handler;
         uint32_t limitMs;
     } actions[] = {
-        {"open", 500},       {"tabctrl", 0},      {"close", 0},          {"minimize", 0},      {"racectrl", 300},
-        {"randomctrl", 300}, {"showchart", 300},  {"showstat", 300},     {"showdetail", 300},  {"getdate", 0},
-        {"dtstate", 0},      {"ansstate", 300},   {"tablist", 0},        {"xtinfo", 0},        {"dtinfo", 0},
-        {"navigate", 300},   {"showhide", 300},   {"a_wdtxsda", 300},    {"b_wdtzqda", 300},   {"c_wdtdajx", 300},
-        {"d_wdtdanr", 0},    {"e_wdtflag", 0},    {"showimage", 200},    {"chgimage", 300},    {"zoomimage", 200},
-        {"reslist", 200},    {"xtgroupcmd", 200}, {"addxt2group", 200},  {"openxtgroup", 200}, {"ret2xtgroup", 200},
-        {"xtzoom", 200},     {"xtanswers", 200},  {"xtgrpanswers", 200},
+        {"open", &RequestRouter::OnActOpen, 500},
+        {"tabctrl", &RequestRouter::OnActTabCtrl, 0},
+        {"close", &RequestRouter::OnActClose, 0},
+        {"minimize", &RequestRouter::OnActMinimize, 0},
+        {"racectrl", &RequestRouter::OnActRaceCtrl, 300},
+        {"randomctrl", &RequestRouter::OnActRandomCtrl, 300},
+        {"showchart", &RequestRouter::OnActShowChart, 300},
+        {"showstat", &RequestRouter::OnActShowStat, 300},
+        {"showdetail", &RequestRouter::OnActShowDetail, 300},
+        {"getdate", &RequestRouter::OnActGetDate, 0},
+        {"dtstate", &RequestRouter::OnActDtState, 0},
+        {"ansstate", &RequestRouter::OnActAnsState, 300},
+        {"tablist", &RequestRouter::OnActTabList, 0},
+        {"xtinfo", &RequestRouter::OnActXtInfo, 0},
+        {"dtinfo", &RequestRouter::OnActDtInfo, 0},
+        {"navigate", &RequestRouter::OnActNavigate, 300},
+        {"showhide", &RequestRouter::OnActShowHide, 300},
+        {"a_wdtxsda", &RequestRouter::OnActWdtXsda, 300},
+        {"b_wdtzqda", &RequestRouter::OnActWdtZqda, 300},
+        {"c_wdtdajx", &RequestRouter::OnActWdtDajx, 300},
+        {"d_wdtdanr", &RequestRouter::OnActWdtDanr, 0},
+        {"e_wdtflag", &RequestRouter::OnActWdtFlag, 0},
+        {"showimage", &RequestRouter::OnActShowImage, 200},
+        {"chgimage", &RequestRouter::OnActChgImage, 300},
+        {"zoomimage", &RequestRouter::OnActZoomImage, 200},
+        {"reslist", &RequestRouter::OnActResList, 200},
+        {"xtgroupcmd", &RequestRouter::OnActXtGroupCmd, 200},
+        {"addxt2group", &RequestRouter::OnActAddXt2Group, 200},
+        {"openxtgroup", &RequestRouter::OnActOpenXtGroup, 200},
+        {"ret2xtgroup", &RequestRouter::OnActRet2XtGroup, 200},
+        {"xtzoom", &RequestRouter::OnActXtZoom, 200},
+        {"xtanswers", &RequestRouter::OnActXtAnswers, 200},
+        {"xtgrpanswers", &RequestRouter::OnActXtGrpAnswers, 200},
     };
     for (const auto& row : actions)
-        m_actions.push_back({row.name, &RequestRouter::OnActionUnavailable, RateLimit{row.limitMs}});
+        m_actions.push_back({row.name, row.handler, RateLimit{row.limitMs}});
     std::stable_sort(m_actions.begin(), m_actions.end(),
                      [](const InteractActionEntry& a, const InteractActionEntry& b) { return a.name < b.name; });
 }
@@ -126,11 +153,6 @@ void RequestRouter::OnInteract(RequestRouter& router, QueryMap& query, std::stri
     }
     if (router.Admit(found->limit, reply))
         found->handler(router, query, reply);
-}
-
-void RequestRouter::OnActionUnavailable(RequestRouter&, QueryMap&, std::string& reply)
-{
-    WriteStatusJson(reply, "-1");
 }
 
 bool HttpGetCallback(const std::string& path, QueryMap& query, std::string& reply, void* user)

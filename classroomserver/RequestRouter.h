@@ -70,8 +70,46 @@ public:
     // wait ran out or the day has no such lesson (nothing is asked of the window for it).
     static bool EnsureCourseData(RequestRouter& router, const std::string& courseId, const std::string& day);
 
-    // The remote's actions wait for the windows they drive: each answers {"status":"-1"}.
-    static void OnActionUnavailable(RequestRouter& router, QueryMap& query, std::string& reply);
+    // The remote's window and tab actions.
+    static void OnActOpen(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActTabCtrl(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActClose(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActMinimize(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActNavigate(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActShowHide(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActTabList(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActGetDate(RequestRouter& router, QueryMap& query, std::string& reply);
+
+    // The remote's activity actions.
+    static void OnActRaceCtrl(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActRandomCtrl(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActShowStat(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActShowChart(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActShowDetail(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActWdtXsda(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActWdtZqda(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActWdtDajx(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActWdtDanr(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActWdtFlag(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActAnsState(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActDtState(RequestRouter& router, QueryMap& query, std::string& reply);
+
+    // The remote's exercise information.
+    static void OnActXtInfo(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActDtInfo(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActXtAnswers(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActXtGrpAnswers(RequestRouter& router, QueryMap& query, std::string& reply);
+
+    // The remote's image, resource-list and exercise-group actions.
+    static void OnActShowImage(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActChgImage(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActZoomImage(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActResList(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActXtGroupCmd(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActAddXt2Group(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActOpenXtGroup(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActRet2XtGroup(RequestRouter& router, QueryMap& query, std::string& reply);
+    static void OnActXtZoom(RequestRouter& router, QueryMap& query, std::string& reply);
 
 private:
     // A handler's rate limit: a request within `limitMs` of the last accepted one is refused and does
