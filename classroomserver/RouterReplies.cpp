@@ -46,6 +46,13 @@ void WriteStatusJson(std::string& reply, const char* status, const std::string& 
     writer.WriteString("msg", msg.c_str());
 }
 
+void WriteMessageFirstJson(std::string& reply, const wchar_t* msg, const char* status)
+{
+    Utils::JsonWriter writer(reply);
+    writer.WriteString("msg", Utils::WideToAnsi(msg).c_str());
+    writer.WriteString("status", status);
+}
+
 void WriteCourseResInfoJson(Utils::JsonWriter& writer, const CourseResInfo& res)
 {
     writer.BeginObject();

@@ -17,6 +17,8 @@ class JsonWriter;
 // Appends {"status":status}, or {"status":status,"msg":msg} with a message.
 void WriteStatusJson(std::string& reply, const char* status);
 void WriteStatusJson(std::string& reply, const char* status, const std::string& msg);
+// Appends {"msg":msg,"status":status}, the message in the teacher's ANSI code page as the phones read it.
+void WriteMessageFirstJson(std::string& reply, const wchar_t* msg, const char* status);
 
 // One resource as an anonymous object: "type", "id", "kcid", "title" and "filetype" (UTF-8), "order",
 // "zyqf", "sksylx", "wdt" ("1" for an open question), "content".

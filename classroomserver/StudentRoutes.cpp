@@ -21,13 +21,6 @@ namespace {
 // How long a buzz-in waits for the class's students to be loaded.
 const DWORD kStudentsWaitMs = 10000;
 
-void WriteRefusalWithMsg(std::string& reply, const wchar_t* msg)
-{
-    Utils::JsonWriter writer(reply);
-    writer.WriteString("msg", Utils::WideToAnsi(msg).c_str());
-    writer.WriteString("status", "-1");
-}
-
 // The overlay of `window` while it runs answering on an exercise; null otherwise.
 ResourceOverlay* AnsweringOverlay(const std::shared_ptr<ResourceWindow>& window)
 {
@@ -79,11 +72,11 @@ void RequestRouter::OnQiangda(RequestRouter& router, QueryMap& query, std::strin
     const std::shared_ptr<ResourceWindow> window = owner.FindCurrentWindow();
     ResourceOverlay* overlay = window ? window->GetOverlay() : nullptr;
     if (!overlay || !IsWindowVisible(window->GetHwnd())) {
-        WriteRefusalWithMsg(reply, L"非交互环境模式！");
+        WriteMessageFirstJson(reply, L"非交互环境模式！", "-1");
         return;
     }
     if (!overlay->IsRaceRunning()) {
-        WriteRefusalWithMsg(reply, L"抢答未开始！");
+        WriteMessageFirstJson(reply, L"抢答未开始！", "-1");
         return;
     }
     // Waits for the class's students; the window may have changed meanwhile, so it is looked up again.

@@ -3,6 +3,7 @@
 #include "interaction/AnswerStatePopup.h"
 #include "interaction/InteractWnd.h"
 #include "interaction/OpenResWnd.h"
+#include "interaction/OverlayToggles.h"
 
 CResourceOverlayView::CResourceOverlayView(std::shared_ptr<CInteractWnd> overlay) : m_overlay(std::move(overlay))
 {
@@ -64,6 +65,59 @@ LayeredResList* CResourceOverlayView::GetResList()
 bool CResourceOverlayView::SetAnswerTime(int minutes)
 {
     return m_overlay->SetAnswerTime(minutes);
+}
+
+bool CResourceOverlayView::RunRemoteControl(RemoteControl control)
+{
+    CInteractWnd& overlay = *m_overlay;
+    switch (control) {
+    case RemoteControl::kRaceStartStop:
+        return overlay.ToggleRace();
+    case RemoteControl::kRandomStartStop:
+        return overlay.ToggleRandomPick();
+    case RemoteControl::kRaceButton:
+        return ClickRaceButton(overlay) != 0;
+    case RemoteControl::kRandomButton:
+        return ClickRandomButton(overlay) != 0;
+    case RemoteControl::kResListButton:
+        return ClickResListButton(overlay) != 0;
+    case RemoteControl::kRaceClose:
+        return CloseRacePopup(overlay) != 0;
+    case RemoteControl::kRandomClose:
+        return CloseRandomPopup(overlay) != 0;
+    case RemoteControl::kStatistic:
+        return ToggleStatisticPopup(overlay) != 0;
+    case RemoteControl::kAnswerResult:
+        return ToggleAnswerResultPopup(overlay) != 0;
+    case RemoteControl::kAnswerChart:
+        return overlay.ToggleAnswerChart();
+    case RemoteControl::kWdtDajx:
+        return ToggleWdtDajxPopup(overlay) != 0;
+    case RemoteControl::kWdtZqda:
+        return ToggleWdtZqdaPopup(overlay) != 0;
+    case RemoteControl::kResList:
+        return ToggleResListPopup(overlay) != 0;
+    case RemoteControl::kStudentAnswers:
+        return overlay.ShowStudentAnswers(1);
+    case RemoteControl::kAnswerState:
+        return overlay.ToggleAnswerStatePopup();
+    }
+    return false;
+}
+
+bool CResourceOverlayView::ShowStudentAnswer(const std::string& uid)
+{
+    return m_overlay->ShowStudentAnswer(uid);
+}
+
+bool CResourceOverlayView::FlagStudentAnswer(const std::string& uid, const std::string& flag)
+{
+    return m_overlay->FlagStudentAnswer(uid, flag);
+}
+
+int CResourceOverlayView::GetAnsweringState(bool group)
+{
+    return ::GetAnsweringState(*m_overlay, group);
 }
 
 CResourceWindowView::CResourceWindowView(std::shared_ptr<COPenResWnd> window) : m_window(std::move(window))

@@ -29,6 +29,10 @@ public:
     bool SetRaceWinner(const std::shared_ptr<StudentInfo>& student) override;
     bool SetAnswerTime(int minutes) override;
     LayeredResList* GetResList() override;
+    bool RunRemoteControl(RemoteControl control) override;
+    bool ShowStudentAnswer(const std::string& uid) override;
+    bool FlagStudentAnswer(const std::string& uid, const std::string& flag) override;
+    int GetAnsweringState(bool group) override;
 
 private:
     std::shared_ptr<CInteractWnd> m_overlay;

@@ -155,6 +155,38 @@ public:
     virtual bool SetAnswerTime(int) { return false; }
     // UI thread: the overlay's resource list; null while it has none.
     virtual LayeredResList* GetResList() { return nullptr; }
+
+    // The classroom server's thread: the remote's controls of the overlay's activities and popups.
+    // Each answers true when it clicked a tool bar button or a popup's start or stop, or asked for a
+    // shown popup to hide; the UI thread carries that out later. False when there was nothing to act
+    // on (no such popup, a disabled button) or the UI thread did not answer in time.
+    enum class RemoteControl {
+        kRaceStartStop, // the lesson's race started when its start button shows, else stopped
+        kRandomStartStop,
+        kRaceButton, // tool bar buttons
+        kRandomButton,
+        kResListButton,
+        kRaceClose, // the lesson's race or pick popup hidden when this frame shows it
+        kRandomClose,
+        kStatistic, // popups toggled: a shown one hidden, a hidden one opened by its button
+        kAnswerResult,
+        kAnswerChart,
+        kWdtDajx,
+        kWdtZqda,
+        kResList,
+        kStudentAnswers,
+        kAnswerState, // only while a run is on
+    };
+    virtual bool RunRemoteControl(RemoteControl) { return false; }
+    // The classroom server's thread: a student's open answer shown on the students'-answers popup, or
+    // the teacher's mark ("0" or "1") of it stored; false when there is nothing to show or mark.
+    virtual bool ShowStudentAnswer(const std::string& /*uid*/) { return false; }
+    virtual bool FlagStudentAnswer(const std::string& /*uid*/, const std::string& /*flag*/) { return false; }
+    // The classroom server's thread: the answering state the remote shows for the exercise in front,
+    // the overlay's own part of it: 2 when no run is shown (for the exercise group: its result page is
+    // shown), 1 while answers are collected or a run is shown that may not start, 0 when one may start.
+    // `group` says the overlay shows the exercise group.
+    virtual int GetAnsweringState(bool /*group*/) { return 0; }
 };
 
 // One open resource window.

@@ -5,6 +5,7 @@
 #include "interaction/CoursePopups.h"
 #include "interaction/ImgButton.h"
 #include "interaction/LayeredMsg.h"
+#include "interaction/OverlayToggles.h"
 #include "interaction/RaceContext.h"
 #include "interaction/RacingDlg.h"
 #include "interaction/RandomDlg.h"
@@ -421,6 +422,36 @@ TEST_F(RacePopupTest, TheServersTogglesClickTheButtonsOfThePopupThisOverlayShows
     InteractionTest::PumpMessages();
     EXPECT_FALSE(m_pick->IsRunning());
     EXPECT_EQ(1u, Records().size());
+}
+
+TEST_F(RacePopupTest, TheRemotesButtonsOpenTheLessonsPopupsAndItsClosesHideOnlyAShownOne)
+{
+    // Each from the server's thread; the UI thread shows and hides once it takes the posted requests.
+    const auto remote = [this](int (*control)(CInteractWnd&)) {
+        int result = -1;
+        EXPECT_TRUE(OnOtherThread([&] { result = control(*m_wnd); }));
+        InteractionTest::PumpMessages();
+        return result;
+    };
+    EXPECT_EQ(0, remote(CloseRacePopup)) << "not shown by this frame";
+    EXPECT_EQ(1, remote(ClickRaceButton));
+    EXPECT_TRUE(m_race->m_visible);
+    EXPECT_EQ(1, remote(CloseRacePopup));
+    EXPECT_FALSE(m_race->m_visible);
+    EXPECT_EQ(0, remote(CloseRacePopup)) << "already hidden";
+
+    CImgButton* random = m_wnd->GetFrame()->FindButton(ID_BTN_RANDOM);
+    ASSERT_NE(nullptr, random);
+    random->m_enabled = 0;
+    EXPECT_EQ(0, remote(ClickRandomButton)) << "disabled";
+    EXPECT_FALSE(m_pick->m_visible);
+    random->m_enabled = 1;
+    EXPECT_EQ(1, remote(ClickRandomButton));
+    EXPECT_TRUE(m_pick->m_visible);
+    EXPECT_EQ(0, remote(CloseRacePopup)) << "the race's close leaves the pick";
+    EXPECT_TRUE(m_pick->m_visible);
+    EXPECT_EQ(1, remote(CloseRandomPopup));
+    EXPECT_FALSE(m_pick->m_visible);
 }
 
 // The race against the stand-in service: the fixture teacher signed in, class 7001 of 60 students.

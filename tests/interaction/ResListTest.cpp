@@ -4,6 +4,7 @@
 #include "interaction/CoursePopups.h"
 #include "interaction/LayeredResRow.h"
 #include "interaction/LayeredResView.h"
+#include "interaction/OverlayToggles.h"
 #include "interaction/ResListDlg.h"
 #include "shell/AppMessages.h"
 #include "shell/ResPaneStyle.h"
@@ -237,6 +238,21 @@ TEST_F(ResListPopupTest, ATitleClickReachesTheLessonWindowAndOtherPressesDoNothi
     ASSERT_EQ(1u, hide.size());
     EXPECT_EQ(static_cast<WPARAM>(m_list->m_id), hide[0].wParam);
     EXPECT_EQ(&View(), m_wnd->GetResList());
+}
+
+TEST_F(ResListPopupTest, TheRemoteHidesAShownListAndCannotOpenOneWithoutTheButton)
+{
+    ASSERT_TRUE(m_list);
+    // This frame has no tool bar: the list cannot be opened through its button.
+    EXPECT_EQ(0, ClickResListButton(*m_wnd));
+    EXPECT_EQ(0, ToggleResListPopup(*m_wnd));
+    InteractionTest::PumpMessages();
+    EXPECT_FALSE(m_list->m_visible);
+
+    Show();
+    EXPECT_EQ(1, ToggleResListPopup(*m_wnd));
+    InteractionTest::PumpMessages();
+    EXPECT_FALSE(m_list->m_visible);
 }
 
 TEST_F(ResListPopupTest, AClickAfterScrollingOpensTheRowUnderThePointer)

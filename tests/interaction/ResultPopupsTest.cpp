@@ -8,7 +8,9 @@
 #include "interaction/AnswerLetters.h"
 #include "interaction/AnswerStatePopup.h"
 #include "interaction/InteractSkinImages.h"
+#include "interaction/ImgButton.h"
 #include "interaction/OpenXtFrame.h"
+#include "interaction/OverlayToggles.h"
 #include "interaction/StatisticPopup.h"
 #include "interaction/StudentShow.h"
 #include "foundation/StringUtils.h"
@@ -437,6 +439,50 @@ TEST_F(ResultPopupsTest, PopupsRebuildUntilAnswersAreStoredThenKeepTheirFirstCon
     EXPECT_TRUE(m_wnd->ToggleAnswerChart());
     InteractionTest::PumpMessages();
     EXPECT_TRUE(chart->m_visible);
+}
+
+TEST_F(ResultPopupsTest, TheRemotesTogglesOpenAShownPopupsButtonAndCloseItAgain)
+{
+    AddClass(2);
+    Open("danxt", "A");
+    const struct {
+        const char* name;
+        int (*toggle)(CInteractWnd&);
+        int button;
+        int popupId;
+    } popups[] = {
+        {"statistics", ToggleStatisticPopup, ID_BTN_ANSWER_STAT, m_frame->m_statisticPopupId},
+        {"results", ToggleAnswerResultPopup, ID_BTN_STUDENT_ANSWERS, m_frame->m_resultPopupId},
+    };
+    for (const auto& p : popups) {
+        CLayeredWidget* popup = m_frame->FindChild(p.popupId);
+        CImgButton* button = m_frame->FindButton(p.button);
+        ASSERT_NE(nullptr, popup) << p.name;
+        ASSERT_NE(nullptr, button) << p.name;
+        button->m_enabled = 0;
+        EXPECT_EQ(0, p.toggle(*m_wnd)) << p.name << " behind a disabled button";
+        InteractionTest::PumpMessages();
+        EXPECT_FALSE(popup->m_visible) << p.name;
+        button->m_enabled = 1;
+        EXPECT_EQ(1, p.toggle(*m_wnd)) << p.name;
+        InteractionTest::PumpMessages();
+        EXPECT_TRUE(popup->m_visible) << p.name << " opened";
+        // Hiding a shown popup needs no button.
+        button->m_enabled = 0;
+        EXPECT_EQ(1, p.toggle(*m_wnd)) << p.name;
+        InteractionTest::PumpMessages();
+        EXPECT_FALSE(popup->m_visible) << p.name << " closed";
+    }
+    // A choice exercise has no open question's popups.
+    EXPECT_EQ(0, ToggleWdtDajxPopup(*m_wnd));
+    EXPECT_EQ(0, ToggleWdtZqdaPopup(*m_wnd));
+
+    // No run shown, then answers collected.
+    EXPECT_EQ(2, GetAnsweringState(*m_wnd, false));
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    EXPECT_EQ(1, GetAnsweringState(*m_wnd, false));
+    ASSERT_TRUE(m_wnd->StopAnswering());
+    InteractionTest::PumpMessages();
 }
 
 TEST_F(ResultPopupsTest, ResultTilesShowEachRecordsAnswerInItsColour)

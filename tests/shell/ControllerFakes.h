@@ -106,6 +106,33 @@ public:
     // "uid answer kcid xtid" of each submission.
     std::vector<std::string> submitted;
     std::vector<int> answerTimes;
+
+    // The remote's controls: each one asked is noted ("show <uid>", "flag <uid> <flag>" for the answers,
+    // "state <group>" for the answering state), and each answers `controlsTake`.
+    bool RunRemoteControl(RemoteControl control) override
+    {
+        controls.push_back(control);
+        return controlsTake;
+    }
+    bool ShowStudentAnswer(const std::string& uid) override
+    {
+        asked.push_back("show " + uid);
+        return controlsTake;
+    }
+    bool FlagStudentAnswer(const std::string& uid, const std::string& flag) override
+    {
+        asked.push_back("flag " + uid + " " + flag);
+        return controlsTake;
+    }
+    int GetAnsweringState(bool group) override
+    {
+        asked.push_back(group ? "state group" : "state");
+        return answeringState;
+    }
+    std::vector<RemoteControl> controls;
+    std::vector<std::string> asked;
+    bool controlsTake = true;
+    int answeringState = 0;
 };
 
 class FakeResourceWindow : public ResourceWindow {
