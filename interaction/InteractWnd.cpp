@@ -26,6 +26,7 @@
 #include "shell/AppMessages.h"
 #include "shell/ClientApp.h"
 #include "shell/MainWnd.h"
+#include "shell/OwnedParameters.h"
 
 #include <windowsx.h>
 
@@ -43,6 +44,18 @@ const wchar_t kTimeWarningText[] = L"答题时间结束";
 const UINT kBannerTickMs = 1000;
 const int kBannerDisplaySeconds = 10;
 const int kWarningCountdown = 10;
+// Messages freed from the queue of a closing overlay at most: a sender that keeps posting cannot hold it.
+const int kMaxDrainedMessages = 10000;
+
+// The blocks the overlay's queue may hold: the race's own beside the program's.
+bool FreeOverlayBlock(UINT message, LPARAM lParam)
+{
+    if (message == UWM_RACE_WINNER && lParam != 0) {
+        Utils::TakeOwned<RaceWinner>(lParam);
+        return true;
+    }
+    return FreeOwnedParameter(message, lParam);
+}
 
 bool HasPhotos()
 {
@@ -71,8 +84,11 @@ CInteractWnd::~CInteractWnd()
         if (popup && popup->IsRunning())
             popup->Stop();
     }
-    // The tree goes before the window: its widgets kill their timers on it.
+    // The tree goes before the window: its widgets kill their timers on it. The window goes here, not in
+    // the base's destructor, so that its last messages still reach this class (WM_NCDESTROY frees the
+    // blocks left in its queue).
     m_frame.reset();
+    Destroy();
 }
 
 void CInteractWnd::OnInitialUpdate()
@@ -126,6 +142,12 @@ void CInteractWnd::Draw(Win32xx::CDC* dc)
 LRESULT CInteractWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case WM_NCDESTROY:
+        // The last moment the handle still takes posts: the system drops what is queued for a window
+        // that goes, so the blocks of those messages are freed here (later posts fail and their senders
+        // free them).
+        DrainOwnedParameters(m_wnd, kMaxDrainedMessages, FreeOverlayBlock);
+        break;
     case WM_SHOWWINDOW:
         if (wParam && m_frame)
             m_frame->OnShow(true);

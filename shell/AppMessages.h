@@ -69,7 +69,7 @@ constexpr UINT UWM_RES_PROGRESS_REDRAW = 0x82A3;
 constexpr UINT UWM_SET_CONNECT_STATE = 0x82A4;
 // A resource download made progress (lParam the resource id text).
 constexpr UINT UWM_RES_PROGRESS_UPDATE = 0x82A6;
-// An open-question answer was recorded (lParam the answer record).
+// An open-question answer was recorded (lParam a heap copy of the AnswerInfo record).
 constexpr UINT UWM_WDT_ANSWER_RECORD = 0x82A7;
 // Show one student's open-question answer (wParam the students' answers popup, compared only; lParam a
 // heap std::string of the student's uid, owned by the receiver).
@@ -128,7 +128,8 @@ constexpr UINT UWM_PUSH_OPTION_CHECKED = 0x8326;
 constexpr UINT UWM_HOMEWORK_COUNTS_READY = 0x8327;
 // Exercise answers loaded (lParam a static result).
 constexpr UINT UWM_XT_ANSWERS_LOADED = 0x8328;
-// An answer was stored by the answer-state popup.
+// An answer was stored by the answer-state popup (wParam the popup, compared only; lParam a heap copy of
+// the student's StudentInfo).
 constexpr UINT UWM_ANSWERS_SAVED = 0x8329;
 // Hide the current resource window.
 constexpr UINT UWM_HIDE_CURRENT_RESWND = 0x832A;

@@ -1,5 +1,6 @@
 #include "shell/OwnedParameters.h"
 
+#include "datastore/CourseResInfo.h"
 #include "datastore/DbRecords.h"
 #include "foundation/OwnedMessage.h"
 #include "shell/AppMessages.h"
@@ -37,7 +38,16 @@ bool FreeOwnedParameter(UINT message, LPARAM lParam)
     case UWM_HOMEWORK_COUNTS_READY:
     case UWM_SELECT_DATE:
     case UWM_SELECT_COURSE:
+    case UWM_SHOW_CONTAINER_POPUP:
         return Free<std::string>(lParam);
+    case UWM_ANSWER_POLL_FAILED:
+        return Free<std::wstring>(lParam);
+    case UWM_RES_DOWNLOAD_PROGRESS:
+        return Free<ResProgressInfo>(lParam);
+    case UWM_ANSWERS_SAVED:
+        return Free<StudentInfo>(lParam);
+    case UWM_WDT_ANSWER_RECORD:
+        return Free<AnswerInfo>(lParam);
     case UWM_HTTP_OPEN_RESOURCE:
     case UWM_HTTP_TAB_CTRL:
         return Free<QueryMap>(lParam);
@@ -50,9 +60,9 @@ bool FreeOwnedParameter(UINT message, LPARAM lParam)
     }
 }
 
-void DrainOwnedParameters(HWND window, int limit)
+void DrainOwnedParameters(HWND window, int limit, OwnedParameterFreer freeBlock)
 {
     MSG message;
     for (int i = 0; i < limit && PeekMessageW(&message, window, WM_APP, 0xBFFF, PM_REMOVE); ++i)
-        FreeOwnedParameter(message.message, message.lParam);
+        freeBlock(message.message, message.lParam);
 }

@@ -10,6 +10,10 @@
 // carries none. A null lParam is no block.
 bool FreeOwnedParameter(UINT message, LPARAM lParam);
 
+// A window's own blocks first, then FreeOwnedParameter's: for windows that take messages of their own
+// folder beside the program's.
+using OwnedParameterFreer = bool (*)(UINT message, LPARAM lParam);
+
 // Frees the blocks of the messages still queued for `window` (on its own thread, while it is being
 // destroyed) and removes them; at most `limit` messages, so a sender that keeps posting cannot hold it.
-void DrainOwnedParameters(HWND window, int limit);
+void DrainOwnedParameters(HWND window, int limit, OwnedParameterFreer freeBlock = FreeOwnedParameter);

@@ -1,4 +1,5 @@
 #include "foundation/StringUtils.h"
+#include "tests/e2e/LessonDriving.h"
 #include "tests/e2e/ProgramSession.h"
 #include "tests/support/ServiceFixture.h"
 
@@ -51,15 +52,8 @@ protected:
         if (!Start())
             return nullptr;
         const HWND login = WaitForProgramWindow(L"#32770", L"", kStartMs);
-        if (login == nullptr)
-            return nullptr;
-        std::vector<HWND> edits;
-        for (HWND control : WinDriver::Descendants(login))
-            if (WinDriver::ClassOf(control) == L"Edit")
-                edits.push_back(control);
-        if (edits.size() != 2 || !WinDriver::TypeText(edits[0], L"wangfang") ||
-            !WinDriver::TypeText(edits[1], Utils::Utf8ToWide(ServiceTesting::kTeacherPassword)) ||
-            !WinDriver::Click(GetDlgItem(login, kLoginButtonId)))
+        if (login == nullptr ||
+            !E2E::SignInAs(login, L"wangfang", Utils::Utf8ToWide(ServiceTesting::kTeacherPassword), kLoginButtonId))
             return nullptr;
         return WaitForClientDialog(nullptr);
     }
@@ -78,44 +72,10 @@ protected:
         });
     }
 
-    template<typename Match> HWND WaitFor(Match match) const
-    {
-        WinDriver::WindowQuery query;
-        query.className = L"#32770";
-        query.processId = ProcessId();
-        query.visibleOnly = true;
-        const ULONGLONG deadline = GetTickCount64() + kStepMs;
-        while (GetTickCount64() < deadline) {
-            for (HWND wnd : WinDriver::FindWindows(query))
-                if (match(wnd))
-                    return wnd;
-            Sleep(100);
-        }
-        return nullptr;
-    }
+    template<typename Match> HWND WaitFor(Match match) const { return E2E::WaitForDialog(ProcessId(), match, kStepMs); }
 
-    static HWND Descendant(HWND parent, int id)
-    {
-        for (HWND control : WinDriver::Descendants(parent))
-            if (GetDlgCtrlID(control) == id)
-                return control;
-        return nullptr;
-    }
-    // The resource rows (the dialogs holding a row's check box), from the top of the area down.
-    static std::vector<HWND> RowsTopDown(HWND lesson)
-    {
-        std::vector<HWND> rows;
-        for (HWND control : WinDriver::Descendants(lesson))
-            if (GetDlgCtrlID(control) == kRowCheckBoxId && IsWindowVisible(control))
-                rows.push_back(GetParent(control));
-        const auto top = [](HWND wnd) {
-            RECT box = {};
-            GetWindowRect(wnd, &box);
-            return box.top;
-        };
-        std::sort(rows.begin(), rows.end(), [&](HWND a, HWND b) { return top(a) < top(b); });
-        return rows;
-    }
+    static HWND Descendant(HWND parent, int id) { return E2E::DescendantById(parent, id); }
+    static std::vector<HWND> RowsTopDown(HWND lesson) { return E2E::ResourceRowsTopDown(lesson, kRowCheckBoxId); }
     static std::vector<std::wstring> ComboTexts(HWND combo)
     {
         std::vector<std::wstring> texts;

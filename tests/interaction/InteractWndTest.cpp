@@ -5,11 +5,17 @@
 #include "interaction/ImgButton.h"
 #include "interaction/LayeredMsg.h"
 #include "interaction/PopupDlg.h"
+#include "interaction/RaceWinner.h"
+#include "interaction/RacingDlg.h"
 #include "shell/AppMessages.h"
+#include "tests/support/GuardedBlocks.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <new>
+#include <string>
 #include <thread>
 
 namespace {
@@ -164,6 +170,72 @@ TEST_F(InteractWndTest, ThousandsOfButtonRepaintsLeaveNoGdiObjectsBehind)
         button->Invalidate();
     }
     EXPECT_LE(WidgetTest::GdiObjectsInUse(), before + 5);
+}
+
+// A block on pages of its own, made as a sender of an owned message makes it: its release shows.
+template<typename T, typename... Args> T* GuardedBlock(Args&&... args)
+{
+    return new (TestSupport::GuardedBlocks::Allocate(sizeof(T))) T(std::forward<Args>(args)...);
+}
+
+// Messages that carry a block and are still queued when the overlay goes are never handled; their blocks
+// go with the window, whichever way it goes, and what the blocks share is let go. A pointer that is
+// only the sender's is left alone.
+TEST(InteractWndQueueTest, BlocksStillQueuedForAGoingOverlayAreFreedWithIt)
+{
+    WidgetTest::EnsureGdiplus();
+    struct Way {
+        const char* what;
+        std::function<void(std::unique_ptr<CInteractWnd>&)> end;
+    };
+    const Way ways[] = {
+        {"the overlay is deleted", [](std::unique_ptr<CInteractWnd>& wnd) { wnd.reset(); }},
+        {"its window is destroyed first",
+         [](std::unique_ptr<CInteractWnd>& wnd) {
+             ::DestroyWindow(wnd->GetHwnd());
+             wnd.reset();
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        const CourseResPtr res = std::make_shared<CourseResInfo>();
+        const auto winner = std::make_shared<StudentInfo>();
+        RaceWinner race;
+        race.student = winner;
+        race.race = 3;
+        struct Queued {
+            UINT message;
+            const char* what;
+            void* block;
+        };
+        const Queued queued[] = {
+            {UWM_SHOW_CONTAINER_POPUP, "a student's uid", GuardedBlock<std::string>("7001001")},
+            {UWM_OPEN_RESOURCE, "a row's resource", GuardedBlock<CourseResPtr>(res)},
+            {UWM_RES_DOWNLOAD_PROGRESS, "a download's report", GuardedBlock<ResProgressInfo>()},
+            {UWM_ANSWER_POLL_FAILED, "a banner's text", GuardedBlock<std::wstring>(L"refused")},
+            {UWM_ANSWERS_SAVED, "a saved student", GuardedBlock<StudentInfo>()},
+            {UWM_WDT_ANSWER_RECORD, "a written answer", GuardedBlock<AnswerInfo>()},
+            {UWM_RACE_WINNER, "a race's winner", GuardedBlock<RaceWinner>(race)},
+        };
+        race.student.reset();
+        const int faults = TestSupport::GuardedBlocks::FaultCount();
+        std::unique_ptr<CInteractWnd> wnd(new CInteractWnd(nullptr, CInteractWnd::kDocument, nullptr));
+        ASSERT_NE(nullptr, wnd->Create(nullptr));
+        int sendersOwn = 7;
+        ASSERT_TRUE(::PostMessageW(wnd->GetHwnd(), UWM_STUDENT_TILE_CLICKED, 0, reinterpret_cast<LPARAM>(&sendersOwn)));
+        for (const Queued& q : queued)
+            ASSERT_TRUE(::PostMessageW(wnd->GetHwnd(), q.message, 0, reinterpret_cast<LPARAM>(q.block))) << q.what;
+        EXPECT_EQ(2, res.use_count());
+        EXPECT_EQ(2, winner.use_count());
+
+        way.end(wnd);
+        for (const Queued& q : queued)
+            EXPECT_TRUE(TestSupport::GuardedBlocks::IsReleased(q.block)) << q.what;
+        EXPECT_EQ(1, res.use_count());
+        EXPECT_EQ(1, winner.use_count());
+        EXPECT_EQ(7, sendersOwn);
+        EXPECT_EQ(faults, TestSupport::GuardedBlocks::FaultCount());
+    }
 }
 
 } // namespace

@@ -149,9 +149,8 @@ TEST(ControllerTest, OnlyMessagesThatCarryABlockHaveItFreed)
 {
     int senderOwned = 7;
     const LPARAM notABlock = reinterpret_cast<LPARAM>(&senderOwned);
-    for (UINT message :
-         {UWM_CARD_USBHID_KEY, UWM_SHOW_IMAGE_N, UWM_RES_INFO_CLICK, UWM_COURSE_TAB_ADDED, UWM_XT_ANSWERS_LOADED,
-          UWM_SHOW_CONTAINER_POPUP, UWM_WEBDATA_EVENT5, UWM_RES_DOWNLOAD_PROGRESS})
+    for (UINT message : {UWM_CARD_USBHID_KEY, UWM_SHOW_IMAGE_N, UWM_RES_INFO_CLICK, UWM_COURSE_TAB_ADDED,
+                         UWM_XT_ANSWERS_LOADED, UWM_STUDENT_TILE_CLICKED, UWM_WEBDATA_EVENT5, UWM_COURSEDLG_CLOSING})
         EXPECT_FALSE(FreeOwnedParameter(message, notABlock)) << std::hex << message;
     EXPECT_EQ(7, senderOwned);
     EXPECT_FALSE(FreeOwnedParameter(UWM_COURSE_SELECTED, 0)) << "null: no lesson, nothing to free";

@@ -1,0 +1,29 @@
+#pragma once
+
+// Steps of the end-to-end tests that drive the client to a lesson: signing in, finding the program's
+// dialogs and the lesson window's resource rows. Every wait is bounded by the caller's limit.
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace E2E {
+
+// A shown dialog ("#32770") of the process that `match` accepts, polled for up to `timeoutMs`; null
+// when none came.
+HWND WaitForDialog(DWORD processId, const std::function<bool(HWND)>& match, DWORD timeoutMs);
+
+// The first descendant with the control id, else null.
+HWND DescendantById(HWND parent, int id);
+
+// The lesson window's shown resource rows (the panes that hold a row's check box `checkBoxId`), from
+// the top of the area down.
+std::vector<HWND> ResourceRowsTopDown(HWND lesson, int checkBoxId);
+
+// Types the account and the password into the sign-in dialog's two boxes and clicks its button
+// `buttonId`; false when the dialog has not exactly two boxes or a step failed.
+bool SignInAs(HWND login, const std::wstring& account, const std::wstring& password, int buttonId);
+
+} // namespace E2E
