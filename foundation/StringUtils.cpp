@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
@@ -206,6 +207,23 @@ int HexValue(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+bool ReadDecimalCount(const std::string& text, int& value)
+{
+    if (text.empty())
+        return false;
+    long long number = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        number = number * 10 + (c - '0');
+        // Checked per digit, so that no length of text overflows the sum.
+        if (number > INT_MAX)
+            return false;
+    }
+    value = static_cast<int>(number);
+    return true;
 }
 
 void SplitToSet(const std::string& text, std::set<std::string>& items)

@@ -46,6 +46,10 @@ std::string UrlDecode(const std::string& text);
 // The value (0-15) of a hexadecimal digit of either case; -1 for any other character.
 int HexValue(char c);
 
+// A count or position sent as text: one or more decimal digits only (no sign, no blanks) whose value,
+// leading zeros allowed, is at most INT_MAX; false for anything else, `value` then unchanged.
+bool ReadDecimalCount(const std::string& text, int& value);
+
 // Splits at every ',' and inserts each item (empty ones included) into `items`, which is not cleared.
 void SplitToSet(const std::string& text, std::set<std::string>& items);
 

@@ -468,6 +468,14 @@ bool CInteractWnd::ClickButton(int id)
     });
 }
 
+bool CInteractWnd::IsButtonEnabled(int id)
+{
+    return OnWindowThread([this, id]() {
+        const CImgButton* button = m_frame ? m_frame->FindButton(id) : nullptr;
+        return button && button->m_enabled;
+    });
+}
+
 CAnswerStatePopup* CInteractWnd::GetAnswerStatePopup() const
 {
     auto* frame = dynamic_cast<COpenXtFrame*>(m_frame.get());

@@ -75,6 +75,8 @@ public:
 
     // Any thread: posts WM_COMMAND (id, button) when the frame has that button and it is enabled.
     bool ClickButton(int id);
+    // Any thread: the frame has that button and it is enabled.
+    bool IsButtonEnabled(int id);
     // Any thread: posts the projection popup's image index (the text's leading digits, 0 without).
     bool ShowProjectedImage(const std::string& order);
     // Any thread: posts the projection popup's operation (ParseImageOp of the word).

@@ -2,6 +2,7 @@
 
 #include "interaction/AnswerStatePopup.h"
 #include "interaction/InteractWnd.h"
+#include "interaction/LayeredFrame.h"
 #include "interaction/OpenResWnd.h"
 #include "interaction/OverlayToggles.h"
 
@@ -118,6 +119,11 @@ bool CResourceOverlayView::FlagStudentAnswer(const std::string& uid, const std::
 int CResourceOverlayView::GetAnsweringState(bool group)
 {
     return ::GetAnsweringState(*m_overlay, group);
+}
+
+bool CResourceOverlayView::IsStepEnabled(bool previous)
+{
+    return m_overlay->IsButtonEnabled(previous ? ID_BTN_PREV : ID_BTN_NEXT);
 }
 
 CResourceWindowView::CResourceWindowView(std::shared_ptr<COPenResWnd> window) : m_window(std::move(window))

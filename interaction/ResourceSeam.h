@@ -33,6 +33,7 @@ public:
     bool ShowStudentAnswer(const std::string& uid) override;
     bool FlagStudentAnswer(const std::string& uid, const std::string& flag) override;
     int GetAnsweringState(bool group) override;
+    bool IsStepEnabled(bool previous) override;
 
 private:
     std::shared_ptr<CInteractWnd> m_overlay;

@@ -64,6 +64,8 @@ public:
         return 0;
     }
     virtual int GetResCount() { return static_cast<int>(GetResList().size()); }
+    // The tab's lesson record, which the phone remote lists; a tab that does not tell has none.
+    virtual std::shared_ptr<CourseInfo> GetCourse() const { return nullptr; }
 };
 
 // The resource list an overlay shows of its lesson: filled from the lesson window, and given back the
@@ -187,6 +189,9 @@ public:
     // shown), 1 while answers are collected or a run is shown that may not start, 0 when one may start.
     // `group` says the overlay shows the exercise group.
     virtual int GetAnsweringState(bool /*group*/) { return 0; }
+    // Any thread: the overlay's previous (next) button is there and enabled, read on the UI thread; an
+    // overlay without the buttons has none.
+    virtual bool IsStepEnabled(bool /*previous*/) { return false; }
 };
 
 // One open resource window.

@@ -7,6 +7,7 @@
 #include "shell/OwnedParameters.h"
 #include "foundation/Clock.h"
 #include "foundation/OwnedMessage.h"
+#include "foundation/StringUtils.h"
 #include "datastore/DbManager.h"
 #include "foundation/ThreadBase.h"
 #include "webclient/DataListener.h"
@@ -287,8 +288,11 @@ void CMainWnd::OnRemoteOpen(WPARAM wParam, LPARAM lParam)
     const auto query = Utils::TakeOwned<QueryMap>(lParam);
     if (!query || !m_openResources)
         return;
+    // No order is the first position; one that is no count opens nothing.
     const auto order = query->find("order");
-    const int number = order != query->end() ? std::atoi(order->second.c_str()) : 0;
+    int number = 0;
+    if (order != query->end() && !Utils::ReadDecimalCount(order->second, number))
+        return;
     m_openResources->OpenAt(number, wParam != 0);
 }
 

@@ -143,7 +143,21 @@ public:
     bool LoadExercise(const std::string& exerciseId, XTInfo& exercise);
     // The stored submission counts of the signed-in teacher's lessons, by lesson id.
     void LoadSubmitCounts(const std::vector<std::string>& lessonIds, std::map<std::string, std::string>& counts);
-    void OnTabControlRequest(const QueryMap& query, Utils::JsonWriter& writer);
+    // The remote's tab control, taken on the UI thread: "close" drops the tab of "kcid" from the opened
+    // tabs; "restore" of an existing tab is true with a copy of its current resource in `info` (none
+    // when it has none). The tab itself is changed by the posted message.
+    bool OnTabControlRequest(const QueryMap& query, std::vector<CourseResInfo>& info);
+    // The remote's window and tab actions, taken on the UI thread within kServerUiCallMs like the reads
+    // above. The lesson tab of `courseId` closed with its windows; false without that tab.
+    bool CloseCourseTabOf(const std::string& courseId);
+    // The day the lesson window shows; false without a lesson window.
+    bool GetLessonWindowDate(std::string& date);
+    // Copies of the opened tabs' lesson records, in the order the tabs were first made current; null for
+    // a tab without one.
+    std::vector<std::shared_ptr<CourseInfo>> GetOpenedTabCourses();
+    // A copy of the current resource's neighbour in its course tab; false at that end of the tab, or
+    // without a current resource or its tab.
+    bool GetCurrentNeighbour(bool previous, CourseResInfo& neighbour);
     void EnableCardService(bool on);
     void EnableUsbCardReceiver(bool on);
     void EnableQxReceiver(bool on);

@@ -60,3 +60,93 @@ bool CMainWnd::LoadExercise(const std::string& exerciseId, XTInfo& exercise)
 {
     return Store().LoadExercise(exerciseId, exercise);
 }
+
+bool CMainWnd::OnTabControlRequest(const QueryMap& query, std::vector<CourseResInfo>& info)
+{
+    const auto action = query.find("action");
+    const auto kcid = query.find("kcid");
+    if (action == query.end() || kcid == query.end() || action->second.empty() || kcid->second.empty())
+        return false;
+    bool restored = false;
+    // The tab belongs to the UI thread, which may be closing it for the message posted just before.
+    Utils::CallOnWindowThread(
+        GetHwnd(),
+        [&] {
+            CourseTab* tab = m_courseDlg ? m_courseDlg->FindCourseTab(kcid->second) : nullptr;
+            if (!tab)
+                return;
+            if (action->second == "close") {
+                RemoveOpenedTab(tab);
+            } else if (action->second == "restore") {
+                restored = true;
+                if (const CourseResPtr res = tab->GetCurrentRes())
+                    info.push_back(*res);
+            }
+        },
+        kServerUiCallMs);
+    return restored;
+}
+
+bool CMainWnd::CloseCourseTabOf(const std::string& courseId)
+{
+    bool closed = false;
+    Utils::CallOnWindowThread(
+        GetHwnd(),
+        [&] {
+            CourseTab* tab = m_courseDlg ? m_courseDlg->FindCourseTab(courseId) : nullptr;
+            if (!tab || !m_openResources)
+                return;
+            m_openResources->CloseCourseTab(tab);
+            closed = true;
+        },
+        kServerUiCallMs);
+    return closed;
+}
+
+bool CMainWnd::GetLessonWindowDate(std::string& date)
+{
+    bool shown = false;
+    Utils::CallOnWindowThread(
+        GetHwnd(),
+        [&] {
+            if (!m_courseDlg)
+                return;
+            date = m_courseDlg->GetCurDate();
+            shown = true;
+        },
+        kServerUiCallMs);
+    return shown;
+}
+
+std::vector<std::shared_ptr<CourseInfo>> CMainWnd::GetOpenedTabCourses()
+{
+    std::vector<std::shared_ptr<CourseInfo>> courses;
+    Utils::CallOnWindowThread(
+        GetHwnd(),
+        [&] {
+            for (CourseTab* tab : GetOpenedTabs()) {
+                const std::shared_ptr<CourseInfo> course = tab ? tab->GetCourse() : nullptr;
+                courses.push_back(course ? std::make_shared<CourseInfo>(*course) : nullptr);
+            }
+        },
+        kServerUiCallMs);
+    return courses;
+}
+
+bool CMainWnd::GetCurrentNeighbour(bool previous, CourseResInfo& neighbour)
+{
+    bool found = false;
+    Utils::CallOnWindowThread(
+        GetHwnd(),
+        [&] {
+            if (!m_curRes)
+                return;
+            const CourseResPtr res = previous ? GetPrevResource(m_curRes) : GetNextResource(m_curRes);
+            if (!res)
+                return;
+            neighbour = *res;
+            found = true;
+        },
+        kServerUiCallMs);
+    return found;
+}

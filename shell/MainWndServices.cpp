@@ -11,7 +11,6 @@
 #include "datastore/SafeFileName.h"
 #include "foundation/Clock.h"
 #include "foundation/DateUtils.h"
-#include "foundation/JsonWriter.h"
 #include "foundation/OwnedMessage.h"
 #include "foundation/StringUtils.h"
 #include "foundation/ThreadBase.h"
@@ -248,26 +247,6 @@ std::vector<std::wstring> CMainWnd::TakeProjectionList(bool& newPictures)
 bool CMainWnd::PageCurrentWindow(bool backwards)
 {
     return KeyCurrentWindow(backwards ? 14 : 15);
-}
-
-void CMainWnd::OnTabControlRequest(const QueryMap& query, Utils::JsonWriter& writer)
-{
-    const auto action = query.find("action");
-    const auto kcid = query.find("kcid");
-    if (action == query.end() || kcid == query.end() || action->second.empty() || kcid->second.empty() || !m_courseDlg)
-        return;
-    CourseTab* tab = m_courseDlg->FindCourseTab(kcid->second);
-    if (!tab)
-        return;
-    if (action->second == "close") {
-        RemoveOpenedTab(tab);
-    } else if (action->second == "restore") {
-        writer.BeginNamedArray("info");
-        const CourseResPtr res = tab->GetCurrentRes();
-        if (res && m_server)
-            m_server->WriteCourseResInfoJson(writer, *res);
-        writer.EndArray();
-    }
 }
 
 void CMainWnd::EnableCardService(bool on)

@@ -43,7 +43,7 @@ public:
     // Puts the resource before the first entry of a greater `order` (after those of an equal one).
     void InsertRes(const CourseResPtr& res);
 
-    std::shared_ptr<CourseInfo> GetCourse() const;
+    std::shared_ptr<CourseInfo> GetCourse() const override;
     std::string GetCourseId() override;
     std::vector<CourseResPtr> GetResList() override;
     std::shared_ptr<Gdiplus::Bitmap> GetIcon() const { return m_icon; }

@@ -88,7 +88,7 @@ TEST_F(RouterDispatch, RateLimitsCountFromTheLastAcceptedRequest)
 
     // Actions without a limit are never refused.
     for (uint32_t at = 9000; at < 9003; ++at)
-        EXPECT_EQ(kFailed, action("getdate", at));
+        EXPECT_EQ("{\"datalist\":{\"date\":\"2024-03-15\"},\"status\":\"1\"}", action("getdate", at));
 
     // A limited route: "startset", 500 ms.
     m_now = 20000;

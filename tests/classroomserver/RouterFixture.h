@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,7 +46,11 @@ public:
     void SelectCourseById(const std::string& id) override;
     void MarkCourseShown() override { }
     CourseTab* OpenCourseTab(const std::shared_ptr<CourseInfo>&) override { return nullptr; }
-    CourseTab* FindCourseTab(const std::string&) override { return nullptr; }
+    CourseTab* FindCourseTab(const std::string& id) override
+    {
+        const auto found = tabs.find(id);
+        return found != tabs.end() ? found->second.get() : nullptr;
+    }
     std::shared_ptr<CourseInfo> FindTabCourse(const CourseResPtr&) override { return nullptr; }
     bool RemoveTab(CourseTab*) override { return false; }
     std::vector<XtGroupInfoPtr> GetXtGroupInfos() override { return {}; }
@@ -65,6 +70,8 @@ public:
     // is told, unless the test makes the window ignore the choice.
     bool ignoreCourses = false;
     std::vector<CourseResInfo> rows;
+    // The course tabs by lesson id.
+    std::map<std::string, std::unique_ptr<ShellTest::FakeTab>> tabs;
 };
 
 // A top-level window of the test's thread that notes the messages posted to it, for the overlay's.

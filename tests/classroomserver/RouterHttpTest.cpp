@@ -74,7 +74,8 @@ TEST_F(RouterOverHttp, PhonesSeeTheRoutersStatuses)
         {"/tchinfo?uid=10086&classid=1", 200, "{\"status\":\"0\"}"},
         {"/myanswer?xsid=s61&classid=7001&xsda=A", 200, "{\"status\":\"-1\"}"},
         {"/unknown?classid=7001", 200, ""},
-        {"/interact?classid=7001&cmdname=open", 200, "{\"status\":\"-1\"}"},
+        {"/interact?classid=7001&cmdname=open", 200, "{\"status\":\"0\"}"},
+        {"/interact?classid=7001&cmdname=nosuch", 200, "{\"status\":\"-1\"}"},
         {"/getcourse?classid=7001&date=2024-02-30", 200, "{\"dataList\":[]}"},
     };
     for (const Case& c : cases) {

@@ -263,3 +263,34 @@ TEST(HexValueTest, DigitsOfEitherCaseAndNothingElse)
     for (const auto& c : cases)
         EXPECT_EQ(c.value, Utils::HexValue(c.c)) << static_cast<int>(c.c);
 }
+
+TEST(ReadDecimalCountTest, TakesPlainDigitsUpToTheLargestIntAndNothingElse)
+{
+    const struct {
+        const char* text;
+        bool read;
+        int value;
+    } cases[] = {
+        {"0", true, 0},
+        {"7", true, 7},
+        {"0003", true, 3},
+        {"2147483647", true, 2147483647},
+        {"000000000000000000002147483647", true, 2147483647},
+        {"2147483648", false, -1},
+        {"4294967297", false, -1},
+        {"99999999999999999999999999999999", false, -1},
+        {"", false, -1},
+        {"-1", false, -1},
+        {"+1", false, -1},
+        {" 1", false, -1},
+        {"1 ", false, -1},
+        {"1a", false, -1},
+        {"0x10", false, -1},
+        {"1.5", false, -1},
+    };
+    for (const auto& c : cases) {
+        int value = -1;
+        EXPECT_EQ(c.read, Utils::ReadDecimalCount(c.text, value)) << "'" << c.text << "'";
+        EXPECT_EQ(c.value, value) << "'" << c.text << "'";
+    }
+}

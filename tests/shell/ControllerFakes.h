@@ -24,9 +24,11 @@ public:
     void SetCurrentRes(const CourseResPtr& res) override { current = res; }
     CourseResPtr GetNextRes(const CourseResPtr& res) override { return Step(res, 1); }
     CourseResPtr GetPrevRes(const CourseResPtr& res) override { return Step(res, -1); }
+    std::shared_ptr<CourseInfo> GetCourse() const override { return course; }
 
     CourseResPtr current;
     std::vector<CourseResPtr> resources;
+    std::shared_ptr<CourseInfo> course;
 
 private:
     CourseResPtr Step(const CourseResPtr& res, int by);
@@ -87,6 +89,7 @@ public:
         answerTimes.push_back(minutes);
         return true;
     }
+    bool IsStepEnabled(bool previous) override { return previous ? previousEnabled : nextEnabled; }
 
     HWND GetOverlayHwnd() override { return hwnd; }
     bool SubmitStudentAnswer(const std::string& uid, const std::string& answer, const std::string& kcid,
@@ -133,6 +136,8 @@ public:
     std::vector<std::string> asked;
     bool controlsTake = true;
     int answeringState = 0;
+    bool previousEnabled = true;
+    bool nextEnabled = true;
 };
 
 class FakeResourceWindow : public ResourceWindow {
@@ -141,7 +146,7 @@ public:
     CourseResPtr GetResource() override { return res; }
     ResourceOverlay* GetOverlay() override { return &overlay; }
     bool IsExerciseWindow() override { return exercise; }
-    void Hide() override { }
+    void Hide() override { ++hidden; }
     bool KeyCommand(int code) override
     {
         codes.push_back(code);
@@ -155,6 +160,7 @@ public:
     HWND hwnd = nullptr;
     FakeOverlay overlay;
     std::vector<int> codes;
+    int hidden = 0;
 };
 
 // Every resource has one window; what was opened is recorded.
@@ -163,6 +169,9 @@ struct OpenRecord {
     std::vector<CourseResPtr> opened;
     std::shared_ptr<XtGroupData> group;
     bool noWindow = false;
+    // "at <order> <group>", "previous", "close tab", "tab <action> <kcid>", each with the thread it came on.
+    std::vector<std::string> steps;
+    std::vector<DWORD> stepThreads;
 };
 
 class FakeOpenResources : public OpenResources {
@@ -186,14 +195,34 @@ public:
         m_record.group = group;
         return true;
     }
-    bool OpenAt(int, bool) override { return false; }
-    bool OpenPrevious() override { return false; }
-    void CloseCourseTab(CourseTab*) override { }
+    bool OpenAt(int order, bool inGroup) override
+    {
+        Step("at " + std::to_string(order) + (inGroup ? " group" : " lesson"));
+        return false;
+    }
+    bool OpenPrevious() override
+    {
+        Step("previous");
+        return false;
+    }
+    void CloseCourseTab(CourseTab*) override { Step("close tab"); }
     void CloseAll() override { }
-    void OnTabCtrl(const QueryMap&) override { }
+    void OnTabCtrl(const QueryMap& query) override
+    {
+        const auto action = query.find("action");
+        const auto kcid = query.find("kcid");
+        Step("tab " + (action != query.end() ? action->second : "-") + " " +
+             (kcid != query.end() ? kcid->second : "-"));
+    }
     void FanOutProgress(const ResProgressInfo&) override { }
 
 private:
+    void Step(const std::string& step)
+    {
+        m_record.steps.push_back(step);
+        m_record.stepThreads.push_back(GetCurrentThreadId());
+    }
+
     OpenRecord& m_record;
 };
 

@@ -11,6 +11,7 @@ import random
 import sys
 import time
 
+import actions
 import scenarios
 import wire
 
@@ -28,6 +29,8 @@ def arguments(argv):
     parser.add_argument("--lesson", default="", help="lesson id the students answer in (default: the day's first)")
     parser.add_argument("--exercise", default="", help="exercise id the students answer (default: x<lesson>0)")
     parser.add_argument("--minutes", type=int, default=5, help="answering time the remote sets")
+    parser.add_argument("--actions", default="", help="remote actions of the actions scenario, comma-separated, "
+                        "repeats allowed (default: every action once)")
     parser.add_argument("--pictures", type=int, default=10, help="students who post a written answer's picture")
     parser.add_argument("--requests", type=int, default=500, help="requests of a fuzz run")
     parser.add_argument("--max-large", type=int, default=4, help="64 KB queries and 1 MB parts in a fuzz run")
@@ -38,6 +41,9 @@ def arguments(argv):
     parser.add_argument("--output", help="file for the JSON report (default: standard output)")
     args = parser.parse_args(argv)
     wire.check_loopback(args.host)
+    for name in args.actions.split(",") if args.actions else []:
+        if name not in actions.LIMITS_MS:
+            raise ValueError("unknown action: %s" % name)
     if not args.lesson:
         args.lesson = args.class_id + args.date.replace("-", "") + "0"
     if not args.exercise:

@@ -1,23 +1,19 @@
 """What the phones do: the students' answer apps (heartbeat, a choice answer, a buzz-in, a written answer's
 picture), the teacher's remote (name, lessons, a lesson's resources, the answering switch, paging, photos,
-actions), a lesson that joins both, and a fuzz run of mutated requests. Requests of a rate-limited route
-are spaced by its limit, so that a refusal in the report is the server's own."""
+actions), every action of the remote, a lesson that joins both, and a fuzz run of mutated requests. Requests
+of a rate-limited route or action are spaced by its limit, so that a refusal in the report is the server's
+own."""
 
 import json
 import re
 import time
 
+import actions
 import mutation
 import wire
 
-# The router's limits in milliseconds; a route or action not listed has none.
+# The router's limits in milliseconds; a route not listed has none (the actions' are in actions.py).
 ROUTE_LIMITS_MS = {"startset": 500}
-ACTION_LIMITS_MS = {
-    "open": 500, "racectrl": 300, "randomctrl": 300, "showchart": 300, "showstat": 300, "showdetail": 300,
-    "ansstate": 300, "navigate": 300, "showhide": 300, "a_wdtxsda": 300, "b_wdtzqda": 300, "c_wdtdajx": 300,
-    "showimage": 200, "chgimage": 300, "zoomimage": 200, "reslist": 200, "xtgroupcmd": 200, "addxt2group": 200,
-    "openxtgroup": 200, "ret2xtgroup": 200, "xtzoom": 200, "xtanswers": 200, "xtgrpanswers": 200,
-}
 REMOTE_ACTIONS = ["getdate", "tablist", "dtstate", "showchart", "showimage"]
 # A little more than the limit: the phone's clock and the server's tick may differ by a few milliseconds.
 PACING_MARGIN_MS = 30
@@ -26,6 +22,11 @@ FILE_URL = re.compile(rb'https?://[^"\s]+/file\?path=[^"\s]*')
 
 def student_uids(bjid, count):
     return ["%s%03d" % (bjid, n) for n in range(1, count + 1)]
+
+
+def action_values(a, student):
+    """What the remote's actions fill their keys with."""
+    return {"date": a.date, "lesson": a.lesson, "exercise": a.exercise, "student": student}
 
 
 def picture(rng, size=2048):
@@ -64,6 +65,14 @@ class Context:
         self.pace(route, ROUTE_LIMITS_MS.get(route, 0))
         return self.record(self.wire.get(role, route, query))
 
+    def action(self, role, name, query, overrides=()):
+        """An "interact" action with its keys, after its own limit has passed."""
+        if self.out_of_time():
+            return None
+        self.pace("interact:" + name, actions.LIMITS_MS.get(name, 0))
+        values = action_values(self.args, student_uids(self.args.class_id, 1)[0])
+        return self.record(self.wire.get(role, "interact", query + actions.query(name, values, overrides)))
+
     def post(self, role, route, parts):
         if self.out_of_time():
             return None
@@ -81,6 +90,10 @@ def students(ctx):
     uids = student_uids(a.class_id, a.students)
     for uid in uids:
         ctx.get("student", "pulse", [("uid", uid), ("classid", a.class_id)])
+    # Each answer app asks whether answering runs and reads the exercise before it answers.
+    for uid in uids:
+        ctx.action("student", "dtstate", [("uid", uid), ("classid", a.class_id)], [("stu", "1")])
+        ctx.action("student", "xtinfo", [("uid", uid), ("classid", a.class_id)])
     for uid in uids:
         ctx.get("student", "myanswer", [("classid", a.class_id), ("xsid", uid), ("xsda", letters(ctx.rng)),
                                          ("xtid", a.exercise), ("kcid", a.lesson)])
@@ -130,12 +143,15 @@ def remote(ctx):
     ctx.post("remote", "project", [(b"cmd", b"project"), (b"uid", a.teacher.encode()),
                                    (b"xsbjid", a.class_id.encode()), (b"img_files", b"p2.jpg|p1.jpg"),
                                    (b"img1", picture(ctx.rng), b"p1.jpg"), (b"img2", picture(ctx.rng), b"p2.jpg")])
-    for action in REMOTE_ACTIONS:
-        if ctx.out_of_time():
-            break
-        ctx.pace("interact:" + action, ACTION_LIMITS_MS.get(action, 0))
-        ctx.record(ctx.wire.get("remote", "interact", teacher + [("cmdname", action)]))
+    for name in REMOTE_ACTIONS:
+        ctx.action("remote", name, teacher)
     ctx.get("remote", "startset", teacher)
+
+
+def remote_actions(ctx):
+    """Every action of the remote with its keys (or those of --actions, in their order), spaced by limit."""
+    for name in ctx.args.actions.split(",") if ctx.args.actions else actions.RUN_ORDER:
+        ctx.action("remote", name, [("uid", ctx.args.teacher)])
 
 
 def lesson(ctx):
@@ -159,7 +175,10 @@ def valid_requests(a, rng):
         ("kcdetail", [(b"uid", a.teacher.encode()), (b"kcid", a.lesson.encode()), (b"date", a.date.encode())]),
         ("tchinfo", [(b"classid", bj)]),
         ("pagectrl", [(b"uid", a.teacher.encode()), (b"type", b"2")]),
-        ("interact", [(b"uid", a.teacher.encode()), (b"cmdname", b"showimage")]),
+        ("interact", [(b"uid", a.teacher.encode())] + [
+            (k.encode(), v.encode())
+            for k, v in actions.query(actions.NAMES[rng.randrange(len(actions.NAMES))], action_values(a, student.decode()))
+        ]),
     ]
     posts = [
         ("wdtda", [(b"xsbjid", bj), (b"uid", student), (b"xtid", a.exercise.encode()), (b"kcid", a.lesson.encode()),
@@ -192,4 +211,4 @@ def fuzz(ctx):
     ctx.get("fuzz", "pulse", [("uid", student_uids(a.class_id, 1)[0]), ("classid", a.class_id)])
 
 
-SCENARIOS = {"students": students, "remote": remote, "lesson": lesson, "fuzz": fuzz}
+SCENARIOS = {"students": students, "remote": remote, "actions": remote_actions, "lesson": lesson, "fuzz": fuzz}

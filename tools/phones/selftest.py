@@ -4,13 +4,17 @@ pacing, its address rewriting, its seeded repeatability and its loopback-only ru
 import http.server
 import json
 import os
+import re
 import subprocess
 import sys
 import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+ROUTER_SOURCE = os.path.join(HERE, "..", "..", "classroomserver", "RequestRouter.cpp")
 RUN_LIMIT_SECONDS = 120
+sys.path.insert(0, HERE)
+import actions  # noqa: E402
 
 
 class StandInServer(http.server.HTTPServer):
@@ -64,6 +68,48 @@ def check(condition, what):
         raise SystemExit("selftest failed: " + what)
 
 
+def router_actions():
+    """The router's action table: name -> limit in milliseconds."""
+    with open(ROUTER_SOURCE, encoding="utf-8") as source:
+        rows = re.findall(r'\{"(\w+)", &RequestRouter::OnAct\w+, (\d+)\}', source.read())
+    return {name: int(limit) for name, limit in rows}
+
+
+def query_of(path):
+    return dict(pair.split("=", 1) for pair in path.split("?", 1)[1].split("&"))
+
+
+def check_actions(port, server):
+    check(actions.LIMITS_MS == router_actions(), "the remote knows the router's actions and limits: %s" %
+          sorted(set(actions.LIMITS_MS.items()) ^ set(router_actions().items())))
+    with server.lock:
+        server.seen.clear()
+    code, out, err = run(port, "--scenario", "actions", "--date", "2024-03-15", "--lesson", "L1")
+    check(code == 0, "actions run: " + err)
+    with server.lock:
+        seen = [query_of(s[2]) for s in server.seen if s[2].startswith("/interact?")]
+    check([q["cmdname"] for q in seen] == actions.RUN_ORDER, "every action once: %s" % seen)
+    for q in seen:
+        keys = set(q) - {"cmdname", "uid"}
+        check(keys == {k for k, _ in actions.KEYS[q["cmdname"]]}, "the keys of %s: %s" % (q["cmdname"], q))
+    opened = [q for q in seen if q["cmdname"] == "open"][0]
+    check(opened == {"cmdname": "open", "uid": "10086", "date": "2024-03-15", "kcid": "L1", "zyid": "xL10",
+                     "order": "1"}, "open's query: %s" % opened)
+
+    with server.lock:
+        server.seen.clear()
+    code, _, err = run(port, "--scenario", "actions", "--actions", "open,getdate,getdate,open,navigate,navigate")
+    check(code == 0, "repeated actions: " + err)
+    with server.lock:
+        sent = [(s[0], query_of(s[2])["cmdname"]) for s in server.seen]
+    at = {name: [t for t, n in sent if n == name] for name in ("open", "navigate", "getdate")}
+    check(at["open"][1] - at["open"][0] >= 0.5 and at["navigate"][1] - at["navigate"][0] >= 0.3,
+          "limited actions wait out their own limits: %s" % at)
+    check(at["getdate"][1] - at["getdate"][0] < 0.2, "getdate has no limit: %s" % at)
+    code, _, err = run(port, "--scenario", "actions", "--actions", "open,nosuch")
+    check(code == 2 and "nosuch" in err, "an unknown action is refused: " + err)
+
+
 def main():
     server = StandInServer()
     thread = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05})
@@ -95,6 +141,12 @@ def main():
               "a seed gives the same requests")
         check(first["results"][-1]["route"] == "pulse" and first["results"][-1]["status"] == 200,
               "the last request checks the server still answers")
+
+        dtstates = [query_of(s[2]) for s in seen if "cmdname=dtstate" in s[2]]
+        check(len(dtstates) == 5 and all(q["stu"] == "1" and q["classid"] == "7001" for q in dtstates),
+              "students poll the answering state: %s" % dtstates)
+        check(sum(1 for s in seen if "cmdname=xtinfo" in s[2]) == 5, "students read the exercise")
+        check_actions(port, server)
 
         code, _, err = run(port, "--host", "192.168.1.2")
         check(code == 2 and "127.0.0.0/8" in err, "another address is refused")
