@@ -58,14 +58,16 @@ std::string ResultRow(const XtPagePieces& pieces, int number, const XTInfo& xt, 
 
 } // namespace
 
-CXtGrpParser::CXtGrpParser(const std::vector<XtGroupInfoPtr>& entries) : m_entries(entries)
+CXtGrpParser::CXtGrpParser(const std::vector<XtGroupInfoPtr>& entries, CDbManager* store) : m_entries(entries)
 {
+    if (!store)
+        store = CDbManager::GetInstance();
     LoadXtHtmlTemplates();
     for (const XtGroupInfoPtr& entry : m_entries) {
         auto xt = std::make_shared<XTInfo>();
         const CourseResInfo& res = ResourceOf(entry);
         if (!res.zyid.empty())
-            CDbManager::GetInstance()->LoadExercise(res.zyid, *xt);
+            store->LoadExercise(res.zyid, *xt);
         m_exercises.push_back(xt);
     }
 }
@@ -88,7 +90,8 @@ std::wstring CXtGrpParser::MakeGroupResultPage(const std::string& classId)
     return WriteGroupResultPage(*this, path, classId) ? path : std::wstring();
 }
 
-std::string CXtGrpParser::BuildGroupHtml(bool keepHighBytes, bool forHttpClients) const
+std::string CXtGrpParser::BuildGroupHtml(bool keepHighBytes, bool forHttpClients,
+                                         Utils::CProgressCallback* progress) const
 {
     const XtPagePieces pieces = GetXtPagePieces();
     std::string html = FormatXtPageHead(pieces.head) + pieces.bodyStart;
@@ -96,7 +99,7 @@ std::string CXtGrpParser::BuildGroupHtml(bool keepHighBytes, bool forHttpClients
         const CXtParser parser(ResourceOf(m_entries[i]), m_exercises[i].get());
         const XTInfo& xt = parser.GetXt();
         std::string stem;
-        parser.LocalizeImageUrls(keepHighBytes, xt.tg, stem, forHttpClients);
+        parser.LocalizeImageUrls(keepHighBytes, xt.tg, stem, forHttpClients, progress);
         html += "\r\n<div>" + FormatXtNumberAndLabel(static_cast<int>(i + 1), xt.tx) + stem;
         if (xt.tx == "pdt")
             html += GetTrueFalseLine();
@@ -105,19 +108,42 @@ std::string CXtGrpParser::BuildGroupHtml(bool keepHighBytes, bool forHttpClients
     return html + pieces.tail;
 }
 
-std::string CXtGrpParser::GetStemHtml(size_t index)
+std::string CXtGrpParser::GetStemHtml(size_t index, Utils::CProgressCallback* progress)
 {
     if (m_entries.empty())
         return std::string();
+    std::lock_guard<std::mutex> lock(m_httpLock);
     if (m_stems.empty()) {
         for (size_t i = 0; i < m_entries.size(); ++i) {
             const CXtParser parser(ResourceOf(m_entries[i]), m_exercises[i].get());
             std::string stem;
-            parser.LocalizeImageUrls(false, parser.GetXt().tg, stem, true);
+            parser.LocalizeImageUrls(false, parser.GetXt().tg, stem, true, progress);
             m_stems.push_back(stem);
         }
     }
     return m_stems[index % m_stems.size()];
+}
+
+std::string CXtGrpParser::GetHttpGroupHtml(Utils::CProgressCallback* progress)
+{
+    std::lock_guard<std::mutex> lock(m_httpLock);
+    if (m_httpHtml.empty())
+        m_httpHtml = BuildGroupHtml(false, true, progress);
+    return m_httpHtml;
+}
+
+const std::vector<XTOptionList>& CXtGrpParser::GetOptionLists(Utils::CProgressCallback* progress)
+{
+    // Once built the lists never change, so the reference stays good after the lock.
+    std::lock_guard<std::mutex> lock(m_httpLock);
+    if (!m_optionListsBuilt) {
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            CXtParser parser(ResourceOf(m_entries[i]), m_exercises[i].get());
+            m_optionLists.push_back(parser.GetOptions(progress));
+        }
+        m_optionListsBuilt = true;
+    }
+    return m_optionLists;
 }
 
 bool WriteGroupPage(const CXtGrpParser& parser, const std::wstring& path)

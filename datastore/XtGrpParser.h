@@ -8,13 +8,20 @@
 #include "datastore/DbRecords.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+class CDbManager;
+
+namespace Utils {
+class CProgressCallback;
+}
+
 class CXtGrpParser {
 public:
-    // Loads each entry's exercise from the store, once.
-    explicit CXtGrpParser(const std::vector<XtGroupInfoPtr>& entries);
+    // Loads each entry's exercise from `store` (the process's when null), once.
+    explicit CXtGrpParser(const std::vector<XtGroupInfoPtr>& entries, CDbManager* store = nullptr);
 
     // XT\XtGroup\习题组.html; empty when it could not be written.
     std::wstring MakeGroupPage();
@@ -23,10 +30,15 @@ public:
     std::wstring MakeGroupResultPage(const std::string& classId);
 
     // The page of all exercises numbered 1, 2, 3 in group order.
-    std::string BuildGroupHtml(bool keepHighBytes, bool forHttpClients) const;
+    std::string BuildGroupHtml(bool keepHighBytes, bool forHttpClients,
+                               Utils::CProgressCallback* progress = nullptr) const;
     // The stem of exercise `index` (modulo the group's size) with classroom-server image addresses; the
     // stems are built on the first call. Empty for an empty group.
-    std::string GetStemHtml(size_t index);
+    std::string GetStemHtml(size_t index, Utils::CProgressCallback* progress = nullptr);
+    // For HTTP clients, built on the first call: the group page (BuildGroupHtml), and one option list
+    // per exercise in group order (CXtParser::GetOptions of each). Any thread.
+    std::string GetHttpGroupHtml(Utils::CProgressCallback* progress = nullptr);
+    const std::vector<XTOptionList>& GetOptionLists(Utils::CProgressCallback* progress = nullptr);
 
     const std::vector<XtGroupInfoPtr>& GetEntries() const { return m_entries; }
     const XTInfoList& GetExercises() const { return m_exercises; }
@@ -34,7 +46,12 @@ public:
 private:
     std::vector<XtGroupInfoPtr> m_entries;
     XTInfoList m_exercises;
+    // The caches for HTTP clients, filled once under the lock.
+    std::mutex m_httpLock;
     std::vector<std::string> m_stems;
+    std::string m_httpHtml;
+    std::vector<XTOptionList> m_optionLists;
+    bool m_optionListsBuilt = false;
 };
 using XtGrpParserPtr = std::shared_ptr<CXtGrpParser>;
 

@@ -54,8 +54,8 @@ CXtParser::CXtParser(const CourseResInfo& res, const XTInfo* source)
         MeasureReturnButton();
 }
 
-bool CXtParser::LocalizeImageUrls(bool keepHighBytes, const std::string& text, std::string& out,
-                                  bool forHttpClients) const
+bool CXtParser::LocalizeImageUrls(bool keepHighBytes, const std::string& text, std::string& out, bool forHttpClients,
+                                  Utils::CProgressCallback* progress) const
 {
     out.clear();
     size_t start = 0;
@@ -65,7 +65,7 @@ bool CXtParser::LocalizeImageUrls(bool keepHighBytes, const std::string& text, s
         out.append(text, copied, start - copied);
         const std::string address = text.substr(start, end - start);
         std::string local;
-        if (CacheImageUrl(address, local, m_xt, forHttpClients))
+        if (CacheImageUrl(address, local, m_xt, forHttpClients, progress))
             out += Utils::UrlEncode(local, keepHighBytes);
         else
             out += address;
@@ -75,23 +75,33 @@ bool CXtParser::LocalizeImageUrls(bool keepHighBytes, const std::string& text, s
     return true;
 }
 
-const XTOptionList& CXtParser::GetOptions()
+const XTOptionList& CXtParser::GetOptions(Utils::CProgressCallback* progress)
 {
+    // Once built the list never changes, so the reference stays good after the lock.
+    std::lock_guard<std::mutex> lock(m_httpLock);
     if (m_xt.tx == "pdt" || m_optionsBuilt)
         return m_optionCache;
     for (const auto& option : m_xt.options) {
         if (!option)
             continue;
         auto copy = std::make_shared<XTOption>(*option);
-        if (!copy->xxtpdz.empty()) {
-            std::string local;
-            copy->xxtpdz =
-                CacheImageUrl(option->xxtpdz, local, m_xt, true) ? Utils::UrlEncode(local, false) : std::string();
-        }
+        std::string local;
+        if (!copy->xxtpdz.empty() && CacheImageUrl(option->xxtpdz, local, m_xt, true, progress))
+            copy->xxtpdz = Utils::UrlEncode(local, false);
         m_optionCache.push_back(copy);
     }
     m_optionsBuilt = true;
     return m_optionCache;
+}
+
+std::string CXtParser::GetHttpStem(Utils::CProgressCallback* progress)
+{
+    std::lock_guard<std::mutex> lock(m_httpLock);
+    if (!m_httpStemBuilt) {
+        LocalizeImageUrls(false, m_xt.tg, m_httpStem, true, progress);
+        m_httpStemBuilt = true;
+    }
+    return m_httpStem;
 }
 
 std::wstring CXtParser::MakeExercisePage()

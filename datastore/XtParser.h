@@ -9,7 +9,12 @@
 #include "datastore/DbRecords.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
+
+namespace Utils {
+class CProgressCallback;
+}
 
 class CXtParser {
 public:
@@ -20,12 +25,16 @@ public:
     // Replaces every cacheable image address of `text` by the address of its cached copy ("file:///"
     // for the page viewer, the classroom server's address for HTTP clients), URL-encoded (blanks always;
     // bytes from 0x80 unless `keepHighBytes`). Addresses that are not images or cannot be cached stay as
-    // they are. Always true.
-    bool LocalizeImageUrls(bool keepHighBytes, const std::string& text, std::string& out, bool forHttpClients) const;
+    // they are. Always true. `progress` lets the caller end the downloads.
+    bool LocalizeImageUrls(bool keepHighBytes, const std::string& text, std::string& out, bool forHttpClients,
+                           Utils::CProgressCallback* progress = nullptr) const;
 
     // The options with picture addresses for HTTP clients, built on the first call; empty for a
-    // true/false exercise.
-    const XTOptionList& GetOptions();
+    // true/false exercise. A picture that could not be cached keeps its web address, which the client
+    // can still load. Any thread.
+    const XTOptionList& GetOptions(Utils::CProgressCallback* progress = nullptr);
+    // The stem with image addresses for HTTP clients, built on the first call. Any thread.
+    std::string GetHttpStem(Utils::CProgressCallback* progress = nullptr);
 
     // The exercise page (with the return button inside an exercise group); its path even when it could
     // not be written, empty when the question type has no page.
@@ -51,8 +60,12 @@ private:
     std::string m_localizedAnalysis;
     std::string m_localizedAnswer;
     std::string m_contentId;
+    // The caches for HTTP clients, filled once under the lock.
+    std::mutex m_httpLock;
     XTOptionList m_optionCache;
     bool m_optionsBuilt = false;
+    std::string m_httpStem;
+    bool m_httpStemBuilt = false;
     int m_number = 0;
     bool m_inGroup = false;
 };

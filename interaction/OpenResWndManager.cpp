@@ -100,6 +100,12 @@ std::shared_ptr<COpenXtGrpWnd> OpenResWndManager::GetXtGroupWnd()
     return std::dynamic_pointer_cast<COpenXtGrpWnd>(FindWindow(MakeXtGroupResInfo()));
 }
 
+std::shared_ptr<ResourceWindow> OpenResWndManager::FindXtGroupWindow()
+{
+    const std::shared_ptr<COpenXtGrpWnd> wnd = GetXtGroupWnd();
+    return wnd ? std::make_shared<CResourceWindowView>(wnd) : nullptr;
+}
+
 CourseResPtr OpenResWndManager::GetCurrentRes()
 {
     std::lock_guard<std::mutex> lock(m_lock);

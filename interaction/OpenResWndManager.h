@@ -50,6 +50,7 @@ public:
     void CloseAll() override;
     void OnTabCtrl(const QueryMap& query) override;
     void FanOutProgress(const ResProgressInfo& progress) override;
+    std::shared_ptr<ResourceWindow> FindXtGroupWindow() override;
 
     // ResWndOwner.
     void SetCurrentWindow(COPenResWnd* wnd) override;

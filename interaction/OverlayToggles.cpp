@@ -70,8 +70,7 @@ int ToggleWdtDajxPopup(CInteractWnd& overlay)
 
 int ToggleWdtZqdaPopup(CInteractWnd& overlay)
 {
-    return Toggle(overlay, ExercisePopup<CWdtZqdaDlg>(overlay, &COpenXtFrame::m_correctAnswerPopupId),
-                  ID_BTN_WDT_ZQDA);
+    return Toggle(overlay, ExercisePopup<CWdtZqdaDlg>(overlay, &COpenXtFrame::m_correctAnswerPopupId), ID_BTN_WDT_ZQDA);
 }
 
 int ToggleResListPopup(CInteractWnd& overlay)

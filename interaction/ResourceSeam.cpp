@@ -1,10 +1,14 @@
 #include "interaction/ResourceSeam.h"
 
 #include "interaction/AnswerStatePopup.h"
+#include "interaction/CommitPanel.h"
 #include "interaction/InteractWnd.h"
 #include "interaction/LayeredFrame.h"
 #include "interaction/OpenResWnd.h"
 #include "interaction/OverlayToggles.h"
+#include "interaction/OpenXtFrame.h"
+#include "interaction/OpenXtGrpWnd.h"
+#include "interaction/OpenXtWnd.h"
 
 CResourceOverlayView::CResourceOverlayView(std::shared_ptr<CInteractWnd> overlay) : m_overlay(std::move(overlay))
 {
@@ -126,6 +130,25 @@ bool CResourceOverlayView::IsStepEnabled(bool previous)
     return m_overlay->IsButtonEnabled(previous ? ID_BTN_PREV : ID_BTN_NEXT);
 }
 
+std::string CResourceOverlayView::GetAnswerClockText()
+{
+    // The frame and its clock are made with the overlay and live as long as it does.
+    const auto* frame = dynamic_cast<const COpenXtFrame*>(m_overlay->GetFrame());
+    return frame && frame->m_clock ? frame->m_clock->GetTimeText() : std::string();
+}
+
+bool CResourceOverlayView::GetGroupAnswerState(std::vector<StudentInfo>& tiles, std::shared_ptr<CXtGrpParser>& group,
+                                               XTInfoList& exercises)
+{
+    const CAnswerStatePopup* popup = m_overlay->GetAnswerStatePopup();
+    if (!popup)
+        return false;
+    tiles = popup->GetTileStudents();
+    group = popup->GetGroupParser();
+    exercises = popup->GetGroupExercises();
+    return true;
+}
+
 CResourceWindowView::CResourceWindowView(std::shared_ptr<COPenResWnd> window) : m_window(std::move(window))
 {
     if (std::shared_ptr<CInteractWnd> overlay = m_window->GetOverlay())
@@ -167,4 +190,16 @@ void CResourceWindowView::ActivateCentreWindow()
 {
     if (m_window->IsWindow())
         m_window->ActivateCentreWindow();
+}
+
+std::shared_ptr<CXtParser> CResourceWindowView::GetXtParser()
+{
+    const auto* exercise = dynamic_cast<const COpenXtWnd*>(m_window.get());
+    return exercise ? exercise->GetParser() : nullptr;
+}
+
+std::shared_ptr<CXtGrpParser> CResourceWindowView::GetXtGrpParser()
+{
+    const auto* group = dynamic_cast<const COpenXtGrpWnd*>(m_window.get());
+    return group ? group->GetParser() : nullptr;
 }

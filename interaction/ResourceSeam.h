@@ -34,6 +34,9 @@ public:
     bool FlagStudentAnswer(const std::string& uid, const std::string& flag) override;
     int GetAnsweringState(bool group) override;
     bool IsStepEnabled(bool previous) override;
+    std::string GetAnswerClockText() override;
+    bool GetGroupAnswerState(std::vector<StudentInfo>& tiles, std::shared_ptr<CXtGrpParser>& group,
+                             XTInfoList& exercises) override;
 
 private:
     std::shared_ptr<CInteractWnd> m_overlay;
@@ -51,6 +54,8 @@ public:
     void Hide() override;
     bool KeyCommand(int code) override;
     void ActivateCentreWindow() override;
+    std::shared_ptr<CXtParser> GetXtParser() override;
+    std::shared_ptr<CXtGrpParser> GetXtGrpParser() override;
 
 private:
     std::shared_ptr<COPenResWnd> m_window;

@@ -21,6 +21,8 @@
 #include <vector>
 
 class CMainWnd;
+class CXtGrpParser;
+class CXtParser;
 
 namespace Utils {
 class CThreadBase;
@@ -118,6 +120,10 @@ public:
     // Fills an overlay's resource list: with `group`, the exercise group's exercises; otherwise the shown
     // lesson's resources that are not in the group. A window that cannot tell adds nothing.
     virtual void FillLayeredResView(LayeredResList& /*list*/, bool /*group*/) { }
+    // Whether the shown lesson's answer statistics have arrived, and whether its exercise may join the
+    // exercise group now; a window that cannot tell says no.
+    virtual bool IsAnswersLoaded() const { return false; }
+    virtual bool CanAddToXtGroup(const std::string& /*kcid*/, const std::string& /*zyid*/) { return false; }
 };
 
 // The unsent-lessons reminder.
@@ -192,6 +198,15 @@ public:
     // Any thread: the overlay's previous (next) button is there and enabled, read on the UI thread; an
     // overlay without the buttons has none.
     virtual bool IsStepEnabled(bool /*previous*/) { return false; }
+    // Any thread: the answering clock of an exercise frame as "m:s"; empty without one.
+    virtual std::string GetAnswerClockText() { return std::string(); }
+    // Any thread: copies of what the exercise group's answering popup shows (its tiles' students in
+    // tile order, the group's page model and exercises); false without that popup.
+    virtual bool GetGroupAnswerState(std::vector<StudentInfo>& /*tiles*/, std::shared_ptr<CXtGrpParser>& /*group*/,
+                                     XTInfoList& /*exercises*/)
+    {
+        return false;
+    }
 };
 
 // One open resource window.
@@ -207,6 +222,10 @@ public:
     // 14 pages backwards, 15 forwards.
     virtual bool KeyCommand(int code) = 0;
     virtual void ActivateCentreWindow() = 0;
+    // Any thread: the page model of an exercise window, or of the exercise-group window, shared with the
+    // window; null for every other window.
+    virtual std::shared_ptr<CXtParser> GetXtParser() { return nullptr; }
+    virtual std::shared_ptr<CXtGrpParser> GetXtGrpParser() { return nullptr; }
 };
 
 // The open resource windows.
@@ -225,6 +244,8 @@ public:
     virtual void OnTabCtrl(const QueryMap& query) = 0;
     // The record stays the caller's.
     virtual void FanOutProgress(const ResProgressInfo& progress) = 0;
+    // Any thread: the exercise group's window; null while the group is not open.
+    virtual std::shared_ptr<ResourceWindow> FindXtGroupWindow() { return nullptr; }
 };
 
 // The classroom HTTP server.

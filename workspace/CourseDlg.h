@@ -101,10 +101,10 @@ public:
     // The exercise group's records, in group order.
     std::vector<CourseResPtr> GetXtGroupResList();
     // Whether the shown lesson's exercise of that lesson and id may join the exercise group now.
-    bool CanAddToXtGroup(const std::string& kcid, const std::string& zyid);
+    bool CanAddToXtGroup(const std::string& kcid, const std::string& zyid) override;
     // Counts the stored answers of each exercise shown, when the lesson is still the controller's.
     void RefreshAnswerStats(const std::string& lessonId);
-    bool IsAnswersLoaded() const { return m_answersLoaded != 0; }
+    bool IsAnswersLoaded() const override { return m_answersLoaded != 0; }
     bool IsWaitingOpen() const { return m_waitingOpen != 0; }
     CourseResPtr GetPendingRes() const { return m_pendingRes; }
     CScCacheThread* GetMaterialCache() override { return m_materialThread; }

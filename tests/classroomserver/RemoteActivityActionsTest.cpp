@@ -25,8 +25,8 @@ protected:
         RouterFixture::SetUp();
         ShowResource();
         // The overlay's window: shown unless a test hides it.
-        m_overlayWindow = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
-                                          nullptr, nullptr);
+        m_overlayWindow =
+            CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(nullptr, m_overlayWindow);
         Overlay().hwnd = m_overlayWindow;
     }
@@ -69,20 +69,13 @@ struct ControlCase {
 };
 
 const ControlCase kControlCases[] = {
-    {"racectrl", "start", Control::kRaceStartStop, true},
-    {"racectrl", "open", Control::kRaceButton, true},
-    {"racectrl", "stop", Control::kRaceClose, true},
-    {"racectrl", nullptr, Control::kRaceClose, true},
-    {"randomctrl", "start", Control::kRandomStartStop, true},
-    {"randomctrl", "open", Control::kRandomButton, true},
-    {"randomctrl", "close", Control::kRandomClose, true},
-    {"showstat", "switch", Control::kStatistic, true},
-    {"showchart", "switch", Control::kAnswerChart, true},
-    {"showdetail", "switch", Control::kAnswerResult, true},
-    {"a_wdtxsda", "switch", Control::kStudentAnswers, false},
-    {"b_wdtzqda", "switch", Control::kWdtZqda, false},
-    {"c_wdtdajx", "switch", Control::kWdtDajx, false},
-    {"ansstate", nullptr, Control::kAnswerState, false},
+    {"racectrl", "start", Control::kRaceStartStop, true},     {"racectrl", "open", Control::kRaceButton, true},
+    {"racectrl", "stop", Control::kRaceClose, true},          {"racectrl", nullptr, Control::kRaceClose, true},
+    {"randomctrl", "start", Control::kRandomStartStop, true}, {"randomctrl", "open", Control::kRandomButton, true},
+    {"randomctrl", "close", Control::kRandomClose, true},     {"showstat", "switch", Control::kStatistic, true},
+    {"showchart", "switch", Control::kAnswerChart, true},     {"showdetail", "switch", Control::kAnswerResult, true},
+    {"a_wdtxsda", "switch", Control::kStudentAnswers, false}, {"b_wdtzqda", "switch", Control::kWdtZqda, false},
+    {"c_wdtdajx", "switch", Control::kWdtDajx, false},        {"ansstate", nullptr, Control::kAnswerState, false},
 };
 
 QueryMap ActionQuery(const char* action)
@@ -150,20 +143,13 @@ TEST_F(RemoteActivityActions, AStudentsOpenAnswerIsShownOrMarkedOnlyForAClassStu
         const char* flag; // null: none sent
         const char* asked; // null: the overlay is asked nothing
     } cases[] = {
-        {"d_wdtdanr", "s1", nullptr, "show s1"},
-        {"d_wdtdanr", "s60", "7", "show s60"},
-        {"d_wdtdanr", "s61", nullptr, nullptr},
-        {"d_wdtdanr", "", nullptr, nullptr},
-        {"d_wdtdanr", "../s1", nullptr, nullptr},
-        {"e_wdtflag", "s2", "1", "flag s2 1"},
-        {"e_wdtflag", "s2", "0", "flag s2 0"},
-        {"e_wdtflag", "s2", "2", nullptr},
-        {"e_wdtflag", "s2", "", nullptr},
-        {"e_wdtflag", "s2", nullptr, nullptr},
-        {"e_wdtflag", "s2", "01", nullptr},
-        {"e_wdtflag", "s2", "1\",\"x\":\"", nullptr},
-        {"e_wdtflag", "t1", "1", nullptr},
-        {"e_wdtflag", kTeacher, "1", nullptr},
+        {"d_wdtdanr", "s1", nullptr, "show s1"},  {"d_wdtdanr", "s60", "7", "show s60"},
+        {"d_wdtdanr", "s61", nullptr, nullptr},   {"d_wdtdanr", "", nullptr, nullptr},
+        {"d_wdtdanr", "../s1", nullptr, nullptr}, {"e_wdtflag", "s2", "1", "flag s2 1"},
+        {"e_wdtflag", "s2", "0", "flag s2 0"},    {"e_wdtflag", "s2", "2", nullptr},
+        {"e_wdtflag", "s2", "", nullptr},         {"e_wdtflag", "s2", nullptr, nullptr},
+        {"e_wdtflag", "s2", "01", nullptr},       {"e_wdtflag", "s2", "1\",\"x\":\"", nullptr},
+        {"e_wdtflag", "t1", "1", nullptr},        {"e_wdtflag", kTeacher, "1", nullptr},
     };
     for (const bool takes : {true, false}) {
         for (const auto& c : cases) {
@@ -216,16 +202,30 @@ TEST_F(RemoteActivityActions, TheAnsweringStateRunsFromAnotherClassesPhoneToTheG
         const char* reply;
         const char* asked; // the overlay's question, null when it is not asked
     } cases[] = {
-        {"the teacher's phone names another class for a student", {{"stu", "1"}, {"uid", kTeacher}, {"classid", "7002"}},
-         true, "x1", "1", "2", 1, "{\"status\":\"-2\"}", nullptr},
+        {"the teacher's phone names another class for a student",
+         {{"stu", "1"}, {"uid", kTeacher}, {"classid", "7002"}},
+         true,
+         "x1",
+         "1",
+         "2",
+         1,
+         "{\"status\":\"-2\"}",
+         nullptr},
         {"no window in front", {}, false, "x1", "1", "2", 1, "{\"status\":\"-1\"}", nullptr},
         {"a material", {}, true, "m1", "1", "1", 1, "{\"status\":\"0\"}", nullptr},
         {"another group's exercise", {}, true, "x1", "2", "2", 1, "{\"status\":\"0\"}", nullptr},
         {"no run shown", {}, true, "x1", "1", "2", 2, "{\"status\":\"2\"}", "state"},
         {"collecting", {}, true, "x1", "1", "2", 1, "{\"status\":\"1\"}", "state"},
         {"a run may start", {{"stu", "1"}}, true, "x1", "1", "2", 0, "{\"status\":\"0\"}", "state"},
-        {"the exercise group", {{"stu", "0"}, {"classid", "7002"}, {"uid", kTeacher}}, true, "", "1", "2", 2,
-         "{\"status\":\"2\"}", "state group"},
+        {"the exercise group",
+         {{"stu", "0"}, {"classid", "7002"}, {"uid", kTeacher}},
+         true,
+         "",
+         "1",
+         "2",
+         2,
+         "{\"status\":\"2\"}",
+         "state group"},
     };
     for (const auto& c : cases) {
         m_open.noWindow = !c.window;

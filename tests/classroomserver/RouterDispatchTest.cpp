@@ -48,7 +48,7 @@ TEST_F(RouterDispatch, ClassGuardAndTables)
         {"interact", {{"classid", kClass}}, kFailed},
         {"interact", {{"classid", kClass}, {"cmdname", "nosuch"}}, kFailed},
         {"interact", {{"classid", kClass}, {"cmdname", "Open"}}, kFailed},
-        {"interact", {{"classid", kClass}, {"cmdname", "xtgrpanswers"}}, kFailed},
+        {"interact", {{"classid", kClass}, {"cmdname", "xtgrpanswers"}}, "{\"status\":\"0\"}"}, // no group named
         {"interact", {{"classid", "7002"}, {"cmdname", "open"}}, kFailed},
     };
     for (const Case& c : cases)

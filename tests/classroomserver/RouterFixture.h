@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,11 @@ public:
         shown = rows;
         return true;
     }
+    bool IsAnswersLoaded() const override { return answersLoaded; }
+    bool CanAddToXtGroup(const std::string& kcid, const std::string& zyid) override
+    {
+        return groupable.count(kcid + "/" + zyid) != 0;
+    }
 
     std::string date = "2024-03-15";
     std::vector<std::string> calls;
@@ -72,6 +78,9 @@ public:
     std::vector<CourseResInfo> rows;
     // The course tabs by lesson id.
     std::map<std::string, std::unique_ptr<ShellTest::FakeTab>> tabs;
+    bool answersLoaded = false;
+    // "kcid/zyid" of the exercises that may join the exercise group.
+    std::set<std::string> groupable;
 };
 
 // A top-level window of the test's thread that notes the messages posted to it, for the overlay's.

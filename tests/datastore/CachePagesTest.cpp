@@ -146,7 +146,7 @@ TEST_F(XtPageTest, TrueFalseExerciseGetsItsAnswerLineAndNoOptions)
 }
 
 // Options go to phones with picture addresses of the classroom server (high bytes encoded); an option
-// picture that is no cacheable image loses its address.
+// picture that is no cacheable image keeps its web address, which the phone can still load.
 TEST_F(XtPageTest, OptionsForPhones)
 {
     const XTInfo xt = ChoiceExercise("x-opt");
@@ -158,7 +158,7 @@ TEST_F(XtPageTest, OptionsForPhones)
                                false),
               options[0]->xxtpdz);
     EXPECT_EQ("", options[1]->xxtpdz);
-    EXPECT_EQ("", options[2]->xxtpdz);
+    EXPECT_EQ(m_server.Url("/img/anim.gif"), options[2]->xxtpdz);
     EXPECT_EQ("A", options[0]->xx);
     EXPECT_EQ(&options, &parser.GetOptions());
     EXPECT_EQ(3u, parser.GetOptions().size());

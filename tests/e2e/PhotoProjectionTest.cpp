@@ -195,10 +195,8 @@ protected:
             paths.push_back(Utils::WideToAnsi(phone.File(name)));
             names += (names.empty() ? "" : "|") + std::string(photo.name);
         }
-        const std::string texts[][2] = {{"cmd", "project"},
-                                        {"uid", ServiceTesting::kTeacherUid},
-                                        {"xsbjid", "7001"},
-                                        {"img_files", names}};
+        const std::string texts[][2] = {
+            {"cmd", "project"}, {"uid", ServiceTesting::kTeacherUid}, {"xsbjid", "7001"}, {"img_files", names}};
         std::vector<std::shared_ptr<Utils::PostData>> parts;
         for (const auto& text : texts) {
             auto part = std::make_shared<Utils::PostData>();

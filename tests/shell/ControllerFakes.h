@@ -138,6 +138,22 @@ public:
     int answeringState = 0;
     bool previousEnabled = true;
     bool nextEnabled = true;
+    // The answering clock and the exercise group's answering popup (present with a page model).
+    std::string GetAnswerClockText() override { return clock; }
+    bool GetGroupAnswerState(std::vector<StudentInfo>& tiles, std::shared_ptr<CXtGrpParser>& group,
+                             XTInfoList& exercises) override
+    {
+        if (!answerGroup)
+            return false;
+        tiles = tileStudents;
+        group = answerGroup;
+        exercises = answerExercises;
+        return true;
+    }
+    std::string clock;
+    std::shared_ptr<CXtGrpParser> answerGroup;
+    std::vector<StudentInfo> tileStudents;
+    XTInfoList answerExercises;
 };
 
 class FakeResourceWindow : public ResourceWindow {
@@ -153,7 +169,12 @@ public:
         return true;
     }
     void ActivateCentreWindow() override { }
+    std::shared_ptr<CXtParser> GetXtParser() override { return xtParser; }
+    std::shared_ptr<CXtGrpParser> GetXtGrpParser() override { return xtGrpParser; }
 
+    // The page models of an exercise or exercise-group window; none unless the test gives one.
+    std::shared_ptr<CXtParser> xtParser;
+    std::shared_ptr<CXtGrpParser> xtGrpParser;
     CourseResPtr res;
     bool exercise = false;
     // No window of its own unless a test gives it one.
@@ -172,6 +193,8 @@ struct OpenRecord {
     // "at <order> <group>", "previous", "close tab", "tab <action> <kcid>", each with the thread it came on.
     std::vector<std::string> steps;
     std::vector<DWORD> stepThreads;
+    // The exercise group's window while the test has it open.
+    std::shared_ptr<FakeResourceWindow> groupWindow;
 };
 
 class FakeOpenResources : public OpenResources {
@@ -215,6 +238,7 @@ public:
              (kcid != query.end() ? kcid->second : "-"));
     }
     void FanOutProgress(const ResProgressInfo&) override { }
+    std::shared_ptr<ResourceWindow> FindXtGroupWindow() override { return m_record.groupWindow; }
 
 private:
     void Step(const std::string& step)

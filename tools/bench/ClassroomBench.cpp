@@ -3,8 +3,10 @@
 // on the shell tests' recording overlay), against a bare libevent HTTP server with a trivial handler,
 // measured in the same run on loopback. Each round: 60 phones answer within one second, then 1,000
 // "pulse" connections arrive in bursts of 50, while the teacher's remote sends "tchinfo", "getcourse" and
-// "pagectrl" every 600 ms. Prints requests/s and p50/p99 of phones and remote against the bare server
-// and their ratios; exits with 1 when a request was lost or an answer was not taken exactly once.
+// "pagectrl" every 600 ms, and reads the class's answers ("dtinfo" "tj", 60 rows) and the exercise with its
+// option pictures ("xtinfo", the pictures fetched once from a local picture server before the rounds).
+// Prints requests/s and p50/p99 of phones and remote against the bare server and their ratios; exits
+// with 1 when a request was lost or an answer was not taken exactly once.
 
 #include "BareHttpServer.h"
 #include "LoadClient.h"
@@ -12,10 +14,12 @@
 #include "classroomserver/HttpServerThread.h"
 #include "classroomserver/RequestRouter.h"
 #include "datastore/DbManager.h"
+#include "datastore/XtParser.h"
 #include "foundation/DateUtils.h"
 #include "shell/AppMessages.h"
 #include "tests/shell/ControllerFakes.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/HttpTestServer.h"
 #include "tests/support/LoopbackSocket.h"
 #include "tests/support/TempFolder.h"
 
@@ -65,8 +69,13 @@ const std::string kRemoteRequests[] = {
     Get("/pagectrl?uid=10086&type=2"),
 };
 
+// The remote's reads of the exercise in front, each timed on its own.
+const std::string kDtInfoRequest = Get("/interact?uid=10086&cmdname=dtinfo&type=tj");
+const std::string kXtInfoRequest = Get("/interact?uid=10086&cmdname=xtinfo");
+const int kOptionPictures = 4;
+
 struct Load {
-    LoadSamples answers, pulses, remote;
+    LoadSamples answers, pulses, remote, dtinfo, xtinfo;
 };
 
 // Serves this thread's window as a message loop does, waking for each message, until `done` holds or
@@ -88,12 +97,15 @@ bool ServeUntil(const std::atomic<bool>& done, DWORD timeoutMs)
 }
 
 // The remote's requests every 600 ms until `stop`.
-void RunRemote(uint16_t port, const std::atomic<bool>& stop, LoadSamples& remote)
+void RunRemote(uint16_t port, const std::atomic<bool>& stop, LoadSamples& remote, LoadSamples& dtinfo,
+               LoadSamples& xtinfo)
 {
     while (!stop) {
         const double tick = LoadNowMs();
         for (const std::string& request : kRemoteRequests)
             remote.Add(SendRequest(port, request));
+        dtinfo.Add(SendRequest(port, kDtInfoRequest));
+        xtinfo.Add(SendRequest(port, kXtInfoRequest));
         const double rest = kRemoteEveryMs - (LoadNowMs() - tick);
         if (rest > 0 && !stop)
             Sleep(static_cast<DWORD>(rest));
@@ -149,15 +161,17 @@ bool RunRound(uint16_t port, Load& load)
     std::atomic<bool> ended{false};
     std::thread round([&] {
         std::atomic<bool> stop{false};
-        LoadSamples remote;
+        LoadSamples remote, dtinfo, xtinfo;
         const double start = LoadNowMs();
-        std::thread remoteThread([&] { RunRemote(port, stop, remote); });
+        std::thread remoteThread([&] { RunRemote(port, stop, remote, dtinfo, xtinfo); });
         RunAnswers(port, load.answers);
         RunPulses(port, load.pulses);
         stop = true;
         remoteThread.join();
-        remote.wallMs = LoadNowMs() - start;
+        remote.wallMs = dtinfo.wallMs = xtinfo.wallMs = LoadNowMs() - start;
         load.remote.Merge(remote);
+        load.dtinfo.Merge(dtinfo);
+        load.xtinfo.Merge(xtinfo);
         ended = true;
     });
     const bool inTime = ServeUntil(ended, kRoundLimitMs);
@@ -175,6 +189,9 @@ struct Classroom {
     std::unique_ptr<CDbManager> store;
     ShellTest::OpenRecord open;
     std::unique_ptr<ShellTest::FakedController> controller;
+    // Serves the option pictures.
+    TestSupport::HttpTestServer pictures;
+    XTInfo exercise;
 
     bool Set()
     {
@@ -232,18 +249,23 @@ struct Classroom {
 
     bool StoreExercise()
     {
-        XTInfo exercise;
+        pictures.SetHandler(
+            [](const TestSupport::HttpRequest&) { return TestSupport::HttpReply::Text(200, std::string(4096, 'p')); });
         exercise.id = "x1";
         exercise.tx = "duoxt";
+        exercise.tg = "\xE4\xB8\x8B\xE5\x88\x97\xE5\x93\xAA\xE4\xB8\xAA\xE6\x98\xAF\xE5\xAF\xB9\xE7\x9A\x84";
+        exercise.dastr = "ABD";
         for (const char letter : std::string("ABCD")) {
             auto option = std::make_shared<XTOption>();
             option->id = std::string("x1") + letter;
             option->xtid = "x1";
             option->xx = std::string(1, letter);
             option->sort = option->xx;
+            option->xxtpdz = pictures.Url(std::string("/img/") + letter + ".png");
             exercise.options.push_back(option);
         }
-        return store->SaveExercise(exercise);
+        return pictures.Port() != 0 && static_cast<int>(exercise.options.size()) == kOptionPictures &&
+            store->SaveExercise(exercise);
     }
 
     bool ShowLesson()
@@ -257,8 +279,10 @@ struct Classroom {
         auto res = std::make_shared<CourseResInfo>();
         res->zyid = "x1";
         res->kcid = "k1";
+        res->zyqf = "2";
         controller->m_curRes = res;
         open.window->exercise = true;
+        open.window->xtParser = std::make_shared<CXtParser>(*res, &exercise);
         open.window->overlay.answering = true;
         controller->m_serverRunning = 1;
         return true;
@@ -289,18 +313,35 @@ bool EachAnswerTakenOnce(const std::vector<std::string>& submitted, int rounds)
     return true;
 }
 
-bool RemoteSeesTheDay(RequestRouter& router)
+// One request through the router on a thread of its own, while this thread serves the window.
+std::string Dispatch(RequestRouter& router, const std::string& path, QueryMap query)
 {
     std::string reply;
     std::atomic<bool> ended{false};
     std::thread remote([&] {
-        QueryMap query = {{"uid", kTeacher}, {"date", kDay}};
-        router.DispatchGet("getcourse", query, reply);
+        router.DispatchGet(path, query, reply);
         ended = true;
     });
     ServeUntil(ended, INFINITE);
     remote.join();
+    return reply;
+}
+
+bool RemoteSeesTheDay(RequestRouter& router)
+{
+    const std::string reply = Dispatch(router, "getcourse", {{"uid", kTeacher}, {"date", kDay}});
     return reply.find("\"id\":\"k6\"") != std::string::npos && reply.find("\"status\":\"1\"}") != std::string::npos;
+}
+
+// The first "xtinfo" of a page model fetches its pictures; the rounds measure the ones after it.
+bool RemoteSeesTheExercise(RequestRouter& router, const TestSupport::HttpTestServer& pictures)
+{
+    const double start = LoadNowMs();
+    const std::string reply = Dispatch(router, "interact", {{"uid", kTeacher}, {"cmdname", "xtinfo"}});
+    std::printf("first \"xtinfo\" (fetches %d option pictures): %.1f ms\n", kOptionPictures, LoadNowMs() - start);
+    return static_cast<int>(pictures.RequestCount()) == kOptionPictures &&
+        reply.find("%2Ffile%3Fpath") == std::string::npos && reply.find("/file?path=") != std::string::npos &&
+        reply.find("\"status\":\"1\"}") != std::string::npos;
 }
 
 } // namespace
@@ -319,6 +360,10 @@ int main()
     // The remote's day is the one shown: its lessons come from the cache, as in class.
     if (!RemoteSeesTheDay(router)) {
         std::printf("the remote's \"getcourse\" does not list the day\n");
+        return 2;
+    }
+    if (!RemoteSeesTheExercise(router, classroom.pictures)) {
+        std::printf("the remote's \"xtinfo\" does not show the option pictures\n");
         return 2;
     }
     HttpServerThreadParam ours;
@@ -363,10 +408,17 @@ int main()
     ReportAgainstBare("phones: answers", oursLoad.answers, bareLoad.answers, goalMet, lost);
     ReportAgainstBare("phones: pulse bursts", oursLoad.pulses, bareLoad.pulses, goalMet, lost);
     ReportAgainstBare("remote every 600 ms", oursLoad.remote, bareLoad.remote, goalMet, lost);
+    // The remote's reads build JSON from the store and the page model: their goal is 3x of bare.
+    bool readsWithin2x = true;
+    ReportAgainstBare("remote: dtinfo tj (60)", oursLoad.dtinfo, bareLoad.dtinfo, readsWithin2x, lost);
+    ReportAgainstBare("remote: xtinfo", oursLoad.xtinfo, bareLoad.xtinfo, readsWithin2x, lost);
+    const bool readsWithin3x = oursLoad.dtinfo.Percentile(99) <= 3 * bareLoad.dtinfo.Percentile(99) &&
+        oursLoad.xtinfo.Percentile(99) <= 3 * bareLoad.xtinfo.Percentile(99);
     std::printf("answers taken: %u of %d, each exactly once: %s\n", static_cast<unsigned>(submitted), kPhones * kRounds,
                 answersOnce ? "yes" : "NO");
     std::printf("goal (p99 within 2x of bare, no request lost, each answer taken once): %s\n",
                 goalMet && !lost && answersOnce ? "met" : "NOT met");
+    std::printf("goal of the remote's reads (p99 within 3x of bare): %s\n", readsWithin3x ? "met" : "NOT met");
     WSACleanup();
     return lost || !answersOnce ? 1 : 0;
 }
