@@ -84,8 +84,6 @@ bool CResourceOverlayView::RunRemoteControl(RemoteControl control)
         return ClickRaceButton(overlay) != 0;
     case RemoteControl::kRandomButton:
         return ClickRandomButton(overlay) != 0;
-    case RemoteControl::kResListButton:
-        return ClickResListButton(overlay) != 0;
     case RemoteControl::kRaceClose:
         return CloseRacePopup(overlay) != 0;
     case RemoteControl::kRandomClose:
@@ -100,8 +98,6 @@ bool CResourceOverlayView::RunRemoteControl(RemoteControl control)
         return ToggleWdtDajxPopup(overlay) != 0;
     case RemoteControl::kWdtZqda:
         return ToggleWdtZqdaPopup(overlay) != 0;
-    case RemoteControl::kResList:
-        return ToggleResListPopup(overlay) != 0;
     case RemoteControl::kStudentAnswers:
         return overlay.ShowStudentAnswers(1);
     case RemoteControl::kAnswerState:
@@ -147,6 +143,31 @@ bool CResourceOverlayView::GetGroupAnswerState(std::vector<StudentInfo>& tiles, 
     group = popup->GetGroupParser();
     exercises = popup->GetGroupExercises();
     return true;
+}
+
+bool CResourceOverlayView::ShowProjectedImage(const std::string& order)
+{
+    return m_overlay->ShowProjectedImage(order);
+}
+
+bool CResourceOverlayView::ApplyImageOp(const std::string& word)
+{
+    return m_overlay->ApplyImageOp(word);
+}
+
+bool CResourceOverlayView::CloseResList()
+{
+    return m_overlay->CloseResList();
+}
+
+bool CResourceOverlayView::ToggleResListPopup()
+{
+    return ::ToggleResListPopup(*m_overlay) != 0;
+}
+
+bool CResourceOverlayView::ClickResListButton()
+{
+    return ::ClickResListButton(*m_overlay) != 0;
 }
 
 CResourceWindowView::CResourceWindowView(std::shared_ptr<COPenResWnd> window) : m_window(std::move(window))

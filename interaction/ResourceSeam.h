@@ -37,6 +37,11 @@ public:
     std::string GetAnswerClockText() override;
     bool GetGroupAnswerState(std::vector<StudentInfo>& tiles, std::shared_ptr<CXtGrpParser>& group,
                              XTInfoList& exercises) override;
+    bool ShowProjectedImage(const std::string& order) override;
+    bool ApplyImageOp(const std::string& word) override;
+    bool CloseResList() override;
+    bool ToggleResListPopup() override;
+    bool ClickResListButton() override;
 
 private:
     std::shared_ptr<CInteractWnd> m_overlay;

@@ -120,10 +120,19 @@ public:
     // Fills an overlay's resource list: with `group`, the exercise group's exercises; otherwise the shown
     // lesson's resources that are not in the group. A window that cannot tell adds nothing.
     virtual void FillLayeredResView(LayeredResList& /*list*/, bool /*group*/) { }
-    // Whether the shown lesson's answer statistics have arrived, and whether its exercise may join the
-    // exercise group now; a window that cannot tell says no.
+    // Whether the shown lesson's answer statistics have arrived; a window that cannot tell says no.
     virtual bool IsAnswersLoaded() const { return false; }
+    // The exercise group as the classroom server's group actions read it: a copy of the group's records
+    // in group order, the group mode, the shown lesson's resource of that lesson and id (empty when none),
+    // whether it may join the group now, and the shown lesson. A window that cannot tell has no group.
+    virtual std::vector<CourseResPtr> GetXtGroupResList() { return {}; }
+    virtual bool IsXtGroupMode() { return false; }
+    virtual CourseResPtr FindCourseRes(const std::string& /*kcid*/, const std::string& /*zyid*/) const
+    {
+        return nullptr;
+    }
     virtual bool CanAddToXtGroup(const std::string& /*kcid*/, const std::string& /*zyid*/) { return false; }
+    virtual std::shared_ptr<CourseInfo> GetCurCourse() const { return nullptr; }
 };
 
 // The unsent-lessons reminder.
@@ -173,7 +182,6 @@ public:
         kRandomStartStop,
         kRaceButton, // tool bar buttons
         kRandomButton,
-        kResListButton,
         kRaceClose, // the lesson's race or pick popup hidden when this frame shows it
         kRandomClose,
         kStatistic, // popups toggled: a shown one hidden, a hidden one opened by its button
@@ -181,7 +189,6 @@ public:
         kAnswerChart,
         kWdtDajx,
         kWdtZqda,
-        kResList,
         kStudentAnswers,
         kAnswerState, // only while a run is on
     };
@@ -207,6 +214,14 @@ public:
     {
         return false;
     }
+    // The classroom server's thread: the photo projection and the lesson's resource-list popup of this
+    // overlay's frame. Each only reads the widget tree and posts to the overlay; false when there is
+    // nothing to act on (no projection popup, no such popup, the button disabled).
+    virtual bool ShowProjectedImage(const std::string& /*order*/) { return false; }
+    virtual bool ApplyImageOp(const std::string& /*word*/) { return false; }
+    virtual bool CloseResList() { return false; }
+    virtual bool ToggleResListPopup() { return false; }
+    virtual bool ClickResListButton() { return false; }
 };
 
 // One open resource window.

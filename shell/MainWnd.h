@@ -139,6 +139,21 @@ public:
     bool KeyCurrentWindow(int code);
     // The lesson window's rows, copied on its thread; false without a lesson window or its list.
     bool GetShownResources(std::vector<CourseResInfo>& rows);
+    // What the remote's exercise-group actions read of the lesson window, taken on the UI thread.
+    struct XtGroupView {
+        // Null without a lesson window, or when the UI thread did not take the call.
+        HWND lessonWindow = nullptr;
+        bool lessonOnline = false;
+        bool groupMode = false;
+        // A copy of the group's records, in group order.
+        std::vector<CourseResPtr> group;
+        // The shown lesson's resource that was asked for (empty when none or not asked), whether it may
+        // join the group now, and the shown lesson's title (UTF-8).
+        CourseResPtr res;
+        bool canAdd = false;
+        std::string lessonTitle;
+    };
+    XtGroupView ReadXtGroup(const std::string& kcid = std::string(), const std::string& zyid = std::string());
     // The stored exercise with its options; false when it is not stored.
     bool LoadExercise(const std::string& exerciseId, XTInfo& exercise);
     // The stored submission counts of the signed-in teacher's lessons, by lesson id.

@@ -56,6 +56,29 @@ bool CMainWnd::GetShownResources(std::vector<CourseResInfo>& rows)
     return listed;
 }
 
+CMainWnd::XtGroupView CMainWnd::ReadXtGroup(const std::string& kcid, const std::string& zyid)
+{
+    XtGroupView view;
+    Utils::CallOnWindowThread(
+        GetHwnd(),
+        [&] {
+            if (!m_courseDlg || !m_courseDlg->IsWindow())
+                return;
+            view.lessonWindow = m_courseDlg->GetHwnd();
+            view.lessonOnline = m_lessonOnline != 0;
+            view.groupMode = m_courseDlg->IsXtGroupMode();
+            view.group = m_courseDlg->GetXtGroupResList();
+            if (kcid.empty() && zyid.empty())
+                return;
+            view.res = m_courseDlg->FindCourseRes(kcid, zyid);
+            view.canAdd = view.res && m_courseDlg->CanAddToXtGroup(kcid, zyid);
+            if (const std::shared_ptr<CourseInfo> course = m_courseDlg->GetCurCourse())
+                view.lessonTitle = course->title;
+        },
+        kServerUiCallMs);
+    return view;
+}
+
 bool CMainWnd::LoadExercise(const std::string& exerciseId, XTInfo& exercise)
 {
     return Store().LoadExercise(exerciseId, exercise);

@@ -97,11 +97,12 @@ public:
     void FillLayeredResView(LayeredResList& list, bool group) override;
 
     // The shown lesson's resource of that lesson and id; empty when there is none.
-    CourseResPtr FindCourseRes(const std::string& kcid, const std::string& zyid) const;
+    CourseResPtr FindCourseRes(const std::string& kcid, const std::string& zyid) const override;
     // The exercise group's records, in group order.
-    std::vector<CourseResPtr> GetXtGroupResList();
+    std::vector<CourseResPtr> GetXtGroupResList() override;
     // Whether the shown lesson's exercise of that lesson and id may join the exercise group now.
     bool CanAddToXtGroup(const std::string& kcid, const std::string& zyid) override;
+    std::shared_ptr<CourseInfo> GetCurCourse() const override { return m_shownCourse; }
     // Counts the stored answers of each exercise shown, when the lesson is still the controller's.
     void RefreshAnswerStats(const std::string& lessonId);
     bool IsAnswersLoaded() const override { return m_answersLoaded != 0; }

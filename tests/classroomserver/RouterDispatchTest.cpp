@@ -70,10 +70,11 @@ TEST_F(RouterDispatch, RateLimitsCountFromTheLastAcceptedRequest)
         return reply;
     };
     // A 200 ms action: 150 ms after is too soon, 250 ms after is taken.
-    EXPECT_EQ(kFailed, action("showimage", 1000));
+    const char notShown[] = "{\"status\":\"0\"}";
+    EXPECT_EQ(notShown, action("showimage", 1000));
     EXPECT_EQ(kTooFrequent, action("showimage", 1150));
-    EXPECT_EQ(kFailed, action("showimage", 1250));
-    EXPECT_EQ(kFailed, action("zoomimage", 1260)) << "each action has its own clock";
+    EXPECT_EQ(notShown, action("showimage", 1250));
+    EXPECT_EQ(notShown, action("zoomimage", 1260)) << "each action has its own clock";
 
     // A 300 ms action asked every 100 ms: a refusal does not move the clock, so every third is taken.
     std::string taken;

@@ -89,8 +89,10 @@ MessageNote::~MessageNote()
 LRESULT CALLBACK MessageNote::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* note = reinterpret_cast<MessageNote*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (note && message >= WM_APP)
+    if (note && message >= WM_APP) {
         note->messages.push_back(message);
+        note->wParams.push_back(static_cast<INT_PTR>(wParam));
+    }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 

@@ -89,8 +89,9 @@ public:
     MessageNote();
     ~MessageNote();
     HWND Hwnd() const { return m_hwnd; }
-    // The messages it received, oldest first.
+    // The messages it received, oldest first, and their wParams as signed numbers.
     std::vector<UINT> messages;
+    std::vector<INT_PTR> wParams;
 
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -154,6 +154,21 @@ public:
     std::shared_ptr<CXtGrpParser> answerGroup;
     std::vector<StudentInfo> tileStudents;
     XTInfoList answerExercises;
+    // The photo projection and the resource-list popup: each call noted in `imageCalls` ("image <order>",
+    // "op <word>", "close list", "toggle list", "click list") and answered with `projection` or `resList`.
+    bool ShowProjectedImage(const std::string& order) override { return NoteImageCall("image " + order, projection); }
+    bool ApplyImageOp(const std::string& word) override { return NoteImageCall("op " + word, projection); }
+    bool CloseResList() override { return NoteImageCall("close list", resList); }
+    bool ToggleResListPopup() override { return NoteImageCall("toggle list", resList); }
+    bool ClickResListButton() override { return NoteImageCall("click list", resList); }
+    bool NoteImageCall(const std::string& call, bool answer)
+    {
+        imageCalls.push_back(call);
+        return answer;
+    }
+    bool projection = true;
+    bool resList = true;
+    std::vector<std::string> imageCalls;
 };
 
 class FakeResourceWindow : public ResourceWindow {
