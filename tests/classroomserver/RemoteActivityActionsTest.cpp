@@ -24,9 +24,13 @@ protected:
     {
         RouterFixture::SetUp();
         ShowResource();
-        // The overlay's window: shown unless a test hides it.
-        m_overlayWindow =
-            CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    }
+    // The overlay's window, shown as the teacher sees it or hidden behind the lesson window; the stand-in
+    // has none unless a test gives it one.
+    void ShowOverlay(bool shown = true)
+    {
+        m_overlayWindow = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | (shown ? WS_VISIBLE : 0), 0, 0, 10, 10, nullptr,
+                                          nullptr, nullptr, nullptr);
         ASSERT_NE(nullptr, m_overlayWindow);
         Overlay().hwnd = m_overlayWindow;
     }
@@ -85,6 +89,7 @@ QueryMap ActionQuery(const char* action)
 
 TEST_F(RemoteActivityActions, EachActionAsksTheOverlayInFrontForItsOwnControlAndRepliesWhatItAnswered)
 {
+    ShowOverlay();
     for (const bool takes : {true, false}) {
         for (const ControlCase& c : kControlCases) {
             ShellTest::FakeOverlay& overlay = Overlay();
@@ -100,7 +105,7 @@ TEST_F(RemoteActivityActions, EachActionAsksTheOverlayInFrontForItsOwnControlAnd
 TEST_F(RemoteActivityActions, TheFirstFiveNeedAShownOverlayTheOthersOnlyAnOverlay)
 {
     // Hidden behind the lesson window, then no window in front at all.
-    ShowWindow(m_overlayWindow, SW_HIDE);
+    ShowOverlay(false);
     for (const bool noWindow : {false, true}) {
         m_open.noWindow = noWindow;
         for (const ControlCase& c : kControlCases) {
@@ -125,6 +130,7 @@ TEST_F(RemoteActivityActions, TheFirstFiveNeedAShownOverlayTheOthersOnlyAnOverla
 
 TEST_F(RemoteActivityActions, TheSwitchActionsTakeOnlyTheWordSwitch)
 {
+    ShowOverlay();
     const char* const names[] = {"showstat", "showchart", "showdetail", "a_wdtxsda", "b_wdtzqda", "c_wdtdajx"};
     const char* const words[] = {"open", "Switch", "switch ", "", "start"};
     for (const char* name : names) {
@@ -175,6 +181,7 @@ TEST_F(RemoteActivityActions, AStudentsOpenAnswerIsShownOrMarkedOnlyForAClassStu
 
 TEST_F(RemoteActivityActions, EachActionKeepsItsOwnClock)
 {
+    ShowOverlay();
     EXPECT_EQ(kDone, Act("racectrl", {{"action", "open"}}));
     m_now += 299;
     EXPECT_EQ(kTooFrequent, ActNow("racectrl", {{"action", "open"}}));
