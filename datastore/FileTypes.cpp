@@ -45,6 +45,16 @@ bool FileNameHasExt(int groupStart, const std::wstring& text, int count)
     return false;
 }
 
+int FindDocExt(const std::wstring& text)
+{
+    const std::wstring lower = LowerCase(text);
+    for (int index = 0; index < kDocExtCount; ++index) {
+        if (lower.find(DocExtTable[index]) != std::wstring::npos)
+            return index;
+    }
+    return -1;
+}
+
 bool FileNameHasExt(const DocExtGroup& group, const std::wstring& text)
 {
     return FileNameHasExt(group.start, text, group.count);

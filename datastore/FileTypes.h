@@ -39,6 +39,9 @@ bool FileNameHasExt(int groupStart, const std::wstring& text, int count);
 bool FileNameHasExt(const DocExtGroup& group, const std::wstring& text);
 // The same test on UTF-8 text (file types and titles as the service sends them).
 bool FileNameHasExtUtf8(const DocExtGroup& group, const std::string& text);
+// The index of the first table extension, in table order, that the lower-cased text contains; -1 for
+// none. The same substring test: "a.docx" meets ".doc" before ".docx".
+int FindDocExt(const std::wstring& text);
 
 // A material with no resource window of its own: anything but an Office document, a PDF or an image.
 bool IsUnviewableFile(const std::wstring& fileName);

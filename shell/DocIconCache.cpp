@@ -9,17 +9,6 @@
 #include <gdiplus.h>
 #include <wchar.h>
 
-namespace {
-
-std::wstring LowerCase(std::wstring text)
-{
-    if (!text.empty())
-        CharLowerBuffW(&text[0], static_cast<DWORD>(text.size()));
-    return text;
-}
-
-} // namespace
-
 bool DocIconCache::NoCaseLess::operator()(const std::wstring& a, const std::wstring& b) const
 {
     return _wcsicmp(a.c_str(), b.c_str()) < 0;
@@ -53,12 +42,8 @@ std::shared_ptr<Gdiplus::Bitmap> DocIconCache::GetIcon(const std::wstring& text)
     const auto found = m_extIndex.find(text);
     if (found != m_extIndex.end())
         return m_icons[found->second];
-    const std::wstring lower = LowerCase(text);
-    for (int index = 0; index < kDocExtCount; ++index) {
-        if (lower.find(DocExtTable[index]) != std::wstring::npos)
-            return m_icons[index];
-    }
-    return nullptr;
+    const int index = FindDocExt(text);
+    return index >= 0 ? m_icons[index] : nullptr;
 }
 
 std::shared_ptr<Gdiplus::Bitmap> DocIconCache::GetIconAt(int index) const

@@ -9,6 +9,7 @@
 #include "datastore/CourseResList.h"
 #include "datastore/AnswerLesson.h"
 #include "datastore/DbManager.h"
+#include "datastore/FileTypes.h"
 #include "foundation/OwnedMessage.h"
 #include "foundation/StringUtils.h"
 #include "foundation/ThreadRegistry.h"
@@ -33,15 +34,10 @@ constexpr DWORD kExerciseThreadStopMs = 2000;
 constexpr DWORD kMaterialThreadStopMs = 1000;
 constexpr DWORD kOpenDownloadStopMs = 1000;
 
-// The file types whose viewers read a local file: Office documents, PDF and pictures.
+// The file types whose viewers read a local file (Office documents, PDF and pictures) are fetched first.
 bool IsDownloadFirstType(const Win32xx::CString& fileType)
 {
-    static const wchar_t* const kExtensions[] = {L".xls", L".xlsx", L".ppt",  L".pptx", L".doc", L".docx",
-                                                 L".pdf", L".bmp",  L".jpeg", L".png",  L".jpg"};
-    std::wstring lower = fileType.c_str();
-    std::transform(lower.begin(), lower.end(), lower.begin(), ::towlower);
-    return std::any_of(std::begin(kExtensions), std::end(kExtensions),
-                       [&](const wchar_t* extension) { return lower.find(extension) != std::wstring::npos; });
+    return !IsUnviewableFile(fileType.c_str());
 }
 
 void NameExercise(ResInfoCatData& entry, int number)

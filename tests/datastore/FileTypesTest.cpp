@@ -47,6 +47,21 @@ TEST(FileTypesTest, GroupsOutsideTheArrayMatchNothing)
     EXPECT_TRUE(FileNameHasExt(38, L"a.xlsx", 2));
 }
 
+TEST(FileTypesTest, TheFirstTableExtensionInTheTextIsFound)
+{
+    struct Case {
+        const wchar_t* text;
+        int expected;
+    };
+    const Case cases[] = {
+        {L".pptx", 17}, // ".ppt" comes first in the table
+        {L"课件.PPTX", 17}, {L"report.docx", 26},  {L"clip.rmvb", 20}, {L"x.lesson", 29},
+        {L"a.avi.zip", 0},  {L"no extension", -1}, {L"", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, FindDocExt(c.text)) << std::string(c.text, c.text + wcslen(c.text));
+}
+
 TEST(FileTypesTest, TableAndGroupsAgree)
 {
     EXPECT_STREQ(L".pptx", DocExtTable[18]);

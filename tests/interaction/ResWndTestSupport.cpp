@@ -17,31 +17,8 @@ namespace ResWndTest {
 
 namespace {
 
-const wchar_t kRootKey[] = L"software\\Olvix\\";
-const wchar_t kRootValue[] = L"CacheRoot";
 // Nothing listens here: a material that must be downloaded fails at once.
 const char kClosedServer[] = "http://127.0.0.1:9/";
-
-bool ReadRootValue(std::wstring& value)
-{
-    wchar_t buffer[2048] = {};
-    DWORD size = sizeof(buffer) - sizeof(wchar_t);
-    if (RegGetValueW(HKEY_CURRENT_USER, kRootKey, kRootValue, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
-        return false;
-    value = buffer;
-    return true;
-}
-
-void WriteRootValue(const std::wstring& value)
-{
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kRootKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-        return;
-    RegSetValueExW(key, kRootValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
-}
 
 bool PngEncoder(CLSID& clsid)
 {
@@ -115,23 +92,6 @@ bool RecordingOwner::OpenPrevious()
 {
     m_calls.push_back("previous");
     return true;
-}
-
-DataRootScope::DataRootScope()
-{
-    static TestSupport::TempFolder root;
-    m_hadValue = ReadRootValue(m_savedValue);
-    WriteRootValue(root.Path());
-    static CCacheUtil folders("u1");
-    m_ok = folders.IsOk() && CDbManager::GetInstance()->IsOpened();
-}
-
-DataRootScope::~DataRootScope()
-{
-    if (m_hadValue)
-        WriteRootValue(m_savedValue);
-    else
-        RegDeleteKeyValueW(HKEY_CURRENT_USER, kRootKey, kRootValue);
 }
 
 CourseResPtr StoreMaterial(const std::string& id, const std::wstring& title, const std::wstring& fileType,

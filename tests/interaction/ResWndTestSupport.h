@@ -7,6 +7,7 @@
 #include "datastore/CourseResInfo.h"
 #include "framework/Wnd.h"
 #include "interaction/ResWndOwner.h"
+#include "tests/datastore/DataRootScope.h"
 
 #include <windows.h>
 
@@ -45,22 +46,8 @@ public:
     int m_count = 0;
 };
 
-// The CacheRoot value of the test program's data root (made once, with user "u1"'s folders) while the
-// object lives; the value before is put back afterwards.
-class DataRootScope {
-public:
-    DataRootScope();
-    ~DataRootScope();
-    DataRootScope(const DataRootScope&) = delete;
-    DataRootScope& operator=(const DataRootScope&) = delete;
-
-    bool Ok() const { return m_ok; }
-
-private:
-    bool m_ok = false;
-    bool m_hadValue = false;
-    std::wstring m_savedValue;
-};
+// The cache's data root of the test program's own while the object lives.
+using DataRootScope = StoreTesting::DataRootScope;
 
 // A material stored under `id` whose cached file holds `bytes` (none written when `bytes` is empty, and
 // its download then fails: the server address is a closed loopback port).

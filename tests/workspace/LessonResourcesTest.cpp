@@ -3,9 +3,12 @@
 
 #include "workspace/CourseDlg.h"
 
+#include "datastore/CachedFiles.h"
 #include "datastore/CourseResList.h"
+#include "datastore/DbManager.h"
 #include "shell/LoadingDlg.h"
 #include "skin/ThemeManager.h"
+#include "tests/datastore/DataRootScope.h"
 #include "tests/datastore/StoreFixture.h"
 #include "tests/foundation/DrawingTestSupport.h"
 #include "tests/support/ServiceFixture.h"
@@ -19,6 +22,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -67,6 +71,39 @@ ClassResInfo FourExercises()
                               Row("x2", "2", "减\r\n法", "duoxt"), Row("x3", "2", "", "pdt"),
                               Row("x4", "2", "说说理由", "wendt")};
     return lecture;
+}
+
+// The download pie's colour, drawn nearly opaque over the row: each channel within a step or two.
+bool IsPieColour(COLORREF c)
+{
+    return std::abs(GetRValue(c) - 0xA5) <= 2 && std::abs(GetGValue(c) - 0xE5) <= 2 &&
+        std::abs(GetBValue(c) - 0x2D) <= 2;
+}
+
+// The row's status box shows the pie's colour between 12 and 3 o'clock (a pie of at least a quarter).
+bool ShowsQuarterPie(CResInfoPane& row)
+{
+    const RECT box = row.GetStatusBox();
+    const int q = (box.right - box.left) / 4;
+    HDC dc = GetDC(row.GetHwnd());
+    const COLORREF colour = GetPixel(dc, (box.left + box.right) / 2 + q, (box.top + box.bottom) / 2 - q);
+    ReleaseDC(row.GetHwnd(), dc);
+    return IsPieColour(colour);
+}
+
+// A PDF the stand-in serves at "/files/material/<id>.pdf", stored where the cache threads read materials.
+bool StoreServedMaterial(const std::string& id)
+{
+    static int version = 0;
+    SCInfo material;
+    material.id = id;
+    material.title = "讲义";
+    material.filetype = ".pdf";
+    material.serverpath = ServiceTesting::ServiceBase();
+    material.savepath = "/files/material/";
+    material.savename = id + ".pdf";
+    material.update_time = std::to_string(++version) + "-" + std::to_string(GetTickCount());
+    return !material.serverpath.empty() && CDbManager::GetInstance()->SaveMaterial(material);
 }
 
 std::vector<std::wstring> RowTitles(const CCourseResView& view)
@@ -412,13 +449,66 @@ TEST_F(LessonResourcesTest, AQuarterPieStartsAtTwelveOClock)
     const COLORREF filled = GetPixel(dc, cx + q, cy - q);
     const COLORREF empty = GetPixel(dc, cx - q, cy + q);
     ReleaseDC(row->GetHwnd(), dc);
-    // The pie's colour is drawn nearly opaque over the row: each channel within a step or two.
-    const auto isPie = [](COLORREF c) {
-        return std::abs(GetRValue(c) - 0xA5) <= 2 && std::abs(GetGValue(c) - 0xE5) <= 2 &&
-            std::abs(GetBValue(c) - 0x2D) <= 2;
+    EXPECT_TRUE(IsPieColour(filled)) << std::hex << filled;
+    EXPECT_FALSE(IsPieColour(empty)) << std::hex << empty;
+}
+
+// Once the lesson has loaded, the window fetches its documents ahead from the service. A slow transfer
+// shows its pie growing on the way and the done mark at its end, with the file in the cache; one cut
+// off halfway ends with the failed mark and leaves no file.
+TEST_F(LessonResourcesTest, AMaterialFetchedAheadShowsItsPieThenTheDoneOrFailedMark)
+{
+    StoreTesting::DataRootScope root;
+    ASSERT_TRUE(root.Ok());
+    struct Case {
+        const char* why;
+        std::string zyid;
+        const char* mode;
+        int endState;
+        bool cached;
     };
-    EXPECT_TRUE(isPie(filled)) << std::hex << filled;
-    EXPECT_FALSE(isPie(empty)) << std::hex << empty;
+    // The served PDF is about 600 bytes: five chunks of 128 bytes, 0.3 s apart.
+    const Case cases[] = {
+        {"a slow transfer", "m-slow", "slow_file", kCachedFileUsable, true},
+        {"a cut transfer", "m-cut", "cut_file", kCachedFileBroken, false},
+    };
+    ASSERT_NO_FATAL_FAILURE(Open());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ServiceTesting::Control("reset");
+        ServiceTesting::Fault("/files/material/", c.mode, 1, {{"delay", "0.3"}, {"chunk", "128"}});
+        ASSERT_TRUE(StoreServedMaterial(c.zyid));
+        ClassResInfo lecture;
+        lecture.id = "k1";
+        lecture.groups["jksc"] = {Row(c.zyid, "1", "讲义", "", ".pdf")};
+        Show(lecture, Lesson("k1", "分数的意义"));
+        m_dialog->HideLoading();
+        CResInfoPane* row = FindRow(c.zyid);
+        ASSERT_NE(nullptr, row);
+        std::vector<int> percents;
+        bool pieShown = false;
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                if (row->GetResource()->state == 4) {
+                    const int percent = row->GetLastPercent();
+                    if (percent > 0 && percent < 100 && (percents.empty() || percents.back() != percent))
+                        percents.push_back(percent);
+                    pieShown = pieShown || (percent >= 30 && ShowsQuarterPie(*row));
+                }
+                return row->GetResource()->state == c.endState;
+            },
+            kWaitMs * 2));
+        EXPECT_EQ(c.cached, IsMaterialCached(c.zyid));
+        if (c.cached) {
+            EXPECT_GE(percents.size(), 2u);
+            EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+            EXPECT_TRUE(pieShown);
+            EXPECT_EQ(100, row->GetLastPercent());
+        } else {
+            EXPECT_EQ(-1, row->GetLastPercent());
+        }
+    }
+    ServiceTesting::Control("reset");
 }
 
 TEST_F(LessonResourcesTest, AVideoOpensAtOnceAndAnUncachedDocumentAfterItsDownload)

@@ -54,7 +54,7 @@ def fault(args, state):
         data = json.loads(text)  # text that is not JSON is a ValueError
     state.add_fault(Fault(route, mode, _number(_arg(args, "times"), -1), _number(_arg(args, "delay"), None, float),
                           _number(_arg(args, "ret"), None), _arg(args, "msg"), _arg(args, "method") or None,
-                          _number(_arg(args, "after"), 0), data))
+                          _number(_arg(args, "after"), 0), data, _number(_arg(args, "chunk"), None)))
     return {"ret": 0}
 
 

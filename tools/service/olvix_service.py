@@ -101,7 +101,7 @@ class Handler(BaseHTTPRequestHandler):
         body = json.dumps(reply, ensure_ascii=False).encode("utf-8")
         self.send_bytes(200, "application/json; charset=utf-8", body)
 
-    def send_cut(self, content_type, body, slow_delay):
+    def send_cut(self, content_type, body, slow_delay, chunk=None):
         """The head with the full length, then the body slowly or only its first half."""
         self.send_response(200)
         self.send_header("Content-Type", content_type)
@@ -112,7 +112,7 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(body[:len(body) // 2])
             self.wfile.flush()
         else:
-            step = 16 * 1024
+            step = chunk if chunk and chunk > 0 else 16 * 1024
             for offset in range(0, len(body), step):
                 self.wfile.write(body[offset:offset + step])
                 self.wfile.flush()
@@ -239,7 +239,7 @@ class Handler(BaseHTTPRequestHandler):
         if fault is not None and fault.mode == "drop":
             self.drop()
         elif fault is not None and fault.mode == "slow_file":
-            self.send_cut(content_type, body, fault.delay if fault.delay is not None else 0.2)
+            self.send_cut(content_type, body, fault.delay if fault.delay is not None else 0.2, fault.chunk)
         elif fault is not None and fault.mode in ("cut_file", "truncate"):
             self.send_cut(content_type, body, None)
         elif fault is not None and fault.mode == "error":

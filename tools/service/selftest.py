@@ -9,6 +9,7 @@ import os
 import sys
 import tempfile
 import threading
+import time
 import unittest
 import urllib.error
 import urllib.parse
@@ -291,6 +292,14 @@ class StandInTest(unittest.TestCase):
         self.control("fault", route="/Version/check", mode="drop", times="1")
         with self.assertRaises((http.client.RemoteDisconnected, urllib.error.URLError, ConnectionError)):
             self.call("GET", "/Version/check")
+
+        # A small file in small chunks still arrives whole, after a delay per chunk.
+        whole = self.raw("GET", "/files/material/m9001.pdf")
+        self.control("fault", route="/files/material/", mode="slow_file", times="1", delay="0.05", chunk="100")
+        started = time.monotonic()
+        slow = self.raw("GET", "/files/material/m9001.pdf")
+        self.assertEqual(whole, slow)
+        self.assertGreaterEqual(time.monotonic() - started, 0.05 * (len(whole[1]) // 100))
 
         self.control("fault", route="/files/material/", mode="cut_file", times="1")
         with self.assertRaises(http.client.IncompleteRead):

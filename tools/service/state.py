@@ -17,7 +17,7 @@ class Fault:
     MODES = ("error", "slow", "drop", "malformed", "html", "bad_shape", "truncate", "token_expired",
              "slow_file", "cut_file", "no_data", "data")
 
-    def __init__(self, route, mode, times, delay, ret, msg, method=None, after=0, data=None):
+    def __init__(self, route, mode, times, delay, ret, msg, method=None, after=0, data=None, chunk=None):
         self.route = route
         self.method = method  # None: every method
         self.after = after  # matching requests let through before the fault starts
@@ -27,6 +27,7 @@ class Fault:
         self.ret = ret
         self.msg = msg
         self.data = data  # mode "data": the value served as the reply's "data"
+        self.chunk = chunk  # mode "slow_file": bytes per chunk (None: 16 KiB)
 
     def matches(self, path, method=None):
         if self.method and method and self.method != method:
