@@ -2,6 +2,7 @@
 #include "tests/e2e/LessonDriving.h"
 #include "tests/e2e/ProgramSession.h"
 #include "tests/support/ServiceFixture.h"
+#include "tests/workspace/BrowserRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,9 @@ protected:
 // window goes back to a new client dialog, and "-exit" ends the program with 0.
 TEST_F(LessonStartTest, AClassChoiceStartsTheLessonAndClosingItGivesANewClientDialog)
 {
+    // Stands in for the bundled browser of the program started below, which inherits its log's name.
+    const WorkspaceTest::BrowserRecorder browser;
+    ASSERT_TRUE(browser.Ready());
     ServiceTesting::Control("today", {{"date", ServiceTesting::kFriday}});
     const HWND client = SignInToClientDialog();
     ASSERT_NE(nullptr, client);
@@ -202,6 +206,17 @@ TEST_F(LessonStartTest, AClassChoiceStartsTheLessonAndClosingItGivesANewClientDi
         Sleep(100);
     EXPECT_FALSE(IsWindowVisible(document));
     EXPECT_TRUE(IsWindowVisible(lesson));
+
+    // The homework's next row is its video (".mp4"): a click opens it at once, as a page of its own in
+    // the bundled browser.
+    const std::vector<HWND> after = RowsTopDown(lesson);
+    ASSERT_GE(after.size(), 3u);
+    GetClientRect(after[2], &row);
+    const LPARAM videoTitle = MAKELPARAM(kRowTitleX, row.bottom / 2);
+    PostMessageW(after[2], WM_LBUTTONDOWN, MK_LBUTTON, videoTitle);
+    PostMessageW(after[2], WM_LBUTTONUP, 0, videoTitle);
+    const std::string launches = browser.WaitLines(1);
+    EXPECT_NE(std::string::npos, launches.find(".mp4.html")) << launches;
 
     // "〉" moves the week bar a day on, to Tuesday, as the window's title says: that day's lessons are
     // asked and its first card's resources. A press while a lesson loads is not taken.
