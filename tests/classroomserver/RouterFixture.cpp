@@ -1,12 +1,11 @@
 #include "tests/classroomserver/RouterFixture.h"
 
+#include "tests/classroomserver/ServerTestSupport.h"
+
 #include "datastore/CacheFolders.h"
 #include "foundation/DateUtils.h"
 #include "foundation/OwnedMessage.h"
 #include "shell/AppMessages.h"
-
-#include <atomic>
-#include <thread>
 
 namespace RouterTest {
 
@@ -162,31 +161,7 @@ void RouterFixture::TearDown()
 
 bool RouterFixture::RunOffUiThread(const std::function<void()>& fn, DWORD timeoutMs)
 {
-    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread worker([&] {
-        fn();
-        SetEvent(done);
-    });
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    bool ended = false;
-    // The worker's bounded waits end it in any case; serving the window until then lets it end.
-    for (;;) {
-        const ULONGLONG now = GetTickCount64();
-        const DWORD wait = now >= deadline ? 100 : static_cast<DWORD>(deadline - now);
-        const DWORD woke = MsgWaitForMultipleObjects(1, &done, FALSE, wait, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message != WM_QUIT)
-                DispatchMessageW(&msg);
-        }
-        if (woke == WAIT_OBJECT_0) {
-            ended = GetTickCount64() <= deadline;
-            break;
-        }
-    }
-    worker.join();
-    CloseHandle(done);
-    return ended;
+    return ServerTest::RunOffUiThread(fn, timeoutMs);
 }
 
 std::string RouterFixture::Get(const std::string& path, QueryMap query)

@@ -8,6 +8,7 @@
 #include "classroomserver/RequestRouter.h"
 #include "datastore/DbManager.h"
 #include "shell/MainWnd.h"
+#include "tests/classroomserver/ServerTestSupport.h"
 #include "tests/shell/ControllerFakes.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TempFolder.h"
@@ -99,11 +100,7 @@ private:
 };
 
 // A post part whose bytes the test keeps alive.
-struct TestPart {
-    std::string name;
-    std::string data;
-    bool isText = true;
-};
+using TestPart = ServerTest::SeenPart;
 PostPartList MakeParts(const std::vector<TestPart>& parts);
 
 class RouterFixture : public testing::Test {

@@ -8,21 +8,6 @@ namespace {
 
 using namespace RouterTest;
 
-std::string Multipart(const std::vector<TestPart>& parts)
-{
-    std::string body;
-    for (const TestPart& part : parts) {
-        body += "--B\r\nContent-Disposition: form-data; name=\"";
-        if (part.isText) {
-            body += part.name + "\"\r\n\r\n";
-        } else {
-            body += "pic\"; filename=\"" + part.name + "\"\r\nContent-Type: image/jpeg\r\n\r\n";
-        }
-        body += part.data + "\r\n";
-    }
-    return body + "--B--\r\n";
-}
-
 class RouterOverHttp : public RouterFixture {
 protected:
     void SetUp() override
@@ -52,8 +37,10 @@ protected:
     ServerTest::RawReply Send(const std::vector<TestPart>& parts)
     {
         ServerTest::RawReply reply;
-        EXPECT_TRUE(RunOffUiThread(
-            [&] { reply = ServerTest::PostMultipart(Port(), "multipart/form-data; boundary=B", Multipart(parts)); }));
+        EXPECT_TRUE(RunOffUiThread([&] {
+            reply = ServerTest::PostMultipart(Port(), "multipart/form-data; boundary=B",
+                                              ServerTest::MultipartBody(parts, "B"));
+        }));
         return reply;
     }
 

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 namespace ServerTest {
 
@@ -233,6 +234,49 @@ bool StartRecordingServer(HttpServerThreadParam& param)
     param.onPost = &RecordingPost;
     param.port = FreePort();
     return StartHttpServerThread(param) && WaitUntilListening(param, 10000);
+}
+
+bool RunOffUiThread(const std::function<void()>& fn, DWORD timeoutMs)
+{
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread worker([&] {
+        fn();
+        SetEvent(done);
+    });
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    bool ended = false;
+    // The worker's bounded waits end it in any case; serving the window until then lets it end.
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        const DWORD wait = now >= deadline ? 100 : static_cast<DWORD>(deadline - now);
+        const DWORD woke = MsgWaitForMultipleObjects(1, &done, FALSE, wait, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message != WM_QUIT)
+                DispatchMessageW(&msg);
+        }
+        if (woke == WAIT_OBJECT_0) {
+            ended = GetTickCount64() <= deadline;
+            break;
+        }
+    }
+    worker.join();
+    CloseHandle(done);
+    return ended;
+}
+
+std::string MultipartBody(const std::vector<SeenPart>& parts, const std::string& boundary)
+{
+    std::string body;
+    for (const SeenPart& part : parts) {
+        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"";
+        if (part.isText)
+            body += part.name + "\"\r\n\r\n";
+        else
+            body += "pic\"; filename=\"" + part.name + "\"\r\nContent-Type: image/jpeg\r\n\r\n";
+        body += part.data + "\r\n";
+    }
+    return body + "--" + boundary + "--\r\n";
 }
 
 } // namespace ServerTest

@@ -8,6 +8,7 @@
 #include "foundation/CriticalSection.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,5 +80,13 @@ void ResetBlockedGet();
 bool StartRecordingServer(HttpServerThreadParam& param);
 // Waits up to `timeoutMs` until the server listens (true) or its thread has ended (false).
 bool WaitUntilListening(const HttpServerThreadParam& param, int timeoutMs);
+
+// Runs `fn` on a thread of its own while this thread serves its windows, as a UI thread does for the
+// server's calls onto it; false when it did not end within `timeoutMs` (it is still waited for, so that
+// nothing outlives the caller).
+bool RunOffUiThread(const std::function<void()>& fn, DWORD timeoutMs);
+
+// A multipart body of `parts` between `boundary` lines: text fields, and files by their names.
+std::string MultipartBody(const std::vector<SeenPart>& parts, const std::string& boundary);
 
 } // namespace ServerTest

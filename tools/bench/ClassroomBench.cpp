@@ -116,42 +116,13 @@ void RunRemote(uint16_t port, const std::atomic<bool>& stop, LoadSamples& remote
 void RunAnswers(uint16_t port, LoadSamples& answers)
 {
     std::vector<RequestResult> results(kPhones);
-    std::vector<std::thread> phones;
-    const double start = LoadNowMs();
-    for (int phone = 0; phone < kPhones; ++phone) {
-        phones.emplace_back([&, phone] {
-            const double wait = start + phone * 1000.0 / kPhones - LoadNowMs();
-            if (wait > 0)
-                Sleep(static_cast<DWORD>(wait));
-            results[phone] = SendRequest(port, AnswerGet(phone));
-        });
-    }
-    for (std::thread& t : phones)
-        t.join();
+    const double wall =
+        RunSpread(kPhones, 1000.0, [&](int phone) { results[phone] = SendRequest(port, AnswerGet(phone)); });
     LoadSamples run;
     for (const RequestResult& result : results)
         run.Add(result);
-    run.wallMs = LoadNowMs() - start;
+    run.wallMs = wall;
     answers.Merge(run);
-}
-
-void RunPulses(uint16_t port, LoadSamples& pulses)
-{
-    LoadSamples run;
-    const double start = LoadNowMs();
-    for (int burst = 0; burst < kBursts; ++burst) {
-        std::vector<RequestResult> results(kBurstSize);
-        std::vector<std::thread> clients;
-        for (int i = 0; i < kBurstSize; ++i)
-            clients.emplace_back([&, i] { results[i] = SendRequest(port, PulseGet(burst * kBurstSize + i)); });
-        for (std::thread& t : clients)
-            t.join();
-        for (const RequestResult& result : results)
-            run.Add(result);
-        Sleep(kBurstGapMs);
-    }
-    run.wallMs = LoadNowMs() - start;
-    pulses.Merge(run);
 }
 
 // One round against `port` on a thread of its own, while this thread serves the controller's window
@@ -165,7 +136,7 @@ bool RunRound(uint16_t port, Load& load)
         const double start = LoadNowMs();
         std::thread remoteThread([&] { RunRemote(port, stop, remote, dtinfo, xtinfo); });
         RunAnswers(port, load.answers);
-        RunPulses(port, load.pulses);
+        RunBursts(port, kBursts, kBurstSize, kBurstGapMs, PulseGet, load.pulses);
         stop = true;
         remoteThread.join();
         remote.wallMs = dtinfo.wallMs = xtinfo.wallMs = LoadNowMs() - start;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -111,4 +112,40 @@ void ReportAgainstBare(const char* scenario, const LoadSamples& ours, const Load
                 bare.Percentile(0.5) > 0 ? ours.Percentile(0.5) / bare.Percentile(0.5) : 0, p99Ratio);
     goalMet = goalMet && p99Ratio <= 2.0;
     lost = lost || ours.ok != ours.sent || bare.ok != bare.sent;
+}
+
+double RunSpread(int count, double spanMs, const std::function<void(int index)>& send)
+{
+    std::vector<std::thread> clients;
+    const double start = NowMilliseconds();
+    for (int index = 0; index < count; ++index) {
+        clients.emplace_back([&, index] {
+            const double wait = start + index * spanMs / count - NowMilliseconds();
+            if (wait > 0)
+                Sleep(static_cast<DWORD>(wait));
+            send(index);
+        });
+    }
+    for (std::thread& t : clients)
+        t.join();
+    return NowMilliseconds() - start;
+}
+
+void RunBursts(uint16_t port, int bursts, int burstSize, int gapMs, const RequestMaker& request, LoadSamples& samples)
+{
+    LoadSamples run;
+    const double start = NowMilliseconds();
+    for (int burst = 0; burst < bursts; ++burst) {
+        std::vector<RequestResult> results(burstSize);
+        std::vector<std::thread> clients;
+        for (int i = 0; i < burstSize; ++i)
+            clients.emplace_back([&, i] { results[i] = SendRequest(port, request(burst * burstSize + i)); });
+        for (std::thread& t : clients)
+            t.join();
+        for (const RequestResult& result : results)
+            run.Add(result);
+        Sleep(gapMs);
+    }
+    run.wallMs = NowMilliseconds() - start;
+    samples.Merge(run);
 }

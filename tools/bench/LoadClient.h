@@ -4,6 +4,7 @@
 // the connect until the server has closed the connection after its reply.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,3 +40,14 @@ void ReportAgainstBare(const char* scenario, const LoadSamples& ours, const Load
                        bool& lost);
 // The header of ReportAgainstBare's lines.
 void ReportHeader();
+
+// Load shapes shared by the server benchmarks. `request(i)` is the i-th request of the scenario.
+using RequestMaker = std::function<std::string(int index)>;
+
+// `count` clients, each on a thread of its own starting at its own moment spread evenly over `spanMs`,
+// each running `send(index)` (one or more requests into samples of its own). Returns the wall time.
+double RunSpread(int count, double spanMs, const std::function<void(int index)>& send);
+
+// `bursts` bursts of `burstSize` simultaneous connections, `gapMs` after each other; the burst's
+// clients send request(burst * burstSize + i). Merged into `samples` with the wall time.
+void RunBursts(uint16_t port, int bursts, int burstSize, int gapMs, const RequestMaker& request, LoadSamples& samples);

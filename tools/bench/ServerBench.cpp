@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -66,22 +65,11 @@ std::string PhotoPost(int phone, const std::string& photo)
 void RunClassroom(uint16_t port, const std::string& photo, LoadSamples& answers, LoadSamples& photos)
 {
     std::vector<LoadSamples> answerParts(kPhones), photoParts(kPhones);
-    std::vector<std::thread> phones;
-    const double start = LoadNowMs();
-    for (int phone = 0; phone < kPhones; ++phone) {
-        phones.emplace_back([&, phone] {
-            const double due = start + phone * 1000.0 / kPhones;
-            const double wait = due - LoadNowMs();
-            if (wait > 0)
-                Sleep(static_cast<DWORD>(wait));
-            answerParts[phone].Add(SendRequest(port, AnswerGet(phone)));
-            if (phone % kPhotoEvery == 0)
-                photoParts[phone].Add(SendRequest(port, PhotoPost(phone, photo)));
-        });
-    }
-    for (std::thread& t : phones)
-        t.join();
-    const double wall = LoadNowMs() - start;
+    const double wall = RunSpread(kPhones, 1000.0, [&](int phone) {
+        answerParts[phone].Add(SendRequest(port, AnswerGet(phone)));
+        if (phone % kPhotoEvery == 0)
+            photoParts[phone].Add(SendRequest(port, PhotoPost(phone, photo)));
+    });
     LoadSamples a, p;
     for (int phone = 0; phone < kPhones; ++phone) {
         a.Merge(answerParts[phone]);
@@ -90,25 +78,6 @@ void RunClassroom(uint16_t port, const std::string& photo, LoadSamples& answers,
     a.wallMs = p.wallMs = wall;
     answers.Merge(a);
     photos.Merge(p);
-}
-
-void RunBursts(uint16_t port, LoadSamples& samples)
-{
-    LoadSamples run;
-    const double start = LoadNowMs();
-    for (int burst = 0; burst < kBursts; ++burst) {
-        std::vector<RequestResult> results(kBurstSize);
-        std::vector<std::thread> clients;
-        for (int i = 0; i < kBurstSize; ++i)
-            clients.emplace_back([&, i] { results[i] = SendRequest(port, AnswerGet(burst * kBurstSize + i)); });
-        for (std::thread& t : clients)
-            t.join();
-        for (const RequestResult& result : results)
-            run.Add(result);
-        Sleep(kBurstGapMs);
-    }
-    run.wallMs = LoadNowMs() - start;
-    samples.Merge(run);
 }
 
 struct ServerRun {
@@ -161,7 +130,7 @@ int main()
         for (int turn = 0; turn < 2; ++turn) {
             const bool isOurs = (turn == 0) == oursFirst;
             ServerRun& run = isOurs ? oursRun : bareRun;
-            RunBursts(isOurs ? oursPort : bare.Port(), run.bursts);
+            RunBursts(isOurs ? oursPort : bare.Port(), kBursts, kBurstSize, kBurstGapMs, AnswerGet, run.bursts);
         }
     }
 

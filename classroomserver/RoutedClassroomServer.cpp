@@ -1,0 +1,39 @@
+#include "classroomserver/RoutedClassroomServer.h"
+
+#include "classroomserver/HttpServerThread.h"
+#include "classroomserver/RequestRouter.h"
+#include "classroomserver/RouterReplies.h"
+
+RoutedClassroomServer::RoutedClassroomServer(CMainWnd& controller, int32_t port)
+    : m_router(std::make_unique<RequestRouter>(controller)), m_block(std::make_unique<HttpServerThreadParam>())
+{
+    m_block->onGet = &HttpGetCallback;
+    m_block->onPost = &HttpPostCallback;
+    m_block->user = m_router.get();
+    m_block->port = port;
+}
+
+RoutedClassroomServer::~RoutedClassroomServer()
+{
+    // A thread that did not end in time still reads the block and calls the router: both stay with the
+    // thread.
+    if (!StopHttpServerThread(m_block.get(), kLastStopMs)) {
+        m_block.release();
+        m_router.release();
+    }
+}
+
+bool RoutedClassroomServer::Start()
+{
+    return StartHttpServerThread(*m_block);
+}
+
+void RoutedClassroomServer::Stop(DWORD ms)
+{
+    StopHttpServerThread(m_block.get(), ms);
+}
+
+void RoutedClassroomServer::WriteCourseResInfoJson(Utils::JsonWriter& writer, const CourseResInfo& res)
+{
+    ::WriteCourseResInfoJson(writer, res);
+}

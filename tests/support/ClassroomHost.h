@@ -1,0 +1,79 @@
+#pragma once
+
+// ClassroomHost: the classroom as the phones of the LAN find it, in-process. The real controller
+// (CMainWnd, its message boxes answered) signed in online to the stand-in as the fixture teacher; class
+// 7001 of 60 students chosen, the Friday lesson chosen and its multiple-choice exercise opened, each by
+// the controller's own operations (class choice, lesson choice message, open-resource message); its
+// classroom server, the request router over it, listening on a free port of 127.0.0.1, so that tests
+// need no lock. The client dialog, the lesson window, the card service and the resource windows are
+// the shell tests' recording stand-ins: the open exercise's overlay records what it is given.
+//
+//   class PhonesTest : public ServiceTesting::ClassroomHost {};
+//   TEST_F(PhonesTest, ...) {
+//       StartAnswering();
+//       EXPECT_EQ("{\"status\":\"1\"}", Fetch("/myanswer?xsid=" + StudentUid(1) + "&...").body);
+//       EXPECT_EQ(1u, Overlay().submitted.size());
+//   }
+//
+// Requests run on a thread of their own while the test's thread serves the controller's window, as the
+// program's UI thread does. The program that uses the host compiles it with the stand-in's fixtures
+// (ServiceFixture.cpp, AnswerFixture.cpp), tests/classroomserver/ServerTestSupport.cpp and the shell
+// tests' ControllerFakes.cpp and ShellTestSupport.cpp, and runs with the stand-in (the web_service
+// fixture) and the locks data_root and client_instance.
+
+#include "tests/classroomserver/ServerTestSupport.h"
+#include "tests/shell/ControllerFakes.h"
+#include "tests/shell/ShellTestSupport.h"
+#include "tests/support/AnswerFixture.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ServiceTesting {
+
+// The stand-in's students of class 7001: "7001001" ... "7001060".
+extern const int kClassSize;
+std::string StudentUid(int number);
+
+class ClassroomHost : public AnswerServiceTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The classroom server's port on 127.0.0.1.
+    uint16_t Port() const { return m_port; }
+
+    // What a phone gets for a GET of `target` ("/path?query") and for a multipart POST of `parts`.
+    ServerTest::RawReply Fetch(const std::string& target);
+    ServerTest::RawReply Send(const std::vector<ServerTest::SeenPart>& parts);
+    // Runs `fn` on a thread of its own while this thread serves the controller (see ServerTest).
+    bool RunOffUiThread(const std::function<void()>& fn, DWORD timeoutMs = 60000);
+
+    // The open exercise's window and overlay, as the controller finds them.
+    ShellTest::FakeResourceWindow& Window() { return *m_open.window; }
+    ShellTest::FakeOverlay& Overlay() { return m_open.window->overlay; }
+    // The overlay runs answering on the open exercise (the teacher's start).
+    void StartAnswering() { Overlay().answering = true; }
+    // Opens the lesson's exercise `xtid` as a click on its row of the lesson window does (the row as the
+    // window builds it); the resource opened, null (with a failure) when the lesson has no such row.
+    // The host opens kMultipleChoice.
+    CourseResPtr OpenExercise(const std::string& xtid);
+
+    std::unique_ptr<ShellTest::CacheRootScope> m_root;
+    ShellTest::OpenRecord m_open;
+    ShellTest::NeighbourLog m_log;
+    std::unique_ptr<ShellTest::FakedController> m_controller;
+
+private:
+    void SignInController();
+    void ChooseClass();
+    void ChooseLessonAndExercise();
+
+    uint16_t m_port = 0;
+    std::shared_ptr<CourseInfo> m_lesson;
+};
+
+} // namespace ServiceTesting
