@@ -231,8 +231,7 @@ protected:
     // The ids of a lesson's resources in the order of the lesson window's rows, as the remote gets them.
     static std::vector<std::string> LessonResourceIds(const std::string& kcid, const std::string& day)
     {
-        const std::string target =
-            "/kcdetail?kcid=" + kcid + "&date=" + day + "&uid=" + ServiceTesting::kTeacherUid;
+        const std::string target = "/kcdetail?kcid=" + kcid + "&date=" + day + "&uid=" + ServiceTesting::kTeacherUid;
         // A lesson whose resources take longer than the server's wait answers "-1"; the remote asks again.
         ServerReply detail = Ask(target, kLoadReplyWaitMs);
         for (int again = 0; again < 2 && detail.body.find("\"status\":\"1\"}") == std::string::npos; ++again)
@@ -274,14 +273,13 @@ protected:
     }
 
     // The stored answers of an exercise: uid to its letters and scoring.
-    std::map<std::string, std::pair<std::string, std::string>> StoredAnswers(const std::string& xtid,
-                                                                             int* rows) const
+    std::map<std::string, std::pair<std::string, std::string>> StoredAnswers(const std::string& xtid, int* rows) const
     {
         std::map<std::string, std::pair<std::string, std::string>> answers;
         CppSQLite3DB db;
         db.open(StorePath().c_str());
-        CppSQLite3Query query = db.execQuery(
-            ("SELECT [uid],[sxda],[is_true] FROM exercise_answer WHERE [xtid]='" + xtid + "';").c_str());
+        CppSQLite3Query query =
+            db.execQuery(("SELECT [uid],[sxda],[is_true] FROM exercise_answer WHERE [xtid]='" + xtid + "';").c_str());
         *rows = 0;
         for (; !query.eof(); query.nextRow()) {
             ++*rows;
@@ -295,8 +293,7 @@ protected:
     {
         CppSQLite3DB db;
         db.open(StorePath().c_str());
-        CppSQLite3Query query =
-            db.execQuery(("SELECT [status] FROM upd_answer WHERE [xtid]='" + xtid + "';").c_str());
+        CppSQLite3Query query = db.execQuery(("SELECT [status] FROM upd_answer WHERE [xtid]='" + xtid + "';").c_str());
         return query.eof() ? std::string() : std::string(query.getStringField(0));
     }
 
@@ -385,7 +382,8 @@ TEST_F(AnsweringRunTest, DISABLED_AClassOfPhonesAnswersAChoiceExerciseAndTheRunI
         threads.emplace_back([&, i] {
             replies[i] = Ask(answerRoute + "&xsid=" + phones[i].uid + "&xsda=" + phones[i].letters).body;
             if (i + 1 < phones.size() && phones[i + 1].again)
-                replies[i + 1] = Ask(answerRoute + "&xsid=" + phones[i + 1].uid + "&xsda=" + phones[i + 1].letters).body;
+                replies[i + 1] =
+                    Ask(answerRoute + "&xsid=" + phones[i + 1].uid + "&xsda=" + phones[i + 1].letters).body;
         });
     }
     for (std::thread& thread : threads)
