@@ -4,6 +4,7 @@
 
 #include "datastore/CppSQLite3.h"
 #include "foundation/StringUtils.h"
+#include "tests/e2e/LessonDriving.h"
 #include "tests/e2e/ProgramSession.h"
 #include "tests/support/ServiceFixture.h"
 
@@ -159,74 +160,11 @@ protected:
         return WaitFor([](HWND wnd) { return Descendant(wnd, kTeacherTileId) != nullptr; });
     }
 
-    // In the client dialog: the teacher's tile, then the class's button; the lesson window, or null.
-    HWND ChooseClass(HWND client)
-    {
-        const HWND tile = Descendant(client, kTeacherTileId);
-        if (tile == nullptr || !WinDriver::Click(tile))
-            return nullptr;
-        HWND classButton = nullptr;
-        for (DWORD waited = 0; classButton == nullptr && waited < kStepMs; waited += 500) {
-            for (HWND control : WinDriver::Descendants(client))
-                if (WinDriver::ClassOf(control) == L"Button" &&
-                    WinDriver::ReadText(control).find(kClassName) != std::wstring::npos)
-                    classButton = control;
-            if (classButton != nullptr)
-                break;
-            // The version offer may come up only now, over the dialog: it is declined and the tile
-            // pressed again.
-            if (WinDriver::AnswerBox(ProcessId(), L"取消", 500))
-                WinDriver::Click(tile);
-        }
-        // A click while the dialog is still busy showing the classes can be lost: it is clicked again.
-        for (int attempt = 0; classButton != nullptr && attempt < 3 && IsWindow(client); ++attempt)
-            if (WinDriver::Click(classButton) && WinDriver::WaitGone(client, kStepMs / 2))
-                break;
-        return WaitFor([](HWND wnd) {
-            const std::wstring title = WinDriver::ReadText(wnd);
-            return title.rfind(L"今天：", 0) == 0 || title.rfind(L"日期：", 0) == 0;
-        });
-    }
+    template<typename Match> HWND WaitFor(Match match) const { return E2E::WaitForDialog(ProcessId(), match, kStepMs); }
 
-    template<typename Match> HWND WaitFor(Match match) const
-    {
-        WinDriver::WindowQuery query;
-        query.className = L"#32770";
-        query.processId = ProcessId();
-        query.visibleOnly = true;
-        const ULONGLONG deadline = GetTickCount64() + kStepMs;
-        while (GetTickCount64() < deadline) {
-            for (HWND wnd : WinDriver::FindWindows(query))
-                if (match(wnd))
-                    return wnd;
-            Sleep(100);
-        }
-        return nullptr;
-    }
+    static HWND Descendant(HWND parent, int id) { return E2E::DescendantById(parent, id); }
 
-    static HWND Descendant(HWND parent, int id)
-    {
-        for (HWND control : WinDriver::Descendants(parent))
-            if (GetDlgCtrlID(control) == id)
-                return control;
-        return nullptr;
-    }
-
-    // The resource rows (the panes holding a row's check box), from the top of the area down.
-    static std::vector<HWND> RowsTopDown(HWND lesson)
-    {
-        std::vector<HWND> rows;
-        for (HWND control : WinDriver::Descendants(lesson))
-            if (GetDlgCtrlID(control) == kRowCheckBoxId && IsWindowVisible(control))
-                rows.push_back(GetParent(control));
-        const auto top = [](HWND wnd) {
-            RECT box = {};
-            GetWindowRect(wnd, &box);
-            return box.top;
-        };
-        std::sort(rows.begin(), rows.end(), [&](HWND a, HWND b) { return top(a) < top(b); });
-        return rows;
-    }
+    static std::vector<HWND> RowsTopDown(HWND lesson) { return E2E::ResourceRowsTopDown(lesson, kRowCheckBoxId); }
 
     // The ids of a lesson's resources in the order of the lesson window's rows, as the remote gets them.
     static std::vector<std::string> LessonResourceIds(const std::string& kcid, const std::string& day)
@@ -315,7 +253,7 @@ TEST_F(AnsweringRunTest, DISABLED_AClassOfPhonesAnswersAChoiceExerciseAndTheRunI
 {
     const HWND client = SignInOnline();
     ASSERT_NE(nullptr, client);
-    const HWND lesson = ChooseClass(client);
+    const HWND lesson = E2E::TeachClass(ProcessId(), client, kTeacherTileId, kClassName, kStepMs);
     ASSERT_NE(nullptr, lesson);
     const std::string teacher = std::string("&uid=") + ServiceTesting::kTeacherUid;
     ASSERT_EQ(kTaken, AskUntilTaken("/tchinfo?classid=7001" + teacher, kStepMs).status);

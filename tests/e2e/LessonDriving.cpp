@@ -61,4 +61,32 @@ bool SignInAs(HWND login, const std::wstring& account, const std::wstring& passw
         WinDriver::Click(GetDlgItem(login, buttonId));
 }
 
+HWND TeachClass(DWORD processId, HWND client, int tileId, const std::wstring& className, DWORD timeoutMs)
+{
+    const HWND tile = DescendantById(client, tileId);
+    if (tile == nullptr)
+        return nullptr;
+    SendMessageW(tile, BM_CLICK, 0, 0);
+    HWND classButton = nullptr;
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (classButton == nullptr && GetTickCount64() < deadline) {
+        for (HWND control : WinDriver::Descendants(client))
+            if (WinDriver::ClassOf(control) == L"Button" && IsWindowVisible(control) &&
+                WinDriver::ReadText(control).find(className) != std::wstring::npos)
+                classButton = control;
+        if (classButton == nullptr)
+            Sleep(kPollMs);
+    }
+    if (classButton == nullptr)
+        return nullptr;
+    PostMessageW(classButton, BM_CLICK, 0, 0);
+    return WaitForDialog(
+        processId,
+        [](HWND wnd) {
+            const std::wstring title = WinDriver::ReadText(wnd);
+            return title.rfind(L"今天：", 0) == 0 || title.rfind(L"日期：", 0) == 0;
+        },
+        timeoutMs);
+}
+
 } // namespace E2E

@@ -26,4 +26,8 @@ std::vector<HWND> ResourceRowsTopDown(HWND lesson, int checkBoxId);
 // `buttonId`; false when the dialog has not exactly two boxes or a step failed.
 bool SignInAs(HWND login, const std::wstring& account, const std::wstring& password, int buttonId);
 
+// In the client dialog: the teacher's tile `tileId`, then the shown button of the class `className`;
+// the lesson window (captioned with the day it shows) once it came, else null.
+HWND TeachClass(DWORD processId, HWND client, int tileId, const std::wstring& className, DWORD timeoutMs);
+
 } // namespace E2E

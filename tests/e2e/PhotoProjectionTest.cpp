@@ -137,24 +137,7 @@ protected:
         HWND client = WaitFor([](HWND wnd) { return Descendant(wnd, kTeachTileId) != nullptr; });
         if (client == nullptr)
             return nullptr;
-        SendMessageW(Descendant(client, kTeachTileId), BM_CLICK, 0, 0);
-        HWND classButton = nullptr;
-        const ULONGLONG deadline = GetTickCount64() + kStepMs;
-        while (classButton == nullptr && GetTickCount64() < deadline) {
-            for (HWND control : WinDriver::Descendants(client))
-                if (WinDriver::ClassOf(control) == L"Button" && IsWindowVisible(control) &&
-                    WinDriver::ReadText(control).find(kClassName) != std::wstring::npos)
-                    classButton = control;
-            if (classButton == nullptr)
-                Sleep(100);
-        }
-        if (classButton == nullptr)
-            return nullptr;
-        PostMessageW(classButton, BM_CLICK, 0, 0);
-        return WaitFor([](HWND wnd) {
-            const std::wstring title = WinDriver::ReadText(wnd);
-            return title.rfind(L"今天：", 0) == 0 || title.rfind(L"日期：", 0) == 0;
-        });
+        return E2E::TeachClass(ProcessId(), client, kTeachTileId, kClassName, kStepMs);
     }
 
     // Monday's homework, its ".pdf" calendar opened from its row: the document window.
