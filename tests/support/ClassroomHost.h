@@ -17,9 +17,10 @@
 //
 // Requests run on a thread of their own while the test's thread serves the controller's window, as the
 // program's UI thread does. The program that uses the host compiles it with the stand-in's fixtures
-// (ServiceFixture.cpp, AnswerFixture.cpp), tests/classroomserver/ServerTestSupport.cpp and the shell
-// tests' ControllerFakes.cpp and ShellTestSupport.cpp, and runs with the stand-in (the web_service
-// fixture) and the locks data_root and client_instance.
+// (ServiceFixture.cpp, AnswerFixture.cpp), tests/classroomserver/ServerTestSupport.cpp, the shell
+// tests' ControllerFakes.cpp and ShellTestSupport.cpp and the datastore tests' StoreFixture.cpp (the
+// process's store outlives the cases' data roots: its notice at exit must not be a message box), and
+// runs with the stand-in (the web_service fixture) and the locks data_root and client_instance.
 
 #include "tests/classroomserver/ServerTestSupport.h"
 #include "tests/shell/ControllerFakes.h"
