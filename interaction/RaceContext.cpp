@@ -18,7 +18,8 @@ public:
     StudentList GetStudents() override { return m_controller->GetStudents(kStudentsWaitMs); }
     bool IsOnline() override { return m_controller->m_online != 0; }
     WebApiClient* GetWebClient() override { return &m_controller->GetWebClient(); }
-    CDbManager* GetStore() override { return CDbManager::GetInstance(); }
+    // The store the controller sends the pending results from.
+    CDbManager* GetStore() override { return &m_controller->Store(); }
     std::shared_ptr<CourseInfo> GetCurrentCourse() override { return m_controller->GetCurCourse(); }
     std::string GetCurrentCourseId() override { return m_controller->GetCurCourseId(); }
     std::string GetSchoolId() override { return m_controller->GetCurSchoolId(); }
@@ -38,7 +39,11 @@ private:
 
 std::shared_ptr<RaceContext> MakeControllerRaceContext()
 {
-    CMainWnd* controller = CClientApp::GetMainWnd();
+    return MakeControllerRaceContext(CClientApp::GetMainWnd());
+}
+
+std::shared_ptr<RaceContext> MakeControllerRaceContext(CMainWnd* controller)
+{
     if (!controller)
         return nullptr;
     return std::make_shared<ControllerRaceContext>(controller);
