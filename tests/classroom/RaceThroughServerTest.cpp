@@ -10,9 +10,9 @@
 #include "interaction/RaceContext.h"
 #include "interaction/RacingDlg.h"
 #include "interaction/RandomWidget.h"
-#include "interaction/ResourceSeam.h"
 #include "shell/GdiplusHold.h"
 #include "tests/support/ClassroomHost.h"
+#include "tests/support/OverlaidWindow.h"
 
 #include <gtest/gtest.h>
 #include <json/value.h>
@@ -44,20 +44,6 @@ private:
     CMainWnd* m_controller;
 };
 
-// The exercise's window as the controller finds it: shown, with the real overlay over it.
-class OverlaidWindow : public ShellTest::FakeResourceWindow {
-public:
-    explicit OverlaidWindow(const std::shared_ptr<CInteractWnd>& overlay) : m_view(overlay), m_hwnd(overlay->GetHwnd())
-    {
-    }
-    HWND GetHwnd() override { return m_hwnd; }
-    ResourceOverlay* GetOverlay() override { return &m_view; }
-
-private:
-    CResourceOverlayView m_view;
-    HWND m_hwnd;
-};
-
 std::string QiangdaTarget(const std::string& uid)
 {
     return "/qiangda?classid=" + std::string(kClass60) + "&xsid=" + uid;
@@ -83,7 +69,7 @@ protected:
         CInteractWnd::SetOverlayFrameFactory(nullptr);
         ASSERT_TRUE(m_overlay->IsWindow());
         m_overlay->ShowWindow(SW_SHOWNOACTIVATE);
-        auto window = std::make_shared<OverlaidWindow>(m_overlay);
+        auto window = std::make_shared<ShellTest::OverlaidWindow>(m_overlay);
         window->res = m_exercise;
         window->exercise = true;
         m_open.window = window;
