@@ -25,7 +25,8 @@ public:
     CourseResPtr GetCurrentResource() override { return m_controller->m_curRes; }
     bool IsOnline() override { return m_controller->m_online && m_controller->m_lessonOnline; }
     WebApiClient* GetWebClient() override { return &m_controller->GetWebClient(); }
-    CDbManager* GetStore() override { return CDbManager::GetInstance(); }
+    // The store the controller keeps the class's answers in.
+    CDbManager* GetStore() override { return &m_controller->Store(); }
     bool CollectExerciseAnswers(const std::string& lessonId, const std::string& exerciseId, AnswerList& answers,
                                 int& answered) override
     {
@@ -49,7 +50,11 @@ private:
 
 std::shared_ptr<AnswerContext> MakeControllerAnswerContext()
 {
-    CMainWnd* controller = CClientApp::GetMainWnd();
+    return MakeControllerAnswerContext(CClientApp::GetMainWnd());
+}
+
+std::shared_ptr<AnswerContext> MakeControllerAnswerContext(CMainWnd* controller)
+{
     if (!controller)
         return nullptr;
     return std::make_shared<ControllerAnswerContext>(controller);

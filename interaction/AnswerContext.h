@@ -12,6 +12,7 @@
 #include <string>
 
 class CDbManager;
+class CMainWnd;
 class WebApiClient;
 
 class AnswerContext {
@@ -42,3 +43,5 @@ public:
 
 // The context of the running program; null without a controller.
 std::shared_ptr<AnswerContext> MakeControllerAnswerContext();
+// The context of `controller`, which outlives the popups given it; null without one.
+std::shared_ptr<AnswerContext> MakeControllerAnswerContext(CMainWnd* controller);

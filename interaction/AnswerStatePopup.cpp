@@ -693,6 +693,8 @@ void CAnswerStatePopup::AddTile(const StudentInfo& student)
     const int n = static_cast<int>(index);
     tile->SetRect(body.left + m_tileSize.cx * (n % m_columns), body.top + m_tileSize.cy * (n / m_columns),
                   m_tileSize.cx, m_tileSize.cy);
-    if (CInteractWnd* host = GetInteractWnd())
-        host->SendMessage(UWM_INVALIDATE_WIDGET, static_cast<WPARAM>(m_id));
+    // Only the new tile's place changed: repainting the whole popup for each of a class's answers kept
+    // the UI thread, and with it the phones' requests that wait for it, busy for seconds.
+    if (m_visible && tile->m_visible)
+        tile->Invalidate();
 }

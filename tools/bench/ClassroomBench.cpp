@@ -7,6 +7,12 @@
 // option pictures ("xtinfo", the pictures fetched once from a local picture server before the rounds).
 // Prints requests/s and p50/p99 of phones and remote against the bare server and their ratios; exits
 // with 1 when a request was lost or an answer was not taken exactly once.
+//
+// Then the answering run on the program's own overlay: ten runs in a row, each on an exercise of its own
+// with the answer-state popup shown, while the 60 phones each send a "pulse" and a "myanswer" within one
+// second. Prints "myanswer" against "pulse" of the same phones, and the time from the last reply to the
+// 60th tile drawn against one full repaint of the overlay; exits with 1 when an answer was not stored
+// exactly once, a tile was missing, or a run was not kept for sending exactly once.
 
 #include "BareHttpServer.h"
 #include "LoadClient.h"
@@ -16,19 +22,30 @@
 #include "datastore/DbManager.h"
 #include "datastore/XtParser.h"
 #include "foundation/DateUtils.h"
+#include "interaction/AnswerContext.h"
+#include "interaction/AnswerStatePopup.h"
+#include "interaction/CoursePopups.h"
+#include "interaction/InteractWnd.h"
+#include "interaction/OpenXtFrame.h"
 #include "shell/AppMessages.h"
+#include "shell/GdiplusHold.h"
 #include "tests/shell/ControllerFakes.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/OverlaidWindow.h"
 #include "tests/support/LoopbackSocket.h"
 #include "tests/support/TempFolder.h"
 
 #include <winsock2.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -315,6 +332,262 @@ bool RemoteSeesTheExercise(RequestRouter& router, const TestSupport::HttpTestSer
         reply.find("\"status\":\"1\"}") != std::string::npos;
 }
 
+// --- The answering run on the program's overlay ---------------------------------------------------
+
+const int kAnsweringRuns = 10;
+// The lesson's own exercises may start a run; its usage.
+const char kLessonGroupKind[] = "1";
+const char kUsage[] = "1";
+// A run's tiles come within a second of its last reply (the goal); this bounds a lost one.
+const DWORD kTilesLimitMs = 30000;
+
+// The exercise overlay's frame as the program makes it, reading the bench's controller and store.
+class BenchXtFrame : public COpenXtFrame {
+public:
+    BenchXtFrame(CInteractWnd* host, CMainWnd* controller, CDbManager* store)
+        : COpenXtFrame(host, false, false), m_controller(controller), m_store(store)
+    {
+    }
+
+protected:
+    bool IsPreviewOnly() const override { return false; }
+    std::string GetClassId() const override { return kClass; }
+    CDbManager* GetStore() const override { return m_store; }
+    std::shared_ptr<AnswerContext> MakeAnswerContext() const override
+    {
+        return MakeControllerAnswerContext(m_controller);
+    }
+
+private:
+    CMainWnd* m_controller;
+    CDbManager* m_store;
+};
+
+struct AnsweringLoad {
+    LoadSamples answers, pulses;
+    // Per run: from the last "myanswer" reply to the 60th tile drawn, and one full repaint.
+    std::vector<double> lastTileMs, repaintMs;
+    int storedOnce = 0, tilesShown = 0, keptOnce = 0, started = 0;
+};
+
+// The letter phone `phone` answers in run `run`: every letter of a single choice comes up.
+char AnswerLetter(int run, int phone)
+{
+    return static_cast<char>('A' + (run + phone) % 4);
+}
+
+std::string RunExerciseId(int run)
+{
+    return "a" + std::to_string(run + 1);
+}
+
+bool StoreRunExercise(CDbManager& store, const std::string& xtid)
+{
+    XTInfo exercise;
+    exercise.id = xtid;
+    exercise.tx = "danxt";
+    exercise.tg = "\xE9\x80\x89\xE5\x87\xBA\xE6\xAD\xA3\xE7\xA1\xAE\xE7\x9A\x84\xE4\xB8\x80\xE9\xA1\xB9";
+    exercise.da = xtid + "A";
+    for (const char letter : std::string("ABCD")) {
+        auto option = std::make_shared<XTOption>();
+        option->id = xtid + letter;
+        option->xtid = xtid;
+        option->xx = std::string(1, letter);
+        option->sort = option->xx;
+        exercise.options.push_back(option);
+    }
+    return store.SaveExercise(exercise);
+}
+
+// Every phone sends a "pulse" and then its "myanswer" at its own moment within one second; the time of
+// the last reply is kept.
+void RunAnsweringPhones(uint16_t port, int run, AnsweringLoad& load, double& lastReplyMs)
+{
+    std::vector<RequestResult> pulses(kPhones), answers(kPhones);
+    std::vector<double> replied(kPhones, 0);
+    const std::string xtid = RunExerciseId(run);
+    const double wall = RunSpread(kPhones, 1000.0, [&](int phone) {
+        pulses[phone] = SendRequest(port, PulseGet(phone));
+        answers[phone] = SendRequest(port,
+                                     Get("/myanswer?classid=7001&xsid=s" + std::to_string(phone + 1) +
+                                         "&xsda=" + AnswerLetter(run, phone) + "&xtid=" + xtid + "&kcid=k1"));
+        replied[phone] = LoadNowMs();
+    });
+    LoadSamples pulseRun, answerRun;
+    for (int phone = 0; phone < kPhones; ++phone) {
+        pulseRun.Add(pulses[phone]);
+        answerRun.Add(answers[phone]);
+    }
+    pulseRun.wallMs = answerRun.wallMs = wall;
+    load.pulses.Merge(pulseRun);
+    load.answers.Merge(answerRun);
+    lastReplyMs = *std::max_element(replied.begin(), replied.end());
+}
+
+// Each phone's answer of the run is stored once, with its letter.
+bool RunAnswersStored(CDbManager& store, int run)
+{
+    int correct = 0, total = 0;
+    const std::string xtid = RunExerciseId(run);
+    if (!store.CountCorrectAnswers(xtid, kClass, "k1", kUsage, correct, total) || total != kPhones)
+        return false;
+    for (int phone = 0; phone < kPhones; ++phone) {
+        AnswerInfo key;
+        key.uid = "s" + std::to_string(phone + 1);
+        key.xtid = xtid;
+        key.bjid = kClass;
+        key.kcid = "k1";
+        key.sksylx = kUsage;
+        if (!store.LoadStudentAnswer(key) || key.sxda != std::string(1, AnswerLetter(run, phone)))
+            return false;
+    }
+    return true;
+}
+
+// The popup shows one tile per phone.
+bool AllTilesShown(const CAnswerStatePopup& popup)
+{
+    std::set<std::string> uids;
+    for (const StudentInfo& student : popup.GetTileStudents())
+        uids.insert(student.uid);
+    return static_cast<int>(uids.size()) == kPhones && static_cast<int>(popup.GetTileStudents().size()) == kPhones;
+}
+
+// The stopped run is kept for sending exactly once (the bench's controller is offline: its state "1").
+bool KeptForSendingOnce(CDbManager& store, const std::string& xtid)
+{
+    XtAnswerStateList states;
+    store.LoadAnswerUploadStates(states);
+    int kept = 0;
+    for (const auto& state : states)
+        kept += state->xtid == xtid && state->status == "1" ? 1 : 0;
+    return kept == 1;
+}
+
+// One run: the overlay over the run's exercise, its answering started with the answer-state popup shown,
+// the phones, the tiles, the stop. The classroom's recording window is put back afterwards.
+bool RunAnswering(Classroom& classroom, uint16_t port, int run, AnsweringLoad& load)
+{
+    const std::string xtid = RunExerciseId(run);
+    if (!StoreRunExercise(*classroom.store, xtid))
+        return false;
+    auto res = std::make_shared<CourseResInfo>();
+    res->zyid = xtid;
+    res->kcid = "k1";
+    res->zyqf = "2";
+    res->ytlx = kUsage;
+    res->groupKind = kLessonGroupKind;
+    res->tx = "danxt";
+    classroom.controller->m_curRes = res;
+    CMainWnd* controller = classroom.controller.get();
+    CDbManager* store = classroom.store.get();
+    CInteractWnd::SetOverlayFrameFactory([controller, store](CInteractWnd* host, int) {
+        return std::unique_ptr<CLayeredFrame>(new BenchXtFrame(host, controller, store));
+    });
+    auto overlay = std::make_shared<CInteractWnd>(nullptr, CInteractWnd::kExercise, res);
+    overlay->Create(nullptr);
+    CInteractWnd::SetOverlayFrameFactory(nullptr);
+    overlay->ShowWindow(SW_SHOWNOACTIVATE);
+    overlay->Redraw();
+    const std::shared_ptr<ShellTest::FakeResourceWindow> recording = classroom.open.window;
+    auto window = std::make_shared<ShellTest::OverlaidWindow>(overlay);
+    window->res = res;
+    window->exercise = true;
+    classroom.open.window = window;
+
+    auto* frame = dynamic_cast<COpenXtFrame*>(overlay->GetFrame());
+    CAnswerStatePopup* popup = frame ? frame->GetAnswerStatePopup() : nullptr;
+    bool ok = popup && overlay->StartAnswering();
+    if (ok && !popup->m_visible)
+        overlay->ToggleAnswerStatePopup();
+    std::atomic<bool> none{false};
+    ServeUntil(none, 100);
+    ok = ok && popup->m_visible && popup->IsRunning();
+    if (ok) {
+        ++load.started;
+        std::atomic<bool> ended{false};
+        double lastReplyMs = 0;
+        std::thread phones([&] {
+            RunAnsweringPhones(port, run, load, lastReplyMs);
+            ended = true;
+        });
+        // Served as the program's loop does; the moment the 60th tile was drawn is noted (a tile is drawn
+        // when it is added).
+        double tilesMs = 0;
+        const ULONGLONG deadline = GetTickCount64() + kTilesLimitMs;
+        while ((!ended || tilesMs == 0) && GetTickCount64() < deadline) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message != WM_QUIT)
+                    DispatchMessageW(&msg);
+                if (tilesMs == 0 && static_cast<int>(popup->GetTileStudents().size()) >= kPhones)
+                    tilesMs = LoadNowMs();
+            }
+        }
+        ServeUntil(ended, INFINITE);
+        phones.join();
+        if (tilesMs > 0)
+            load.lastTileMs.push_back(tilesMs - lastReplyMs);
+        const double repaint = LoadNowMs();
+        overlay->Redraw();
+        load.repaintMs.push_back(LoadNowMs() - repaint);
+        load.tilesShown += AllTilesShown(*popup) ? 1 : 0;
+        overlay->StopAnswering();
+        ServeUntil(none, 200);
+        load.storedOnce += RunAnswersStored(*classroom.store, run) ? 1 : 0;
+        load.keptOnce += KeptForSendingOnce(*classroom.store, xtid) ? 1 : 0;
+    }
+    classroom.open.window = recording;
+    window.reset();
+    overlay.reset();
+    ForgetCoursePopups("k1");
+    return ok;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Prints the answering run's figures; true when every check held.
+bool ReportAnswering(const AnsweringLoad& load)
+{
+    std::printf("\nanswering run: %d runs of %d phones, answer-state popup shown; latency in ms\n", kAnsweringRuns,
+                kPhones);
+    const double answer50 = load.answers.Percentile(0.5), answer99 = load.answers.Percentile(0.99);
+    const double pulse50 = load.pulses.Percentile(0.5), pulse99 = load.pulses.Percentile(0.99);
+    std::printf("  %-28s p50 %8.2f  p99 %8.2f  (%d of %d replied)\n", "myanswer", answer50, answer99, load.answers.ok,
+                load.answers.sent);
+    std::printf("  %-28s p50 %8.2f  p99 %8.2f  (%d of %d replied)\n", "pulse, same phones", pulse50, pulse99,
+                load.pulses.ok, load.pulses.sent);
+    const double ratio99 = pulse99 > 0 ? answer99 / pulse99 : 0;
+    std::printf("  myanswer/pulse              p50 %7.2fx  p99 %7.2fx\n", pulse50 > 0 ? answer50 / pulse50 : 0,
+                ratio99);
+    const double tile = Median(load.lastTileMs);
+    const double worstTile =
+        load.lastTileMs.empty() ? 0 : *std::max_element(load.lastTileMs.begin(), load.lastTileMs.end());
+    const double repaint = Median(load.repaintMs);
+    std::printf("  last reply to 60th tile     median %8.2f  worst %8.2f  (%u runs)\n", tile, worstTile,
+                static_cast<unsigned>(load.lastTileMs.size()));
+    std::printf("  one full repaint            median %8.2f  ratio %7.2fx\n", repaint,
+                repaint > 0 ? tile / repaint : 0);
+    std::printf("  runs started %d, answers stored once %d, all tiles shown %d, kept for sending once %d (of %d)\n",
+                load.started, load.storedOnce, load.tilesShown, load.keptOnce, kAnsweringRuns);
+    const bool checks = load.started == kAnsweringRuns && load.storedOnce == kAnsweringRuns &&
+        load.tilesShown == kAnsweringRuns && load.keptOnce == kAnsweringRuns &&
+        static_cast<int>(load.lastTileMs.size()) == kAnsweringRuns && load.answers.ok == load.answers.sent &&
+        load.pulses.ok == load.pulses.sent;
+    std::printf("goal (myanswer p99 within 2x of pulse, last tile within 1 s of the last reply): %s\n",
+                ratio99 <= 2 && worstTile <= 1000 ? "met" : "NOT met");
+    std::printf("answering checks (every answer stored once, every tile shown, each run kept once): %s\n",
+                checks ? "passed" : "FAILED");
+    return checks;
+}
+
 } // namespace
 
 int main()
@@ -366,6 +639,14 @@ int main()
         }
     }
 
+    // The answering run after the load rounds, on the same server.
+    AnsweringLoad answering;
+    {
+        GdiplusHold gdiplus;
+        for (int run = 0; run < kAnsweringRuns; ++run)
+            RunAnswering(classroom, static_cast<uint16_t>(ours.port), run, answering);
+    }
+
     bare.Stop();
     StopHttpServerThread(&ours, 2000);
     const bool answersOnce = EachAnswerTakenOnce(classroom.open.window->overlay.submitted, kRounds);
@@ -383,13 +664,14 @@ int main()
     bool readsWithin2x = true;
     ReportAgainstBare("remote: dtinfo tj (60)", oursLoad.dtinfo, bareLoad.dtinfo, readsWithin2x, lost);
     ReportAgainstBare("remote: xtinfo", oursLoad.xtinfo, bareLoad.xtinfo, readsWithin2x, lost);
-    const bool readsWithin3x = oursLoad.dtinfo.Percentile(99) <= 3 * bareLoad.dtinfo.Percentile(99) &&
-        oursLoad.xtinfo.Percentile(99) <= 3 * bareLoad.xtinfo.Percentile(99);
+    const bool readsWithin3x = oursLoad.dtinfo.Percentile(0.99) <= 3 * bareLoad.dtinfo.Percentile(0.99) &&
+        oursLoad.xtinfo.Percentile(0.99) <= 3 * bareLoad.xtinfo.Percentile(0.99);
     std::printf("answers taken: %u of %d, each exactly once: %s\n", static_cast<unsigned>(submitted), kPhones * kRounds,
                 answersOnce ? "yes" : "NO");
     std::printf("goal (p99 within 2x of bare, no request lost, each answer taken once): %s\n",
                 goalMet && !lost && answersOnce ? "met" : "NOT met");
     std::printf("goal of the remote's reads (p99 within 3x of bare): %s\n", readsWithin3x ? "met" : "NOT met");
+    const bool answeringChecked = ReportAnswering(answering);
     WSACleanup();
-    return lost || !answersOnce ? 1 : 0;
+    return lost || !answersOnce || !answeringChecked ? 1 : 0;
 }

@@ -26,7 +26,7 @@ struct LoadSamples {
 
     void Add(const RequestResult& result);
     void Merge(const LoadSamples& other);
-    // The nearest-rank percentile of the latencies, 0 without any.
+    // The nearest-rank percentile `p` (a fraction: 0.99 for p99) of the latencies, 0 without any.
     double Percentile(double p) const;
     double PerSecond() const { return wallMs > 0 ? ok * 1000.0 / wallMs : 0; }
 };
