@@ -435,12 +435,9 @@ INT_PTR CCourseDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam)
             OnOpenResource(*res);
         return MessageResult(1);
     }
-    case UWM_RES_PROGRESS_UPDATE: {
-        const auto report = Utils::TakeOwned<ResProgressInfo>(lParam);
-        if (report)
-            OnProgressReport(*report);
+    case UWM_RES_PROGRESS_UPDATE:
+        OnProgressReports();
         return MessageResult(1);
-    }
     case UWM_XT_ANSWERS_LOADED: {
         const auto lessonId = Utils::TakeOwned<std::string>(lParam);
         if (lessonId)

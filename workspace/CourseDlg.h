@@ -26,6 +26,7 @@
 #include "shell/ControllerNeighbours.h"
 #include "skin/SharedIcon.h"
 #include "workspace/LessonLayout.h"
+#include "workspace/ProgressReports.h"
 #include "workspace/ResInfoPane.h"
 #include "workspace/XtGroupPanel.h"
 #include "workspace/TrayIcon.h"
@@ -112,7 +113,8 @@ public:
     CacheQueuePtr GetMaterialQueue() override { return m_materialQueue; }
     CacheQueuePtr GetExerciseQueue() const { return m_exerciseQueue; }
 
-    // Any thread: a download report, handed to the UI thread.
+    // Any thread: a download report, handed to the UI thread merged with the material's reports that
+    // have not reached it yet.
     void OnProgress(const std::string& name, int percent, double total) override;
 
     // ResRowHost
@@ -206,6 +208,7 @@ private:
     void StartCacheThreads();
     void StopCacheThreads();
     void QueueCourseResources();
+    void OnProgressReports();
     void OnProgressReport(const ResProgressInfo& report);
     void OnOpenResource(const CourseResPtr& res);
     void ShowDownloadLoading();
@@ -232,6 +235,7 @@ private:
     // The download of a resource to open now; registered like the cache threads.
     COpenDownload* m_openDownload = nullptr;
     CourseResPtr m_pendingRes;
+    ProgressReportQueue m_progressReports;
     int m_waitingOpen = 0;
     int m_downloadMode = 0;
     int m_answersLoaded = 0;

@@ -347,13 +347,21 @@ void CCourseDlg::QueueCourseResources()
 void CCourseDlg::OnProgress(const std::string& name, int percent, double)
 {
     // Reports come from the cache thread and the open download; rows and windows are the UI thread's.
-    auto report = std::make_unique<ResProgressInfo>();
-    report->zyid = name;
-    report->percent = percent;
-    report->source = this;
-    report->finished = percent >= 100 || percent < 0;
-    if (IsWindow())
-        Utils::PostOwned(GetHwnd(), UWM_RES_PROGRESS_UPDATE, 0, std::move(report));
+    ResProgressInfo report;
+    report.zyid = name;
+    report.percent = percent;
+    report.source = this;
+    report.finished = percent >= 100 || percent < 0;
+    if (!m_progressReports.Add(report))
+        return;
+    if (!IsWindow() || !::PostMessageW(GetHwnd(), UWM_RES_PROGRESS_UPDATE, 0, 0))
+        m_progressReports.WakeUpFailed();
+}
+
+void CCourseDlg::OnProgressReports()
+{
+    for (const ResProgressInfo& report : m_progressReports.Take())
+        OnProgressReport(report);
 }
 
 void CCourseDlg::OnProgressReport(const ResProgressInfo& report)

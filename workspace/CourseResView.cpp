@@ -171,7 +171,10 @@ CResInfoPane* CCourseResView::AddResource(const Win32xx::CString& courseTitle, c
         m_groups.push_back(std::make_shared<CResInfoGroup>(courseTitle, GetHwnd()));
         group = m_groups.back().get();
     }
-    return group->AddResource(m_host, GetHwnd(), categoryName, res, showHeader);
+    CResInfoPane* row = group->AddResource(m_host, GetHwnd(), categoryName, res, showHeader);
+    if (row != nullptr && res)
+        m_rowsById.emplace(res->zyid, row);
+    return row;
 }
 
 void CCourseResView::AddEmptyGroup(const Win32xx::CString& courseTitle)
@@ -182,6 +185,7 @@ void CCourseResView::AddEmptyGroup(const Win32xx::CString& courseTitle)
 
 void CCourseResView::ClearGroups()
 {
+    m_rowsById.clear();
     m_groups.clear();
     m_yOffset = 0;
 }
@@ -218,10 +222,11 @@ void CCourseResView::FillLayeredResView(LayeredResList& list) const
 int CCourseResView::SetResProgress(const std::string& zyid, int percent, bool last)
 {
     int repainted = 0;
-    ForEachRow([&](CResInfoPane& row) {
-        if (row.GetResource() && row.GetResource()->zyid == zyid && row.SetProgress(percent, last))
+    const auto rows = m_rowsById.equal_range(zyid);
+    for (auto row = rows.first; row != rows.second; ++row) {
+        if (row->second->SetProgress(percent, last))
             ++repainted;
-    });
+    }
     return repainted;
 }
 

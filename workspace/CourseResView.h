@@ -19,6 +19,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class CResInfoCat {
@@ -114,6 +116,9 @@ private:
 
     ResRowHost& m_host;
     std::vector<std::shared_ptr<CResInfoGroup>> m_groups;
+    // Every row by its resource's id, for the download reports: a lesson of many materials would
+    // otherwise be walked whole for each report. The rows live as long as m_groups.
+    std::unordered_multimap<std::string, CResInfoPane*> m_rowsById;
 };
 
 class CCourseResPanel : public SkinLib::CScrollPanel {

@@ -196,7 +196,9 @@ bool CResInfoPane::SetProgress(int percent, bool last)
         m_res->state = 4;
     else
         m_res->state = percent == 100 ? GetCourseResCacheState(*m_res) : 3;
-    PostMessage(UWM_RES_PROGRESS_REDRAW, last ? 1 : 0, 0);
+    m_redrawErase = m_redrawErase || last;
+    if (!m_redrawPosted)
+        m_redrawPosted = PostMessage(UWM_RES_PROGRESS_REDRAW, m_redrawErase ? 1 : 0, 0) != FALSE;
     return true;
 }
 
@@ -448,9 +450,12 @@ INT_PTR CResInfoPane::DialogProc(UINT message, WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
         break;
-    case UWM_RES_PROGRESS_REDRAW:
-        RedrawStatus(wParam == 1);
+    case UWM_RES_PROGRESS_REDRAW: {
+        const bool erase = wParam == 1 || m_redrawErase;
+        m_redrawPosted = m_redrawErase = false;
+        RedrawStatus(erase);
         return TRUE;
+    }
     default:
         break;
     }

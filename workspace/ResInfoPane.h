@@ -158,6 +158,9 @@ private:
     Win32xx::CString m_categoryName;
     Win32xx::CString m_courseTitle;
     int m_lastPercent = -1;
+    // A status redraw is posted and not yet handled; later reports join it, a last one with erasing.
+    bool m_redrawPosted = false;
+    bool m_redrawErase = false;
     bool m_tracking = false;
     bool m_hover = false;
     bool m_clicked = false;

@@ -427,6 +427,20 @@ TEST_F(LessonResourcesTest, DownloadReportsMoveTheRowsStateAndRepaintOnlyOnChang
     EXPECT_EQ(4, FindRow("m8")->GetResource()->state);
     m_dialog->OnProgress("m8", -1, 0);
     ASSERT_TRUE(PumpUntil([&] { return FindRow("m8")->GetResource()->state == 3; }, kWaitMs));
+
+    // A burst of reports faster than the window takes them wakes it once; the row gets the newest.
+    Pump(50);
+    for (int percent = 0; percent < 60; ++percent)
+        m_dialog->OnProgress("m7", percent, 0);
+    MSG msg = {};
+    int wakeUps = 0;
+    while (PeekMessageW(&msg, m_dialog->GetHwnd(), UWM_RES_PROGRESS_UPDATE, UWM_RES_PROGRESS_UPDATE, PM_REMOVE)) {
+        ++wakeUps;
+        DispatchMessageW(&msg);
+    }
+    EXPECT_EQ(1, wakeUps);
+    EXPECT_EQ(59, FindRow("m7")->GetLastPercent());
+    EXPECT_EQ(4, FindRow("m7")->GetResource()->state);
 }
 
 TEST_F(LessonResourcesTest, AQuarterPieStartsAtTwelveOClock)
