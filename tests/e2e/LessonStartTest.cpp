@@ -35,6 +35,8 @@ const int kRowTitleX = 100;
 const int kNextDayButtonId = 308;
 const int kSundayButtonId = 307;
 const wchar_t kResourceWindowClass[] = L"VqOpenResWnd";
+// The page view of an exercise's window.
+const wchar_t kPageViewClass[] = L"html_ctrl_class";
 const std::size_t kMostRows = 10;
 const wchar_t kClientTitle[] = L"Olvix客户端";
 // The unsent-lesson reminder's message, its send link, the send dialog's "全选" and its rows' check boxes.
@@ -71,6 +73,15 @@ protected:
             const std::wstring title = WinDriver::ReadText(wnd);
             return title.rfind(L"今天：", 0) == 0 || title.rfind(L"日期：", 0) == 0;
         });
+    }
+
+    // True once the window is hidden, polled for a step's time.
+    static bool WaitHidden(HWND window)
+    {
+        const ULONGLONG deadline = GetTickCount64() + kStepMs;
+        while (IsWindowVisible(window) && GetTickCount64() < deadline)
+            Sleep(100);
+        return !IsWindowVisible(window);
     }
 
     template<typename Match> HWND WaitFor(Match match) const { return E2E::WaitForDialog(ProcessId(), match, kStepMs); }
@@ -201,10 +212,7 @@ TEST_F(LessonStartTest, AClassChoiceStartsTheLessonAndClosingItGivesANewClientDi
     const HWND document = WaitForProgramWindow(kResourceWindowClass, L"", kStepMs);
     ASSERT_NE(nullptr, document);
     PostMessageW(document, WM_KEYUP, VK_ESCAPE, 0);
-    const ULONGLONG hideDeadline = GetTickCount64() + kStepMs;
-    while (IsWindowVisible(document) && GetTickCount64() < hideDeadline)
-        Sleep(100);
-    EXPECT_FALSE(IsWindowVisible(document));
+    EXPECT_TRUE(WaitHidden(document));
     EXPECT_TRUE(IsWindowVisible(lesson));
 
     // The homework's next row is its video (".mp4"): a click opens it at once, as a page of its own in
@@ -217,6 +225,28 @@ TEST_F(LessonStartTest, AClassChoiceStartsTheLessonAndClosingItGivesANewClientDi
     PostMessageW(after[2], WM_LBUTTONUP, 0, videoTitle);
     const std::string launches = browser.WaitLines(1);
     EXPECT_NE(std::string::npos, launches.find(".mp4.html")) << launches;
+
+    // Its last row is an exercise: a click opens the exercise's page, drawn by the page view of a
+    // resource window of its own; Escape hides it again.
+    const HWND exerciseRow = after.back();
+    GetClientRect(exerciseRow, &row);
+    const LPARAM exerciseTitle = MAKELPARAM(kRowTitleX, row.bottom / 2);
+    PostMessageW(exerciseRow, WM_LBUTTONDOWN, MK_LBUTTON, exerciseTitle);
+    PostMessageW(exerciseRow, WM_LBUTTONUP, 0, exerciseTitle);
+    const HWND exercise = WaitForProgramWindow(kResourceWindowClass, L"", kStepMs);
+    if (exercise == nullptr) {
+        std::wstring message;
+        WinDriver::AnswerBox(ProcessId(), L"确定", 1000, &message);
+        FAIL() << "no exercise window; message: \"" << Utils::WideToUtf8(message) << "\"";
+    }
+    EXPECT_NE(document, exercise);
+    const std::vector<HWND> inside = WinDriver::Descendants(exercise);
+    EXPECT_TRUE(std::any_of(inside.begin(), inside.end(), [](HWND control) {
+        return WinDriver::ClassOf(control) == kPageViewClass && IsWindowVisible(control);
+    }));
+    PostMessageW(exercise, WM_KEYUP, VK_ESCAPE, 0);
+    EXPECT_TRUE(WaitHidden(exercise));
+    EXPECT_TRUE(IsWindowVisible(lesson));
 
     // "〉" moves the week bar a day on, to Tuesday, as the window's title says: that day's lessons are
     // asked and its first card's resources. A press while a lesson loads is not taken.
