@@ -63,6 +63,22 @@ bool HasPhotos()
     return controller && !controller->m_projectionImages.empty();
 }
 
+// The end of a run that stored answers: an open question shows the students' answers. A remote request
+// for one student's answer hides the grid until that answer shows; the run's end is about everyone who
+// answered, so the grid is shown.
+void ShowOpenAnswersAfterStop(CInteractWnd& overlay)
+{
+    if (CWdtXsdaDlg* popup = overlay.GetStudentAnswersPopup())
+        popup->GetGrid()->Show(true);
+    overlay.ClickButton(ID_BTN_WDT_XSDA);
+}
+
+// The end of a choice exercise's run that stored answers: its chart.
+void ShowChartAfterStop(CInteractWnd& overlay)
+{
+    overlay.ClickButton(ID_BTN_ANSWER_CHART);
+}
+
 } // namespace
 
 void CInteractWnd::SetOverlayFrameFactory(FrameFactory factory)
@@ -443,10 +459,13 @@ bool CInteractWnd::StopAnswering()
             group->ShowResults();
         return true;
     }
-    // A choice exercise's run that stored answers ends on its chart.
     auto* frame = dynamic_cast<COpenXtFrame*>(m_frame.get());
-    if (frame && !frame->IsGroup() && !frame->IsOpenQuestion() && frame->HasStoredAnswers())
-        ClickButton(ID_BTN_ANSWER_CHART);
+    if (frame && !frame->IsGroup() && frame->HasStoredAnswers()) {
+        if (frame->IsOpenQuestion())
+            ShowOpenAnswersAfterStop(*this);
+        else
+            ShowChartAfterStop(*this);
+    }
     return true;
 }
 

@@ -1,5 +1,8 @@
 #include "tests/e2e/LessonDriving.h"
 
+#include "foundation/StringUtils.h"
+#include "tests/e2e/ClassroomRequests.h"
+#include "tests/support/ServiceFixture.h"
 #include "tests/support/windriver/WinDriver.h"
 
 #include <algorithm>
@@ -9,6 +12,18 @@ namespace E2E {
 namespace {
 
 const DWORD kPollMs = 100;
+const DWORD kStartMs = 30000;
+const DWORD kStepMs = 20000;
+const int kLoginButtonId = 150;
+// The launcher's first tile, "讲课", and the stand-in's class 7001.
+const int kTeachTileId = 200;
+const wchar_t kClassName[] = L"初一(1)班";
+// A row's title starts after its icon; this is well inside it.
+const int kRowTitleX = 100;
+const wchar_t kResourceWindowClass[] = L"VqOpenResWnd";
+const ULONGLONG kTicksPerDay = 864000000000ULL;
+// A lesson whose resources take longer than the server's wait is answered "-1"; the remote asks again.
+const int kDetailAsks = 3;
 
 } // namespace
 
@@ -87,6 +102,72 @@ HWND TeachClass(DWORD processId, HWND client, int tileId, const std::wstring& cl
             return title.rfind(L"今天：", 0) == 0 || title.rfind(L"日期：", 0) == 0;
         },
         timeoutMs);
+}
+
+SYSTEMTIME OtherSchoolDay()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    const int back = now.wDayOfWeek == 1 ? -1 : (now.wDayOfWeek + 6) % 7;
+    FILETIME file;
+    SystemTimeToFileTime(&now, &file);
+    ULARGE_INTEGER ticks;
+    ticks.LowPart = file.dwLowDateTime;
+    ticks.HighPart = file.dwHighDateTime;
+    ticks.QuadPart -= static_cast<ULONGLONG>(static_cast<LONGLONG>(back) * static_cast<LONGLONG>(kTicksPerDay));
+    file.dwLowDateTime = ticks.LowPart;
+    file.dwHighDateTime = ticks.HighPart;
+    SYSTEMTIME other;
+    FileTimeToSystemTime(&file, &other);
+    return other;
+}
+
+std::vector<std::string> LessonResourceIds(const std::string& kcid, const std::string& day)
+{
+    const std::string target = "/kcdetail?kcid=" + kcid + "&date=" + day + "&uid=" + ServiceTesting::kTeacherUid;
+    ServerReply detail;
+    for (int ask = 0; ask < kDetailAsks && detail.body.find("\"status\":\"1\"}") == std::string::npos; ++ask)
+        detail = Ask(target, kLoadReplyWaitMs);
+    std::vector<std::string> ids;
+    for (size_t at = detail.body.find("\"id\":\""); at != std::string::npos;
+         at = detail.body.find("\"id\":\"", at + 1)) {
+        const size_t start = at + 6;
+        ids.push_back(detail.body.substr(start, detail.body.find('"', start) - start));
+    }
+    return ids;
+}
+
+HWND OpenRow(DWORD processId, HWND row, DWORD timeoutMs, std::wstring* message)
+{
+    RECT box = {};
+    GetClientRect(row, &box);
+    const LPARAM title = MAKELPARAM(kRowTitleX, box.bottom / 2);
+    PostMessageW(row, WM_LBUTTONDOWN, MK_LBUTTON, title);
+    PostMessageW(row, WM_LBUTTONUP, 0, title);
+    WinDriver::WindowQuery query;
+    query.className = kResourceWindowClass;
+    query.processId = processId;
+    query.visibleOnly = true;
+    const HWND window = WinDriver::WaitForWindow(query, timeoutMs);
+    if (window == nullptr)
+        WinDriver::AnswerBox(processId, L"确定", 1000, message);
+    return window;
+}
+
+HWND LessonSession::TeachTheClass()
+{
+    if (!Start())
+        return nullptr;
+    const HWND login = WaitForProgramWindow(L"#32770", L"", kStartMs);
+    if (login == nullptr ||
+        !SignInAs(login, L"wangfang", Utils::Utf8ToWide(ServiceTesting::kTeacherPassword), kLoginButtonId))
+        return nullptr;
+    WinDriver::AnswerBox(ProcessId(), L"取消", kStepMs);
+    const HWND client = WaitForDialog(
+        ProcessId(), [](HWND wnd) { return DescendantById(wnd, kTeachTileId) != nullptr; }, kStepMs);
+    if (client == nullptr)
+        return nullptr;
+    return TeachClass(ProcessId(), client, kTeachTileId, kClassName, kStepMs);
 }
 
 } // namespace E2E

@@ -1,7 +1,10 @@
 #pragma once
 
 // Steps of the end-to-end tests that drive the client to a lesson: signing in, finding the program's
-// dialogs and the lesson window's resource rows. Every wait is bounded by the caller's limit.
+// dialogs and the lesson window's resource rows, moving it to a lesson and opening a row. Every wait is
+// bounded by the caller's limit.
+
+#include "tests/e2e/ProgramSession.h"
 
 #include <windows.h>
 
@@ -29,5 +32,25 @@ bool SignInAs(HWND login, const std::wstring& account, const std::wstring& passw
 // In the client dialog: the teacher's tile `tileId`, then the shown button of the class `className`;
 // the lesson window (captioned with the day it shows) once it came, else null.
 HWND TeachClass(DWORD processId, HWND client, int tileId, const std::wstring& className, DWORD timeoutMs);
+
+// Monday of this week, or Tuesday on a Monday: a school day other than the one the lesson window shows
+// when it opens.
+SYSTEMTIME OtherSchoolDay();
+
+// The ids of a lesson's resources in the order of the lesson window's rows, as the remote gets them
+// from the classroom server ("kcdetail" as the fixture teacher); empty when the server did not list them.
+std::vector<std::string> LessonResourceIds(const std::string& kcid, const std::string& day);
+
+// Clicks a row's title; the resource window it opens, else null, with the text of a message box that
+// came instead (which is answered) in `message`.
+HWND OpenRow(DWORD processId, HWND row, DWORD timeoutMs, std::wstring* message);
+
+// A session that takes the program to the lesson window of the stand-in's class 7001.
+class LessonSession : public ProgramSession {
+protected:
+    // Starts the client, signs the fixture teacher in online, declines the newer version the stand-in
+    // offers and teaches the class: its lesson window, else null.
+    HWND TeachTheClass();
+};
 
 } // namespace E2E

@@ -77,14 +77,16 @@ public:
     AnswerList m_records;
 };
 
-// An open question whose answers are stored.
+// An open question whose answers are stored, or, for a run to start, not yet.
 class AnsweredXtFrame : public COpenXtFrame {
 public:
     AnsweredXtFrame(CInteractWnd* host, std::shared_ptr<AnswerContext> context)
         : COpenXtFrame(host, true, false), m_context(std::move(context))
     {
     }
-    bool HasStoredAnswers() const override { return true; }
+    bool HasStoredAnswers() const override { return m_stored; }
+
+    bool m_stored = true;
 
 protected:
     bool IsPreviewOnly() const override { return false; }
@@ -323,6 +325,30 @@ TEST_F(WdtXsdaDlgTest, AChangedMarkPinsTheTileAndTheTitleAndAnUnchangedOneLeaves
     EXPECT_EQ(nullptr, Tile("s4")->m_pin);
     Mark("s3", "2");
     EXPECT_NE(nullptr, Tile("s3")->m_pin);
+}
+
+// The end of a run that stored answers opens the students' answers by itself, on the grid of those who
+// answered, even when a remote request for one student's answer had hidden the grid.
+TEST_F(WdtXsdaDlgTest, AStoppedRunOpensTheStudentsAnswersOnTheirGrid)
+{
+    auto* frame = static_cast<AnsweredXtFrame*>(m_wnd->GetFrame());
+    frame->m_stored = false;
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    m_popup->GetGrid()->Show(false);
+    frame->m_stored = true;
+    ASSERT_TRUE(m_wnd->StopAnswering());
+    ASSERT_TRUE(InteractionTest::PumpUntil([&] { return m_popup->m_visible != 0; }));
+    EXPECT_TRUE(m_popup->GetGrid()->m_visible);
+    EXPECT_FALSE(m_popup->GetViewer()->m_visible);
+    EXPECT_EQ((std::vector<std::string>{"s1", "s3", "s4", "s5"}), TileIds());
+
+    // A run that stored nothing opens nothing.
+    m_wnd->GetFrame()->HidePopup(m_popup->m_id);
+    frame->m_stored = false;
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    ASSERT_TRUE(m_wnd->StopAnswering());
+    InteractionTest::PumpMessages();
+    EXPECT_FALSE(m_popup->m_visible);
 }
 
 TEST_F(WdtXsdaDlgTest, TheServerOpensTheStudentsAnswersAndOneStudentFromItsOwnThread)

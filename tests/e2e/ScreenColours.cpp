@@ -1,0 +1,84 @@
+#include "tests/e2e/ScreenColours.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace E2E {
+
+std::string FlatBmp(int width, int height, COLORREF colour)
+{
+    const int stride = (width * 3 + 3) & ~3;
+    const std::uint32_t pixels = static_cast<std::uint32_t>(stride * height);
+    BITMAPFILEHEADER file = {};
+    BITMAPINFOHEADER info = {};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(file) + sizeof(info);
+    file.bfSize = file.bfOffBits + pixels;
+    info.biSize = sizeof(info);
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    info.biSizeImage = pixels;
+    std::string row(static_cast<size_t>(stride), '\0');
+    for (int x = 0; x < width; ++x) {
+        row[x * 3] = static_cast<char>(GetBValue(colour));
+        row[x * 3 + 1] = static_cast<char>(GetGValue(colour));
+        row[x * 3 + 2] = static_cast<char>(GetRValue(colour));
+    }
+    std::string bmp(reinterpret_cast<const char*>(&file), sizeof(file));
+    bmp.append(reinterpret_cast<const char*>(&info), sizeof(info));
+    for (int y = 0; y < height; ++y)
+        bmp += row;
+    return bmp;
+}
+
+std::vector<ColourSpot> FindScreenColours(const std::vector<COLORREF>& colours)
+{
+    std::vector<ColourSpot> spots(colours.size());
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap && bits) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+        SelectObject(memory, old);
+        const auto* pixel = static_cast<const std::uint32_t*>(bits);
+        const auto alike = [](int a, int b) { return std::abs(a - b) <= kColourTolerance; };
+        std::vector<long long> sumX(colours.size(), 0), sumY(colours.size(), 0);
+        for (int i = 0; i < width * height; ++i) {
+            const int r = (pixel[i] >> 16) & 0xFF, g = (pixel[i] >> 8) & 0xFF, b = pixel[i] & 0xFF;
+            for (size_t c = 0; c < colours.size(); ++c) {
+                if (alike(r, GetRValue(colours[c])) && alike(g, GetGValue(colours[c])) &&
+                    alike(b, GetBValue(colours[c]))) {
+                    ++spots[c].count;
+                    sumX[c] += i % width;
+                    sumY[c] += i / width;
+                }
+            }
+        }
+        for (size_t c = 0; c < colours.size(); ++c) {
+            if (spots[c].count > 0)
+                spots[c].centre = {static_cast<LONG>(sumX[c] / spots[c].count),
+                                   static_cast<LONG>(sumY[c] / spots[c].count)};
+        }
+    }
+    if (bitmap)
+        DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return spots;
+}
+
+} // namespace E2E
