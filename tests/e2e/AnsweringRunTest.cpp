@@ -4,11 +4,9 @@
 
 #include "datastore/CppSQLite3.h"
 #include "foundation/StringUtils.h"
+#include "tests/e2e/ClassroomRequests.h"
 #include "tests/e2e/LessonDriving.h"
-#include "tests/e2e/ProgramSession.h"
 #include "tests/support/ServiceFixture.h"
-
-#include <winsock2.h>
 
 #include <gtest/gtest.h>
 
@@ -21,81 +19,20 @@
 #include <utility>
 #include <vector>
 
-using E2E::ProgramSession;
+using E2E::Ask;
+using E2E::ServerReply;
 
 namespace {
 
-const DWORD kStartMs = 30000;
 const DWORD kStepMs = 20000;
 const DWORD kEndMs = 30000;
-const int kLoginButtonId = 150;
-const int kTeacherTileId = 200;
-const wchar_t kClassName[] = L"初一(1)班";
-const u_short kServerPort = 8888;
-const DWORD kReplyWaitMs = 5000;
 // A class answering at once queues its answers behind one another on the program's UI thread; a slow
 // machine may take seconds for the last of them.
 const DWORD kBurstReplyWaitMs = 30000;
-// A day or a lesson the remote chooses is loaded from the web service first; the server waits up to 10 s.
-const DWORD kLoadReplyWaitMs = 15000;
-const char kTaken[] = "HTTP/1.1 200 OK";
 const int kRowCheckBoxId = 1058;
-// A row's title starts after its icon; this is well inside it.
-const int kRowTitleX = 100;
-const wchar_t kResourceWindowClass[] = L"VqOpenResWnd";
 const int kClassSize = 60;
 // The stand-in's single-choice exercise of every lesson is its first, and its correct answer is A.
 const char kCorrectLetter[] = "A";
-
-struct ServerReply {
-    std::string status;
-    std::string body;
-};
-
-// The classroom server's answer to a GET of `target` (path and query).
-ServerReply Ask(const std::string& target, DWORD replyWaitMs = kReplyWaitMs)
-{
-    ServerReply answer;
-    const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (s == INVALID_SOCKET)
-        return answer;
-    const DWORD wait = replyWaitMs;
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof(wait));
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(kServerPort);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string reply;
-    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
-        const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-        send(s, request.data(), static_cast<int>(request.size()), 0);
-        // The server closes the connection after its reply; a bounded number of reads takes it all.
-        char buffer[4096];
-        for (int reads = 0; reads < 64; ++reads) {
-            const int got = recv(s, buffer, sizeof(buffer), 0);
-            if (got <= 0)
-                break;
-            reply.append(buffer, static_cast<size_t>(got));
-        }
-    }
-    closesocket(s);
-    answer.status = reply.substr(0, reply.find("\r\n"));
-    const size_t body = reply.find("\r\n\r\n");
-    if (body != std::string::npos)
-        answer.body = reply.substr(body + 4);
-    return answer;
-}
-
-// Asks `target` every 500 ms until the server takes it (the UI thread may be busy loading at first).
-ServerReply AskUntilTaken(const std::string& target, DWORD timeoutMs)
-{
-    ServerReply reply = Ask(target);
-    for (DWORD waited = 0; reply.status != kTaken && waited < timeoutMs; waited += 500) {
-        Sleep(500);
-        reply = Ask(target);
-    }
-    return reply;
-}
 
 // A phone's answer during the class's burst: a program whose UI thread stays busy past the server's
 // wait refuses the request without taking it, and the phone sends it again.
@@ -110,25 +47,6 @@ std::string AnswerFromPhone(const std::string& target)
     return reply.body;
 }
 
-// Monday of this week, or Tuesday on a Monday: a school day other than the one the lesson window shows.
-SYSTEMTIME OtherSchoolDay()
-{
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    const int back = now.wDayOfWeek == 1 ? -1 : (now.wDayOfWeek + 6) % 7;
-    FILETIME file;
-    SystemTimeToFileTime(&now, &file);
-    ULARGE_INTEGER ticks;
-    ticks.LowPart = file.dwLowDateTime;
-    ticks.HighPart = file.dwHighDateTime;
-    ticks.QuadPart -= static_cast<ULONGLONG>(static_cast<LONGLONG>(back) * 864000000000LL);
-    file.dwLowDateTime = ticks.LowPart;
-    file.dwHighDateTime = ticks.HighPart;
-    SYSTEMTIME other;
-    FileTimeToSystemTime(&file, &other);
-    return other;
-}
-
 // One phone's request of the run: who sends what, and when relative to the others.
 struct PhoneAnswer {
     std::string uid;
@@ -137,11 +55,11 @@ struct PhoneAnswer {
     bool again;
 };
 
-class AnsweringRunTest : public ProgramSession {
+class AnsweringRunTest : public E2E::LessonSession {
 protected:
     void SetUp() override
     {
-        ProgramSession::SetUp();
+        LessonSession::SetUp();
         WSADATA data;
         ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
     }
@@ -149,70 +67,7 @@ protected:
     void TearDown() override
     {
         WSACleanup();
-        ProgramSession::TearDown();
-    }
-
-    // Starts the client and signs the fixture teacher in online; the client dialog, or null.
-    HWND SignInOnline()
-    {
-        if (!Start())
-            return nullptr;
-        const HWND dialog = WaitForProgramWindow(L"#32770", L"", kStartMs);
-        if (dialog == nullptr)
-            return nullptr;
-        std::vector<HWND> edits;
-        for (HWND control : WinDriver::Descendants(dialog))
-            if (WinDriver::ClassOf(control) == L"Edit")
-                edits.push_back(control);
-        if (edits.size() != 2 || !WinDriver::TypeText(edits[0], L"wangfang") ||
-            !WinDriver::TypeText(edits[1], Utils::Utf8ToWide(ServiceTesting::kTeacherPassword)) ||
-            !WinDriver::Click(GetDlgItem(dialog, kLoginButtonId)) || !WinDriver::WaitGone(dialog, kStepMs))
-            return nullptr;
-        // The stand-in offers a newer version, which the teacher declines.
-        if (!WinDriver::AnswerBox(ProcessId(), L"取消", kStepMs))
-            return nullptr;
-        return WaitFor([](HWND wnd) { return Descendant(wnd, kTeacherTileId) != nullptr; });
-    }
-
-    template<typename Match> HWND WaitFor(Match match) const { return E2E::WaitForDialog(ProcessId(), match, kStepMs); }
-
-    static HWND Descendant(HWND parent, int id) { return E2E::DescendantById(parent, id); }
-
-    static std::vector<HWND> RowsTopDown(HWND lesson) { return E2E::ResourceRowsTopDown(lesson, kRowCheckBoxId); }
-
-    // The ids of a lesson's resources in the order of the lesson window's rows, as the remote gets them.
-    static std::vector<std::string> LessonResourceIds(const std::string& kcid, const std::string& day)
-    {
-        const std::string target = "/kcdetail?kcid=" + kcid + "&date=" + day + "&uid=" + ServiceTesting::kTeacherUid;
-        // A lesson whose resources take longer than the server's wait answers "-1"; the remote asks again.
-        ServerReply detail = Ask(target, kLoadReplyWaitMs);
-        for (int again = 0; again < 2 && detail.body.find("\"status\":\"1\"}") == std::string::npos; ++again)
-            detail = Ask(target, kLoadReplyWaitMs);
-        std::vector<std::string> ids;
-        for (size_t at = detail.body.find("\"id\":\""); at != std::string::npos;
-             at = detail.body.find("\"id\":\"", at + 1)) {
-            const size_t start = at + 6;
-            ids.push_back(detail.body.substr(start, detail.body.find('"', start) - start));
-        }
-        return ids;
-    }
-
-    // Clicks a row's title; the resource window it opens, or null (a message box that came instead is
-    // answered and named).
-    HWND OpenRow(HWND row)
-    {
-        RECT box = {};
-        GetClientRect(row, &box);
-        const LPARAM title = MAKELPARAM(kRowTitleX, box.bottom / 2);
-        PostMessageW(row, WM_LBUTTONDOWN, MK_LBUTTON, title);
-        PostMessageW(row, WM_LBUTTONUP, 0, title);
-        const HWND window = WaitForProgramWindow(kResourceWindowClass, L"", kStepMs);
-        if (window == nullptr) {
-            std::wstring message;
-            WinDriver::AnswerBox(ProcessId(), L"确定", 1000, &message);
-            ADD_FAILURE() << "no resource window; message: \"" << Utils::WideToUtf8(message) << "\"";
-        }
-        return window;
+        LessonSession::TearDown();
     }
 
     // The store of the running client, read beside it.
@@ -265,30 +120,29 @@ protected:
 // been seen to pass against the stand-in: enable with --gtest_also_run_disabled_tests.
 TEST_F(AnsweringRunTest, DISABLED_AClassOfPhonesAnswersAChoiceExerciseAndTheRunIsStoredAndSentOnce)
 {
-    const HWND client = SignInOnline();
-    ASSERT_NE(nullptr, client);
-    const HWND lesson = E2E::TeachClass(ProcessId(), client, kTeacherTileId, kClassName, kStepMs);
+    const HWND lesson = TeachTheClass();
     ASSERT_NE(nullptr, lesson);
     const std::string teacher = std::string("&uid=") + ServiceTesting::kTeacherUid;
-    ASSERT_EQ(kTaken, AskUntilTaken("/tchinfo?classid=7001" + teacher, kStepMs).status);
+    ASSERT_EQ(E2E::kOkStatusLine, E2E::AskUntilTaken("/tchinfo?classid=7001" + teacher, kStepMs).status);
 
     // The remote moves the window to another school day's first lesson, whose rows it lists.
-    const SYSTEMTIME other = OtherSchoolDay();
+    const SYSTEMTIME other = E2E::OtherSchoolDay();
     const std::string day = Utils::FormatString("%d-%02d-%02d", other.wYear, other.wMonth, other.wDay);
     const std::string kcid = Utils::FormatString("7001%04d%02d%02d0", other.wYear, other.wMonth, other.wDay);
     const std::string xtid = "x" + kcid + "0";
-    ASSERT_EQ(kTaken, Ask("/getcourse?date=" + day + teacher, kLoadReplyWaitMs).status);
-    const std::vector<std::string> ids = LessonResourceIds(kcid, day);
+    ASSERT_EQ(E2E::kOkStatusLine, Ask("/getcourse?date=" + day + teacher, E2E::kLoadReplyWaitMs).status);
+    const std::vector<std::string> ids = E2E::LessonResourceIds(kcid, day);
     const auto exercise = std::find(ids.begin(), ids.end(), xtid);
     ASSERT_NE(ids.end(), exercise) << "the lesson lists its single-choice exercise";
     std::vector<HWND> rows;
     for (DWORD waited = 0; rows.size() < ids.size() && waited < kStepMs; waited += 200) {
         Sleep(200);
-        rows = RowsTopDown(lesson);
+        rows = E2E::ResourceRowsTopDown(lesson, kRowCheckBoxId);
     }
     ASSERT_EQ(ids.size(), rows.size());
-    const HWND window = OpenRow(rows[static_cast<size_t>(exercise - ids.begin())]);
-    ASSERT_NE(nullptr, window);
+    std::wstring message;
+    ASSERT_NE(nullptr, E2E::OpenRow(ProcessId(), rows[static_cast<size_t>(exercise - ids.begin())], kStepMs, &message))
+        << "message: \"" << Utils::WideToUtf8(message) << "\"";
 
     // Before the start no answer is taken.
     const std::string answerRoute = "/myanswer?classid=7001&xtid=" + xtid + "&kcid=" + kcid;
