@@ -31,6 +31,9 @@ def arguments(argv):
     parser.add_argument("--minutes", type=int, default=5, help="answering time the remote sets")
     parser.add_argument("--actions", default="", help="remote actions of the actions scenario, comma-separated, "
                         "repeats allowed (default: every action once)")
+    parser.add_argument("--pause", type=float, default=2.0, help="seconds between the demo's remote steps")
+    parser.add_argument("--settle", type=float, default=20.0, help="seconds the demo waits for a window or a run "
+                        "to change the answering state")
     parser.add_argument("--pictures", type=int, default=10, help="students who post a written answer's picture")
     parser.add_argument("--requests", type=int, default=500, help="requests of a fuzz run")
     parser.add_argument("--max-large", type=int, default=4, help="64 KB queries and 1 MB parts in a fuzz run")

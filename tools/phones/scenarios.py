@@ -17,6 +17,10 @@ ROUTE_LIMITS_MS = {"startset": 500}
 REMOTE_ACTIONS = ["getdate", "tablist", "dtstate", "showchart", "showimage"]
 # A little more than the limit: the phone's clock and the server's tick may differ by a few milliseconds.
 PACING_MARGIN_MS = 30
+# The demo's exercise is the lesson's multiple choice (the stand-in's "x<lesson>1"), which takes any of the
+# seeded letter sets.
+DEMO_EXERCISE = "1"
+DTSTATE_POLL_SECONDS = 0.5
 FILE_URL = re.compile(rb'https?://[^"\s]+/file\?path=[^"\s]*')
 
 
@@ -85,7 +89,8 @@ def letters(rng):
     return "".join(chosen)
 
 
-def students(ctx):
+def answer_choice(ctx, lesson, exercise):
+    """Every student's answer app: heartbeat, the answering state and the exercise, then a choice answer."""
     a = ctx.args
     uids = student_uids(a.class_id, a.students)
     for uid in uids:
@@ -96,7 +101,13 @@ def students(ctx):
         ctx.action("student", "xtinfo", [("uid", uid), ("classid", a.class_id)])
     for uid in uids:
         ctx.get("student", "myanswer", [("classid", a.class_id), ("xsid", uid), ("xsda", letters(ctx.rng)),
-                                         ("xtid", a.exercise), ("kcid", a.lesson)])
+                                         ("xtid", exercise), ("kcid", lesson)])
+    return uids
+
+
+def students(ctx):
+    a = ctx.args
+    uids = answer_choice(ctx, a.lesson, a.exercise)
     for uid in uids:
         ctx.get("student", "qiangda", [("classid", a.class_id), ("xsid", uid)])
     for uid in uids[:a.pictures]:
@@ -161,6 +172,55 @@ def lesson(ctx):
     ctx.get("remote", "startset", [("uid", ctx.args.teacher)])
 
 
+def resource_order(result, resource):
+    """The "order" of a resource in a "kcdetail" reply, None when the reply does not list it."""
+    try:
+        rows = json.loads(result.body.decode("utf-8", "replace")).get("datalist", [])
+    except (AttributeError, ValueError):
+        return None
+    return next((row.get("order") for row in rows if isinstance(row, dict) and row.get("id") == resource), None)
+
+
+def wait_for_state(ctx, wanted):
+    """Asks the answering state ("dtstate") until it is `wanted` or --settle seconds have passed: the program
+    opens windows and starts runs on its own thread, after the reply."""
+    until = min(ctx.deadline, time.monotonic() + ctx.args.settle)
+    while not ctx.out_of_time():
+        result = ctx.action("remote", "dtstate", [("uid", ctx.args.teacher)])
+        if result is None or result.reply_status() == wanted or time.monotonic() >= until:
+            return
+        time.sleep(DTSTATE_POLL_SECONDS)
+
+
+def demo(ctx):
+    """The remote teaches with the class: the day's first lesson, its multiple-choice exercise opened and
+    answering started, every student answers, answering stopped, then the statistics, the chart and the
+    results shown, the next resource, the tab list and the lesson's tab closed; --pause seconds between
+    the remote's steps let a viewer follow them."""
+    a = ctx.args
+    teacher = [("uid", a.teacher)]
+    ctx.get("remote", "tchinfo", teacher + [("classid", a.class_id)])
+    lesson = first_lesson(ctx.get("remote", "getcourse", teacher + [("date", a.date)])) or a.lesson
+    exercise = "x" + lesson + DEMO_EXERCISE
+    detail = ctx.get("remote", "kcdetail", teacher + [("kcid", lesson), ("date", a.date)])
+    order = resource_order(detail, exercise) if detail else None
+    ctx.action("remote", "open", teacher, [("kcid", lesson), ("zyid", exercise), ("order", order or "1")])
+    wait_for_state(ctx, "2")
+    ctx.get("remote", "startset", teacher + [("time", str(a.minutes))])
+    wait_for_state(ctx, "1")
+    answer_choice(ctx, lesson, exercise)
+    ctx.get("remote", "startset", teacher)
+    wait_for_state(ctx, "2")
+    for name in ("showstat", "showchart", "showdetail"):
+        time.sleep(a.pause)
+        ctx.action("remote", name, teacher)
+    time.sleep(a.pause)
+    ctx.action("remote", "navigate", teacher)
+    time.sleep(a.pause)
+    ctx.action("remote", "tablist", teacher)
+    ctx.action("remote", "close", teacher, [("kcid", lesson)])
+
+
 def valid_requests(a, rng):
     """One valid request of each route, as (route, query pairs) or (route, parts)."""
     student = student_uids(a.class_id, a.students)[rng.randrange(a.students)].encode()
@@ -211,4 +271,5 @@ def fuzz(ctx):
     ctx.get("fuzz", "pulse", [("uid", student_uids(a.class_id, 1)[0]), ("classid", a.class_id)])
 
 
-SCENARIOS = {"students": students, "remote": remote, "actions": remote_actions, "lesson": lesson, "fuzz": fuzz}
+SCENARIOS = {"students": students, "remote": remote, "actions": remote_actions, "lesson": lesson, "demo": demo,
+             "fuzz": fuzz}

@@ -110,6 +110,26 @@ def check_actions(port, server):
     check(code == 2 and "nosuch" in err, "an unknown action is refused: " + err)
 
 
+def check_demo(port, server):
+    with server.lock:
+        server.seen.clear()
+    code, out, err = run(port, "--scenario", "demo", "--date", "2024-03-15", "--students", "3", "--pause", "0",
+                         "--settle", "0.3")
+    check(code == 0 and json.loads(out)["summary"]["errors"] == 0, "demo run: " + err)
+    with server.lock:
+        seen = [s[2] for s in server.seen]
+    remote = [query_of(p) for p in seen if p.startswith("/interact?") and "classid=" not in p]
+    steps = [q["cmdname"] for q in remote if q["cmdname"] != "dtstate"]
+    check(steps == ["open", "showstat", "showchart", "showdetail", "navigate", "tablist", "close"],
+          "the demo's remote steps: %s" % steps)
+    check(remote[0]["kcid"] == "L1" and remote[0]["zyid"] == "xL11", "the demo opens the lesson's multiple "
+          "choice: %s" % remote[0])
+    answers = [p for p in seen if p.startswith("/myanswer?")]
+    check(len(answers) == 3 and all("xtid=xL11" in a for a in answers), "the class answers it: %s" % answers)
+    starts = [p for p in seen if p.startswith("/startset?")]
+    check(len(starts) == 2, "answering started and stopped: %s" % starts)
+
+
 def main():
     server = StandInServer()
     thread = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05})
@@ -147,6 +167,7 @@ def main():
               "students poll the answering state: %s" % dtstates)
         check(sum(1 for s in seen if "cmdname=xtinfo" in s[2]) == 5, "students read the exercise")
         check_actions(port, server)
+        check_demo(port, server)
 
         code, _, err = run(port, "--host", "192.168.1.2")
         check(code == 2 and "127.0.0.0/8" in err, "another address is refused")
