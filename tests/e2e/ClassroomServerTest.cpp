@@ -3,10 +3,9 @@
 // are refused until the lesson window of the chosen class is up, then answer for that class.
 
 #include "foundation/StringUtils.h"
+#include "tests/e2e/PhoneClient.h"
 #include "tests/e2e/ProgramSession.h"
 #include "tests/support/ServiceFixture.h"
-
-#include <winsock2.h>
 
 #include <gtest/gtest.h>
 
@@ -26,7 +25,6 @@ const DWORD kAnswerMs = 20000;
 const DWORD kEndMs = 30000;
 const int kLoginButtonId = 150;
 const int kOfflineButtonId = 1040;
-const u_short kServerPort = 8888;
 const DWORD kReplyWaitMs = 5000;
 // A day or a lesson the remote chooses is loaded from the web service first; the server waits up to 10 s.
 const DWORD kLoadReplyWaitMs = 15000;
@@ -42,25 +40,14 @@ const char kTeacherQuery[] = "uid=10086";
 // Each row of a lesson's resources holds a check box of this id inside its pane.
 const int kRowCheckBoxId = 1058;
 
-// A reply of the classroom server: its status line and body; both empty when nothing answered.
-struct ServerReply {
-    std::string status;
-    std::string body;
-};
+using E2E::ServerReply;
 
 class ClassroomServerTest : public ProgramSession {
 protected:
     void SetUp() override
     {
         ProgramSession::SetUp();
-        WSADATA data;
-        ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
-    }
-
-    void TearDown() override
-    {
-        WSACleanup();
-        ProgramSession::TearDown();
+        ASSERT_TRUE(m_winsock.Started());
     }
 
     // Starts the client; its sign-in dialog and the dialog's account and password boxes, or null.
@@ -106,35 +93,7 @@ protected:
     // The classroom server's answer to a GET of `target` (path and query).
     static ServerReply Ask(const std::string& target, DWORD replyWaitMs = kReplyWaitMs)
     {
-        ServerReply answer;
-        const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        if (s == INVALID_SOCKET)
-            return answer;
-        const DWORD wait = replyWaitMs;
-        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof(wait));
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(kServerPort);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        std::string reply;
-        if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
-            const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-            send(s, request.data(), static_cast<int>(request.size()), 0);
-            // The server closes the connection after its reply; a bounded number of reads takes it all.
-            char buffer[4096];
-            for (int reads = 0; reads < 64; ++reads) {
-                const int got = recv(s, buffer, sizeof(buffer), 0);
-                if (got <= 0)
-                    break;
-                reply.append(buffer, static_cast<size_t>(got));
-            }
-        }
-        closesocket(s);
-        answer.status = reply.substr(0, reply.find("\r\n"));
-        const size_t body = reply.find("\r\n\r\n");
-        if (body != std::string::npos)
-            answer.body = reply.substr(body + 4);
-        return answer;
+        return E2E::Ask(target, replyWaitMs);
     }
 
     // The status line of the classroom server's answer to a GET, "" when nothing listens or answers.
@@ -235,15 +194,9 @@ protected:
         return nullptr;
     }
 
-    // Asks `target` every 500 ms until the server takes it (the UI thread may be busy loading at first).
     static ServerReply AskUntilTaken(const std::string& target, DWORD timeoutMs)
     {
-        ServerReply reply = Ask(target);
-        for (DWORD waited = 0; reply.status != kTaken && waited < timeoutMs; waited += 500) {
-            Sleep(500);
-            reply = Ask(target);
-        }
-        return reply;
+        return E2E::AskUntilTaken(target, timeoutMs);
     }
 
     // The check boxes of the lesson window's resource rows, top to bottom.
@@ -276,6 +229,8 @@ protected:
         EXPECT_EQ(0, WaitExit(kEndMs));
         EXPECT_EQ("", AskServer()) << "nothing listens on 8888 after the client ended";
     }
+
+    E2E::WinsockScope m_winsock;
 };
 
 } // namespace

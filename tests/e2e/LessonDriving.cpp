@@ -104,6 +104,19 @@ HWND TeachClass(DWORD processId, HWND client, int tileId, const std::wstring& cl
         timeoutMs);
 }
 
+HWND SignInAndTeach(DWORD processId, HWND login, const std::wstring& account, const std::wstring& password,
+                    const std::wstring& className, DWORD stepMs)
+{
+    if (login == nullptr || !SignInAs(login, account, password, kLoginButtonId))
+        return nullptr;
+    WinDriver::AnswerBox(processId, L"取消", stepMs);
+    const HWND client = WaitForDialog(
+        processId, [](HWND wnd) { return DescendantById(wnd, kTeachTileId) != nullptr; }, stepMs);
+    if (client == nullptr)
+        return nullptr;
+    return TeachClass(processId, client, kTeachTileId, className, stepMs);
+}
+
 SYSTEMTIME OtherSchoolDay()
 {
     SYSTEMTIME now;
@@ -158,16 +171,8 @@ HWND LessonSession::TeachTheClass()
 {
     if (!Start())
         return nullptr;
-    const HWND login = WaitForProgramWindow(L"#32770", L"", kStartMs);
-    if (login == nullptr ||
-        !SignInAs(login, L"wangfang", Utils::Utf8ToWide(ServiceTesting::kTeacherPassword), kLoginButtonId))
-        return nullptr;
-    WinDriver::AnswerBox(ProcessId(), L"取消", kStepMs);
-    const HWND client = WaitForDialog(
-        ProcessId(), [](HWND wnd) { return DescendantById(wnd, kTeachTileId) != nullptr; }, kStepMs);
-    if (client == nullptr)
-        return nullptr;
-    return TeachClass(ProcessId(), client, kTeachTileId, kClassName, kStepMs);
+    return SignInAndTeach(ProcessId(), WaitForProgramWindow(L"#32770", L"", kStartMs), L"wangfang",
+                          Utils::Utf8ToWide(ServiceTesting::kTeacherPassword), kClassName, kStepMs);
 }
 
 } // namespace E2E

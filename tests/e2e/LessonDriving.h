@@ -53,4 +53,10 @@ protected:
     HWND TeachTheClass();
 };
 
+// Signs the account in on the sign-in dialog `login`, declines the newer version the stand-in offers and
+// teaches the class whose button names `className` ("讲课", then the class): the lesson window, captioned
+// with its day, or null. Each step waits up to `stepMs`.
+HWND SignInAndTeach(DWORD processId, HWND login, const std::wstring& account, const std::wstring& password,
+                    const std::wstring& className, DWORD stepMs);
+
 } // namespace E2E

@@ -79,6 +79,15 @@ def hold(args, state):
     return {"ret": 0, "data": holder}
 
 
+def online(args, state):
+    value = _arg(args, "value")
+    if value not in ("0", "1"):
+        raise ValueError("value must be 0 or 1")
+    with state.lock:
+        state.online = value
+    return {"ret": 0, "data": value}
+
+
 def revise(args, state):
     kcid = _arg(args, "kcid")
     with state.lock:
@@ -174,6 +183,7 @@ COMMANDS = {
     "requests": requests,
     "uploads": uploads,
     "hold": hold,
+    "online": online,
     "revise": revise,
     "expire_tokens": expire_tokens,
     "submitted": submitted,

@@ -185,7 +185,7 @@ def start_lesson(req):
             req.state.held.pop(classid, None)
             return _holder_reply(None)
         holder = {"ip": ip, "uid": req.uid, "time": now_text(), "realname": req.account()["realname"],
-                  "bjmc": cls["classname"], "isOnline": "1"}
+                  "bjmc": cls["classname"], "isOnline": req.state.online}
         req.state.held[classid] = holder
         return _holder_reply(holder)
 

@@ -51,6 +51,7 @@ class ServiceState:
             self.uploads = {"answers": [], "wendt": [], "flags": [], "race_results": [], "sent_lessons": [],
                             "commands": []}
             self.held = {}  # classid -> holder record
+            self.online = "1"  # the "isOnline" of a lesson this client starts
             self.revisions = {}  # ("lesson", kcid) or ("day", bjid, date) -> revision number
             self.events = {"answer4g": [], "race": [], "card": []}
             self.next_event_id = 1
