@@ -45,14 +45,26 @@ void ControlShownOverlay(RequestRouter& router, RemoteControl control, std::stri
     WriteResult(reply, current.overlay->RunRemoteControl(control));
 }
 
+// The controls of one of the lesson's activities (the race, the random pick).
+struct ActivityControls {
+    RemoteControl startStop;
+    RemoteControl button;
+    RemoteControl close;
+};
+const ActivityControls kRaceControls = {RemoteControl::kRaceStartStop, RemoteControl::kRaceButton,
+                                        RemoteControl::kRaceClose};
+const ActivityControls kRandomControls = {RemoteControl::kRandomStartStop, RemoteControl::kRandomButton,
+                                          RemoteControl::kRandomClose};
+
 // "start" presses the popup's start or stop, "open" the tool bar button; any other word closes the
 // popup, which changes nothing when this frame does not show it.
-RemoteControl ActivityControl(const std::string& action, RemoteControl startStop, RemoteControl button,
-                              RemoteControl close)
+void ControlActivity(RequestRouter& router, QueryMap& query, const ActivityControls& controls, std::string& reply)
 {
+    const std::string& action = query["action"];
     if (action == "start")
-        return startStop;
-    return action == "open" ? button : close;
+        ControlShownOverlay(router, controls.startStop, reply);
+    else
+        ControlShownOverlay(router, action == "open" ? controls.button : controls.close, reply);
 }
 
 void SwitchShownOverlay(RequestRouter& router, QueryMap& query, RemoteControl control, std::string& reply)
@@ -81,18 +93,12 @@ bool IsClassStudent(RequestRouter& router, const std::string& uid)
 
 void RequestRouter::OnActRaceCtrl(RequestRouter& router, QueryMap& query, std::string& reply)
 {
-    ControlShownOverlay(router,
-                        ActivityControl(query["action"], RemoteControl::kRaceStartStop, RemoteControl::kRaceButton,
-                                        RemoteControl::kRaceClose),
-                        reply);
+    ControlActivity(router, query, kRaceControls, reply);
 }
 
 void RequestRouter::OnActRandomCtrl(RequestRouter& router, QueryMap& query, std::string& reply)
 {
-    ControlShownOverlay(router,
-                        ActivityControl(query["action"], RemoteControl::kRandomStartStop, RemoteControl::kRandomButton,
-                                        RemoteControl::kRandomClose),
-                        reply);
+    ControlActivity(router, query, kRandomControls, reply);
 }
 
 void RequestRouter::OnActShowStat(RequestRouter& router, QueryMap& query, std::string& reply)

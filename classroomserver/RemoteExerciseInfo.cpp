@@ -47,6 +47,21 @@ private:
     ULONGLONG m_end;
 };
 
+// The window in front and its resource, both held for the whole request.
+struct FrontWindow {
+    explicit FrontWindow(CMainWnd& owner) : window(owner.FindCurrentWindow())
+    {
+        res = window ? window->GetResource() : nullptr;
+    }
+    // An exercise is in front: a single one or the exercise group.
+    bool ShowsExercise() const { return res && res->zyqf == kExerciseZyqf; }
+    // The single exercise's page model, held like the window; null for any other window.
+    std::shared_ptr<CXtParser> Parser() const { return window ? window->GetXtParser() : nullptr; }
+
+    std::shared_ptr<ResourceWindow> window;
+    CourseResPtr res;
+};
+
 std::string JoinOptions(const XTInfo& exercise, std::string XTOption::*field)
 {
     std::string joined;
@@ -145,10 +160,10 @@ void WriteAnswerRow(const StudentMap& students, Utils::JsonWriter& writer, const
 void WriteQuestionAnswers(RequestRouter& router, std::string& reply)
 {
     CMainWnd& owner = router.Owner();
-    const std::shared_ptr<ResourceWindow> window = owner.FindCurrentWindow();
-    const CourseResPtr res = window ? window->GetResource() : nullptr;
-    const std::shared_ptr<CXtParser> parser = window ? window->GetXtParser() : nullptr;
-    if (!res || res->zyqf != kExerciseZyqf || !parser) {
+    const FrontWindow front(owner);
+    const CourseResPtr& res = front.res;
+    const std::shared_ptr<CXtParser> parser = front.Parser();
+    if (!front.ShowsExercise() || !parser) {
         WriteStatusJson(reply, "0");
         return;
     }
@@ -245,10 +260,11 @@ void WriteGroupStudentAnswers(CMainWnd& owner, ResourceOverlay& overlay, const s
 void WriteStudentAnswers(RequestRouter& router, std::string& reply)
 {
     CMainWnd& owner = router.Owner();
-    const std::shared_ptr<ResourceWindow> window = owner.FindCurrentWindow();
+    const FrontWindow front(owner);
+    const std::shared_ptr<ResourceWindow>& window = front.window;
+    const CourseResPtr& res = front.res;
     ResourceOverlay* overlay = window ? window->GetOverlay() : nullptr;
-    const CourseResPtr res = window ? window->GetResource() : nullptr;
-    if (!overlay || !res || (res->zyqf != kExerciseZyqf && res->groupKind != "1")) {
+    if (!overlay || !res || (!front.ShowsExercise() && res->groupKind != "1")) {
         WriteStatusJson(reply, "0");
         return;
     }
@@ -261,7 +277,7 @@ void WriteStudentAnswers(RequestRouter& router, std::string& reply)
         WriteGroupStudentAnswers(owner, *overlay, clock, reply);
         return;
     }
-    const std::shared_ptr<CXtParser> parser = window->GetXtParser();
+    const std::shared_ptr<CXtParser> parser = front.Parser();
     AnswerList answers;
     if (!parser || !owner.Store().LoadAnswersByIds(res->zyid, owner.GetCurClassId(), res->kcid, res->ytlx, answers)) {
         WriteStatusJson(reply, "0");
@@ -297,9 +313,10 @@ struct ShownExercise {
 void RequestRouter::OnActXtInfo(RequestRouter& router, QueryMap&, std::string& reply)
 {
     CMainWnd& owner = router.Owner();
-    const std::shared_ptr<ResourceWindow> window = owner.FindCurrentWindow();
-    const CourseResPtr res = window ? window->GetResource() : nullptr;
-    if (!res || res->zyqf != kExerciseZyqf) {
+    const FrontWindow front(owner);
+    const std::shared_ptr<ResourceWindow>& window = front.window;
+    const CourseResPtr& res = front.res;
+    if (!front.ShowsExercise()) {
         WriteStatusJson(reply, "0");
         return;
     }
@@ -318,7 +335,7 @@ void RequestRouter::OnActXtInfo(RequestRouter& router, QueryMap&, std::string& r
         writer.WriteString("status", "0");
         return;
     }
-    const std::shared_ptr<CXtParser> parser = window->GetXtParser();
+    const std::shared_ptr<CXtParser> parser = front.Parser();
     if (!parser) {
         WriteStatusJson(reply, "0");
         return;
