@@ -3,8 +3,10 @@
 // on the shell tests' recording overlay), against a bare libevent HTTP server with a trivial handler,
 // measured in the same run on loopback. Each round: 60 phones answer within one second, then 1,000
 // "pulse" connections arrive in bursts of 50, while the teacher's remote sends "tchinfo", "getcourse" and
-// "pagectrl" every 600 ms, and reads the class's answers ("dtinfo" "tj", 60 rows) and the exercise with its
-// option pictures ("xtinfo", the pictures fetched once from a local picture server before the rounds).
+// "pagectrl" every 600 ms, reads the class's answers ("dtinfo" "tj", 60 rows) and the exercise with its
+// option pictures ("xtinfo", the pictures fetched once from a local picture server before the rounds),
+// switches the statistics popup ("showstat", on a shown overlay) and asks for the next resource
+// ("navigate", which the router refuses while the run collects answers, as in class).
 // Prints requests/s and p50/p99 of phones and remote against the bare server and their ratios; exits
 // with 1 when a request was lost or an answer was not taken exactly once.
 //
@@ -86,13 +88,24 @@ const std::string kRemoteRequests[] = {
     Get("/pagectrl?uid=10086&type=2"),
 };
 
-// The remote's reads of the exercise in front, each timed on its own.
-const std::string kDtInfoRequest = Get("/interact?uid=10086&cmdname=dtinfo&type=tj");
-const std::string kXtInfoRequest = Get("/interact?uid=10086&cmdname=xtinfo");
+// The remote's actions on the exercise in front, each timed on its own. Each is sent once every 600 ms,
+// more than the rate limit of any of them.
+struct TimedAction {
+    const char* name;
+    std::string request;
+};
+const TimedAction kTimedActions[] = {
+    {"remote: dtinfo tj (60)", Get("/interact?uid=10086&cmdname=dtinfo&type=tj")},
+    {"remote: xtinfo", Get("/interact?uid=10086&cmdname=xtinfo")},
+    {"remote: showstat", Get("/interact?uid=10086&cmdname=showstat&action=switch")},
+    {"remote: navigate", Get("/interact?uid=10086&cmdname=navigate&prev=0")},
+};
+const size_t kTimedActionCount = sizeof(kTimedActions) / sizeof(kTimedActions[0]);
 const int kOptionPictures = 4;
 
 struct Load {
-    LoadSamples answers, pulses, remote, dtinfo, xtinfo;
+    LoadSamples answers, pulses, remote;
+    LoadSamples actions[kTimedActionCount];
 };
 
 // Serves this thread's window as a message loop does, waking for each message, until `done` holds or
@@ -114,15 +127,14 @@ bool ServeUntil(const std::atomic<bool>& done, DWORD timeoutMs)
 }
 
 // The remote's requests every 600 ms until `stop`.
-void RunRemote(uint16_t port, const std::atomic<bool>& stop, LoadSamples& remote, LoadSamples& dtinfo,
-               LoadSamples& xtinfo)
+void RunRemote(uint16_t port, const std::atomic<bool>& stop, LoadSamples& remote, LoadSamples* actions)
 {
     while (!stop) {
         const double tick = LoadNowMs();
         for (const std::string& request : kRemoteRequests)
             remote.Add(SendRequest(port, request));
-        dtinfo.Add(SendRequest(port, kDtInfoRequest));
-        xtinfo.Add(SendRequest(port, kXtInfoRequest));
+        for (size_t i = 0; i < kTimedActionCount; ++i)
+            actions[i].Add(SendRequest(port, kTimedActions[i].request));
         const double rest = kRemoteEveryMs - (LoadNowMs() - tick);
         if (rest > 0 && !stop)
             Sleep(static_cast<DWORD>(rest));
@@ -149,17 +161,20 @@ bool RunRound(uint16_t port, Load& load)
     std::atomic<bool> ended{false};
     std::thread round([&] {
         std::atomic<bool> stop{false};
-        LoadSamples remote, dtinfo, xtinfo;
+        LoadSamples remote;
+        LoadSamples actions[kTimedActionCount];
         const double start = LoadNowMs();
-        std::thread remoteThread([&] { RunRemote(port, stop, remote, dtinfo, xtinfo); });
+        std::thread remoteThread([&] { RunRemote(port, stop, remote, actions); });
         RunAnswers(port, load.answers);
         RunBursts(port, kBursts, kBurstSize, kBurstGapMs, PulseGet, load.pulses);
         stop = true;
         remoteThread.join();
-        remote.wallMs = dtinfo.wallMs = xtinfo.wallMs = LoadNowMs() - start;
+        remote.wallMs = LoadNowMs() - start;
         load.remote.Merge(remote);
-        load.dtinfo.Merge(dtinfo);
-        load.xtinfo.Merge(xtinfo);
+        for (size_t i = 0; i < kTimedActionCount; ++i) {
+            actions[i].wallMs = remote.wallMs;
+            load.actions[i].Merge(actions[i]);
+        }
         ended = true;
     });
     const bool inTime = ServeUntil(ended, kRoundLimitMs);
@@ -180,6 +195,8 @@ struct Classroom {
     // Serves the option pictures.
     TestSupport::HttpTestServer pictures;
     XTInfo exercise;
+    // The overlay's window as the remote's popup switches see it: shown.
+    HWND overlayWindow = nullptr;
 
     bool Set()
     {
@@ -272,8 +289,11 @@ struct Classroom {
         open.window->exercise = true;
         open.window->xtParser = std::make_shared<CXtParser>(*res, &exercise);
         open.window->overlay.answering = true;
+        overlayWindow = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 8, 8, nullptr,
+                                        nullptr, nullptr, nullptr);
+        open.window->overlay.hwnd = overlayWindow;
         controller->m_serverRunning = 1;
-        return true;
+        return overlayWindow != nullptr;
     }
 
     void Close()
@@ -281,6 +301,8 @@ struct Classroom {
         if (controller && controller->IsWindow())
             controller->Destroy();
         controller.reset();
+        if (overlayWindow)
+            DestroyWindow(overlayWindow);
         store.reset();
         root.reset();
     }
@@ -660,17 +682,20 @@ int main()
     ReportAgainstBare("phones: answers", oursLoad.answers, bareLoad.answers, goalMet, lost);
     ReportAgainstBare("phones: pulse bursts", oursLoad.pulses, bareLoad.pulses, goalMet, lost);
     ReportAgainstBare("remote every 600 ms", oursLoad.remote, bareLoad.remote, goalMet, lost);
-    // The remote's reads build JSON from the store and the page model: their goal is 3x of bare.
-    bool readsWithin2x = true;
-    ReportAgainstBare("remote: dtinfo tj (60)", oursLoad.dtinfo, bareLoad.dtinfo, readsWithin2x, lost);
-    ReportAgainstBare("remote: xtinfo", oursLoad.xtinfo, bareLoad.xtinfo, readsWithin2x, lost);
-    const bool readsWithin3x = oursLoad.dtinfo.Percentile(0.99) <= 3 * bareLoad.dtinfo.Percentile(0.99) &&
-        oursLoad.xtinfo.Percentile(0.99) <= 3 * bareLoad.xtinfo.Percentile(0.99);
+    // The remote's actions build JSON from the store and the page model or ask the overlay: their goal is
+    // 3x of bare.
+    bool actionsWithin2x = true;
+    bool actionsWithin3x = true;
+    for (size_t i = 0; i < kTimedActionCount; ++i) {
+        ReportAgainstBare(kTimedActions[i].name, oursLoad.actions[i], bareLoad.actions[i], actionsWithin2x, lost);
+        actionsWithin3x =
+            actionsWithin3x && oursLoad.actions[i].Percentile(0.99) <= 3 * bareLoad.actions[i].Percentile(0.99);
+    }
     std::printf("answers taken: %u of %d, each exactly once: %s\n", static_cast<unsigned>(submitted), kPhones * kRounds,
                 answersOnce ? "yes" : "NO");
     std::printf("goal (p99 within 2x of bare, no request lost, each answer taken once): %s\n",
                 goalMet && !lost && answersOnce ? "met" : "NOT met");
-    std::printf("goal of the remote's reads (p99 within 3x of bare): %s\n", readsWithin3x ? "met" : "NOT met");
+    std::printf("goal of the remote's actions (p99 within 3x of bare): %s\n", actionsWithin3x ? "met" : "NOT met");
     const bool answeringChecked = ReportAnswering(answering);
     WSACleanup();
     return lost || !answersOnce || !answeringChecked ? 1 : 0;
