@@ -34,19 +34,6 @@ const int kClassSize = 60;
 // The stand-in's single-choice exercise of every lesson is its first, and its correct answer is A.
 const char kCorrectLetter[] = "A";
 
-// A phone's answer during the class's burst: a program whose UI thread stays busy past the server's
-// wait refuses the request without taking it, and the phone sends it again.
-std::string AnswerFromPhone(const std::string& target)
-{
-    const char kRefused[] = "HTTP/1.1 406";
-    ServerReply reply = Ask(target, kBurstReplyWaitMs);
-    for (int again = 0; again < 3 && reply.status.rfind(kRefused, 0) == 0; ++again) {
-        Sleep(500);
-        reply = Ask(target, kBurstReplyWaitMs);
-    }
-    return reply.body;
-}
-
 // One phone's request of the run: who sends what, and when relative to the others.
 struct PhoneAnswer {
     std::string uid;
@@ -185,10 +172,14 @@ TEST_F(AnsweringRunTest, DISABLED_AClassOfPhonesAnswersAChoiceExerciseAndTheRunI
         if (phones[i].again)
             continue;
         threads.emplace_back([&, i] {
-            replies[i] = AnswerFromPhone(answerRoute + "&xsid=" + phones[i].uid + "&xsda=" + phones[i].letters);
+            replies[i] =
+                E2E::AskServed(answerRoute + "&xsid=" + phones[i].uid + "&xsda=" + phones[i].letters, kBurstReplyWaitMs)
+                    .body;
             if (i + 1 < phones.size() && phones[i + 1].again)
                 replies[i + 1] =
-                    AnswerFromPhone(answerRoute + "&xsid=" + phones[i + 1].uid + "&xsda=" + phones[i + 1].letters);
+                    E2E::AskServed(answerRoute + "&xsid=" + phones[i + 1].uid + "&xsda=" + phones[i + 1].letters,
+                                   kBurstReplyWaitMs)
+                        .body;
         });
     }
     for (std::thread& thread : threads)

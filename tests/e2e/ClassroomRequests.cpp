@@ -12,6 +12,8 @@ namespace {
 const u_short kServerPort = 8888;
 const char kServerUrl[] = "http://127.0.0.1:8888/";
 const DWORD kRetryMs = 500;
+// A refusal of a busy UI thread passes within a second or two; one that stays is the test's answer.
+const int kServedAsks = 3;
 // The server closes the connection after its reply; this many reads take the largest reply it gives.
 const int kMostReads = 64;
 
@@ -57,6 +59,17 @@ ServerReply AskUntilTaken(const std::string& target, DWORD timeoutMs)
     for (DWORD waited = 0; reply.status != kOkStatusLine && waited < timeoutMs; waited += kRetryMs) {
         Sleep(kRetryMs);
         reply = Ask(target);
+    }
+    return reply;
+}
+
+ServerReply AskServed(const std::string& target, DWORD replyWaitMs)
+{
+    const char kRefused[] = "HTTP/1.1 406";
+    ServerReply reply = Ask(target, replyWaitMs);
+    for (int again = 0; again < kServedAsks && reply.status.rfind(kRefused, 0) == 0; ++again) {
+        Sleep(kRetryMs);
+        reply = Ask(target, replyWaitMs);
     }
     return reply;
 }

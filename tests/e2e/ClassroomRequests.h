@@ -34,6 +34,10 @@ ServerReply Ask(const std::string& target, DWORD replyWaitMs = kReplyWaitMs);
 // Asks `target` every 500 ms until the server takes it (the UI thread may be busy loading at first).
 ServerReply AskUntilTaken(const std::string& target, DWORD timeoutMs);
 
+// Asks `target` like Ask, and again, a few times, while the server refuses it unread (406): a UI thread
+// busy past the server's short wait is refused so, and nothing of the request was done.
+ServerReply AskServed(const std::string& target, DWORD replyWaitMs = kReplyWaitMs);
+
 // A multipart post of text fields (name, value) and files (field name, path; the file's own name goes
 // with it) to the server, sent again every 500 ms while its reply's body is not `wanted`, until
 // `timeoutMs`: the last reply's body.

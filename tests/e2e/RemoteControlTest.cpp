@@ -65,7 +65,7 @@ ServerReply Ask(const std::string& target, DWORD replyWaitMs = kReplyWaitMs)
 // The remote's "interact" action with its query (without the teacher's uid): the reply's body.
 std::string Act(const std::string& query)
 {
-    return Ask("/interact?cmdname=" + query + "&uid=" + ServiceTesting::kTeacherUid).body;
+    return E2E::AskServed("/interact?cmdname=" + query + "&uid=" + ServiceTesting::kTeacherUid).body;
 }
 
 // The "resid" members of a group reply, in their order.
