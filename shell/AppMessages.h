@@ -67,7 +67,8 @@ constexpr UINT UWM_RES_PROGRESS_REDRAW = 0x82A3;
 // The phone connection's state for the lesson window's connect button (wParam the state); nothing sends
 // it at present.
 constexpr UINT UWM_SET_CONNECT_STATE = 0x82A4;
-// A resource download made progress (lParam the resource id text).
+// Resource downloads made progress: the lesson window takes the waiting reports from its own queue
+// (nothing in wParam or lParam).
 constexpr UINT UWM_RES_PROGRESS_UPDATE = 0x82A6;
 // An open-question answer was recorded (lParam a heap copy of the AnswerInfo record).
 constexpr UINT UWM_WDT_ANSWER_RECORD = 0x82A7;
