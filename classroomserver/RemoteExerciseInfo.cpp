@@ -138,7 +138,8 @@ void WriteGroupExercises(Utils::JsonWriter& writer, CXtGrpParser& group, Utils::
     writer.EndArray();
 }
 
-// One answer of the class's list: the student's stored answer, or the placeholder of one who has none.
+// One row of the class's list: the student's stored answer, or for one who has not answered a row with
+// "answered" "0" and no letters. A uid of no class student writes nothing.
 void WriteAnswerRow(const StudentMap& students, Utils::JsonWriter& writer, const XTInfo& exercise,
                     const AnswerInfo& answer)
 {

@@ -79,7 +79,7 @@ TEST_F(RouterDispatch, RateLimitsCountFromTheLastAcceptedRequest)
     // A 300 ms action asked every 100 ms: a refusal does not move the clock, so every third is taken.
     std::string taken;
     for (uint32_t at = 5000; at <= 6000; at += 100)
-        taken += action("racectrl", at) == kFailed ? "T" : "-";
+        taken += action("racectrl", at) != kTooFrequent ? "T" : "-";
     EXPECT_EQ("T--T--T--T-", taken);
 
     // The tick's wrap-around is harmless.
