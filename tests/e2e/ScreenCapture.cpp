@@ -8,7 +8,8 @@ namespace E2E {
 
 namespace {
 
-// The screen's pixels, top row first, as 32-bit 0x00RRGGBB; empty when it could not be captured.
+} // namespace
+
 std::vector<std::uint32_t> CaptureScreen(int& width, int& height)
 {
     width = GetSystemMetrics(SM_CXSCREEN);
@@ -38,8 +39,6 @@ std::vector<std::uint32_t> CaptureScreen(int& width, int& height)
     ReleaseDC(nullptr, screen);
     return pixels;
 }
-
-} // namespace
 
 std::vector<int> CountScreenColours(const std::vector<COLORREF>& colours, int tolerance)
 {

@@ -11,6 +11,9 @@
 
 namespace E2E {
 
+// The screen's pixels, top row first, as 32-bit 0x00RRGGBB; empty when it could not be captured.
+std::vector<std::uint32_t> CaptureScreen(int& width, int& height);
+
 // How many pixels of the screen have each colour, each channel within `tolerance`.
 std::vector<int> CountScreenColours(const std::vector<COLORREF>& colours, int tolerance);
 

@@ -1,5 +1,7 @@
 #include "tests/e2e/ScreenColours.h"
 
+#include "tests/e2e/ScreenCapture.h"
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -37,24 +39,11 @@ std::string FlatBmp(int width, int height, COLORREF colour)
 std::vector<ColourSpot> FindScreenColours(const std::vector<COLORREF>& colours)
 {
     std::vector<ColourSpot> spots(colours.size());
-    const int width = GetSystemMetrics(SM_CXSCREEN);
-    const int height = GetSystemMetrics(SM_CYSCREEN);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (bitmap && bits) {
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-        SelectObject(memory, old);
-        const auto* pixel = static_cast<const std::uint32_t*>(bits);
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint32_t> pixels = CaptureScreen(width, height);
+    if (!pixels.empty()) {
+        const std::uint32_t* pixel = pixels.data();
         const auto alike = [](int a, int b) { return std::abs(a - b) <= kColourTolerance; };
         std::vector<long long> sumX(colours.size(), 0), sumY(colours.size(), 0);
         for (int i = 0; i < width * height; ++i) {
@@ -74,10 +63,6 @@ std::vector<ColourSpot> FindScreenColours(const std::vector<COLORREF>& colours)
                                    static_cast<LONG>(sumY[c] / spots[c].count)};
         }
     }
-    if (bitmap)
-        DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
     return spots;
 }
 
