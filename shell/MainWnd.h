@@ -132,9 +132,12 @@ public:
     // kServerUiCallMs (a UI thread that does not take the call counts as "no"). Ready: a lesson window
     // whose dialog is up, and the server enabled.
     static constexpr DWORD kServerUiCallMs = 2000;
-    bool IsLessonWindowReady();
+    // A student's answer waits longer for a busy UI thread: refused, it is lost, while a late reply only
+    // keeps the phone waiting. The server's one thread is held at most this long.
+    static constexpr DWORD kAnswerUiCallMs = 10000;
+    bool IsLessonWindowReady(DWORD waitMs = kServerUiCallMs);
     // The current resource's window; the shared reference keeps it for as long as the caller holds it.
-    std::shared_ptr<ResourceWindow> FindCurrentWindow();
+    std::shared_ptr<ResourceWindow> FindCurrentWindow(DWORD waitMs = kServerUiCallMs);
     // The current window's key command `code` when there is a lesson window; false otherwise.
     bool KeyCurrentWindow(int code);
     // The lesson window's rows, copied on its thread; false without a lesson window or its list.

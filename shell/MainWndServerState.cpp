@@ -7,15 +7,15 @@
 #include "datastore/DbManager.h"
 #include "foundation/WindowThreadCall.h"
 
-bool CMainWnd::IsLessonWindowReady()
+bool CMainWnd::IsLessonWindowReady(DWORD waitMs)
 {
     bool ready = false;
     Utils::CallOnWindowThread(
-        GetHwnd(), [&] { ready = m_serverRunning && m_courseDlg && m_courseDlg->IsWindow(); }, kServerUiCallMs);
+        GetHwnd(), [&] { ready = m_serverRunning && m_courseDlg && m_courseDlg->IsWindow(); }, waitMs);
     return ready;
 }
 
-std::shared_ptr<ResourceWindow> CMainWnd::FindCurrentWindow()
+std::shared_ptr<ResourceWindow> CMainWnd::FindCurrentWindow(DWORD waitMs)
 {
     std::shared_ptr<ResourceWindow> window;
     Utils::CallOnWindowThread(
@@ -24,7 +24,7 @@ std::shared_ptr<ResourceWindow> CMainWnd::FindCurrentWindow()
             if (m_openResources && m_curRes)
                 window = m_openResources->FindByResource(m_curRes);
         },
-        kServerUiCallMs);
+        waitMs);
     return window;
 }
 

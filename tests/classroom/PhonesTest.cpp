@@ -6,6 +6,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/StringUtils.h"
 #include "shell/AppMessages.h"
+#include "shell/MainWnd.h"
 #include "tests/classroomserver/RouterFixture.h"
 #include "tests/support/ClassroomHost.h"
 #include "tests/support/TempFolder.h"
@@ -92,6 +93,22 @@ TEST_F(PhonesTest, SixtyPhonesAnswerARunAndEachAnswerIsTakenOnceAsASortedSet)
         EXPECT_EQ(c.body, reply.body) << c.what;
     }
     EXPECT_EQ(static_cast<size_t>(ServiceTesting::kClassSize), Overlay().submitted.size()) << "nothing more taken";
+}
+
+// A phone's answer that arrives while the program's UI thread is busy for seconds (a long repaint on a
+// slow machine) is waited for and taken, not refused: refused, the student's answer would be lost.
+TEST_F(PhonesTest, AnAnswerSentWhileTheUiThreadIsBusyForSecondsIsTakenOnceItIsFree)
+{
+    StartAnswering();
+    ServerTest::RawReply reply;
+    std::thread phone([&] { reply = ServerTest::Get(Port(), AnswerTarget(StudentUid(9), "C"), 30000); });
+    // Longer than the server's ordinary wait for the UI thread.
+    Sleep(3 * CMainWnd::kServerUiCallMs / 2);
+    ASSERT_TRUE(RunOffUiThread([&] { phone.join(); }));
+    EXPECT_EQ(200, reply.status);
+    EXPECT_EQ(kTaken, reply.body);
+    ASSERT_EQ(1u, Overlay().submitted.size());
+    EXPECT_EQ(StudentUid(9) + " C " + kFridayLesson + " " + kMultipleChoice, Overlay().submitted[0]);
 }
 
 // A written answer's pictures are kept in the student's own folder below the teacher's, in the order
