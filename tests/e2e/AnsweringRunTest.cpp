@@ -7,6 +7,7 @@
 #include "tests/e2e/ClassroomRequests.h"
 #include "tests/e2e/LessonDriving.h"
 #include "tests/support/ServiceFixture.h"
+#include "tests/support/windriver/WinDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +31,12 @@ const DWORD kEndMs = 30000;
 // machine may take seconds for the last of them.
 const DWORD kBurstReplyWaitMs = 30000;
 const int kRowCheckBoxId = 1058;
+const int kLoginButtonId = 150;
 const int kClassSize = 60;
 // The stand-in's single-choice exercise of every lesson is its first, and its correct answer is A.
 const char kCorrectLetter[] = "A";
+const char kTaken[] = "{\"status\":\"1\"}";
+const char kNotTaken[] = "{\"status\":\"0\"}";
 
 // One phone's request of the run: who sends what, and when relative to the others.
 struct PhoneAnswer {
@@ -91,6 +95,98 @@ protected:
         return query.eof() ? std::string() : std::string(query.getStringField(0));
     }
 
+    // The exercise of a run: the single choice of another school day's first lesson.
+    struct RunExercise {
+        std::string day;
+        std::string kcid;
+        std::string xtid;
+    };
+    static RunExercise OtherDaysChoice()
+    {
+        const SYSTEMTIME other = E2E::OtherSchoolDay();
+        RunExercise run;
+        run.day = Utils::FormatString("%d-%02d-%02d", other.wYear, other.wMonth, other.wDay);
+        run.kcid = Utils::FormatString("7001%04d%02d%02d0", other.wYear, other.wMonth, other.wDay);
+        run.xtid = "x" + run.kcid + "0";
+        return run;
+    }
+
+    static std::string Teacher() { return std::string("&uid=") + ServiceTesting::kTeacherUid; }
+
+    // The remote moves the lesson window to the run's day, whose rows it lists, and the teacher opens
+    // the exercise's row. Failures are fatal to the caller's test.
+    void OpenRunExercise(HWND lesson, const RunExercise& run)
+    {
+        ASSERT_EQ(E2E::kOkStatusLine, E2E::AskUntilTaken("/tchinfo?classid=7001" + Teacher(), kStepMs).status);
+        ASSERT_EQ(E2E::kOkStatusLine, Ask("/getcourse?date=" + run.day + Teacher(), E2E::kLoadReplyWaitMs).status);
+        const std::vector<std::string> ids = E2E::LessonResourceIds(run.kcid, run.day);
+        const auto exercise = std::find(ids.begin(), ids.end(), run.xtid);
+        ASSERT_NE(ids.end(), exercise) << "the lesson lists its single-choice exercise";
+        std::vector<HWND> rows;
+        for (DWORD waited = 0; rows.size() < ids.size() && waited < kStepMs; waited += 200) {
+            Sleep(200);
+            rows = E2E::ResourceRowsTopDown(lesson, kRowCheckBoxId);
+        }
+        ASSERT_EQ(ids.size(), rows.size());
+        std::wstring message;
+        ASSERT_NE(nullptr,
+                  E2E::OpenRow(ProcessId(), rows[static_cast<size_t>(exercise - ids.begin())], kStepMs, &message))
+            << "message: \"" << Utils::WideToUtf8(message) << "\"";
+    }
+
+    // Starts a run of the open exercise; true once the program takes answers, which `phone` (an answer
+    // route) asks until it is taken.
+    static bool StartRun(const std::string& phone)
+    {
+        if (Ask("/startset?time=3" + Teacher()).body != kTaken)
+            return false;
+        // The start is taken on the UI thread: the phone asks until it is.
+        for (int tries = 0; tries < 20; ++tries) {
+            if (Ask(phone).body == kTaken)
+                return true;
+            Sleep(200);
+        }
+        return false;
+    }
+
+    // Stops the run; true once a late phone (`phone`, an answer already taken) is told it is over.
+    static bool StopRun(const std::string& phone)
+    {
+        if (Ask("/startset?x=1" + Teacher()).body != kTaken)
+            return false;
+        for (int tries = 0; tries < 20; ++tries) {
+            if (Ask(phone).body == kNotTaken)
+                return true;
+            Sleep(200);
+        }
+        return false;
+    }
+
+    // The answer runs the stand-in received: uid to the sent option ids, one map per upload.
+    static std::vector<std::map<std::string, std::string>> UploadedRuns(const std::string& xtid)
+    {
+        std::vector<std::map<std::string, std::string>> runs;
+        const Json::Value uploads = ServiceTesting::Control("uploads", {{"kind", "answers"}});
+        for (const Json::Value& upload : uploads["data"]) {
+            EXPECT_EQ(xtid, upload["xtid"].asString());
+            std::map<std::string, std::string> sent;
+            for (const Json::Value& answer : upload["answers"])
+                sent[answer["uid"].asString()] = answer["sxda"].asString();
+            runs.push_back(sent);
+        }
+        return runs;
+    }
+
+    // The service takes a choice as the ids of the chosen options: the stand-in names option A "<xtid>o1".
+    static std::map<std::string, std::string> AsOptionIds(const std::map<std::string, std::string>& letters,
+                                                          const std::string& xtid)
+    {
+        std::map<std::string, std::string> options;
+        for (const auto& student : letters)
+            options[student.first] = xtid + "o" + std::to_string(student.second[0] - 'A' + 1);
+        return options;
+    }
+
     static void HoldForScreenshot()
     {
         if (GetEnvironmentVariableW(L"OLVIX_E2E_HOLD", nullptr, 0) != 0)
@@ -103,47 +199,22 @@ protected:
 // Sixty phones answer the single-choice exercise within a second: each student keeps the later of two
 // answers, a letter set a single choice cannot hold and a uid of no class student are refused, and an
 // answer after the stop is not taken. The stop stores one row per student, marks the run for upload and
-// sends it once, with exactly the kept answers, and the chart comes up by itself. Disabled until it has
-// been seen to pass against the stand-in: enable with --gtest_also_run_disabled_tests.
-TEST_F(AnsweringRunTest, DISABLED_AClassOfPhonesAnswersAChoiceExerciseAndTheRunIsStoredAndSentOnce)
+// sends it once, with exactly the kept answers, and the chart comes up by itself.
+TEST_F(AnsweringRunTest, AClassOfPhonesAnswersAChoiceExerciseAndTheRunIsStoredAndSentOnce)
 {
     const HWND lesson = TeachTheClass();
     ASSERT_NE(nullptr, lesson);
-    const std::string teacher = std::string("&uid=") + ServiceTesting::kTeacherUid;
-    ASSERT_EQ(E2E::kOkStatusLine, E2E::AskUntilTaken("/tchinfo?classid=7001" + teacher, kStepMs).status);
-
-    // The remote moves the window to another school day's first lesson, whose rows it lists.
-    const SYSTEMTIME other = E2E::OtherSchoolDay();
-    const std::string day = Utils::FormatString("%d-%02d-%02d", other.wYear, other.wMonth, other.wDay);
-    const std::string kcid = Utils::FormatString("7001%04d%02d%02d0", other.wYear, other.wMonth, other.wDay);
-    const std::string xtid = "x" + kcid + "0";
-    ASSERT_EQ(E2E::kOkStatusLine, Ask("/getcourse?date=" + day + teacher, E2E::kLoadReplyWaitMs).status);
-    const std::vector<std::string> ids = E2E::LessonResourceIds(kcid, day);
-    const auto exercise = std::find(ids.begin(), ids.end(), xtid);
-    ASSERT_NE(ids.end(), exercise) << "the lesson lists its single-choice exercise";
-    std::vector<HWND> rows;
-    for (DWORD waited = 0; rows.size() < ids.size() && waited < kStepMs; waited += 200) {
-        Sleep(200);
-        rows = E2E::ResourceRowsTopDown(lesson, kRowCheckBoxId);
-    }
-    ASSERT_EQ(ids.size(), rows.size());
-    std::wstring message;
-    ASSERT_NE(nullptr, E2E::OpenRow(ProcessId(), rows[static_cast<size_t>(exercise - ids.begin())], kStepMs, &message))
-        << "message: \"" << Utils::WideToUtf8(message) << "\"";
+    const RunExercise run = OtherDaysChoice();
+    const std::string& kcid = run.kcid;
+    const std::string& xtid = run.xtid;
+    OpenRunExercise(lesson, run);
+    ASSERT_FALSE(HasFatalFailure());
 
     // Before the start no answer is taken.
     const std::string answerRoute = "/myanswer?classid=7001&xtid=" + xtid + "&kcid=" + kcid;
     EXPECT_EQ("{\"status\":\"0\"}", Ask(answerRoute + "&xsid=7001001&xsda=A").body);
-    ASSERT_EQ("{\"status\":\"1\"}", Ask("/startset?time=3" + teacher).body);
-    // The start is taken on the UI thread: the last student's phone asks until it is.
     const std::string lastPhone = answerRoute + "&xsid=7001060&xsda=" + std::string(1, "DBCA"[kClassSize % 4]);
-    std::string first;
-    for (int tries = 0; tries < 20 && first != "{\"status\":\"1\"}"; ++tries) {
-        first = Ask(lastPhone).body;
-        if (first != "{\"status\":\"1\"}")
-            Sleep(200);
-    }
-    ASSERT_EQ("{\"status\":\"1\"}", first) << "the run started";
+    ASSERT_TRUE(StartRun(lastPhone)) << "the run started";
 
     // Every student answers, in letters spread over the options; every fifth answers twice, changing
     // the letter; one sends two letters first, which a single choice does not take; a uid of no class.
@@ -190,30 +261,20 @@ TEST_F(AnsweringRunTest, DISABLED_AClassOfPhonesAnswersAChoiceExerciseAndTheRunI
         const std::string expected = unknown ? "-1" : refused ? "0" : "1";
         EXPECT_EQ("{\"status\":\"" + expected + "\"}", replies[i]) << phones[i].uid << " " << phones[i].letters;
     }
+    // The remote shows the answer states: a tile per student.
+    EXPECT_EQ(kTaken, E2E::AskServed("/interact?cmdname=ansstate" + Teacher(), kStepMs).body);
+    HoldForScreenshot();
 
-    ASSERT_EQ("{\"status\":\"1\"}", Ask("/startset" + std::string("?x=1") + teacher).body);
-    // The stop is taken on the UI thread: a late phone is told so once it is. It sends the letter it
-    // sent before, so that one taken before the stop changes nothing.
-    std::string late;
-    for (int tries = 0; tries < 20 && late != "{\"status\":\"0\"}"; ++tries) {
-        late = Ask(answerRoute + "&xsid=7001003&xsda=" + kept["7001003"]).body;
-        if (late != "{\"status\":\"0\"}")
-            Sleep(200);
-    }
-    EXPECT_EQ("{\"status\":\"0\"}", late) << "an answer after the stop";
+    // A late phone sends the letter it sent before, so that one taken before the stop changes nothing.
+    EXPECT_TRUE(StopRun(answerRoute + "&xsid=7001003&xsda=" + kept["7001003"])) << "an answer after the stop";
 
     // The stop sends the run once, with exactly the kept answers.
     const ULONGLONG uploadDeadline = GetTickCount64() + kStepMs;
     while (ServiceTesting::Requests("/Class/answer").size() == 0 && GetTickCount64() < uploadDeadline)
         Sleep(200);
-    const Json::Value uploads = ServiceTesting::Control("uploads", {{"kind", "answers"}})["data"];
-    ASSERT_EQ(1u, uploads.size()) << uploads.toStyledString();
-    EXPECT_EQ(xtid, uploads[0]["xtid"].asString());
-    EXPECT_EQ(kcid, uploads[0]["kcid"].asString());
-    std::map<std::string, std::string> sent;
-    for (const Json::Value& answer : uploads[0]["answers"])
-        sent[answer["uid"].asString()] = answer["sxda"].asString();
-    EXPECT_EQ(kept, sent);
+    const std::vector<std::map<std::string, std::string>> uploads = UploadedRuns(xtid);
+    ASSERT_EQ(1u, uploads.size());
+    EXPECT_EQ(AsOptionIds(kept, xtid), uploads[0]);
 
     HoldForScreenshot();
     EXPECT_EQ(0, RunProgram(L"-exit", kEndMs));
@@ -232,4 +293,51 @@ TEST_F(AnsweringRunTest, DISABLED_AClassOfPhonesAnswersAChoiceExerciseAndTheRunI
         EXPECT_EQ(student.second, found->second.first) << student.first;
         EXPECT_EQ(student.second == kCorrectLetter ? "1" : "0", found->second.second) << student.first;
     }
+}
+
+// Offline, a run is stored and kept for sending, and nothing reaches the service; the next online
+// sign-in sends it once. The online session before it stores the class, the day's lesson and the exercise.
+TEST_F(AnsweringRunTest, ARunTakenOfflineIsSentOnceAtTheNextOnlineSignIn)
+{
+    const RunExercise run = OtherDaysChoice();
+    HWND lesson = TeachTheClass();
+    ASSERT_NE(nullptr, lesson);
+    OpenRunExercise(lesson, run);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(0, RunProgram(L"-exit", kEndMs));
+    ASSERT_EQ(0, WaitExit(kEndMs));
+
+    lesson = TeachTheClass(true);
+    ASSERT_NE(nullptr, lesson);
+    OpenRunExercise(lesson, run);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string answerRoute = "/myanswer?classid=7001&xtid=" + run.xtid + "&kcid=" + run.kcid;
+    const std::map<std::string, std::string> kept = {
+        {"7001001", "A"}, {"7001002", "B"}, {"7001003", "C"}, {"7001004", "D"}};
+    ASSERT_TRUE(StartRun(answerRoute + "&xsid=7001001&xsda=A")) << "the run started";
+    for (const auto& student : kept)
+        EXPECT_EQ(
+            kTaken,
+            E2E::AskServed(answerRoute + "&xsid=" + student.first + "&xsda=" + student.second, kBurstReplyWaitMs).body)
+            << student.first;
+    ASSERT_TRUE(StopRun(answerRoute + "&xsid=7001001&xsda=A")) << "the run stopped";
+    EXPECT_EQ(0, RunProgram(L"-exit", kEndMs));
+    ASSERT_EQ(0, WaitExit(kEndMs));
+    EXPECT_EQ(0u, ServiceTesting::Requests("/Class/answer").size()) << "nothing sent offline";
+    EXPECT_EQ("1", UploadMark(run.xtid)) << "kept for sending";
+
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(E2E::SignInAs(WaitForProgramWindow(L"#32770", L"", kStepMs), L"wangfang",
+                              Utils::Utf8ToWide(ServiceTesting::kTeacherPassword), kLoginButtonId));
+    const ULONGLONG deadline = GetTickCount64() + kStepMs;
+    while (ServiceTesting::Requests("/Class/answer").empty() && GetTickCount64() < deadline)
+        Sleep(200);
+    const std::vector<std::map<std::string, std::string>> uploads = UploadedRuns(run.xtid);
+    ASSERT_EQ(1u, uploads.size());
+    EXPECT_EQ(AsOptionIds(kept, run.xtid), uploads[0]);
+    WinDriver::AnswerBox(ProcessId(), L"取消", kStepMs);
+    EXPECT_EQ(0, RunProgram(L"-exit", kEndMs));
+    EXPECT_EQ(0, WaitExit(kEndMs));
+    EXPECT_EQ(1u, ServiceTesting::Requests("/Class/answer").size()) << "sent once";
+    EXPECT_EQ("2", UploadMark(run.xtid));
 }

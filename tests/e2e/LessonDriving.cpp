@@ -15,6 +15,7 @@ const DWORD kPollMs = 100;
 const DWORD kStartMs = 30000;
 const DWORD kStepMs = 20000;
 const int kLoginButtonId = 150;
+const int kOfflineButtonId = 1040;
 // The launcher's first tile, "讲课", and the stand-in's class 7001.
 const int kTeachTileId = 200;
 const wchar_t kClassName[] = L"初一(1)班";
@@ -72,7 +73,12 @@ bool SignInAs(HWND login, const std::wstring& account, const std::wstring& passw
     for (HWND control : WinDriver::Descendants(login))
         if (WinDriver::ClassOf(control) == L"Edit")
             edits.push_back(control);
-    return edits.size() == 2 && WinDriver::TypeText(edits[0], account) && WinDriver::TypeText(edits[1], password) &&
+    if (edits.size() != 2)
+        return false;
+    // The dialog shows the account of the last sign-in; typing adds to what a box holds.
+    for (HWND edit : edits)
+        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    return WinDriver::TypeText(edits[0], account) && WinDriver::TypeText(edits[1], password) &&
         WinDriver::Click(GetDlgItem(login, buttonId));
 }
 
@@ -105,11 +111,13 @@ HWND TeachClass(DWORD processId, HWND client, int tileId, const std::wstring& cl
 }
 
 HWND SignInAndTeach(DWORD processId, HWND login, const std::wstring& account, const std::wstring& password,
-                    const std::wstring& className, DWORD stepMs)
+                    const std::wstring& className, DWORD stepMs, bool offline)
 {
-    if (login == nullptr || !SignInAs(login, account, password, kLoginButtonId))
+    if (login == nullptr || !SignInAs(login, account, password, offline ? kOfflineButtonId : kLoginButtonId))
         return nullptr;
-    WinDriver::AnswerBox(processId, L"取消", stepMs);
+    // Offline, the program asks the service nothing, so no newer version is offered.
+    if (!offline)
+        WinDriver::AnswerBox(processId, L"取消", stepMs);
     const HWND client = WaitForDialog(
         processId, [](HWND wnd) { return DescendantById(wnd, kTeachTileId) != nullptr; }, stepMs);
     if (client == nullptr)
@@ -167,12 +175,12 @@ HWND OpenRow(DWORD processId, HWND row, DWORD timeoutMs, std::wstring* message)
     return window;
 }
 
-HWND LessonSession::TeachTheClass()
+HWND LessonSession::TeachTheClass(bool offline)
 {
     if (!Start())
         return nullptr;
     return SignInAndTeach(ProcessId(), WaitForProgramWindow(L"#32770", L"", kStartMs), L"wangfang",
-                          Utils::Utf8ToWide(ServiceTesting::kTeacherPassword), kClassName, kStepMs);
+                          Utils::Utf8ToWide(ServiceTesting::kTeacherPassword), kClassName, kStepMs, offline);
 }
 
 } // namespace E2E

@@ -48,15 +48,16 @@ HWND OpenRow(DWORD processId, HWND row, DWORD timeoutMs, std::wstring* message);
 // A session that takes the program to the lesson window of the stand-in's class 7001.
 class LessonSession : public ProgramSession {
 protected:
-    // Starts the client, signs the fixture teacher in online, declines the newer version the stand-in
-    // offers and teaches the class: its lesson window, else null.
-    HWND TeachTheClass();
+    // Starts the client, signs the fixture teacher in online (declining the newer version the stand-in
+    // offers) or offline, and teaches the class: its lesson window, else null. Offline needs an earlier
+    // online sign-in in the same data root.
+    HWND TeachTheClass(bool offline = false);
 };
 
-// Signs the account in on the sign-in dialog `login`, declines the newer version the stand-in offers and
-// teaches the class whose button names `className` ("讲课", then the class): the lesson window, captioned
-// with its day, or null. Each step waits up to `stepMs`.
+// Signs the account in on the sign-in dialog `login`, online (declining the newer version the stand-in
+// offers) or offline, and teaches the class whose button names `className` ("讲课", then the class): the
+// lesson window, captioned with its day, or null. Each step waits up to `stepMs`.
 HWND SignInAndTeach(DWORD processId, HWND login, const std::wstring& account, const std::wstring& password,
-                    const std::wstring& className, DWORD stepMs);
+                    const std::wstring& className, DWORD stepMs, bool offline = false);
 
 } // namespace E2E
