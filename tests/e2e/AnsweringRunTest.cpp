@@ -187,6 +187,12 @@ protected:
         return options;
     }
 
+    static Json::Value RaceUploads()
+    {
+        const Json::Value uploads = ServiceTesting::Control("uploads", {{"kind", "race_results"}});
+        return uploads["data"];
+    }
+
     static void HoldForScreenshot()
     {
         if (GetEnvironmentVariableW(L"OLVIX_E2E_HOLD", nullptr, 0) != 0)
@@ -199,7 +205,7 @@ protected:
 // Sixty phones answer the single-choice exercise within a second: each student keeps the later of two
 // answers, a letter set a single choice cannot hold and a uid of no class student are refused, and an
 // answer after the stop is not taken. The stop stores one row per student, marks the run for upload and
-// sends it once, with exactly the kept answers, and the chart comes up by itself.
+// sends it once, with exactly the kept answers, and the chart comes up by itself. A race follows.
 TEST_F(AnsweringRunTest, AClassOfPhonesAnswersAChoiceExerciseAndTheRunIsStoredAndSentOnce)
 {
     const HWND lesson = TeachTheClass();
@@ -277,9 +283,34 @@ TEST_F(AnsweringRunTest, AClassOfPhonesAnswersAChoiceExerciseAndTheRunIsStoredAn
     EXPECT_EQ(AsOptionIds(kept, xtid), uploads[0]);
 
     HoldForScreenshot();
+
+    // Then a race, which the remote opens and starts: the first of two phones wins it, and its one
+    // record reaches the service once.
+    const std::string raceControl = "/interact?cmdname=racectrl" + Teacher() + "&action=";
+    ASSERT_EQ(kTaken, E2E::AskServed(raceControl + "open", kStepMs).body);
+    ASSERT_EQ(kTaken, E2E::AskServed(raceControl + "start", kStepMs).body);
+    const std::string buzzIn = "/qiangda?classid=7001&xsid=";
+    // The start is taken on the UI thread: until then a buzz-in is told the race has not begun.
+    std::string winner;
+    for (int tries = 0; tries < 20; ++tries) {
+        winner = E2E::AskServed(buzzIn + "7001011", kStepMs).body;
+        if (winner.find("\"status\":\"-1\"") == std::string::npos)
+            break;
+        Sleep(200);
+    }
+    EXPECT_EQ(kTaken, winner) << "the first buzz-in wins";
+    // The second loses: "0" while the win is being shown, a refusal once the race has ended with it.
+    const std::string second = E2E::AskServed(buzzIn + "7001012", kStepMs).body;
+    EXPECT_TRUE(second == kNotTaken || second.find("\"status\":\"-1\"") != std::string::npos) << second;
+    const ULONGLONG raceDeadline = GetTickCount64() + kStepMs;
+    while (RaceUploads().size() == 0 && GetTickCount64() < raceDeadline)
+        Sleep(200);
+    EXPECT_EQ(1u, RaceUploads().size());
+
     EXPECT_EQ(0, RunProgram(L"-exit", kEndMs));
     EXPECT_EQ(0, WaitExit(kEndMs));
     EXPECT_EQ(1u, ServiceTesting::Requests("/Class/answer").size()) << "sent once";
+    EXPECT_EQ(1u, RaceUploads().size()) << "the race sent once";
 
     // The store lives in memory and is written back at exit: one row per student with the later answer
     // and its scoring, and the run marked sent.
