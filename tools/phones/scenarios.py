@@ -21,6 +21,12 @@ PACING_MARGIN_MS = 30
 # seeded letter sets.
 DEMO_EXERCISE = "1"
 DTSTATE_POLL_SECONDS = 0.5
+# The program refuses a request unread (HTTP 406) while its window thread is too busy to answer the server;
+# a phone that must be served asks again, a bounded number of times.
+REFUSED_TRIES = 10
+REFUSED_PAUSE_SECONDS = 0.5
+# A lesson whose resources are still loading is answered "-1"; the remote asks again.
+DETAIL_TRIES = 3
 FILE_URL = re.compile(rb'https?://[^"\s]+/file\?path=[^"\s]*')
 
 
@@ -46,6 +52,8 @@ class Context:
         self.wire = wire.Wire(args.host, args.port, args.timeout)
         self.results = []
         self.last_sent = {}
+        # Whether a request the program refused unread is sent again (the demo must be served).
+        self.resend_refused = False
 
     def out_of_time(self):
         return time.monotonic() >= self.deadline or len(self.results) >= self.args.max_requests
@@ -64,12 +72,28 @@ class Context:
         return result
 
     def get(self, role, route, query):
+        return self.served(lambda: self.send_get(role, route, query))
+
+    def action(self, role, name, query, overrides=()):
+        return self.served(lambda: self.send_action(role, name, query, overrides))
+
+    def served(self, send):
+        """Sends once, or with resend_refused until the program reads the request."""
+        result = send()
+        for _ in range(REFUSED_TRIES if self.resend_refused else 0):
+            if result is None or result.status != 406:
+                break
+            time.sleep(REFUSED_PAUSE_SECONDS)
+            result = send()
+        return result
+
+    def send_get(self, role, route, query):
         if self.out_of_time():
             return None
         self.pace(route, ROUTE_LIMITS_MS.get(route, 0))
         return self.record(self.wire.get(role, route, query))
 
-    def action(self, role, name, query, overrides=()):
+    def send_action(self, role, name, query, overrides):
         """An "interact" action with its keys, after its own limit has passed."""
         if self.out_of_time():
             return None
@@ -127,11 +151,12 @@ def fetch_files(ctx, result):
 
 
 def first_lesson(result):
+    """The first lesson of a "getcourse" reply; homework ("lx" "1") is not answered in class."""
     try:
         lessons = json.loads(result.body.decode("utf-8", "replace")).get("dataList", [])
-        return lessons[0].get("id") if lessons else None
     except (AttributeError, ValueError):
         return None
+    return next((row.get("id") for row in lessons if isinstance(row, dict) and row.get("lx") != "1"), None)
 
 
 def remote_lesson_start(ctx):
@@ -198,11 +223,15 @@ def demo(ctx):
     results shown, the next resource, the tab list and the lesson's tab closed; --pause seconds between
     the remote's steps let a viewer follow them."""
     a = ctx.args
+    ctx.resend_refused = True
     teacher = [("uid", a.teacher)]
     ctx.get("remote", "tchinfo", teacher + [("classid", a.class_id)])
     lesson = first_lesson(ctx.get("remote", "getcourse", teacher + [("date", a.date)])) or a.lesson
     exercise = "x" + lesson + DEMO_EXERCISE
-    detail = ctx.get("remote", "kcdetail", teacher + [("kcid", lesson), ("date", a.date)])
+    for _ in range(DETAIL_TRIES):
+        detail = ctx.get("remote", "kcdetail", teacher + [("kcid", lesson), ("date", a.date)])
+        if detail is None or detail.reply_status() != "-1":
+            break
     order = resource_order(detail, exercise) if detail else None
     ctx.action("remote", "open", teacher, [("kcid", lesson), ("zyid", exercise), ("order", order or "1")])
     wait_for_state(ctx, "2")
