@@ -1,6 +1,11 @@
+#include "foundation/Clock.h"
+#include "foundation/DateUtils.h"
 #include "foundation/StringUtils.h"
+#include "tests/e2e/ClassroomRequests.h"
 #include "tests/e2e/LessonDriving.h"
+#include "tests/e2e/PhoneClient.h"
 #include "tests/e2e/ProgramSession.h"
+#include "tests/e2e/ScreenCapture.h"
 #include "tests/support/ServiceFixture.h"
 #include "tests/workspace/BrowserRecorder.h"
 
@@ -23,8 +28,11 @@ const int kLoginButtonId = 150;
 const int kSchoolComboId = 1041;
 // The launcher's first tile, "讲课".
 const int kTeachTileId = 200;
-// The week bar's Monday.
-const int kMondayButtonId = 301;
+// The week bar's Wednesday and Thursday.
+const int kWednesdayButtonId = 303;
+const int kWednesday = 3;
+const int kThursday = 4;
+const int kSunday = 7;
 // Each row of the lesson's resources holds a check box of this id. Every lesson and homework of the
 // stand-in has five materials and four exercises; a homework adds its requirement, a day's third lesson
 // a web link.
@@ -46,9 +54,31 @@ const int kSendSelectAllId = 1051;
 const int kSendRowCheckId = 1052;
 const wchar_t kReminderText[] = L"还有课程没有发送给：";
 const wchar_t kReminderClass[] = L"初一(1)班";
+// The calendar every lesson lists (".pdf"), second row of a homework after its requirement.
+const char kCalendarFile[] = "/files/material/m9001.pdf";
+const std::size_t kCalendarRow = 1;
+// The calendar is about 600 bytes: 48-byte chunks make a dozen progress steps.
+const char kCalendarChunk[] = "48";
+// Seconds between chunks. A day's first card is fetched ahead as soon as it shows. Opened on Wednesday,
+// or on a Sunday without lessons, the window fetches the calendar for Wednesday's rows: a few seconds
+// show the pie grow. Opened on another day with lessons, the calendar starts there and must still be on
+// its way once Wednesday's rows are shown (a row takes the running transfer's reports): it comes slower.
+const char kCalendarDelayFetchedOnWednesday[] = "0.6";
+const char kCalendarDelayFetchedOnAnotherDay[] = "1.2";
+// A row's pie and its outline (0xFEA5E52D), and the done mark's green disc.
+const COLORREF kPieColour = RGB(0xA5, 0xE5, 0x2D);
+const COLORREF kDoneMarkColour = RGB(58, 145, 33);
+const int kMarkTolerance = 8;
+// Fewer pixels than a quarter of the 20-pixel disc may be edge blending of anything else.
+const int kLeastMarkPixels = 40;
+// The overlay of an opened resource, like every layered window of the program.
+const wchar_t kLayeredWindowClass[] = L"QmLayeredWnd";
 
 class LessonStartTest : public ProgramSession {
 protected:
+    // For the classroom server's replies.
+    E2E::WinsockScope m_winsock;
+
     // Signs the fixture teacher in; the client dialog that follows, or null.
     HWND SignInToClientDialog()
     {
@@ -86,6 +116,65 @@ protected:
 
     template<typename Match> HWND WaitFor(Match match) const { return E2E::WaitForDialog(ProcessId(), match, kStepMs); }
 
+    // The shown layered windows of the program: the overlay of an opened resource and its parts.
+    std::vector<HWND> ShownLayeredWindows() const
+    {
+        WinDriver::WindowQuery query;
+        query.className = kLayeredWindowClass;
+        query.processId = ProcessId();
+        query.visibleOnly = true;
+        return WinDriver::FindWindows(query);
+    }
+
+    // Presses a week bar button until the window's title names `weekday`; true once it does. Sent, not
+    // posted: presses queued while the window is busy would all be taken at once after.
+    static bool ShowWeekday(HWND lesson, int buttonId, const wchar_t* weekday)
+    {
+        const HWND button = Descendant(lesson, buttonId);
+        const auto shown = [&] { return WinDriver::ReadText(lesson).find(weekday) != std::wstring::npos; };
+        const ULONGLONG deadline = GetTickCount64() + kStepMs;
+        while (button != nullptr && !shown() && GetTickCount64() < deadline) {
+            DWORD_PTR result = 0;
+            SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL, kStepMs, &result);
+            for (int i = 0; i < 10 && !shown(); ++i)
+                Sleep(200);
+        }
+        return shown();
+    }
+
+    // 1 Monday ... 7 Sunday, as the week bar counts.
+    static int WeekdayOf(const Utils::DateTime& day)
+    {
+        SYSTEMTIME date = {};
+        date.wYear = static_cast<WORD>(day.year);
+        date.wMonth = static_cast<WORD>(day.month);
+        date.wDay = static_cast<WORD>(day.day);
+        FILETIME file = {};
+        SystemTimeToFileTime(&date, &file);
+        FileTimeToSystemTime(&file, &date);
+        return date.wDayOfWeek == 0 ? 7 : date.wDayOfWeek;
+    }
+    // The day `weekday` of the week the program's today (its UTC+8 clock) lies in: the week bar's week.
+    static Utils::DateTime ThisWeeksDay(int weekday)
+    {
+        Utils::DateTime day = Utils::Today();
+        Utils::AddDays(day, weekday - WeekdayOf(day));
+        return day;
+    }
+
+    // The lesson cards the window holds for a day it shows, as the classroom's remote reads them: the
+    // reply's lessons, each with its "lx" ("0" a lesson, "1" a homework), in the cards' order.
+    static std::vector<std::string> CardKinds(const std::string& day)
+    {
+        const std::string teacher = std::string("&uid=") + ServiceTesting::kTeacherUid;
+        const E2E::ServerReply reply = E2E::AskServed("/getcourse?date=" + day + teacher, E2E::kLoadReplyWaitMs);
+        std::vector<std::string> kinds;
+        const std::string key = "{\"lx\":\"";
+        for (size_t at = reply.body.find(key); at != std::string::npos; at = reply.body.find(key, at + 1))
+            kinds.push_back(reply.body.substr(at + key.size(), 1));
+        return kinds;
+    }
+
     static HWND Descendant(HWND parent, int id) { return E2E::DescendantById(parent, id); }
     static std::vector<HWND> RowsTopDown(HWND lesson) { return E2E::ResourceRowsTopDown(lesson, kRowCheckBoxId); }
     static std::vector<std::wstring> ComboTexts(HWND combo)
@@ -115,9 +204,12 @@ protected:
 } // namespace
 
 // The fixture teacher signs in, sees both schools, opens "讲课", chooses 初一(1)班 and teaches: the
-// service records the start and the lesson window shows; the service's day has lessons not yet sent, so
-// the reminder comes up and two lessons chosen in its send dialog reach the service; closing the lesson
-// window goes back to a new client dialog, and "-exit" ends the program with 0.
+// service records the start and the lesson window shows. Wednesday holds four cards; its homework's
+// calendar, served slowly, shows its pie, then its done mark, and opens under its overlay until Escape;
+// the video goes to the browser, an exercise opens its page, and "〉" shows Thursday's four cards. The
+// service's day has lessons not yet sent, so the reminder comes up and two lessons chosen in its send
+// dialog reach the service; closing the lesson window goes back to a new client dialog, and "-exit" ends
+// the program with 0.
 TEST_F(LessonStartTest, AClassChoiceStartsTheLessonAndClosingItGivesANewClientDialog)
 {
     // Stands in for the bundled browser of the program started below, which inherits its log's name.
@@ -152,7 +244,12 @@ TEST_F(LessonStartTest, AClassChoiceStartsTheLessonAndClosingItGivesANewClientDi
         return ServiceTesting::Requests("/Course/lecturesList").size() +
             ServiceTesting::Requests("/Homework/lecturesList").size();
     };
-    const Json::ArrayIndex asked = resourceRequests();
+    const int today = WeekdayOf(Utils::Today());
+    const bool calendarFirstOnAnotherDay = today != kWednesday && today != kSunday;
+    ServiceTesting::Fault(
+        kCalendarFile, "slow_file", 1,
+        {{"delay", calendarFirstOnAnotherDay ? kCalendarDelayFetchedOnAnotherDay : kCalendarDelayFetchedOnWednesday},
+         {"chunk", kCalendarChunk}});
     PostMessageW(first, BM_CLICK, 0, 0);
     const HWND lesson = WaitForLessonWindow();
     ASSERT_NE(nullptr, lesson);
@@ -174,45 +271,77 @@ TEST_F(LessonStartTest, AClassChoiceStartsTheLessonAndClosingItGivesANewClientDi
             Sleep(100);
     }
     EXPECT_TRUE(dayAsked) << ServiceTesting::Requests("/Course/lists").toStyledString();
-    // Monday always has lessons: its button shows them as cards, and the first card's resources are asked
-    // (on a Monday the day's first lesson is asked for by itself). A press while a lesson loads is not
-    // taken, so it is repeated until the resources are asked.
-    const HWND monday = Descendant(lesson, kMondayButtonId);
-    ASSERT_NE(nullptr, monday);
-    bool resourcesAsked = false;
-    const ULONGLONG resourcesDeadline = GetTickCount64() + kStepMs;
-    while (!resourcesAsked && GetTickCount64() < resourcesDeadline) {
-        PostMessageW(monday, BM_CLICK, 0, 0);
-        Sleep(500);
-        resourcesAsked = resourceRequests() > asked;
-    }
-    EXPECT_TRUE(resourcesAsked);
-    // The chosen card's rows fill the resource area.
+    // Wednesday has three lessons and a homework: four cards, the homework's first. Its rows fill the
+    // resource area (a press while a lesson loads is not taken; on a Wednesday it is the day shown).
+    const std::string wednesday = Utils::FormatDate(ThisWeeksDay(kWednesday));
+    ASSERT_TRUE(ShowWeekday(lesson, kWednesdayButtonId, L"星期三")) << Utils::WideToUtf8(WinDriver::ReadText(lesson));
+    const std::vector<std::string> wednesdayCards = CardKinds(wednesday);
+    EXPECT_EQ((std::vector<std::string>{"1", "0", "0", "0"}), wednesdayCards);
+    const std::string homework =
+        "7001" + wednesday.substr(0, 4) + wednesday.substr(5, 2) + wednesday.substr(8, 2) + "9";
+    EXPECT_FALSE(E2E::LessonResourceIds(homework, wednesday).empty());
     std::size_t rows = 0;
     const ULONGLONG rowsDeadline = GetTickCount64() + kStepMs;
     while (rows < kLeastRows && GetTickCount64() < rowsDeadline) {
         Sleep(200);
-        rows = 0;
-        for (HWND control : WinDriver::Descendants(lesson))
-            rows += GetDlgCtrlID(control) == kRowCheckBoxId ? 1 : 0;
+        rows = RowsTopDown(lesson).size();
     }
     EXPECT_GE(rows, kLeastRows);
     EXPECT_LE(rows, kMostRows);
 
-    // The homework's second row is its calendar (".pdf", first of its materials): a click on its title
-    // downloads it if need be and opens the document window; Escape hides it and the lesson window is
-    // there again.
+    // The slow calendar's row shows its pie growing while it comes, then the done mark.
+    int leastPie = 0;
+    int mostPie = 0;
+    bool done = false;
+    const ULONGLONG calendarDeadline = GetTickCount64() + kStepMs * 2;
+    while (!done && GetTickCount64() < calendarDeadline) {
+        const std::vector<HWND> shown = RowsTopDown(lesson);
+        if (shown.size() > kCalendarRow) {
+            RECT box = {};
+            GetWindowRect(shown[kCalendarRow], &box);
+            const std::vector<int> counts = E2E::CountColoursIn(box, {kPieColour, kDoneMarkColour}, kMarkTolerance);
+            if (counts[0] > 0) {
+                leastPie = leastPie == 0 ? counts[0] : std::min(leastPie, counts[0]);
+                mostPie = std::max(mostPie, counts[0]);
+            }
+            done = counts[0] == 0 && counts[1] >= kLeastMarkPixels;
+        }
+        if (!done)
+            Sleep(150);
+    }
+    EXPECT_GT(mostPie, leastPie) << "the pie grows";
+    EXPECT_TRUE(done) << "the done mark follows";
+    EXPECT_EQ(1u, ServiceTesting::Requests(kCalendarFile).size());
+
+    // A click on its title opens the document window under its overlay; Escape hides both and the
+    // lesson window is there again.
     const std::vector<HWND> shown = RowsTopDown(lesson);
-    ASSERT_GE(shown.size(), 2u);
+    ASSERT_GT(shown.size(), kCalendarRow);
     RECT row = {};
-    GetClientRect(shown[1], &row);
+    GetClientRect(shown[kCalendarRow], &row);
     const LPARAM title = MAKELPARAM(kRowTitleX, row.bottom / 2);
-    PostMessageW(shown[1], WM_LBUTTONDOWN, MK_LBUTTON, title);
-    PostMessageW(shown[1], WM_LBUTTONUP, 0, title);
+    const std::vector<HWND> layeredBefore = ShownLayeredWindows();
+    PostMessageW(shown[kCalendarRow], WM_LBUTTONDOWN, MK_LBUTTON, title);
+    PostMessageW(shown[kCalendarRow], WM_LBUTTONUP, 0, title);
     const HWND document = WaitForProgramWindow(kResourceWindowClass, L"", kStepMs);
     ASSERT_NE(nullptr, document);
+    const auto newlyShown = [&] {
+        std::vector<HWND> found;
+        for (HWND wnd : ShownLayeredWindows())
+            if (std::find(layeredBefore.begin(), layeredBefore.end(), wnd) == layeredBefore.end())
+                found.push_back(wnd);
+        return found;
+    };
+    std::vector<HWND> overlay = newlyShown();
+    for (DWORD waited = 0; overlay.empty() && waited < kStepMs; waited += 200) {
+        Sleep(200);
+        overlay = newlyShown();
+    }
+    EXPECT_FALSE(overlay.empty());
     PostMessageW(document, WM_KEYUP, VK_ESCAPE, 0);
     EXPECT_TRUE(WaitHidden(document));
+    for (HWND part : overlay)
+        EXPECT_TRUE(WaitHidden(part));
     EXPECT_TRUE(IsWindowVisible(lesson));
 
     // The homework's next row is its video (".mp4"): a click opens it at once, as a page of its own in
@@ -248,21 +377,12 @@ TEST_F(LessonStartTest, AClassChoiceStartsTheLessonAndClosingItGivesANewClientDi
     EXPECT_TRUE(WaitHidden(exercise));
     EXPECT_TRUE(IsWindowVisible(lesson));
 
-    // "〉" moves the week bar a day on, to Tuesday, as the window's title says: that day's lessons are
-    // asked and its first card's resources. A press while a lesson loads is not taken.
+    // "〉" moves the week bar a day on, to Thursday, as the window's title says: that day's four cards,
+    // the homework's first, whose resources are asked.
     const Json::ArrayIndex beforeNext = resourceRequests();
-    const HWND next = Descendant(lesson, kNextDayButtonId);
-    ASSERT_NE(nullptr, next);
-    const auto onTuesday = [&] { return WinDriver::ReadText(lesson).find(L"星期二") != std::wstring::npos; };
+    ASSERT_TRUE(ShowWeekday(lesson, kNextDayButtonId, L"星期四")) << Utils::WideToUtf8(WinDriver::ReadText(lesson));
+    EXPECT_EQ((std::vector<std::string>{"1", "0", "0", "0"}), CardKinds(Utils::FormatDate(ThisWeeksDay(kThursday))));
     const ULONGLONG nextDeadline = GetTickCount64() + kStepMs;
-    while (!onTuesday() && GetTickCount64() < nextDeadline) {
-        // Sent, not posted: presses queued while the window is busy would all be taken at once after.
-        DWORD_PTR result = 0;
-        SendMessageTimeoutW(next, BM_CLICK, 0, 0, SMTO_NORMAL, kStepMs, &result);
-        for (int i = 0; i < 10 && !onTuesday(); ++i)
-            Sleep(200);
-    }
-    EXPECT_TRUE(onTuesday()) << WinDriver::ReadText(lesson);
     while (resourceRequests() == beforeNext && GetTickCount64() < nextDeadline)
         Sleep(200);
     EXPECT_GT(resourceRequests(), beforeNext);

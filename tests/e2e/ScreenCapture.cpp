@@ -1,5 +1,6 @@
 #include "tests/e2e/ScreenCapture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -42,14 +43,31 @@ std::vector<std::uint32_t> CaptureScreen(int& width, int& height)
 
 std::vector<int> CountScreenColours(const std::vector<COLORREF>& colours, int tolerance)
 {
+    const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return CountColoursIn(screen, colours, tolerance);
+}
+
+std::vector<int> CountColoursIn(const RECT& area, const std::vector<COLORREF>& colours, int tolerance)
+{
     std::vector<int> counts(colours.size(), 0);
     int width = 0, height = 0;
+    const std::vector<std::uint32_t> pixels = CaptureScreen(width, height);
+    if (pixels.empty())
+        return counts;
+    const int left = std::max(0, static_cast<int>(area.left));
+    const int top = std::max(0, static_cast<int>(area.top));
+    const int right = std::min(width, static_cast<int>(area.right));
+    const int bottom = std::min(height, static_cast<int>(area.bottom));
     const auto alike = [tolerance](int a, int b) { return std::abs(a - b) <= tolerance; };
-    for (const std::uint32_t pixel : CaptureScreen(width, height)) {
-        const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-        for (size_t c = 0; c < colours.size(); ++c) {
-            if (alike(r, GetRValue(colours[c])) && alike(g, GetGValue(colours[c])) && alike(b, GetBValue(colours[c])))
-                ++counts[c];
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            const std::uint32_t pixel = pixels[static_cast<size_t>(y) * width + x];
+            const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+            for (size_t c = 0; c < colours.size(); ++c) {
+                if (alike(r, GetRValue(colours[c])) && alike(g, GetGValue(colours[c])) &&
+                    alike(b, GetBValue(colours[c])))
+                    ++counts[c];
+            }
         }
     }
     return counts;

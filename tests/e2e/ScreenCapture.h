@@ -16,6 +16,8 @@ std::vector<std::uint32_t> CaptureScreen(int& width, int& height);
 
 // How many pixels of the screen have each colour, each channel within `tolerance`.
 std::vector<int> CountScreenColours(const std::vector<COLORREF>& colours, int tolerance);
+// The same for the part of the screen inside `area` (screen coordinates), such as one window's rectangle.
+std::vector<int> CountColoursIn(const RECT& area, const std::vector<COLORREF>& colours, int tolerance);
 
 // A 24-bit BMP file of `width` x `height` pixels given top row first as 0x00RRGGBB.
 std::string Bmp24(int width, int height, const std::vector<std::uint32_t>& pixels);
