@@ -18,6 +18,7 @@
 #include "shell/MainWnd.h"
 #include "webclient/AnswerPolls.h"
 #include "workspace/CourseNavPanel.h"
+#include "workspace/CourseResView.h"
 #include "workspace/OpenCourseTab.h"
 #include "workspace/OpenDownload.h"
 #include "workspace/SplitResView.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -65,8 +67,12 @@ void CCourseDlg::ShowCourse(const ClassResInfo& lecture, const std::shared_ptr<C
     m_answersLoaded = 0;
     m_shownCourse = course;
     SetResList(ResInfoCatList());
-    if (m_splitter && m_splitter->IsWindow())
+    // The old rows go and the new ones come with one repaint of the area, when this returns.
+    std::optional<ResRedrawPause> pause;
+    if (m_splitter && m_splitter->IsWindow()) {
+        pause.emplace(m_splitter->GetResPanel());
         m_splitter->GetResPanel().ClearGroups();
+    }
     if (!course) {
         m_resourcesShown = 1;
         return;
@@ -93,8 +99,8 @@ void CCourseDlg::ShowCourse(const ClassResInfo& lecture, const std::shared_ptr<C
             view->AddEmptyGroup(courseTitle);
         else
             AddResourceRows(courseTitle, rows, numbered);
-        m_splitter->GetResPanel().Relayout();
     }
+    pause.reset();
     SetResList(std::move(rows));
     if (IsHomeworkCourse(*course) && !IsControllerOnline() && m_courseList && m_courseList->IsWindow()) {
         m_courseList->GetView().SetFinishCount(course->id, std::atoi(lecture.tjrs.c_str()));

@@ -338,16 +338,36 @@ BOOL CCourseResPanel::OnInitDialog()
 
 void CCourseResPanel::ClearGroups()
 {
+    const ResRedrawPause pause(*this);
     m_view.ClearGroups();
-    Relayout();
 }
 
 void CCourseResPanel::Relayout()
 {
-    if (!IsWindow())
+    if (!IsWindow() || m_redrawPauses > 0)
         return;
     RelayoutScrollPanel(*this, m_view);
     ::RedrawWindow(GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void CCourseResPanel::PauseRedraw()
+{
+    if (m_redrawPauses++ > 0 || !m_view.IsWindow())
+        return;
+    // Turning drawing on again shows a window: a hidden view stays as it is.
+    m_viewFrozen = (m_view.GetStyle() & WS_VISIBLE) != 0;
+    if (m_viewFrozen)
+        m_view.SendMessage(WM_SETREDRAW, FALSE, 0);
+}
+
+void CCourseResPanel::ResumeRedraw()
+{
+    if (m_redrawPauses == 0 || --m_redrawPauses > 0)
+        return;
+    if (m_viewFrozen && m_view.IsWindow())
+        m_view.SendMessage(WM_SETREDRAW, TRUE, 0);
+    m_viewFrozen = false;
+    Relayout();
 }
 
 BOOL CCourseResPanel::DrawBackground(Win32xx::CDC* dc, const RECT* client)

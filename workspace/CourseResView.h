@@ -107,6 +107,9 @@ public:
 
 protected:
     INT_PTR DialogProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // OnDraw paints the whole view; an erase before it would fill the lesson's full height for nothing,
+    // and hiding, moving or destroying each row erases the view under it.
+    BOOL DrawBackground(Win32xx::CDC*, const RECT*) override { return TRUE; }
     BOOL OnEraseBkgnd(Win32xx::CDC*) override { return TRUE; }
     void OnDraw(Win32xx::CDC* dc) override;
 
@@ -128,8 +131,12 @@ public:
 
     CCourseResView& GetView() { return m_view; }
     void ClearGroups();
-    // Lays the view out again for the panel's client size.
+    // Lays the view out again for the panel's client size and repaints it; waits for the end of a pause.
     void Relayout();
+    // While a lesson's rows are destroyed or made, the view is neither redrawn nor laid out for each row;
+    // the last pause to end lays it out and repaints it once. Use ResRedrawPause.
+    void PauseRedraw();
+    void ResumeRedraw();
 
     BOOL DrawBackground(Win32xx::CDC* dc, const RECT* client) override;
 
@@ -140,4 +147,18 @@ protected:
 
 private:
     CCourseResView m_view;
+    int m_redrawPauses = 0;
+    // The view was shown when the pause began: only then is its drawing turned off and on again.
+    bool m_viewFrozen = false;
+};
+
+class ResRedrawPause {
+public:
+    explicit ResRedrawPause(CCourseResPanel& panel) : m_panel(panel) { m_panel.PauseRedraw(); }
+    ~ResRedrawPause() { m_panel.ResumeRedraw(); }
+    ResRedrawPause(const ResRedrawPause&) = delete;
+    ResRedrawPause& operator=(const ResRedrawPause&) = delete;
+
+private:
+    CCourseResPanel& m_panel;
 };

@@ -234,6 +234,41 @@ TEST_F(LessonResourcesTest, ALessonWithoutResourcesShowsItsGroupAlone)
     EXPECT_EQ(5u, RowTitles(View()).size());
 }
 
+// The rows of another lesson replace the old ones in one go: the area shows again with each row in its
+// place and painted; an area that was hidden stays hidden until it is shown.
+TEST_F(LessonResourcesTest, AnotherLessonsRowsTakeTheirPlacesAndAHiddenAreaStaysHidden)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Show(FourExercises(), Lesson("k1", "分数的意义"));
+    ClassResInfo lecture;
+    lecture.id = "k2";
+    lecture.groups["jksc"] = {Row("m7", "1", "讲义", "", ".pdf"), Row("x7", "2", "乘法", "danxt")};
+    Show(lecture, Lesson("k2", "分数的乘法"));
+    CCourseResView& view = View();
+    ASSERT_TRUE(IsWindowVisible(view.GetHwnd()));
+    const int h = ResPaneStyle::Get().rowHeight;
+    const RECT viewBox = view.GetWindowRect();
+    // Below the lesson's title, one row height each, as wide as the area.
+    int slot = 1;
+    view.ForEachRow([&](CResInfoPane& row) {
+        const RECT box = row.GetWindowRect();
+        EXPECT_TRUE(IsWindowVisible(row.GetHwnd()));
+        EXPECT_EQ(viewBox.top + slot * h, box.top);
+        EXPECT_EQ(viewBox.right - viewBox.left, box.right - box.left);
+        EXPECT_FALSE(GetUpdateRect(row.GetHwnd(), nullptr, FALSE));
+        ++slot;
+    });
+    EXPECT_EQ(3, slot);
+    EXPECT_FALSE(GetUpdateRect(view.GetHwnd(), nullptr, FALSE));
+
+    view.ShowWindow(SW_HIDE);
+    Show(FourExercises(), Lesson("k1", "分数的意义"));
+    EXPECT_EQ(0, GetWindowLongW(view.GetHwnd(), GWL_STYLE) & WS_VISIBLE);
+    view.ShowWindow(SW_SHOW);
+    ASSERT_NE(nullptr, FindRow("x4"));
+    EXPECT_TRUE(IsWindowVisible(FindRow("x4")->GetHwnd()));
+}
+
 // One group cannot be collapsed; with two, each can, and expanding shows every category header again.
 TEST_F(LessonResourcesTest, GroupsCollapseOnlyWhenThereAreSeveral)
 {
