@@ -71,11 +71,25 @@ bool ShowCourse(CMainWnd& owner, const std::string& courseId, const Deadline& de
     return owner.m_classResCache.Wait(deadline.Remaining());
 }
 
+bool ShowCourseData(CMainWnd& owner, const std::string& courseId, const std::string& day, const Deadline& deadline)
+{
+    return ShowDay(owner, day, deadline) && (courseId.empty() || ShowCourse(owner, courseId, deadline));
+}
+
 } // namespace
 
 bool RequestRouter::EnsureCourseData(RequestRouter& router, const std::string& courseId, const std::string& day)
 {
+    return ShowCourseData(router.Owner(), courseId, day, Deadline(kCourseDataWaitMs));
+}
+
+bool RequestRouter::ReadLessonRows(RequestRouter& router, const std::string& courseId, const std::string& day,
+                                   std::vector<CourseResInfo>& rows)
+{
     const Deadline deadline(kCourseDataWaitMs);
     CMainWnd& owner = router.Owner();
-    return ShowDay(owner, day, deadline) && (courseId.empty() || ShowCourse(owner, courseId, deadline));
+    // The lesson window builds the rows in the UI step that stores the lesson's resources, which on a slow
+    // machine outlasts a UI call's usual limit: the rows are read within what is left of the same wait.
+    return ShowCourseData(owner, courseId, day, deadline) &&
+        owner.GetShownResources(rows, std::max(deadline.Remaining(), CMainWnd::kServerUiCallMs));
 }

@@ -60,11 +60,12 @@ void WriteNeighbourRes(Utils::JsonWriter& writer, const CourseResInfo& res)
     writer.EndObject();
 }
 
-// The shown lesson `kcid` lists resource `zyid`; both only compared.
-bool LessonListsResource(CMainWnd& owner, const std::string& kcid, const std::string& zyid)
+// The lesson `kcid` of `day`, once shown, lists resource `zyid`; both only compared.
+bool LessonListsResource(RequestRouter& router, const std::string& kcid, const std::string& day,
+                         const std::string& zyid)
 {
     std::vector<CourseResInfo> rows;
-    if (zyid.empty() || !owner.GetShownResources(rows))
+    if (zyid.empty() || !RequestRouter::ReadLessonRows(router, kcid, day, rows))
         return false;
     return std::any_of(rows.begin(), rows.end(),
                        [&](const CourseResInfo& row) { return row.kcid == kcid && row.zyid == zyid; });
@@ -86,8 +87,8 @@ void RequestRouter::OnActOpen(RequestRouter& router, QueryMap& query, std::strin
     const bool inGroup = IsExerciseGroupType(kcid);
     if (!inGroup) {
         std::string day;
-        if (!ReadDay(QueryValue(query, "date"), day) || !EnsureCourseData(router, kcid, day) ||
-            !LessonListsResource(owner, kcid, QueryValue(query, "zyid"))) {
+        if (!ReadDay(QueryValue(query, "date"), day) ||
+            !LessonListsResource(router, kcid, day, QueryValue(query, "zyid"))) {
             WriteStatusJson(reply, "0");
             return;
         }

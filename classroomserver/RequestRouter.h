@@ -69,6 +69,10 @@ public:
     // non-empty `courseId`, to that lesson of the day and until its resources are in. False when the
     // wait ran out or the day has no such lesson (nothing is asked of the window for it).
     static bool EnsureCourseData(RequestRouter& router, const std::string& courseId, const std::string& day);
+    // EnsureCourseData for a lesson, then copies of the rows the lesson window shows of it, in display
+    // order. False when a wait ran out or the window could not list them.
+    static bool ReadLessonRows(RequestRouter& router, const std::string& courseId, const std::string& day,
+                               std::vector<CourseResInfo>& rows);
 
     // The remote's window and tab actions.
     static void OnActOpen(RequestRouter& router, QueryMap& query, std::string& reply);

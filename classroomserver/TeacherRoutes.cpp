@@ -72,8 +72,7 @@ void RequestRouter::OnKcDetail(RequestRouter& router, QueryMap& query, std::stri
     std::string day;
     std::vector<CourseResInfo> rows;
     // The day and the lesson are checked before the lesson window is asked to show them.
-    if (!IsPlainId(kcid) || !ReadDay(query["date"], day) || !EnsureCourseData(router, kcid, day) ||
-        !owner.GetShownResources(rows)) {
+    if (!IsPlainId(kcid) || !ReadDay(query["date"], day) || !ReadLessonRows(router, kcid, day, rows)) {
         WriteStatusJson(reply, "-1");
         return;
     }

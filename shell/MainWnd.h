@@ -140,8 +140,9 @@ public:
     std::shared_ptr<ResourceWindow> FindCurrentWindow(DWORD waitMs = kServerUiCallMs);
     // The current window's key command `code` when there is a lesson window; false otherwise.
     bool KeyCurrentWindow(int code);
-    // The lesson window's rows, copied on its thread; false without a lesson window or its list.
-    bool GetShownResources(std::vector<CourseResInfo>& rows);
+    // The lesson window's rows, copied on its thread once it is free, waiting at most `waitMs`; false
+    // without a lesson window or its list, or when the thread stayed busy.
+    bool GetShownResources(std::vector<CourseResInfo>& rows, DWORD waitMs);
     // What the remote's exercise-group actions read of the lesson window, taken on the UI thread.
     struct XtGroupView {
         // Null without a lesson window, or when the UI thread did not take the call.

@@ -240,17 +240,20 @@ void CMainWnd::OnClassResResult(WPARAM wParam, LPARAM lParam)
 
 void CMainWnd::ApplyClassRes(const std::string& lessonId, bool fromService, bool synchronised)
 {
+    if (fromService)
+        Store().SetClassResSyncState(m_teacher.uid, GetCurClassId(), lessonId, GetDateKey(),
+                                     synchronised ? kSyncFetched : kSyncToFetch);
+    // The reply for a lesson the teacher has left while it was fetched is kept in the store only: the
+    // cache the classroom server waits on holds the chosen lesson's resources, or none until they come.
+    if (GetCurCourseId() != lessonId)
+        return;
     m_classResCache.Reset();
     ClassResInfo resources;
     Store().LoadClassRes(lessonId, m_teacher.uid, resources);
     m_classResCache.Store(resources);
-    if (fromService)
-        Store().SetClassResSyncState(m_teacher.uid, GetCurClassId(), lessonId, GetDateKey(),
-                                     synchronised ? kSyncFetched : kSyncToFetch);
     if (!m_courseDlg)
         return;
-    if (GetCurCourseId() == lessonId)
-        m_courseDlg->ShowCourse(resources, GetCurCourse());
+    m_courseDlg->ShowCourse(resources, GetCurCourse());
     m_courseDlg->HideLoading();
 }
 

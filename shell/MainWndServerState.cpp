@@ -48,11 +48,11 @@ void CMainWnd::LoadSubmitCounts(const std::vector<std::string>& lessonIds, std::
     Store().LoadSubmitCounts(m_teacher.uid, lessonIds, counts);
 }
 
-bool CMainWnd::GetShownResources(std::vector<CourseResInfo>& rows)
+bool CMainWnd::GetShownResources(std::vector<CourseResInfo>& rows, DWORD waitMs)
 {
     bool listed = false;
     Utils::CallOnWindowThread(
-        GetHwnd(), [&] { listed = m_courseDlg && m_courseDlg->GetShownResources(rows); }, kServerUiCallMs);
+        GetHwnd(), [&] { listed = m_courseDlg && m_courseDlg->GetShownResources(rows); }, waitMs);
     return listed;
 }
 

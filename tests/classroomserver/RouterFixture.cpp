@@ -17,6 +17,10 @@ namespace {
 
 // A hidden pop-up dialog of the program's resources stands in for the lesson window's own.
 const UINT kHiddenDialogTemplate = 177;
+// The lesson window's timer for a lesson's resources that come late, and how late: well after the
+// router saw the lesson chosen (it looks every 20 ms).
+const UINT_PTR kLateResourcesTimer = 77;
+const UINT kLateResourcesMs = 300;
 
 // The recording manager, noting on which thread each window was looked up: windows belong to the UI thread.
 class ThreadNotingOpenResources : public ShellTest::FakeOpenResources {
@@ -44,6 +48,27 @@ std::string StudentUid(int number)
 
 ShownLessonWindow::ShownLessonWindow() : LessonWindow(kHiddenDialogTemplate)
 {
+}
+
+void ShownLessonWindow::ShowCourse(const ClassResInfo& resources, const std::shared_ptr<CourseInfo>&)
+{
+    if (buildMs == 0 || !GetOwner())
+        return;
+    lateResources = resources;
+    GetOwner()->m_classResCache.Reset();
+    ::SetTimer(GetHwnd(), kLateResourcesTimer, kLateResourcesMs, nullptr);
+}
+
+INT_PTR ShownLessonWindow::DialogProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_TIMER && wParam == kLateResourcesTimer) {
+        ::KillTimer(GetHwnd(), kLateResourcesTimer);
+        if (GetOwner())
+            GetOwner()->m_classResCache.Store(lateResources);
+        Sleep(buildMs);
+        return TRUE;
+    }
+    return LessonWindow::DialogProc(message, wParam, lParam);
 }
 
 void ShownLessonWindow::SelectDate(const std::string& day)

@@ -38,7 +38,11 @@ public:
 
     void SelectDate(const std::string& day) override;
     std::string GetCurDate() override { return date; }
-    void ShowCourse(const ClassResInfo&, const std::shared_ptr<CourseInfo>&) override { }
+    // With `buildMs`, the lesson's resources come a little later in a step of their own, as the web
+    // service's reply does, and building its rows then takes `buildMs` of that step, as a long lesson's
+    // rows do on a slow machine.
+    void ShowCourse(const ClassResInfo& resources, const std::shared_ptr<CourseInfo>&) override;
+    INT_PTR DialogProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void ShowBlankPage(bool) override { }
     void HideCourseViews() override { }
     void ShowLoading() override { }
@@ -77,6 +81,8 @@ public:
     // is told, unless the test makes the window ignore the choice.
     bool ignoreCourses = false;
     std::vector<CourseResInfo> rows;
+    DWORD buildMs = 0;
+    ClassResInfo lateResources;
     // The course tabs by lesson id.
     std::map<std::string, std::unique_ptr<ShellTest::FakeTab>> tabs;
     bool answersLoaded = false;

@@ -13,7 +13,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <map>
 #include <string>
 #include <thread>
@@ -30,10 +29,11 @@ const DWORD kEndMs = 30000;
 // A class answering at once queues its answers behind one another on the program's UI thread; a slow
 // machine may take seconds for the last of them.
 const DWORD kBurstReplyWaitMs = 30000;
-const int kRowCheckBoxId = 1058;
 const int kLoginButtonId = 150;
 const int kClassSize = 60;
-// The stand-in's single-choice exercise of every lesson is its first, and its correct answer is A.
+// The stand-in's single-choice exercise of every lesson is its first ("x<kcid>0"), and its correct answer
+// is A.
+const int kSingleChoice = 0;
 const char kCorrectLetter[] = "A";
 const char kTaken[] = "{\"status\":\"1\"}";
 const char kNotTaken[] = "{\"status\":\"0\"}";
@@ -95,44 +95,7 @@ protected:
         return query.eof() ? std::string() : std::string(query.getStringField(0));
     }
 
-    // The exercise of a run: the single choice of another school day's first lesson.
-    struct RunExercise {
-        std::string day;
-        std::string kcid;
-        std::string xtid;
-    };
-    static RunExercise OtherDaysChoice()
-    {
-        const SYSTEMTIME other = E2E::OtherSchoolDay();
-        RunExercise run;
-        run.day = Utils::FormatString("%d-%02d-%02d", other.wYear, other.wMonth, other.wDay);
-        run.kcid = Utils::FormatString("7001%04d%02d%02d0", other.wYear, other.wMonth, other.wDay);
-        run.xtid = "x" + run.kcid + "0";
-        return run;
-    }
-
     static std::string Teacher() { return std::string("&uid=") + ServiceTesting::kTeacherUid; }
-
-    // The remote moves the lesson window to the run's day, whose rows it lists, and the teacher opens
-    // the exercise's row. Failures are fatal to the caller's test.
-    void OpenRunExercise(HWND lesson, const RunExercise& run)
-    {
-        ASSERT_EQ(E2E::kOkStatusLine, E2E::AskUntilTaken("/tchinfo?classid=7001" + Teacher(), kStepMs).status);
-        ASSERT_EQ(E2E::kOkStatusLine, Ask("/getcourse?date=" + run.day + Teacher(), E2E::kLoadReplyWaitMs).status);
-        const std::vector<std::string> ids = E2E::LessonResourceIds(run.kcid, run.day);
-        const auto exercise = std::find(ids.begin(), ids.end(), run.xtid);
-        ASSERT_NE(ids.end(), exercise) << "the lesson lists its single-choice exercise";
-        std::vector<HWND> rows;
-        for (DWORD waited = 0; rows.size() < ids.size() && waited < kStepMs; waited += 200) {
-            Sleep(200);
-            rows = E2E::ResourceRowsTopDown(lesson, kRowCheckBoxId);
-        }
-        ASSERT_EQ(ids.size(), rows.size());
-        std::wstring message;
-        ASSERT_NE(nullptr,
-                  E2E::OpenRow(ProcessId(), rows[static_cast<size_t>(exercise - ids.begin())], kStepMs, &message))
-            << "message: \"" << Utils::WideToUtf8(message) << "\"";
-    }
 
     // Starts a run of the open exercise; true once the program takes answers, which `phone` (an answer
     // route) asks until it is taken.
@@ -210,11 +173,10 @@ TEST_F(AnsweringRunTest, AClassOfPhonesAnswersAChoiceExerciseAndTheRunIsStoredAn
 {
     const HWND lesson = TeachTheClass();
     ASSERT_NE(nullptr, lesson);
-    const RunExercise run = OtherDaysChoice();
+    const E2E::OpenedExercise run = E2E::OpenOtherDayExercise(ProcessId(), lesson, kSingleChoice, kStepMs);
+    ASSERT_NE(nullptr, run.window) << run.failure;
     const std::string& kcid = run.kcid;
     const std::string& xtid = run.xtid;
-    OpenRunExercise(lesson, run);
-    ASSERT_FALSE(HasFatalFailure());
 
     // Before the start no answer is taken.
     const std::string answerRoute = "/myanswer?classid=7001&xtid=" + xtid + "&kcid=" + kcid;
@@ -330,18 +292,18 @@ TEST_F(AnsweringRunTest, AClassOfPhonesAnswersAChoiceExerciseAndTheRunIsStoredAn
 // sign-in sends it once. The online session before it stores the class, the day's lesson and the exercise.
 TEST_F(AnsweringRunTest, ARunTakenOfflineIsSentOnceAtTheNextOnlineSignIn)
 {
-    const RunExercise run = OtherDaysChoice();
     HWND lesson = TeachTheClass();
     ASSERT_NE(nullptr, lesson);
-    OpenRunExercise(lesson, run);
-    ASSERT_FALSE(HasFatalFailure());
+    const E2E::OpenedExercise stored = E2E::OpenOtherDayExercise(ProcessId(), lesson, kSingleChoice, kStepMs);
+    ASSERT_NE(nullptr, stored.window) << stored.failure;
     ASSERT_EQ(0, RunProgram(L"-exit", kEndMs));
     ASSERT_EQ(0, WaitExit(kEndMs));
 
     lesson = TeachTheClass(true);
     ASSERT_NE(nullptr, lesson);
-    OpenRunExercise(lesson, run);
-    ASSERT_FALSE(HasFatalFailure());
+    const E2E::OpenedExercise run = E2E::OpenOtherDayExercise(ProcessId(), lesson, kSingleChoice, kStepMs);
+    ASSERT_NE(nullptr, run.window) << run.failure;
+    EXPECT_EQ(stored.xtid, run.xtid);
     const std::string answerRoute = "/myanswer?classid=7001&xtid=" + run.xtid + "&kcid=" + run.kcid;
     const std::map<std::string, std::string> kept = {
         {"7001001", "A"}, {"7001002", "B"}, {"7001003", "C"}, {"7001004", "D"}};

@@ -23,6 +23,8 @@ const wchar_t kClassName[] = L"初一(1)班";
 const int kRowTitleX = 100;
 const wchar_t kResourceWindowClass[] = L"VqOpenResWnd";
 const ULONGLONG kTicksPerDay = 864000000000ULL;
+// The check box each resource row of the lesson window holds.
+const int kRowCheckBoxId = 1058;
 // A lesson whose resources take longer than the server's wait is answered "-1"; the remote asks again.
 const int kDetailAsks = 3;
 
@@ -148,7 +150,7 @@ std::vector<std::string> LessonResourceIds(const std::string& kcid, const std::s
     const std::string target = "/kcdetail?kcid=" + kcid + "&date=" + day + "&uid=" + ServiceTesting::kTeacherUid;
     ServerReply detail;
     for (int ask = 0; ask < kDetailAsks && detail.body.find("\"status\":\"1\"}") == std::string::npos; ++ask)
-        detail = Ask(target, kLoadReplyWaitMs);
+        detail = AskServed(target, kLoadReplyWaitMs);
     std::vector<std::string> ids;
     for (size_t at = detail.body.find("\"id\":\""); at != std::string::npos;
          at = detail.body.find("\"id\":\"", at + 1)) {
@@ -173,6 +175,47 @@ HWND OpenRow(DWORD processId, HWND row, DWORD timeoutMs, std::wstring* message)
     if (window == nullptr)
         WinDriver::AnswerBox(processId, L"确定", 1000, message);
     return window;
+}
+
+OpenedExercise OpenOtherDayExercise(DWORD processId, HWND lesson, int number, DWORD stepMs)
+{
+    OpenedExercise opened;
+    const std::string teacher = std::string("&uid=") + ServiceTesting::kTeacherUid;
+    if (AskUntilTaken("/tchinfo?classid=7001" + teacher, stepMs).status != kOkStatusLine) {
+        opened.failure = "the server did not take the remote's requests";
+        return opened;
+    }
+    const SYSTEMTIME other = OtherSchoolDay();
+    const std::string day = Utils::FormatString("%d-%02d-%02d", other.wYear, other.wMonth, other.wDay);
+    opened.kcid = Utils::FormatString("7001%04d%02d%02d0", other.wYear, other.wMonth, other.wDay);
+    opened.xtid = "x" + opened.kcid + std::to_string(number);
+    const ServerReply course = AskServed("/getcourse?date=" + day + teacher, kLoadReplyWaitMs);
+    if (course.status != kOkStatusLine) {
+        opened.failure = "getcourse: " + course.status;
+        return opened;
+    }
+    const std::vector<std::string> ids = LessonResourceIds(opened.kcid, day);
+    const auto exercise = std::find(ids.begin(), ids.end(), opened.xtid);
+    if (exercise == ids.end()) {
+        opened.failure = "the lesson's " + std::to_string(ids.size()) + " resources do not list " + opened.xtid;
+        return opened;
+    }
+    // The rows of the lesson come once the window has built them.
+    std::vector<HWND> rows = ResourceRowsTopDown(lesson, kRowCheckBoxId);
+    for (const ULONGLONG deadline = GetTickCount64() + stepMs;
+         rows.size() < ids.size() && GetTickCount64() < deadline;) {
+        Sleep(kPollMs);
+        rows = ResourceRowsTopDown(lesson, kRowCheckBoxId);
+    }
+    if (rows.size() != ids.size()) {
+        opened.failure = "the window shows " + std::to_string(rows.size()) + " rows of " + std::to_string(ids.size());
+        return opened;
+    }
+    std::wstring message;
+    opened.window = OpenRow(processId, rows[static_cast<size_t>(exercise - ids.begin())], stepMs, &message);
+    if (opened.window == nullptr)
+        opened.failure = "no resource window; message: \"" + Utils::WideToUtf8(message) + "\"";
+    return opened;
 }
 
 HWND LessonSession::TeachTheClass(bool offline)

@@ -45,6 +45,21 @@ std::vector<std::string> LessonResourceIds(const std::string& kcid, const std::s
 // came instead (which is answered) in `message`.
 HWND OpenRow(DWORD processId, HWND row, DWORD timeoutMs, std::wstring* message);
 
+// An exercise of another school day's first lesson, as the teacher's remote and a click open it.
+struct OpenedExercise {
+    std::string kcid;
+    std::string xtid;
+    // Its resource window; null when a step failed, which `failure` tells.
+    HWND window = nullptr;
+    std::string failure;
+};
+
+// Once the classroom server takes the remote's requests ("tchinfo"), the remote takes the lesson window
+// `lesson` to another school day (`OtherSchoolDay`, "getcourse") and its first lesson ("kcdetail"), and
+// the row of the lesson's exercise `number` (the stand-in's "x<kcid><number>") is clicked. Each step
+// waits up to `stepMs`.
+OpenedExercise OpenOtherDayExercise(DWORD processId, HWND lesson, int number, DWORD stepMs);
+
 // A session that takes the program to the lesson window of the stand-in's class 7001.
 class LessonSession : public ProgramSession {
 protected:

@@ -25,7 +25,6 @@ namespace {
 const DWORD kStepMs = 20000;
 const DWORD kEndMs = 30000;
 const DWORD kPollMs = 250;
-const int kRowCheckBoxId = 1058;
 const wchar_t kOverlayClass[] = L"QmLayeredWnd";
 const char kTaken[] = "{\"status\":\"1\"}";
 const char kNotTaken[] = "{\"status\":\"0\"}";
@@ -129,34 +128,16 @@ protected:
 
 // The open question of another school day's first lesson runs; three students' pictures reach it during
 // the run and a fourth post after the stop is refused. The stop opens the grid of the three by itself,
-// and a click on the second student's tile shows that student's picture alone. Disabled until it has
-// been seen to pass against the stand-in: enable with --gtest_also_run_disabled_tests.
-TEST_F(WrittenAnswersTest, DISABLED_PicturesPostedDuringARunOpenAtTheStopAndATileShowsItsStudents)
+// and a click on the second student's tile shows that student's picture alone.
+TEST_F(WrittenAnswersTest, PicturesPostedDuringARunOpenAtTheStopAndATileShowsItsStudents)
 {
     const HWND lesson = TeachTheClass();
     ASSERT_NE(nullptr, lesson);
-    const std::string teacher = std::string("&uid=") + ServiceTesting::kTeacherUid;
-    ASSERT_EQ(E2E::kOkStatusLine, E2E::AskUntilTaken("/tchinfo?classid=7001" + teacher, kStepMs).status);
-
-    const SYSTEMTIME other = E2E::OtherSchoolDay();
-    const std::string day = Utils::FormatString("%d-%02d-%02d", other.wYear, other.wMonth, other.wDay);
-    const std::string kcid = Utils::FormatString("7001%04d%02d%02d0", other.wYear, other.wMonth, other.wDay);
     // The stand-in's fourth exercise of every lesson is its open question.
-    const std::string xtid = "x" + kcid + "3";
-    ASSERT_EQ(E2E::kOkStatusLine, E2E::Ask("/getcourse?date=" + day + teacher, E2E::kLoadReplyWaitMs).status);
-    // The remote's lesson detail takes the window to that lesson and lists its rows in order.
-    const std::vector<std::string> ids = E2E::LessonResourceIds(kcid, day);
-    const auto exercise = std::find(ids.begin(), ids.end(), xtid);
-    ASSERT_NE(ids.end(), exercise) << "the lesson lists its open question";
-    std::vector<HWND> rows;
-    for (DWORD waited = 0; rows.size() < ids.size() && waited < kStepMs; waited += 200) {
-        Sleep(200);
-        rows = E2E::ResourceRowsTopDown(lesson, kRowCheckBoxId);
-    }
-    ASSERT_EQ(ids.size(), rows.size());
-    std::wstring message;
-    ASSERT_NE(nullptr, E2E::OpenRow(ProcessId(), rows[static_cast<size_t>(exercise - ids.begin())], kStepMs, &message))
-        << "message: \"" << Utils::WideToUtf8(message) << "\"";
+    const E2E::OpenedExercise opened = E2E::OpenOtherDayExercise(ProcessId(), lesson, 3, kStepMs);
+    ASSERT_NE(nullptr, opened.window) << opened.failure;
+    const std::string& kcid = opened.kcid;
+    const std::string& xtid = opened.xtid;
 
     std::vector<COLORREF> colours;
     for (const Student& student : kStudents)

@@ -201,6 +201,30 @@ TEST_F(CoordinationTest, FailedResourceRequestShowsTheStoreAndStaysToBeFetched)
     }
 }
 
+// The teacher left a lesson while its resources were fetched: the late reply is kept in the store, and the
+// lesson window neither shows it nor ends the chosen lesson's loading.
+TEST_F(CoordinationTest, AReplyForALessonLeftWhileItWasFetchedLeavesTheChosenLessonShown)
+{
+    ShellTest::FakeLessonWindow* lesson = m_controller->GiveLessonWindow();
+    ClassResInfo chosen;
+    chosen.id = "k2";
+    chosen.uid = kTeacher;
+    ASSERT_TRUE(m_store->ReplaceClassRes(chosen, {}, {}));
+    Utils::PostOwned(m_controller->GetHwnd(), UWM_COURSE_SELECTED, 0,
+                     std::make_unique<std::shared_ptr<CourseInfo>>(Lesson("k2", "0", m_dateKey)));
+    ASSERT_TRUE(PumpFor([&] { return m_controller->GetCurCourseId() == "k2"; }, kResultWaitMs));
+    ASSERT_TRUE(PumpFor([&] { return m_controller->m_classResCache.Wait(0); }, kResultWaitMs));
+    lesson->calls.clear();
+
+    auto late = std::make_unique<ClassResQueryParam>();
+    late->kcid = "k1";
+    Utils::PostOwned(m_controller->GetHwnd(), UWM_CLASS_RES_RESULT, 1, std::move(late));
+    PumpFor([] { return false; }, 50);
+    EXPECT_TRUE(m_controller->m_classResCache.Wait(0));
+    EXPECT_EQ(std::vector<std::string>(), lesson->calls) << "nothing shown, the chosen lesson's loading not ended";
+    EXPECT_EQ(1, m_store->GetClassResSyncState(kTeacher, kClass, "k1", m_dateKey)) << "the reply is kept";
+}
+
 TEST_F(CoordinationTest, LessonWithoutAnEntryMarksTheLessonWindowShown)
 {
     ShellTest::FakeLessonWindow* lesson = m_controller->GiveLessonWindow();
