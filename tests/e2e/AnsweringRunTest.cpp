@@ -97,33 +97,25 @@ protected:
 
     static std::string Teacher() { return std::string("&uid=") + ServiceTesting::kTeacherUid; }
 
-    // Starts a run of the open exercise; true once the program takes answers, which `phone` (an answer
-    // route) asks until it is taken.
-    static bool StartRun(const std::string& phone)
+    // The teacher's "startset" `query` switches the run; the switch is taken on the UI thread, so
+    // `phone` (an answer route) asks until it gets `phoneReply`. True once it did.
+    static bool SwitchRun(const std::string& query, const std::string& phone, const char* phoneReply)
     {
-        if (Ask("/startset?time=3" + Teacher()).body != kTaken)
+        if (Ask("/startset?" + query + Teacher()).body != kTaken)
             return false;
-        // The start is taken on the UI thread: the phone asks until it is.
         for (int tries = 0; tries < 20; ++tries) {
-            if (Ask(phone).body == kTaken)
+            if (Ask(phone).body == phoneReply)
                 return true;
             Sleep(200);
         }
         return false;
     }
 
+    // Starts a run of the open exercise; true once `phone` is taken.
+    static bool StartRun(const std::string& phone) { return SwitchRun("time=3", phone, kTaken); }
+
     // Stops the run; true once a late phone (`phone`, an answer already taken) is told it is over.
-    static bool StopRun(const std::string& phone)
-    {
-        if (Ask("/startset?x=1" + Teacher()).body != kTaken)
-            return false;
-        for (int tries = 0; tries < 20; ++tries) {
-            if (Ask(phone).body == kNotTaken)
-                return true;
-            Sleep(200);
-        }
-        return false;
-    }
+    static bool StopRun(const std::string& phone) { return SwitchRun("x=1", phone, kNotTaken); }
 
     // The answer runs the stand-in received: uid to the sent option ids, one map per upload.
     static std::vector<std::map<std::string, std::string>> UploadedRuns(const std::string& xtid)
