@@ -1,20 +1,57 @@
 # olvix_add_test(NAME <name> SOURCES <files...> LIBS <targets...>
-#                [RESOURCE_LOCK <names...>] [TIMEOUT <seconds>])
-# One GoogleTest program, run by CTest under wine64 with a time limit, so that a hung Wine process
-# fails its test instead of the whole run.
+#                [SHARDS <count>] [SERVICE] [REGISTER <COM server target>]
+#                [RESOURCE_LOCK <names...>] [TIMEOUT <seconds>] [COST <seconds>])
+# One GoogleTest program, run by CTest under wine64 in a sandbox of its own (scripts/wine/sandbox: its
+# own Wine prefix, program folder and, with SERVICE, stand-in web service), so that programs run side by
+# side. SHARDS splits it into that many CTest entries, <name>_<i>of<count>, each running every
+# <count>-th case in a process and sandbox of its own (GoogleTest's sharding). REGISTER registers that
+# COM server's DLL in each sandbox's prefix first. TIMEOUT (180 s unless given) is each entry's limit, so
+# that a hung Wine process fails its entry instead of the whole run. COST, the seconds one entry takes
+# about, lets CTest start the long entries first on a fresh build folder, where it has no timings yet.
 function(olvix_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(T "SERVICE" "NAME;TIMEOUT;SHARDS;REGISTER;COST" "SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 180)
   endif()
+  if(NOT T_SHARDS)
+    set(T_SHARDS 1)
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} olvix_test_support GTest::gmock GTest::gtest)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no)
-  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
-  # The program is ended a little before CTest's own limit, so that what it printed is still shown.
-  math(EXPR own_limit "${T_TIMEOUT} - 10")
-  set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT "OLVIX_TEST_TIME_LIMIT=${own_limit}")
-  if(T_RESOURCE_LOCK)
-    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+
+  # The program is ended a little before CTest's own limit, so that what it printed is still shown; the
+  # sandbox's set-up (a prefix clone, a service start, a registration) comes out of that margin.
+  math(EXPR own_limit "${T_TIMEOUT} - 30")
+  set(environment "OLVIX_TEST_TIME_LIMIT=${own_limit}")
+  if(T_SERVICE)
+    list(APPEND environment "OLVIX_SANDBOX_SERVICE=1")
   endif()
+  if(T_REGISTER)
+    add_dependencies(${T_NAME} ${T_REGISTER})
+    string(REPLACE "/" "\\" server "Z:${CMAKE_BINARY_DIR}/bin/${T_REGISTER}.dll")
+    list(APPEND environment "OLVIX_SANDBOX_REGISTER=${server}")
+  endif()
+
+  math(EXPR last "${T_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    if(T_SHARDS EQUAL 1)
+      set(entry ${T_NAME})
+      set(entry_environment ${environment})
+    else()
+      math(EXPR number "${index} + 1")
+      set(entry ${T_NAME}_${number}of${T_SHARDS})
+      set(entry_environment ${environment} "GTEST_TOTAL_SHARDS=${T_SHARDS}" "GTEST_SHARD_INDEX=${index}")
+    endif()
+    add_test(NAME ${entry}
+      COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine/sandbox ${CMAKE_BINARY_DIR} ${entry}
+              $<TARGET_FILE:${T_NAME}> --gtest_color=no)
+    set_tests_properties(${entry} PROPERTIES TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "${entry_environment}")
+    if(T_COST)
+      set_tests_properties(${entry} PROPERTIES COST ${T_COST})
+    endif()
+    if(T_RESOURCE_LOCK)
+      set_tests_properties(${entry} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+    endif()
+  endforeach()
 endfunction()

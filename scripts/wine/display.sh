@@ -1,22 +1,27 @@
 # Starts Xvfb at the fixed screen size that full-screen window tests rely on, unless a display is set
-# (sourced; olvix_stop_display also ends the build folder's wineserver).
+# (sourced; olvix_stop_display also ends the current prefix's wineserver).
 OLVIX_XVFB_PID=
 
 olvix_start_display() {
   [ -n "${DISPLAY:-}" ] && return 0
-  local n
-  for n in $(seq 90 130); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
-  done
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks a free display number itself and writes it once it accepts clients, so that displays
+  # started side by side (one per test sandbox) never race for one number.
+  local number_file
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
   OLVIX_XVFB_PID=$!
-  export DISPLAY=":$n"
   local tries
-  for tries in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && return 0
+  for tries in $(seq 100); do
+    if [ -s "$number_file" ]; then
+      export DISPLAY=":$(tr -d '[:space:]' <"$number_file")"
+      rm -f "$number_file"
+      return 0
+    fi
+    kill -0 "$OLVIX_XVFB_PID" 2>/dev/null || break
     sleep 0.1
   done
-  olvix_die "Xvfb did not start on $DISPLAY"
+  rm -f "$number_file"
+  olvix_die "Xvfb did not start within 10 s"
 }
 
 olvix_stop_display() {

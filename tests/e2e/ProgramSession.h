@@ -16,9 +16,9 @@
 //       EXPECT_EQ(1, WaitExit(30000));
 //   }
 //
-// CTest runs these tests with the stand-in started (the web_service fixture) and holds the locks of what
-// a running client takes over: data_root, client_instance (the program's single-instance rule) and
-// port_8888 (its classroom server).
+// CTest runs these tests in a sandbox of their own (scripts/wine/sandbox) with its own stand-in, so the
+// data root and the single-instance rule that a running client takes over are theirs alone; the shards
+// take the classroom server's port 8888 one at a time (the lock port_8888).
 
 #include "tests/support/TempFolder.h"
 #include "tests/support/windriver/WinDriver.h"

@@ -20,7 +20,7 @@
 // (ServiceFixture.cpp, AnswerFixture.cpp), tests/classroomserver/ServerTestSupport.cpp, the shell
 // tests' ControllerFakes.cpp and ShellTestSupport.cpp and the datastore tests' StoreFixture.cpp (the
 // process's store outlives the cases' data roots: its notice at exit must not be a message box), and
-// runs with the stand-in (the web_service fixture) and the locks data_root and client_instance.
+// runs with the stand-in its sandbox starts (olvix_add_test's SERVICE).
 
 #include "tests/classroomserver/ServerTestSupport.h"
 #include "tests/shell/ControllerFakes.h"

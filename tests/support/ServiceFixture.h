@@ -1,6 +1,6 @@
 #pragma once
 
-// Tests against the stand-in web service (tools/service), which CTest starts before this program and
+// Tests against the stand-in web service (tools/service), which the sandbox starts before this program and
 // stops after it; its port is in the file named by OLVIX_SERVICE_PORT_FILE. Each test gets the
 // service back to its fixture data, a store on a file of its own, a runmode.ini pointing at the
 // service, and a client for the fixture teacher.
