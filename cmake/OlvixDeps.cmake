@@ -42,5 +42,8 @@ olvix_import(Olvix::poppler libpoppler.a DEFINES POPPLER_PRIVATE_STATIC_DEFINE
 set_property(TARGET Olvix::poppler APPEND PROPERTY
   INTERFACE_INCLUDE_DIRECTORIES "${OLVIX_DEPS_PREFIX}/include/poppler")
 
-set(GTest_DIR "${OLVIX_DEPS_PREFIX}/lib/cmake/GTest")
-find_package(GTest CONFIG REQUIRED)
+# Only the test programs link GoogleTest, and only the tree that builds them has it.
+if(OLVIX_BUILD_TESTS)
+  set(GTest_DIR "${OLVIX_DEPS_PREFIX}/lib/cmake/GTest")
+  find_package(GTest CONFIG REQUIRED)
+endif()

@@ -5,6 +5,8 @@ OLVIX_CACHE=${OLVIX_CACHE:-/var/cache/olvix-deps}
 OLVIX_JOBS=${OLVIX_JOBS:-$(nproc)}
 OLVIX_BUILD=${OLVIX_BUILD:-$OLVIX_ROOT/build}
 OLVIX_ARCHES=(x86_64 i686)
+# The tree that builds and runs the tests (these machines run 64-bit Wine only).
+OLVIX_TEST_ARCH=x86_64
 
 # The dependency prefix is keyed by the build driver, the toolchain file and the header aliases; each
 # library in it carries a stamp with the hash of its own recipe, so a new or changed recipe builds just that

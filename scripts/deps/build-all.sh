@@ -8,6 +8,8 @@ DEPS_DIR=$OLVIX_ROOT/scripts/deps
 # The libraries in build order, one a line; adding one builds just that one (the prefix's key leaves the
 # list out).
 mapfile -t LIBS < <(grep -v '^#' "$DEPS_DIR/libraries")
+# Libraries only the test programs link: built for the tree that builds the tests alone.
+TEST_ONLY=(googletest)
 
 # Downloads the source package once. Some packages are served without their Debian part, which makes
 # apt-get fail after the upstream tarball arrived: the tarball alone is enough then.
@@ -52,16 +54,20 @@ run_recipe() {
 }
 
 recipe_hash() { sha256sum "$DEPS_DIR/$1.sh" | cut -c1-16; }
-is_current() { [ "$(cat "$OLVIX_DEPS/$2/.stamp-$1" 2>/dev/null)" = "$(recipe_hash "$1")" ]; }
+is_wanted() { [ "$2" = "$OLVIX_TEST_ARCH" ] || [[ " ${TEST_ONLY[*]} " != *" $1 "* ]]; }
+is_current() { ! is_wanted "$1" "$2" || [ "$(cat "$OLVIX_DEPS/$2/.stamp-$1" 2>/dev/null)" = "$(recipe_hash "$1")" ]; }
 
+# Each library's time is logged, so that a slow set-up shows which one to trim.
 build_arch() {
-  local arch=$1 lib
+  local arch=$1 lib started
   for lib in "${todo[@]}"; do
     is_current "$lib" "$arch" && continue
     olvix_log "building $lib for $arch"
+    started=$SECONDS
     run_recipe "$lib" "$arch" build "$OLVIX_DEPS/logs/$arch-$lib.log"
     rm -rf "$OLVIX_DEPS/work/$arch/$lib"
     recipe_hash "$lib" >"$OLVIX_DEPS/$arch/.stamp-$lib"
+    olvix_log "built $lib for $arch in $((SECONDS - started)) s"
   done
 }
 
