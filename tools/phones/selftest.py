@@ -105,7 +105,9 @@ def check_actions(port, server):
     at = {name: [t for t, n in sent if n == name] for name in ("open", "navigate", "getdate")}
     check(at["open"][1] - at["open"][0] >= 0.5 and at["navigate"][1] - at["navigate"][0] >= 0.3,
           "limited actions wait out their own limits: %s" % at)
-    check(at["getdate"][1] - at["getdate"][0] < 0.2, "getdate has no limit: %s" % at)
+    # Unpaced, the two getdates follow each other as fast as the machine sends; a paced pair waits out its
+    # limit. Compared with the opens' gap, not a clock figure, so that a loaded machine passes too.
+    check(at["getdate"][1] - at["getdate"][0] < 0.5 * (at["open"][1] - at["open"][0]), "getdate has no limit: %s" % at)
     code, _, err = run(port, "--scenario", "actions", "--actions", "open,nosuch")
     check(code == 2 and "nosuch" in err, "an unknown action is refused: " + err)
 
