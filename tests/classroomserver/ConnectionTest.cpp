@@ -26,7 +26,7 @@ int Occurrences(const std::string& text, const std::string& part)
 class Connections : public testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(StartRecordingServer(param_)); }
-    static void TearDownTestSuite() { EXPECT_TRUE(StopHttpServerThread(&param_, 200)); }
+    static void TearDownTestSuite() { EXPECT_TRUE(StopHttpServerThread(&param_, kTearDownStopMs)); }
     static uint16_t Port() { return static_cast<uint16_t>(param_.port); }
     static HttpServerThreadParam param_;
 };
@@ -192,7 +192,7 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_TRUE(StopHttpServerThread(&m_param, 200));
+        EXPECT_TRUE(StopHttpServerThread(&m_param, kTearDownStopMs));
         CHttpServer::Instance().SetConnectionLimits(ConnectionLimits());
     }
     uint16_t Port() const { return static_cast<uint16_t>(m_param.port); }

@@ -183,7 +183,7 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_TRUE(StopHttpServerThread(&param_, 200));
+        EXPECT_TRUE(StopHttpServerThread(&param_, kTearDownStopMs));
         CHttpServer::Instance().SetFileRoot(std::wstring());
     }
 

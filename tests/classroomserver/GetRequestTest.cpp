@@ -11,7 +11,7 @@ using namespace ServerTest;
 class GetRequests : public testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(StartRecordingServer(param_)); }
-    static void TearDownTestSuite() { EXPECT_TRUE(StopHttpServerThread(&param_, 200)); }
+    static void TearDownTestSuite() { EXPECT_TRUE(StopHttpServerThread(&param_, kTearDownStopMs)); }
     static uint16_t Port() { return static_cast<uint16_t>(param_.port); }
     static HttpServerThreadParam param_;
 };

@@ -14,6 +14,10 @@
 
 namespace ServerTest {
 
+// How long a test's tear-down gives the server thread to stop. The stop itself is the lifecycle tests'
+// subject; here the server must just be gone, and a loaded machine may take seconds to run its thread.
+constexpr DWORD kTearDownStopMs = 5000;
+
 struct RawReply {
     bool replied = false; // a status line arrived before the time limit
     int status = 0;
