@@ -122,7 +122,8 @@ TEST(ServerLifecycle, AStopRightAfterTheStartIsHonoured)
         param.onPost = &RecordingPost;
         param.port = FreePort();
         ASSERT_TRUE(StartHttpServerThread(param));
-        EXPECT_TRUE(StopHttpServerThread(&param, 400)) << "round " << round;
+        // The program's own stop: room for a loaded machine that takes long to start the thread.
+        EXPECT_TRUE(StopHttpServerThread(&param, 2000)) << "round " << round;
         EXPECT_FALSE(CHttpServer::Instance().IsListening());
     }
 }
