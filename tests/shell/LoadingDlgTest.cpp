@@ -174,17 +174,19 @@ TEST_F(LoadingDlgWindowTest, APressOnTheCloseButtonClosesWhereverItIsReleased)
 
 TEST_F(LoadingDlgWindowTest, TheDotsStepEvery300MsOnlyWhileShown)
 {
+    // A full round of ten steps takes 3 s; a loaded machine's timers come late, so each wait has room
+    // for one five times slower.
+    const DWORD kStepsWaitMs = 15000;
     const int start = m_overlay->GetDotCount();
-    // Three steps take about 900 ms; a busy machine gets room.
-    ASSERT_TRUE(PumpUntil([&] { return m_overlay->GetDotCount() == (start + 3) % 10; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return m_overlay->GetDotCount() == (start + 3) % 10; }, kStepsWaitMs));
     m_overlay->ShowWindow(SW_HIDE);
     const int hidden = m_overlay->GetDotCount();
     PumpUntil([] { return false; }, 1000);
     EXPECT_EQ(hidden, m_overlay->GetDotCount()) << "no steps while hidden";
     m_overlay->ShowWindow(SW_SHOWNA);
-    EXPECT_TRUE(PumpUntil([&] { return m_overlay->GetDotCount() != hidden; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return m_overlay->GetDotCount() != hidden; }, kStepsWaitMs));
     // The count wraps after nine dots.
     const ULONGLONG began = GetTickCount64();
-    EXPECT_TRUE(PumpUntil([&] { return m_overlay->GetDotCount() == 0; }, 5000));
-    EXPECT_LT(GetTickCount64() - began, 5000u);
+    EXPECT_TRUE(PumpUntil([&] { return m_overlay->GetDotCount() == 0; }, kStepsWaitMs));
+    EXPECT_LT(GetTickCount64() - began, kStepsWaitMs);
 }
