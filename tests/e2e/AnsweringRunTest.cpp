@@ -98,12 +98,14 @@ protected:
     static std::string Teacher() { return std::string("&uid=") + ServiceTesting::kTeacherUid; }
 
     // The teacher's "startset" `query` switches the run; the switch is taken on the UI thread, so
-    // `phone` (an answer route) asks until it gets `phoneReply`. True once it did.
+    // `phone` (an answer route) asks until it gets `phoneReply`. True once it did. The server takes a
+    // class's answers faster than the UI thread shows them: a switch right after a burst waits behind
+    // the burst's tiles, seconds on a loaded machine.
     static bool SwitchRun(const std::string& query, const std::string& phone, const char* phoneReply)
     {
         if (Ask("/startset?" + query + Teacher()).body != kTaken)
             return false;
-        for (int tries = 0; tries < 20; ++tries) {
+        for (const ULONGLONG deadline = GetTickCount64() + kStepMs; GetTickCount64() < deadline;) {
             if (Ask(phone).body == phoneReply)
                 return true;
             Sleep(200);
