@@ -244,11 +244,18 @@ TEST_F(AnsweringRunTest, AClassOfPhonesAnswersAChoiceExerciseAndTheRunIsStoredAn
     // record reaches the service once.
     const std::string raceControl = "/interact?cmdname=racectrl" + Teacher() + "&action=";
     ASSERT_EQ(kTaken, E2E::AskServed(raceControl + "open", kStepMs).body);
-    ASSERT_EQ(kTaken, E2E::AskServed(raceControl + "start", kStepMs).body);
+    // The open is a click the UI thread carries out after the reply, behind what the stop left it to
+    // do: until the popup is up, the remote's start is not taken and the remote asks again.
+    std::string started = E2E::AskServed(raceControl + "start", kStepMs).body;
+    for (const ULONGLONG deadline = GetTickCount64() + kStepMs; started != kTaken && GetTickCount64() < deadline;) {
+        Sleep(200);
+        started = E2E::AskServed(raceControl + "start", kStepMs).body;
+    }
+    ASSERT_EQ(kTaken, started);
     const std::string buzzIn = "/qiangda?classid=7001&xsid=";
     // The start is taken on the UI thread: until then a buzz-in is told the race has not begun.
     std::string winner;
-    for (int tries = 0; tries < 20; ++tries) {
+    for (const ULONGLONG deadline = GetTickCount64() + kStepMs; GetTickCount64() < deadline;) {
         winner = E2E::AskServed(buzzIn + "7001011", kStepMs).body;
         if (winner.find("\"status\":\"-1\"") == std::string::npos)
             break;
