@@ -6,6 +6,7 @@
 #include "foundation/DateUtils.h"
 #include "foundation/OwnedMessage.h"
 #include "foundation/StringUtils.h"
+#include "foundation/WidgetIdCounter.h"
 #include "interaction/AnswerContext.h"
 #include "interaction/AnswerLetters.h"
 #include "interaction/CommitPanel.h"
@@ -46,6 +47,9 @@ CAnswerStatePopup::CAnswerStatePopup(CLWidgetContainer* parent, std::shared_ptr<
 
 CAnswerStatePopup::~CAnswerStatePopup()
 {
+    // A repaint still pending would tick on the host for good.
+    if (m_repaintTimerId != 0)
+        ::KillTimer(m_repaintHost, static_cast<UINT_PTR>(m_repaintTimerId));
     if (m_running)
         StopAnswering();
     else
@@ -665,15 +669,12 @@ void CAnswerStatePopup::AddTile(const StudentInfo& student)
             continue;
         if (group) {
             tile->m_counterValue = CountStoredGroupAnswers(student.uid);
-            if (tile->m_visible && m_visible)
-                tile->Invalidate();
+            QueueRepaint();
         }
         return;
     }
-    if (CCommitPanel* clock = Clock()) {
+    if (CCommitPanel* clock = Clock())
         clock->m_answered = std::min(clock->m_answered + 1, clock->m_total);
-        clock->Invalidate();
-    }
     auto* tile = new CStudentShow(this, group ? m_groupSize : 1);
     if (group)
         tile->m_counterValue = CountStoredGroupAnswers(student.uid);
@@ -693,8 +694,31 @@ void CAnswerStatePopup::AddTile(const StudentInfo& student)
     const int n = static_cast<int>(index);
     tile->SetRect(body.left + m_tileSize.cx * (n % m_columns), body.top + m_tileSize.cy * (n / m_columns),
                   m_tileSize.cx, m_tileSize.cy);
-    // Only the new tile's place changed: repainting the whole popup for each of a class's answers kept
-    // the UI thread, and with it the phones' requests that wait for it, busy for seconds.
-    if (m_visible && tile->m_visible)
-        tile->Invalidate();
+    QueueRepaint();
+}
+
+void CAnswerStatePopup::QueueRepaint()
+{
+    if (m_repaintTimerId != 0)
+        return;
+    CInteractWnd* host = GetInteractWnd();
+    if (!host || !host->IsWindow()) {
+        if (m_visible)
+            Invalidate();
+        return;
+    }
+    m_repaintTimerId = Utils::WidgetIdCounter::Next();
+    m_repaintHost = host->GetHwnd();
+    ::SetTimer(m_repaintHost, static_cast<UINT_PTR>(m_repaintTimerId), 0, nullptr);
+}
+
+bool CAnswerStatePopup::OnTimer(UINT_PTR id)
+{
+    if (m_repaintTimerId == 0 || id != static_cast<UINT_PTR>(m_repaintTimerId))
+        return CPopupDlg::OnTimer(id);
+    ::KillTimer(m_repaintHost, id);
+    m_repaintTimerId = 0;
+    if (m_visible)
+        Invalidate();
+    return true;
 }

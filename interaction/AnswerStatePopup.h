@@ -63,6 +63,7 @@ public:
     void OnStudentAnswer(const std::string& uid, const std::string& text);
     void UpdatePins(const AnswerInfo& answer);
     void AddTile(const StudentInfo& student);
+    bool OnTimer(UINT_PTR id) override;
     // Stores and sends the teacher's mark of a written answer; false when the answer is not stored.
     bool FlagStudentAnswer(const StudentInfo& student, const std::string& flag);
     void StartAnswering();
@@ -87,6 +88,10 @@ private:
     void Bind();
     void ResetTiles();
     CCommitPanel* Clock() const;
+    // A class answers in a burst. Each answer's tile takes its place at once, but the popup is drawn
+    // once the UI thread's queue is empty (a timer's message comes only then): one repaint for the whole
+    // burst, instead of one per answer keeping the teacher's next command waiting behind them all.
+    void QueueRepaint();
     bool InGroupFrame() const;
     // Stores a record built from the run's keys, when the run is on; then tells the UI thread.
     bool SaveRunAnswer(AnswerInfo& answer);
@@ -127,6 +132,9 @@ private:
     int m_classSize = 0;
     SIZE m_tileSize = {0, 0};
     int m_columns = 0;
+    // The pending QueueRepaint's timer, on the host window; 0 when none is pending.
+    int m_repaintTimerId = 0;
+    HWND m_repaintHost = nullptr;
     std::atomic<int> m_running{0};
     // Answers saved in this run, the polls' included; under the run lock. The run is recorded when there
     // is one, whether or not its tiles were shown yet.
