@@ -98,9 +98,9 @@ protected:
     static std::string Teacher() { return std::string("&uid=") + ServiceTesting::kTeacherUid; }
 
     // The teacher's "startset" `query` switches the run; the switch is taken on the UI thread, so
-    // `phone` (an answer route) asks until it gets `phoneReply`. True once it did. The server takes a
-    // class's answers faster than the UI thread shows them: a switch right after a burst waits behind
-    // the burst's tiles, seconds on a loaded machine.
+    // `phone` (an answer route) asks until it gets `phoneReply`. True once it did. A switch right after a
+    // class's burst of answers waits behind what the burst left the UI thread to do, seconds on a loaded
+    // machine.
     static bool SwitchRun(const std::string& query, const std::string& phone, const char* phoneReply)
     {
         if (Ask("/startset?" + query + Teacher()).body != kTaken)
