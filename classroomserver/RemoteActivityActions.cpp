@@ -164,7 +164,7 @@ void RequestRouter::OnActAnsState(RequestRouter& router, QueryMap&, std::string&
 void RequestRouter::OnActDtState(RequestRouter& router, QueryMap& query, std::string& reply)
 {
     CMainWnd& owner = router.Owner();
-    if (query["stu"] == "1" && query["classid"] != owner.GetCurClassId()) {
+    if (query["stu"] == "1" && query["classid"] != owner.ReadClassroomView()->classId) {
         WriteStatusJson(reply, "-2");
         return;
     }

@@ -280,7 +280,8 @@ void WriteStudentAnswers(RequestRouter& router, std::string& reply)
     }
     const std::shared_ptr<CXtParser> parser = front.Parser();
     AnswerList answers;
-    if (!parser || !owner.Store().LoadAnswersByIds(res->zyid, owner.GetCurClassId(), res->kcid, res->ytlx, answers)) {
+    if (!parser ||
+        !owner.Store().LoadAnswersByIds(res->zyid, owner.ReadClassroomView()->classId, res->kcid, res->ytlx, answers)) {
         WriteStatusJson(reply, "0");
         return;
     }
@@ -341,7 +342,8 @@ void RequestRouter::OnActXtInfo(RequestRouter& router, QueryMap&, std::string& r
         WriteStatusJson(reply, "0");
         return;
     }
-    const bool answered = owner.Store().CountAnswers(res->zyid, owner.GetCurClassId(), res->kcid, res->ytlx) > 0;
+    const bool answered =
+        owner.Store().CountAnswers(res->zyid, owner.ReadClassroomView()->classId, res->kcid, res->ytlx) > 0;
     const XTInfo& exercise = parser->GetXt();
     const std::string stem = parser->GetHttpStem(&fetch);
     const XTOptionList& options = parser->GetOptions(&fetch);

@@ -184,7 +184,7 @@ void RequestRouter::OnActAddXt2Group(RequestRouter& router, QueryMap& query, std
         });
         if (!inGroup && view.canAdd) {
             auto info = std::make_unique<XtGroupInfo>();
-            info->res = res;
+            info->res = view.record;
             info->courseTitle = Utils::Utf8ToWide(view.lessonTitle).c_str();
             info->categoryName = GetResCategoryName(res->category);
             posted = Utils::PostOwned(view.lessonWindow, UWM_XTGROUP_ADD, 1, std::move(info));
@@ -195,8 +195,8 @@ void RequestRouter::OnActAddXt2Group(RequestRouter& router, QueryMap& query, std
         posted = Utils::PostOwned(view.lessonWindow, UWM_XTGROUP_REMOVE, 1,
                                   std::unique_ptr<Kcid_Xtid>(new Kcid_Xtid{kcid, xtid}));
         // The record itself leaves, not another one that merely names the same exercise.
-        if (posted)
-            list.erase(std::remove(list.begin(), list.end(), res), list.end());
+        if (posted && view.resInGroup >= 0)
+            list.erase(list.begin() + view.resInGroup);
     }
     WriteGroupReply(reply, list, owner, posted);
 }

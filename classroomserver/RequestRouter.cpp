@@ -16,13 +16,6 @@ uint32_t SystemTick()
     return GetTickCount();
 }
 
-// The routes that carry a student's answer wait longer for a busy UI thread (CMainWnd::kAnswerUiCallMs).
-DWORD ReadyWaitFor(const std::string& route)
-{
-    return route == "myanswer" || route == "qiangda" || route == "wdtda" ? CMainWnd::kAnswerUiCallMs
-                                                                         : CMainWnd::kServerUiCallMs;
-}
-
 } // namespace
 
 PostedParts ToPostedParts(const PostPartList& parts)
@@ -122,7 +115,7 @@ bool RequestRouter::Admit(RateLimit& limit, std::string& reply)
 
 bool RequestRouter::DispatchGet(const std::string& path, QueryMap& query, std::string& reply)
 {
-    if (!m_owner.IsLessonWindowReady(ReadyWaitFor(path)))
+    if (!m_owner.IsLessonWindowReady())
         return false;
     if (!m_owner.IsGetForCurrentClass(query)) {
         WriteStatusJson(reply, "-1");
@@ -136,7 +129,7 @@ bool RequestRouter::DispatchGet(const std::string& path, QueryMap& query, std::s
 
 bool RequestRouter::DispatchPost(const std::string& key, PostPartList& parts, std::string& reply)
 {
-    if (!m_owner.IsLessonWindowReady(ReadyWaitFor(key)))
+    if (!m_owner.IsLessonWindowReady())
         return false;
     if (!m_owner.IsPostForCurrentClass(ToPostedParts(parts))) {
         WriteStatusJson(reply, "-1");

@@ -54,7 +54,7 @@ void RequestRouter::OnMyAnswer(RequestRouter& router, QueryMap& query, std::stri
     }
     // Only the running exercise's own letters are taken; an open question is answered with pictures,
     // never with a text that the popup would take for the paths of local files.
-    const std::shared_ptr<ResourceWindow> window = owner.FindCurrentWindow(CMainWnd::kAnswerUiCallMs);
+    const std::shared_ptr<ResourceWindow> window = owner.FindCurrentWindow();
     ResourceOverlay* overlay = AnsweringOverlay(window);
     XTInfo exercise;
     const bool taken = overlay && ShowsExercise(*window, xtid, kcid, false) && owner.LoadExercise(xtid, exercise) &&
@@ -65,11 +65,11 @@ void RequestRouter::OnMyAnswer(RequestRouter& router, QueryMap& query, std::stri
 void RequestRouter::OnQiangda(RequestRouter& router, QueryMap& query, std::string& reply)
 {
     CMainWnd& owner = router.Owner();
-    if (query["classid"] != owner.GetCurClassId()) {
+    if (query["classid"] != owner.ReadClassroomView()->classId) {
         WriteStatusJson(reply, "-2");
         return;
     }
-    const std::shared_ptr<ResourceWindow> window = owner.FindCurrentWindow(CMainWnd::kAnswerUiCallMs);
+    const std::shared_ptr<ResourceWindow> window = owner.FindCurrentWindow();
     ResourceOverlay* overlay = window ? window->GetOverlay() : nullptr;
     if (!overlay || !IsWindowVisible(window->GetHwnd())) {
         WriteMessageFirstJson(reply, L"非交互环境模式！", "-1");
@@ -83,8 +83,7 @@ void RequestRouter::OnQiangda(RequestRouter& router, QueryMap& query, std::strin
     std::map<std::string, std::shared_ptr<StudentInfo>> students;
     owner.GetStudentMap(students, kStudentsWaitMs);
     const auto student = students.find(query["xsid"]);
-    const std::shared_ptr<ResourceWindow> current =
-        student != students.end() ? owner.FindCurrentWindow(CMainWnd::kAnswerUiCallMs) : nullptr;
+    const std::shared_ptr<ResourceWindow> current = student != students.end() ? owner.FindCurrentWindow() : nullptr;
     ResourceOverlay* racing = current ? current->GetOverlay() : nullptr;
     // The first buzz-in wins; later ones, and one that came after the race ended, get "0".
     WriteStatusJson(reply, racing && racing->SetRaceWinner(student->second) ? "1" : "0");
@@ -94,10 +93,10 @@ void RequestRouter::OnPulse(RequestRouter& router, QueryMap& query, std::string&
 {
     CMainWnd& owner = router.Owner();
     // The teacher is signed in before the server starts and stays so until it stops.
-    if (query["uid"] == owner.m_teacher.uid)
+    if (query["uid"] == owner.ReadClassroomView()->teacherUid)
         WriteStatusJson(reply, "-1");
     else
-        WriteStatusJson(reply, query["classid"] == owner.GetCurClassId() ? "1" : "0");
+        WriteStatusJson(reply, query["classid"] == owner.ReadClassroomView()->classId ? "1" : "0");
 }
 
 void RequestRouter::OnPostWdtda(RequestRouter& router, PostPartList& parts, std::string& reply)
@@ -117,7 +116,7 @@ void RequestRouter::OnPostWdtda(RequestRouter& router, PostPartList& parts, std:
         return;
     }
     // The pictures are kept whether or not a run takes them.
-    const std::shared_ptr<ResourceWindow> window = owner.FindCurrentWindow(CMainWnd::kAnswerUiCallMs);
+    const std::shared_ptr<ResourceWindow> window = owner.FindCurrentWindow();
     ResourceOverlay* overlay = AnsweringOverlay(window);
     const bool taken = overlay && ShowsExercise(*window, answer.xtid, answer.kcid, true) &&
         overlay->SubmitStudentAnswer(answer.uid, answer.sxda, answer.kcid, answer.xtid);
@@ -127,7 +126,8 @@ void RequestRouter::OnPostWdtda(RequestRouter& router, PostPartList& parts, std:
 void RequestRouter::OnPostProject(RequestRouter& router, PostPartList& parts, std::string& reply)
 {
     CMainWnd& owner = router.Owner();
-    if (CountFileParts(parts) > kMaxPostFileParts || FindPostPartText("uid", parts) != owner.m_teacher.uid) {
+    if (CountFileParts(parts) > kMaxPostFileParts ||
+        FindPostPartText("uid", parts) != owner.ReadClassroomView()->teacherUid) {
         WriteStatusJson(reply, "0");
         return;
     }

@@ -87,15 +87,15 @@ void RequestRouter::OnKcDetail(RequestRouter& router, QueryMap& query, std::stri
 
 void RequestRouter::OnTchInfo(RequestRouter& router, QueryMap& query, std::string& reply)
 {
-    CMainWnd& owner = router.Owner();
-    if (query["classid"] != owner.GetCurClassId()) {
+    const std::shared_ptr<const ClassroomView> view = router.Owner().ReadClassroomView();
+    if (query["classid"] != view->classId) {
         WriteStatusJson(reply, "0");
         return;
     }
     Utils::JsonWriter writer(reply);
     writer.BeginNamedArray("tch_info");
     writer.BeginObject();
-    writer.WriteString("name", owner.m_teacher.realname.c_str());
+    writer.WriteString("name", view->teacherName.c_str());
     writer.EndObject();
     writer.EndArray();
     writer.WriteString("status", "1");

@@ -22,7 +22,7 @@ public:
         return static_cast<int>(students.size());
     }
     std::string GetCourseJieid() override { return m_controller->GetCourseJieid(); }
-    CourseResPtr GetCurrentResource() override { return m_controller->m_curRes; }
+    CourseResPtr GetCurrentResource() override { return m_controller->ReadClassroomView()->curRes; }
     bool IsOnline() override { return m_controller->m_online && m_controller->m_lessonOnline; }
     WebApiClient* GetWebClient() override { return &m_controller->GetWebClient(); }
     // The store the controller keeps the class's answers in.

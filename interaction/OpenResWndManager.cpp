@@ -189,7 +189,7 @@ void OpenResWndManager::SetCurrentWindow(COPenResWnd* wnd)
         std::lock_guard<std::mutex> lock(m_lock);
         m_current = res;
     }
-    m_owner.m_curRes = res;
+    m_owner.SetCurRes(res);
 }
 
 void OpenResWndManager::OnWindowHidden(COPenResWnd* wnd)

@@ -23,7 +23,7 @@ public:
     std::shared_ptr<CourseInfo> GetCurrentCourse() override { return m_controller->GetCurCourse(); }
     std::string GetCurrentCourseId() override { return m_controller->GetCurCourseId(); }
     std::string GetSchoolId() override { return m_controller->GetCurSchoolId(); }
-    CourseResPtr GetCurrentResource() override { return m_controller->m_curRes; }
+    CourseResPtr GetCurrentResource() override { return m_controller->ReadClassroomView()->curRes; }
     void EnableReceivers(bool on) override
     {
         m_controller->EnableUsbCardReceiver(on);

@@ -134,6 +134,9 @@ constexpr UINT UWM_XT_ANSWERS_LOADED = 0x8328;
 constexpr UINT UWM_ANSWERS_SAVED = 0x8329;
 // Hide the current resource window.
 constexpr UINT UWM_HIDE_CURRENT_RESWND = 0x832A;
+// A resource window that another thread held last, released on the controller's thread (lParam a heap
+// std::shared_ptr<ResourceWindow>).
+constexpr UINT UWM_RELEASE_LENT_WINDOW = 0x832B;
 // Answering countdown reached 0:00.
 constexpr UINT UWM_ANSWER_TIME_UP = 0x8385;
 // Answering is done: the overlay shows its banner (no sender in the program; tests post it).

@@ -76,6 +76,7 @@ void CMainWnd::RegisterMessages()
         {UWM_HTTP_TAB_CTRL, &CMainWnd::OnRemoteTabCtrl},
         {UWM_OPEN_RESOURCE, &CMainWnd::OnOpenResource},
         {UWM_HIDE_CURRENT_RESWND, &CMainWnd::OnCloseCurrentWindow},
+        {UWM_RELEASE_LENT_WINDOW, &CMainWnd::OnReleaseLentWindow},
     };
     m_messages.insert(m_messages.end(), std::begin(entries), std::end(entries));
     RegisterCoordinationMessages();
@@ -92,6 +93,8 @@ bool CMainWnd::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     if (found == m_messages.end() || found->message != message)
         return false;
     (this->*(found->handler))(wParam, lParam);
+    // Whatever the handler changed is what the classroom server reads from now on.
+    PublishClassroomView();
     return true;
 }
 
@@ -158,8 +161,11 @@ int CMainWnd::ShowMessageBox(HWND owner, const std::wstring& text, const wchar_t
 
 void CMainWnd::SetCurClassId(const std::string& classId)
 {
-    Utils::ScopedLock lock(m_studentsLock);
-    m_curClassId = classId;
+    {
+        Utils::ScopedLock lock(m_studentsLock);
+        m_curClassId = classId;
+    }
+    PublishClassroomView();
 }
 
 std::string CMainWnd::GetCurClassId() const
@@ -308,7 +314,7 @@ void CMainWnd::OnOpenResource(WPARAM, LPARAM lParam)
     const auto res = Utils::TakeOwned<CourseResPtr>(lParam);
     if (!res || !*res || !m_openResources)
         return;
-    m_curRes = *res;
+    SetCurRes(*res);
     m_openResources->Open(*res);
 }
 

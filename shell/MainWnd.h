@@ -14,6 +14,7 @@
 #include "foundation/DateTime.h"
 #include "foundation/CriticalSection.h"
 #include "framework/Wnd.h"
+#include "shell/ClassroomView.h"
 #include "shell/ControllerNeighbours.h"
 #include "shell/UpdWaitObj.h"
 #include "webclient/WebApiClient.h"
@@ -128,16 +129,21 @@ public:
     // The projected photos of the last "project" post and whether they are new since the last call.
     std::vector<std::wstring> TakeProjectionList(bool& newPictures);
     bool PageCurrentWindow(bool backwards);
-    // What the classroom server's handlers read of the UI thread's windows, taken on that thread within
-    // kServerUiCallMs (a UI thread that does not take the call counts as "no"). Ready: a lesson window
-    // whose dialog is up, and the server enabled.
+    // What the classroom server's handlers read of the controller: the view the UI thread published last
+    // (shell/ClassroomView.h), never the state itself. UI thread: publish after a change of what the view
+    // holds; the controller does it after each of its messages and where the state changes.
+    void PublishClassroomView();
+    std::shared_ptr<const ClassroomView> ReadClassroomView() const { return m_classroomView.Read(); }
+    // The current resource, set on the UI thread, which publishes the view.
+    void SetCurRes(const CourseResPtr& res);
+    // The actions the server hands to the UI thread wait for it at most this long; a UI thread that does
+    // not take the call counts as "no".
     static constexpr DWORD kServerUiCallMs = 2000;
-    // A student's answer waits longer for a busy UI thread: refused, it is lost, while a late reply only
-    // keeps the phone waiting. The server's one thread is held at most this long.
-    static constexpr DWORD kAnswerUiCallMs = 10000;
-    bool IsLessonWindowReady(DWORD waitMs = kServerUiCallMs);
-    // The current resource's window; the shared reference keeps it for as long as the caller holds it.
-    std::shared_ptr<ResourceWindow> FindCurrentWindow(DWORD waitMs = kServerUiCallMs);
+    // Any thread, from the published view: a lesson window whose dialog is up, and the server enabled.
+    bool IsLessonWindowReady() const;
+    // Any thread: the current resource's window, looked up in the open windows by the published current
+    // resource. Whichever thread drops the reference last, the window object is released on the UI thread.
+    std::shared_ptr<ResourceWindow> FindCurrentWindow();
     // The current window's key command `code` when there is a lesson window; false otherwise.
     bool KeyCurrentWindow(int code);
     // The lesson window's rows, copied on its thread once it is free, waiting at most `waitMs`; false
@@ -151,9 +157,13 @@ public:
         bool groupMode = false;
         // A copy of the group's records, in group order.
         std::vector<CourseResPtr> group;
-        // The shown lesson's resource that was asked for (empty when none or not asked), whether it may
-        // join the group now, and the shown lesson's title (UTF-8).
+        // The shown lesson's resource that was asked for (empty when none or not asked): a copy to read,
+        // the lesson window's own record to hand back to it (never read off the UI thread), and its
+        // position in `group` (-1 when it is not there). Whether it may join the group now, and the shown
+        // lesson's title (UTF-8).
         CourseResPtr res;
+        CourseResPtr record;
+        int resInGroup = -1;
         bool canAdd = false;
         std::string lessonTitle;
     };
@@ -260,6 +270,7 @@ protected:
     void OnRemoteTabCtrl(WPARAM wParam, LPARAM lParam);
     void OnOpenResource(WPARAM wParam, LPARAM lParam);
     void OnCloseCurrentWindow(WPARAM wParam, LPARAM lParam);
+    void OnReleaseLentWindow(WPARAM wParam, LPARAM lParam);
 
     // Coordination handlers.
     void OnDateChanged(WPARAM wParam, LPARAM lParam);
@@ -325,6 +336,7 @@ protected:
     // Made on first use, by the UI thread or the server's.
     std::mutex m_imgUploadsLock;
     std::shared_ptr<CImgUploadThread> m_imgUploads;
+    ClassroomViewBoard m_classroomView;
     // The projection list of the last "project" post; written on the server's thread.
     std::mutex m_projectionLock;
     // One race-result upload at a time; a request meanwhile makes it go round once more.

@@ -287,7 +287,7 @@ void CMainWnd::OnToggleResource(WPARAM, LPARAM lParam)
     const CourseResPtr* row = reinterpret_cast<const CourseResPtr*>(lParam);
     if (!row || !*row || !m_openResources)
         return;
-    m_curRes = *row;
+    SetCurRes(*row);
     m_openResources->Open(m_curRes);
     const std::shared_ptr<ResourceWindow> window = m_openResources->FindByResource(m_curRes);
     ResourceOverlay* overlay = window ? window->GetOverlay() : nullptr;
@@ -424,7 +424,7 @@ std::vector<CourseTab*> CMainWnd::GetOpenedTabs()
 void CMainWnd::OnOpenXtGroup(WPARAM, LPARAM)
 {
     const std::shared_ptr<XtGroupData> data = BuildXtGroupData();
-    m_curRes = data->groupRes;
+    SetCurRes(data->groupRes);
     if (m_openResources)
         m_openResources->OpenXtGroup(data);
 }

@@ -1,31 +1,62 @@
-// What the classroom server's thread reads of the windows. The lesson window, the current resource and
-// the open windows belong to the UI thread, which may replace or delete them at any moment: the server
-// reads them on that thread, and a UI thread that does not take the call in time counts as "no".
+// What the classroom server's thread reads of the controller and its windows. The state belongs to the UI
+// thread, which may replace or delete it at any moment: the server reads the view the UI thread published
+// last, and hands the UI thread the calls that read or change windows, each bounded (a UI thread that
+// does not take the call in time counts as "no").
 
 #include "shell/MainWnd.h"
 
 #include "datastore/DbManager.h"
+#include "foundation/OwnedMessage.h"
+#include "foundation/ReleaseOnWindowThread.h"
 #include "foundation/WindowThreadCall.h"
+#include "shell/AppMessages.h"
 
-bool CMainWnd::IsLessonWindowReady(DWORD waitMs)
+#include <algorithm>
+
+namespace {
+
+CourseResPtr CopyOf(const CourseResPtr& res)
 {
-    bool ready = false;
-    Utils::CallOnWindowThread(
-        GetHwnd(), [&] { ready = m_serverRunning && m_courseDlg && m_courseDlg->IsWindow(); }, waitMs);
-    return ready;
+    return res ? std::make_shared<CourseResInfo>(*res) : nullptr;
 }
 
-std::shared_ptr<ResourceWindow> CMainWnd::FindCurrentWindow(DWORD waitMs)
+} // namespace
+
+void CMainWnd::PublishClassroomView()
 {
-    std::shared_ptr<ResourceWindow> window;
-    Utils::CallOnWindowThread(
-        GetHwnd(),
-        [&] {
-            if (m_openResources && m_curRes)
-                window = m_openResources->FindByResource(m_curRes);
-        },
-        waitMs);
-    return window;
+    ClassroomView view;
+    view.lessonWindowReady = m_serverRunning && m_courseDlg && m_courseDlg->IsWindow();
+    view.classId = GetCurClassId();
+    view.teacherUid = m_teacher.uid;
+    view.teacherName = m_teacher.realname;
+    view.userCache = m_userCache;
+    view.curRes = CopyOf(m_curRes);
+    m_classroomView.Publish(std::move(view));
+}
+
+void CMainWnd::SetCurRes(const CourseResPtr& res)
+{
+    m_curRes = res;
+    PublishClassroomView();
+}
+
+bool CMainWnd::IsLessonWindowReady() const
+{
+    return ReadClassroomView()->lessonWindowReady;
+}
+
+std::shared_ptr<ResourceWindow> CMainWnd::FindCurrentWindow()
+{
+    const CourseResPtr current = ReadClassroomView()->curRes;
+    if (!m_openResources || !current)
+        return nullptr;
+    // The open windows' list has a lock of its own: the lookup needs nothing of the UI thread.
+    return Utils::LendFromWindowThread(m_openResources->FindByResource(current), GetHwnd(), UWM_RELEASE_LENT_WINDOW);
+}
+
+void CMainWnd::OnReleaseLentWindow(WPARAM, LPARAM lParam)
+{
+    Utils::TakeOwned<std::shared_ptr<ResourceWindow>>(lParam);
 }
 
 bool CMainWnd::KeyCurrentWindow(int code)
@@ -45,7 +76,7 @@ bool CMainWnd::KeyCurrentWindow(int code)
 
 void CMainWnd::LoadSubmitCounts(const std::vector<std::string>& lessonIds, std::map<std::string, std::string>& counts)
 {
-    Store().LoadSubmitCounts(m_teacher.uid, lessonIds, counts);
+    Store().LoadSubmitCounts(ReadClassroomView()->teacherUid, lessonIds, counts);
 }
 
 bool CMainWnd::GetShownResources(std::vector<CourseResInfo>& rows, DWORD waitMs)
@@ -67,10 +98,17 @@ CMainWnd::XtGroupView CMainWnd::ReadXtGroup(const std::string& kcid, const std::
             view.lessonWindow = m_courseDlg->GetHwnd();
             view.lessonOnline = m_lessonOnline != 0;
             view.groupMode = m_courseDlg->IsXtGroupMode();
-            view.group = m_courseDlg->GetXtGroupResList();
+            // Copies: the UI thread rewrites the group's records (their lesson keys) while a reply is written.
+            const std::vector<CourseResPtr> group = m_courseDlg->GetXtGroupResList();
+            for (const CourseResPtr& res : group)
+                view.group.push_back(CopyOf(res));
             if (kcid.empty() && zyid.empty())
                 return;
-            view.res = m_courseDlg->FindCourseRes(kcid, zyid);
+            view.record = m_courseDlg->FindCourseRes(kcid, zyid);
+            view.res = CopyOf(view.record);
+            const auto found = std::find(group.begin(), group.end(), view.record);
+            if (view.record && found != group.end())
+                view.resInGroup = static_cast<int>(found - group.begin());
             view.canAdd = view.res && m_courseDlg->CanAddToXtGroup(kcid, zyid);
             if (const std::shared_ptr<CourseInfo> course = m_courseDlg->GetCurCourse())
                 view.lessonTitle = course->title;

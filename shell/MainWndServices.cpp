@@ -127,29 +127,32 @@ void CMainWnd::StartHttpServer()
     if (m_server)
         m_server->Start();
     m_serverRunning = 1;
+    PublishClassroomView();
 }
 
 void CMainWnd::StopHttpServer()
 {
     m_serverRunning = 0;
+    PublishClassroomView();
     if (m_server)
         m_server->Stop(kServerStopMs);
 }
 
 bool CMainWnd::IsGetForCurrentClass(const QueryMap& query)
 {
+    const std::shared_ptr<const ClassroomView> view = ReadClassroomView();
     const auto uid = query.find("uid");
     const auto classId = query.find("classid");
-    if ((classId != query.end() ? classId->second : std::string()) == GetCurClassId())
+    if ((classId != query.end() ? classId->second : std::string()) == view->classId)
         return true;
-    return (uid != query.end() ? uid->second : std::string()) == m_teacher.uid;
+    return (uid != query.end() ? uid->second : std::string()) == view->teacherUid;
 }
 
 bool CMainWnd::IsPostForCurrentClass(const PostedParts& parts)
 {
     for (const PostedPart& part : parts) {
         if (part.name == "xsbjid")
-            return FindPartText("xsbjid", parts) == GetCurClassId();
+            return FindPartText("xsbjid", parts) == ReadClassroomView()->classId;
     }
     return false;
 }
@@ -171,9 +174,10 @@ bool CMainWnd::OnWrittenAnswerPost(const PostedParts& parts, AnswerInfo& answer)
     if (answer.uid.empty())
         return false;
     answer.bjid = FindPartText("xsbjid", parts);
-    if (answer.bjid.empty() || answer.bjid != GetCurClassId())
+    const std::shared_ptr<const ClassroomView> view = ReadClassroomView();
+    if (answer.bjid.empty() || answer.bjid != view->classId)
         return false;
-    const std::wstring folder = m_userCache ? m_userCache->GetAnswerPictureFolder(answer) : std::wstring();
+    const std::wstring folder = view->userCache ? view->userCache->GetAnswerPictureFolder(answer) : std::wstring();
     answer.sxda.clear();
     for (const PostedPart& part : parts) {
         if (part.isText || folder.empty())
@@ -192,14 +196,15 @@ bool CMainWnd::OnWrittenAnswerPost(const PostedParts& parts, AnswerInfo& answer)
 
 bool CMainWnd::OnProjectImagesPost(const PostedParts& parts)
 {
-    if (FindPartText("uid", parts) != m_teacher.uid)
+    const std::string teacherUid = ReadClassroomView()->teacherUid;
+    if (FindPartText("uid", parts) != teacherUid)
         return false;
     const std::string classId = FindPartText("xsbjid", parts);
     std::vector<std::string> names;
     Utils::Split(FindPartText("img_files", parts), '|', names);
     // An empty name names no file: a trailing "|", or a post without a name list.
     names.erase(std::remove(names.begin(), names.end(), std::string()), names.end());
-    const std::wstring folder = GetPicCacheFolder(classId, m_teacher.uid);
+    const std::wstring folder = GetPicCacheFolder(classId, teacherUid);
     std::vector<std::wstring> images;
     for (const PostedPart& part : parts) {
         if (part.isText || folder.empty())

@@ -53,6 +53,8 @@ bool FreeOwnedParameter(UINT message, LPARAM lParam)
         return Free<QueryMap>(lParam);
     case UWM_OPEN_RESOURCE:
         return Free<CourseResPtr>(lParam);
+    case UWM_RELEASE_LENT_WINDOW:
+        return Free<std::shared_ptr<ResourceWindow>>(lParam);
     case UWM_COURSE_SELECTED:
         return Free<std::shared_ptr<CourseInfo>>(lParam);
     default:

@@ -171,6 +171,7 @@ void RouterFixture::SetUp()
     m_lesson->SetOwner(m_controller.get());
     ASSERT_NE(nullptr, m_lesson->DoModeless(m_controller->GetHwnd()));
     m_controller->m_serverRunning = 1;
+    m_controller->PublishClassroomView();
     m_router = std::make_unique<RequestRouter>(*m_controller, [this] { return m_now; });
 }
 
@@ -191,6 +192,8 @@ bool RouterFixture::RunOffUiThread(const std::function<void()>& fn, DWORD timeou
 
 std::string RouterFixture::Get(const std::string& path, QueryMap query)
 {
+    // The fixture's cases change the controller in place: published as the UI thread would.
+    m_controller->PublishClassroomView();
     std::string reply;
     bool routed = false;
     EXPECT_TRUE(RunOffUiThread([&] { routed = m_router->DispatchGet(path, query, reply); }));
@@ -200,6 +203,7 @@ std::string RouterFixture::Get(const std::string& path, QueryMap query)
 std::string RouterFixture::Post(const std::string& key, const std::vector<TestPart>& parts)
 {
     PostPartList list = MakeParts(parts);
+    m_controller->PublishClassroomView();
     std::string reply;
     bool routed = false;
     EXPECT_TRUE(RunOffUiThread([&] { routed = m_router->DispatchPost(key, list, reply); }));

@@ -78,6 +78,7 @@ TEST_F(RouterOverHttp, PhonesSeeTheRoutersStatuses)
 
     // Before the lesson window: a GET is refused with 406, a POST answered empty.
     m_controller->m_courseDlg.reset();
+    m_controller->PublishClassroomView();
     const ServerTest::RawReply early = Fetch("/pulse?uid=s3&classid=7001");
     ASSERT_TRUE(early.replied);
     EXPECT_EQ(406, early.status);

@@ -82,6 +82,7 @@ protected:
         ASSERT_TRUE(m_controller->GetWebClient().RunSignIn(block)) << block.error;
         m_controller->m_teacher.uid = kTeacher;
         m_controller->m_online = 1;
+        m_controller->PublishClassroomView();
     }
 
     bool GateHandled()

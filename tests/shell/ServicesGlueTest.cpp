@@ -49,6 +49,7 @@ protected:
         student->card = "305419896";
         ASSERT_TRUE(m_store->ReplaceStudents({student}, kClass, nullptr));
         m_controller->m_curRes = std::make_shared<CourseResInfo>();
+        m_controller->PublishClassroomView();
     }
 
     void TearDown() override

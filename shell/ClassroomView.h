@@ -1,0 +1,54 @@
+#pragma once
+
+// ClassroomView: what the classroom server's thread reads of the controller, as the UI thread last
+// published it. The UI thread owns the controller's state and rewrites it at any moment; the server never
+// reads that state in place and never waits on the UI thread to read it. Instead the UI thread publishes
+// a whole new view each time something in it changes, and a request takes the view of that moment: a
+// busy UI thread leaves the last view readable, and one request never sees half of one state and half
+// of another.
+//
+// A view is immutable once published; its records are copies that no other thread writes.
+
+#include "datastore/CacheFolders.h"
+#include "datastore/CourseResInfo.h"
+#include "foundation/CriticalSection.h"
+
+#include <memory>
+#include <string>
+
+struct ClassroomView {
+    // A lesson window whose dialog is up, and the server enabled.
+    bool lessonWindowReady = false;
+    std::string classId;
+    // The signed-in teacher: uid, and the name the remote shows (UTF-8).
+    std::string teacherUid;
+    std::string teacherName;
+    // The signed-in teacher's cache folders; null before a sign-in.
+    std::shared_ptr<CCacheUtil> userCache;
+    // A copy of the current resource; null when none was opened.
+    CourseResPtr curRes;
+};
+
+// The one published view. Publish and Read are short and may be called from any thread; the controller
+// publishes from the UI thread only.
+class ClassroomViewBoard {
+public:
+    ClassroomViewBoard() : m_view(std::make_shared<const ClassroomView>()) { }
+
+    void Publish(ClassroomView view)
+    {
+        auto published = std::make_shared<const ClassroomView>(std::move(view));
+        Utils::ScopedLock lock(m_lock);
+        m_view.swap(published);
+    }
+
+    std::shared_ptr<const ClassroomView> Read() const
+    {
+        Utils::ScopedLock lock(m_lock);
+        return m_view;
+    }
+
+private:
+    mutable Utils::CriticalSection m_lock;
+    std::shared_ptr<const ClassroomView> m_view;
+};
