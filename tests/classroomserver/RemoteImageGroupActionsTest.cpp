@@ -8,7 +8,9 @@
 #include "shell/AppMessages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -125,6 +127,14 @@ std::vector<std::string> ListedIds(const std::string& reply)
         ids.push_back(reply.substr(at, reply.find('"', at) - at));
     }
     return ids;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
 }
 
 std::vector<std::string> Ids(const std::vector<CourseResPtr>& list)
@@ -386,3 +396,52 @@ TEST_F(RemoteImageGroup, HostileInputChangesNothingAndGetsTheFailureStatus)
 }
 
 } // namespace
+
+// While the group's window is open its exercises carry the pseudo lesson's key, and they get their own
+// back when it closes: the UI thread rewrites the records in place, between two of its messages. A
+// remote's group list is written from what the UI thread handed over in one step, never from the records
+// themselves, so no reply mixes the keys of two states.
+TEST_F(RemoteImageGroup, AGroupReplyIsOfOneStateWhileTheUiThreadRewritesTheLessonKeys)
+{
+    const int kExercises = 8;
+    const int kReplies = 30;
+    m_group->group.clear();
+    for (int i = 1; i <= kExercises; ++i)
+        m_group->group.push_back(MakeExercise(("x" + std::to_string(i)).c_str(), i));
+    m_controller->PublishClassroomView();
+    std::atomic<bool> done{false};
+    std::vector<std::string> replies;
+    std::thread remote([&] {
+        for (int i = 0; i < kReplies; ++i) {
+            m_now += 1000;
+            QueryMap query = {{"classid", kClass}, {"cmdname", "openxtgroup"}};
+            std::string reply;
+            m_router->DispatchGet("interact", query, reply);
+            replies.push_back(reply);
+        }
+        done = true;
+    });
+    bool grouped = false;
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    while (!done && GetTickCount64() < deadline) {
+        grouped = !grouped;
+        for (const CourseResPtr& res : m_group->group)
+            res->kcid = grouped ? ExerciseGroupType() : "k1";
+        MSG message;
+        if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    remote.join();
+    ASSERT_EQ(kReplies, static_cast<int>(replies.size()));
+    for (const std::string& reply : replies) {
+        const size_t list = reply.find("\"datalist\"");
+        ASSERT_NE(std::string::npos, list) << reply;
+        const size_t inGroup = Occurrences(reply.substr(list), "\"kcid\":\"" + ExerciseGroupType() + "\"");
+        const size_t inLesson = Occurrences(reply.substr(list), "\"kcid\":\"k1\"");
+        EXPECT_TRUE((inGroup == size_t(kExercises) && inLesson == 0) ||
+                    (inLesson == size_t(kExercises) && inGroup == 0))
+            << reply;
+    }
+}

@@ -2,6 +2,9 @@
 
 #include "tests/classroomserver/RouterFixture.h"
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using namespace RouterTest;
@@ -101,3 +104,58 @@ TEST_F(RouterDispatch, RateLimitsCountFromTheLastAcceptedRequest)
 }
 
 } // namespace
+
+// A long repaint on a loaded machine keeps the UI thread from its messages for seconds; the phones'
+// reads never wait for it, so nothing is refused for it.
+TEST_F(RouterDispatch, AUiThreadBusyForSecondsRefusesNoRead)
+{
+    const struct {
+        const char* path;
+        QueryMap query;
+        std::string reply;
+    } cases[] = {
+        {"pulse", {{"uid", "s1"}, {"classid", kClass}}, "{\"status\":\"1\"}"},
+        {"pulse", {{"uid", kTeacher}, {"classid", kClass}}, "{\"status\":\"-1\"}"},
+        {"tchinfo",
+         {{"classid", kClass}},
+         "{\"tch_info\":[{\"name\":\"\xE7\x8E\x8B\xE8\x80\x81\xE5\xB8\x88\"}],\"status\":\"1\"}"},
+    };
+    for (const auto& c : cases) {
+        QueryMap query = c.query;
+        std::string reply;
+        bool routed = false;
+        std::thread phone([&] { routed = m_router->DispatchGet(c.path, query, reply); });
+        // Busy past the longest the server ever waited for the UI thread, without a look at the queue.
+        Sleep(CMainWnd::kServerUiCallMs + 1000);
+        phone.join();
+        EXPECT_TRUE(routed) << c.path;
+        EXPECT_EQ(c.reply, reply) << c.path;
+    }
+}
+
+// A request may hold the window in front while the teacher closes it; the object still goes on the UI
+// thread, whichever thread lets go of it last.
+TEST_F(RouterDispatch, AWindowClosedWhileARequestHoldsItIsReleasedOnTheUiThread)
+{
+    class NotingWindow : public ShellTest::FakeResourceWindow {
+    public:
+        explicit NotingWindow(std::atomic<DWORD>& releasedOn) : m_releasedOn(releasedOn) { }
+        ~NotingWindow() override { m_releasedOn = GetCurrentThreadId(); }
+
+    private:
+        std::atomic<DWORD>& m_releasedOn;
+    };
+    std::atomic<DWORD> releasedOn{0};
+    m_open.window = std::make_shared<NotingWindow>(releasedOn);
+    ShowResource();
+    m_controller->PublishClassroomView();
+    std::shared_ptr<ResourceWindow> held;
+    ASSERT_TRUE(RunOffUiThread([&] { held = m_controller->FindCurrentWindow(); }));
+    ASSERT_TRUE(held);
+    m_open.window.reset();
+    std::thread request([&] { held.reset(); });
+    request.join();
+    ASSERT_TRUE(ShellTest::PumpFor([&] { return releasedOn != 0; }, 5000));
+    EXPECT_EQ(GetCurrentThreadId(), releasedOn);
+    m_open.window = std::make_shared<ShellTest::FakeResourceWindow>();
+}
