@@ -581,7 +581,8 @@ bool CMainWnd::CollectExerciseAnswers(const std::string& lessonId, const std::st
     key.jieid = GetCourseJieid();
     key.xtid = exerciseId;
     key.kcid = lessonId;
-    const CourseResPtr current = m_curRes;
+    // Also asked on the classroom server's thread: the published copy, not the UI thread's record.
+    const CourseResPtr current = ReadClassroomView()->curRes;
     key.sksylx = current ? current->ytlx : std::string();
     key.is_true = "0";
     key.submitted = "0";

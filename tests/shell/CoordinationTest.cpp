@@ -368,8 +368,9 @@ TEST_F(CoordinationTest, AnswersOfTheClassOnePerStudentThenFormerStudents)
     ASSERT_TRUE(m_controller->LoadClassStudents());
     auto course = Lesson("L1", "0", m_dateKey);
     m_controller->SetCurCourse(course);
-    m_controller->m_curRes = std::make_shared<CourseResInfo>();
-    m_controller->m_curRes->ytlx = "1";
+    auto current = std::make_shared<CourseResInfo>();
+    current->ytlx = "1";
+    m_controller->SetCurRes(current);
     for (const char* uid : {"s3", "s17", "gone"}) {
         AnswerInfo answer;
         answer.uid = uid;

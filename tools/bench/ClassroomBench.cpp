@@ -285,7 +285,7 @@ struct Classroom {
         res->zyid = "x1";
         res->kcid = "k1";
         res->zyqf = "2";
-        controller->m_curRes = res;
+        controller->SetCurRes(res);
         open.window->exercise = true;
         open.window->xtParser = std::make_shared<CXtParser>(*res, &exercise);
         open.window->overlay.answering = true;
@@ -293,6 +293,7 @@ struct Classroom {
                                         nullptr, nullptr, nullptr);
         open.window->overlay.hwnd = overlayWindow;
         controller->m_serverRunning = 1;
+        controller->PublishClassroomView();
         return overlayWindow != nullptr;
     }
 
@@ -500,7 +501,7 @@ bool RunAnswering(Classroom& classroom, uint16_t port, int run, AnsweringLoad& l
     res->ytlx = kUsage;
     res->groupKind = kLessonGroupKind;
     res->tx = "danxt";
-    classroom.controller->m_curRes = res;
+    classroom.controller->SetCurRes(res);
     CMainWnd* controller = classroom.controller.get();
     CDbManager* store = classroom.store.get();
     CInteractWnd::SetOverlayFrameFactory([controller, store](CInteractWnd* host, int) {
