@@ -144,8 +144,9 @@ std::unique_ptr<CChildDlg> CMainWnd::MakeLoginDlg()
 
 void CMainWnd::OnDestroy()
 {
-    DrainOwnedParameters(GetHwnd(), kMaxDrainedMessages);
+    // Workers post their results until they have stopped: the queue is emptied after that, not before.
     StopWorkers();
+    DrainOwnedParameters(GetHwnd(), kMaxDrainedMessages);
     CWnd::OnDestroy();
 }
 

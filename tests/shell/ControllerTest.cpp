@@ -1,5 +1,7 @@
 #include "foundation/Clock.h"
 #include "foundation/OwnedMessage.h"
+#include "foundation/ThreadBase.h"
+#include "foundation/ThreadRegistry.h"
 #include "shell/AppMessages.h"
 #include "shell/ClientApp.h"
 #include "shell/DeploymentSettings.h"
@@ -55,6 +57,27 @@ public:
     using CMainWnd::OnMessage;
     // Creating the window shows the sign-in dialog; some cases need a controller without any dialog.
     void DropLoginDlg() { m_loginDlg.reset(); }
+};
+
+// A registered worker that reports one result as it is stopped, as a request thread does with what it
+// had fetched when the controller's window goes.
+class ReportingOnStopWorker : public Utils::CThreadBase {
+public:
+    ReportingOnStopWorker(HWND controller, CourseResPtr result)
+        : CThreadBase(THREAD_PRIORITY_NORMAL, false), m_controller(controller), m_result(std::move(result))
+    {
+    }
+    unsigned Run() override
+    {
+        while (CheckRun())
+            Sleep(5);
+        Utils::PostOwned(m_controller, UWM_OPEN_RESOURCE, 0, std::make_unique<CourseResPtr>(m_result));
+        return 0;
+    }
+
+private:
+    HWND m_controller;
+    CourseResPtr m_result;
 };
 
 void Pump()
@@ -140,6 +163,19 @@ TEST(ControllerTest, HeapParametersWithoutAHandlerOrAWindowAreFreedOnce)
     EXPECT_EQ(1, res.use_count());
     EXPECT_FALSE(Utils::PostOwned(gone, UWM_COURSE_SELECTED, 0, std::make_unique<std::shared_ptr<CourseInfo>>(course)));
     EXPECT_EQ(1, course.use_count());
+    Pump();
+}
+
+// The window's destruction waits for the workers; what they post until they have stopped is freed with
+// the rest of the queue.
+TEST(ControllerTest, ResultsPostedWhileTheWorkersStopAreFreed)
+{
+    TestController controller{ControllerNeighbours()};
+    ASSERT_NE(nullptr, controller.Create(nullptr));
+    CourseResPtr res = std::make_shared<CourseResInfo>();
+    ASSERT_TRUE(Utils::RegisterAndStart(new ReportingOnStopWorker(controller.GetHwnd(), res)));
+    controller.Destroy();
+    EXPECT_EQ(1, res.use_count()) << "the result posted during the stop was dropped with the window";
     Pump();
 }
 
