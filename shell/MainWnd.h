@@ -328,6 +328,8 @@ protected:
     std::unique_ptr<ClassroomServer> m_server;
     std::unique_ptr<ReminderPopup> m_reminder;
     std::vector<MsgHandlerEntry> m_messages;
+    // Set by an exit request from another process: whichever dialog's close comes next leaves.
+    bool m_exitRequested = false;
     bool m_winsockStarted = false;
     CDbManager* m_store = nullptr;
     std::unique_ptr<CardService> m_cardService;

@@ -58,7 +58,9 @@ void CMainWnd::RegisterNavigationMessages()
 
 void CMainWnd::OnChildDlgClosed(WPARAM wParam, LPARAM lParam)
 {
-    const int code = static_cast<int>(wParam);
+    // A dialog that had queued its own close before an exit request came is not closed again by the
+    // request (that second close names a dialog gone by the time it arrives): its close leaves instead.
+    const int code = m_exitRequested ? 3 : static_cast<int>(wParam);
     const auto is = [lParam](const CChildDlg* dialog) { return dialog && dialog->CloseTag() == lParam; };
     if (is(m_loginDlg.get())) {
         OnLoginResult(code);
@@ -306,6 +308,7 @@ void CMainWnd::OnClassStudentsUpdated(WPARAM, LPARAM lParam)
 
 void CMainWnd::OnExitRequest(WPARAM, LPARAM)
 {
+    m_exitRequested = true;
     if (m_loginDlg) {
         m_loginDlg->Close(3);
     } else if (m_clientDlg) {

@@ -560,6 +560,52 @@ TEST_F(NavigationTest, ExitRequestLeavesFromEveryState)
     }
 }
 
+// The "-exit" request is taken after a dialog has ended but before the controller handled that end: the
+// dialog's own close leaves instead of going on to the next dialog.
+TEST_F(NavigationTest, ExitRequestJustAfterADialogQueuedItsCloseStillLeaves)
+{
+    struct Case {
+        const char* stage;
+        int closeCode;
+        int exitCode;
+        bool windowDestroyed;
+    } cases[] = {
+        {"signed in", 2, 1, true},
+        {"class chosen", 1, 0, true},
+        {"signed out", 2, 0, true},
+        {"back from the lesson", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage);
+        MakeController();
+        const std::string stage = c.stage;
+        CChildDlg* dialog = m_controller->m_loginDlg.get();
+        int classIndex = -1;
+        if (stage == "class chosen" || stage == "signed out") {
+            SignIn(2);
+            m_controller->m_teacher = OnlineTeacher();
+            m_controller->SetCurSchoolKey(m_controller->m_teacher.schools[0]->xxmc);
+            classIndex = ClassIndex();
+            ASSERT_TRUE(m_controller->SelectClass(classIndex));
+            dialog = m_controller->m_clientDlg.get();
+        }
+        if (stage == "back from the lesson") {
+            ChooseClass(false);
+            ASSERT_TRUE(LessonShown());
+            dialog = m_controller->m_courseDlg.get();
+        }
+        ASSERT_NE(nullptr, dialog);
+        // Posted by the other process while this thread was still busy with the dialog's last step.
+        PostMessageW(m_controller->GetHwnd(), UWM_EXIT_REQUEST, 0, 0);
+        dialog->Close(c.closeCode);
+        if (stage == "class chosen")
+            PostMessageW(m_controller->GetHwnd(), UWM_CLASS_SELECTED, static_cast<WPARAM>(classIndex), 0);
+        EXPECT_EQ(c.exitCode, PumpForQuit(kResultWaitMs));
+        EXPECT_EQ(c.windowDestroyed, !m_controller->IsWindow());
+        EXPECT_EQ(nullptr, m_controller->m_courseDlg) << "nothing went on to the lesson";
+    }
+}
+
 // A running screen recorder is named before logging out or leaving; neither is held up by it.
 TEST_F(NavigationTest, RecorderWarningBeforeLogOutAndExit)
 {
