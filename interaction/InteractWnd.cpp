@@ -60,7 +60,7 @@ bool FreeOverlayBlock(UINT message, LPARAM lParam)
 bool HasPhotos()
 {
     CMainWnd* controller = CClientApp::GetMainWnd();
-    return controller && !controller->m_projectionImages.empty();
+    return controller && controller->HasProjectionImages();
 }
 
 // The end of a run that stored answers: an open question shows the students' answers. A remote request

@@ -28,7 +28,7 @@ const int kHideAllBottom = 10;
 bool HasPhotos()
 {
     CMainWnd* controller = CClientApp::GetMainWnd();
-    return controller && !controller->m_projectionImages.empty();
+    return controller && controller->HasProjectionImages();
 }
 
 } // namespace

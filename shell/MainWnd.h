@@ -128,6 +128,8 @@ public:
     bool OnProjectImagesPost(const PostedParts& parts);
     // The projected photos of the last "project" post and whether they are new since the last call.
     std::vector<std::wstring> TakeProjectionList(bool& newPictures);
+    // Any thread: whether the last "project" post left photos to project.
+    bool HasProjectionImages();
     bool PageCurrentWindow(bool backwards);
     // What the classroom server's handlers read of the controller: the view the UI thread published last
     // (shell/ClassroomView.h), never the state itself. UI thread: publish after a change of what the view
@@ -216,8 +218,6 @@ public:
     UserInfo m_teacher;
     std::map<std::string, std::shared_ptr<StudentInfo>> m_studentMap;
     StudentList m_students;
-    std::vector<std::wstring> m_projectionImages;
-    int m_newProjection = 0;
     // The workspace's layout choice; fixed.
     const int m_layoutSettings[2] = {2, 1};
     LoginLogList m_savedAccounts;
@@ -339,8 +339,11 @@ protected:
     std::mutex m_imgUploadsLock;
     std::shared_ptr<CImgUploadThread> m_imgUploads;
     ClassroomViewBoard m_classroomView;
-    // The projection list of the last "project" post; written on the server's thread.
+    // The projection list of the last "project" post; written on the server's thread, read on the UI
+    // thread, both under the projection lock.
     std::mutex m_projectionLock;
+    std::vector<std::wstring> m_projectionImages;
+    int m_newProjection = 0;
     // One race-result upload at a time; a request meanwhile makes it go round once more.
     std::mutex m_raceUploadLock;
     bool m_raceUploadRunning = false;

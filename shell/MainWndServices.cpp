@@ -249,6 +249,12 @@ std::vector<std::wstring> CMainWnd::TakeProjectionList(bool& newPictures)
     return m_projectionImages;
 }
 
+bool CMainWnd::HasProjectionImages()
+{
+    std::lock_guard<std::mutex> guard(m_projectionLock);
+    return !m_projectionImages.empty();
+}
+
 bool CMainWnd::PageCurrentWindow(bool backwards)
 {
     return KeyCurrentWindow(backwards ? 14 : 15);
