@@ -1,6 +1,7 @@
 // Bringing the lesson window to a day and a lesson for a remote request, and waiting until the UI thread
 // has loaded them. The server thread only posts the choice and reads the controller's state on the UI
-// thread: a state seen there is whole, never half-way through a reload. Every wait shares one deadline.
+// thread: a state seen there is whole, never half-way through a reload. Every wait shares one deadline,
+// which a stop of the server brings forward: the controller's exit waits for the server's thread.
 
 #include "classroomserver/RequestRouter.h"
 #include "foundation/DateUtils.h"
@@ -13,19 +14,36 @@
 namespace {
 
 const DWORD kStatePollMs = 20;
+// One look at the UI thread's state. A UI thread busy for longer is asked again; a short look lets a stop
+// of the server be seen while the UI thread is the one stopping it.
+const DWORD kUiLookMs = 200;
 
 class Deadline {
 public:
-    explicit Deadline(DWORD ms) : m_end(GetTickCount64() + ms) { }
+    Deadline(const RequestRouter& router, DWORD ms) : m_router(router), m_end(GetTickCount64() + ms) { }
+    // Nothing is left once the server is stopping.
     DWORD Remaining() const
     {
         const ULONGLONG now = GetTickCount64();
-        return now >= m_end ? DWORD(0) : static_cast<DWORD>(m_end - now);
+        return m_router.IsStopping() || now >= m_end ? DWORD(0) : static_cast<DWORD>(m_end - now);
     }
+    // A wait's next step: short, so that a stop is seen soon.
+    DWORD Step() const { return std::min(kStatePollMs, Remaining()); }
 
 private:
+    const RequestRouter& m_router;
     ULONGLONG m_end;
 };
+
+// Waits in steps until the UI thread has stored the data; false when the deadline passed first.
+bool WaitForData(UpdWaitObj& data, const Deadline& deadline)
+{
+    while (!data.Wait(deadline.Step())) {
+        if (deadline.Remaining() == 0)
+            return false;
+    }
+    return true;
+}
 
 // Polls `reached` on the controller's thread until it holds; false when the deadline passed first.
 bool WaitOnUiThread(CMainWnd& owner, const std::function<bool()>& reached, const Deadline& deadline)
@@ -33,12 +51,12 @@ bool WaitOnUiThread(CMainWnd& owner, const std::function<bool()>& reached, const
     for (;;) {
         bool done = false;
         Utils::CallOnWindowThread(
-            owner.GetHwnd(), [&] { done = reached(); }, deadline.Remaining());
+            owner.GetHwnd(), [&] { done = reached(); }, std::min(kUiLookMs, deadline.Remaining()));
         if (done)
             return true;
         if (deadline.Remaining() == 0)
             return false;
-        Sleep(std::min(kStatePollMs, deadline.Remaining()));
+        Sleep(deadline.Step());
     }
 }
 
@@ -52,7 +70,7 @@ bool ShowDay(CMainWnd& owner, const std::string& day, const Deadline& deadline)
         if (!WaitOnUiThread(owner, dayShown, deadline))
             return false;
     }
-    return owner.m_courseListCache.Wait(deadline.Remaining()) && owner.m_classResCache.Wait(deadline.Remaining());
+    return WaitForData(owner.m_courseListCache, deadline) && WaitForData(owner.m_classResCache, deadline);
 }
 
 bool ShowCourse(CMainWnd& owner, const std::string& courseId, const Deadline& deadline)
@@ -68,7 +86,7 @@ bool ShowCourse(CMainWnd& owner, const std::string& courseId, const Deadline& de
         if (!WaitOnUiThread(owner, courseShown, deadline))
             return false;
     }
-    return owner.m_classResCache.Wait(deadline.Remaining());
+    return WaitForData(owner.m_classResCache, deadline);
 }
 
 bool ShowCourseData(CMainWnd& owner, const std::string& courseId, const std::string& day, const Deadline& deadline)
@@ -80,13 +98,13 @@ bool ShowCourseData(CMainWnd& owner, const std::string& courseId, const std::str
 
 bool RequestRouter::EnsureCourseData(RequestRouter& router, const std::string& courseId, const std::string& day)
 {
-    return ShowCourseData(router.Owner(), courseId, day, Deadline(kCourseDataWaitMs));
+    return ShowCourseData(router.Owner(), courseId, day, Deadline(router, kCourseDataWaitMs));
 }
 
 bool RequestRouter::ReadLessonRows(RequestRouter& router, const std::string& courseId, const std::string& day,
                                    std::vector<CourseResInfo>& rows)
 {
-    const Deadline deadline(kCourseDataWaitMs);
+    const Deadline deadline(router, kCourseDataWaitMs);
     CMainWnd& owner = router.Owner();
     // The lesson window builds the rows in the UI step that stores the lesson's resources, which on a slow
     // machine outlasts a UI call's usual limit: the rows are read within what is left of the same wait.

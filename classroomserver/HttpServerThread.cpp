@@ -14,6 +14,26 @@ bool HasEnded(HANDLE thread)
     return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
 }
 
+// Waits up to `milliseconds` for the thread to end. Calls that the server's handlers send to windows of
+// the waiting thread are taken meanwhile: a handler waiting on this thread's windows would otherwise hold
+// the server past its stop.
+bool WaitTakingCalls(HANDLE thread, DWORD milliseconds)
+{
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        const DWORD left = now < end ? static_cast<DWORD>(end - now) : 0;
+        const DWORD woken = MsgWaitForMultipleObjects(1, &thread, FALSE, left, QS_SENDMESSAGE);
+        if (woken == WAIT_OBJECT_0)
+            return true;
+        if (woken != WAIT_OBJECT_0 + 1)
+            return false;
+        // Delivers the sent messages only; posted ones stay queued for the thread's own loop.
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
 void ReleaseThread(HttpServerThreadParam& param)
 {
     CloseHandle(param.threadHandle);
@@ -61,7 +81,7 @@ bool StopHttpServerThread(HttpServerThreadParam* param, DWORD milliseconds)
         server.RequestQuit(static_cast<int>(milliseconds / 2));
         const ULONGLONG elapsed = GetTickCount64() - start;
         const DWORD remaining = elapsed < milliseconds ? static_cast<DWORD>(milliseconds - elapsed) : 0;
-        if (WaitForSingleObject(param->threadHandle, std::min(remaining, kStopRetryMs)) == WAIT_OBJECT_0) {
+        if (WaitTakingCalls(param->threadHandle, std::min(remaining, kStopRetryMs))) {
             ReleaseThread(*param);
             return true;
         }

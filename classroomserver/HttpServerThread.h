@@ -29,7 +29,8 @@ DWORD WINAPI HttpServerThreadProc(LPVOID param);
 bool StartHttpServerThread(HttpServerThreadParam& param);
 
 // Asks the server to stop `milliseconds` / 2 from now and waits up to about `milliseconds` for the
-// thread. True when the thread has ended (its handle is then closed and cleared) or there is none.
+// thread, taking the calls that the server's handlers send to the caller's windows meanwhile. True when
+// the thread has ended (its handle is then closed and cleared) or there is none.
 // The thread is never killed: one that has not ended keeps its handle, so the caller can wait again and
 // no second server starts beside it.
 bool StopHttpServerThread(HttpServerThreadParam* param, DWORD milliseconds);

@@ -115,7 +115,7 @@ bool RequestRouter::Admit(RateLimit& limit, std::string& reply)
 
 bool RequestRouter::DispatchGet(const std::string& path, QueryMap& query, std::string& reply)
 {
-    if (!m_owner.IsLessonWindowReady())
+    if (m_stopping || !m_owner.IsLessonWindowReady())
         return false;
     if (!m_owner.IsGetForCurrentClass(query)) {
         WriteStatusJson(reply, "-1");
@@ -129,7 +129,7 @@ bool RequestRouter::DispatchGet(const std::string& path, QueryMap& query, std::s
 
 bool RequestRouter::DispatchPost(const std::string& key, PostPartList& parts, std::string& reply)
 {
-    if (!m_owner.IsLessonWindowReady())
+    if (m_stopping || !m_owner.IsLessonWindowReady())
         return false;
     if (!m_owner.IsPostForCurrentClass(ToPostedParts(parts))) {
         WriteStatusJson(reply, "-1");

@@ -17,6 +17,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -44,6 +45,11 @@ public:
     bool DispatchPost(const std::string& key, PostPartList& parts, std::string& reply);
 
     CMainWnd& Owner() { return m_owner; }
+
+    // Set while the server is being stopped: requests are refused, and a handler's waits end early, so
+    // that the owner's exit is not held up by a request and no handler outlives the owner.
+    void SetStopping(bool stopping) { m_stopping = stopping; }
+    bool IsStopping() const { return m_stopping; }
 
     // The route "interact": the action named by "cmdname".
     static void OnInteract(RequestRouter& router, QueryMap& query, std::string& reply);
@@ -143,6 +149,7 @@ private:
 
     CMainWnd& m_owner;
     Clock m_clock;
+    std::atomic<bool> m_stopping{false};
     std::map<std::string, GetRoute> m_getRoutes;
     std::map<std::string, PostRoute> m_postRoutes;
     // Sorted by name, bytewise.

@@ -15,6 +15,7 @@ RoutedClassroomServer::RoutedClassroomServer(CMainWnd& controller, int32_t port)
 
 RoutedClassroomServer::~RoutedClassroomServer()
 {
+    m_router->SetStopping(true);
     // A thread that did not end in time still reads the block and calls the router: both stay with the
     // thread.
     if (!StopHttpServerThread(m_block.get(), kLastStopMs)) {
@@ -25,11 +26,16 @@ RoutedClassroomServer::~RoutedClassroomServer()
 
 bool RoutedClassroomServer::Start()
 {
-    return StartHttpServerThread(*m_block);
+    // Refused while the last stop's thread still runs: its request keeps seeing the stop.
+    if (!StartHttpServerThread(*m_block))
+        return false;
+    m_router->SetStopping(false);
+    return true;
 }
 
 void RoutedClassroomServer::Stop(DWORD ms)
 {
+    m_router->SetStopping(true);
     StopHttpServerThread(m_block.get(), ms);
 }
 

@@ -54,13 +54,14 @@ CMainWnd::CMainWnd(ControllerNeighbours neighbours, CDbManager* store)
 
 CMainWnd::~CMainWnd()
 {
+    // The server's handlers call into this object, its dialogs and its router: the server's thread ends
+    // before any of them goes.
+    if (m_server)
+        m_server->Stop(kServerStopMs);
     StopServices();
     m_clientDlg.reset();
     m_courseDlg.reset();
     m_loginDlg.reset();
-    // The server's thread calls into this object and its router: it ends before either goes.
-    if (m_server)
-        m_server->Stop(kServerStopMs);
     if (m_winsockStarted)
         WSACleanup();
 }

@@ -143,6 +143,7 @@ void RouterFixture::SetUp()
     neighbours.openResources = [this](CMainWnd&) {
         return std::unique_ptr<OpenResources>(new ThreadNotingOpenResources(m_open, m_findThreads));
     };
+    neighbours.classroomServer = m_classroomServer;
     m_controller = std::make_unique<ShellTest::FakedController>(neighbours, m_store.get());
     ASSERT_NE(nullptr, m_controller->Create(nullptr));
     m_controller->m_loginDlg.reset();

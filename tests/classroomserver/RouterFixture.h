@@ -138,6 +138,8 @@ protected:
     std::unique_ptr<RequestRouter> m_router;
     // The threads on which the open-window manager was asked for a window, in order.
     std::vector<DWORD> m_findThreads;
+    // The controller's classroom server, set before SetUp by the cases that run one; none otherwise.
+    std::function<std::unique_ptr<ClassroomServer>(CMainWnd&)> m_classroomServer;
 };
 
 } // namespace RouterTest
