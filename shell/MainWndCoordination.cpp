@@ -133,9 +133,12 @@ void CMainWnd::OnCourseListResult(WPARAM wParam, LPARAM lParam)
         Utils::DateTime day;
         Utils::ParseDateTime(block->startTime, day);
         const std::string dateKey = Utils::ToDayStartEpochString(day);
-        LoadCourseListFromDb(dateKey);
         Store().SetCourseListSyncState(m_teacher.uid, block->classid, dateKey,
                                        wParam == 1 ? kSyncFetched : kSyncToFetch);
+        // The reply for a day or class the teacher has left while it was fetched is kept in the store only:
+        // the lesson window and the cache the classroom server waits on hold the chosen day's lessons.
+        if (block->classid == GetCurClassId() && dateKey == GetDateKey())
+            LoadCourseListFromDb(dateKey);
     }
     SetGate(m_webClient, kGateHandled);
 }

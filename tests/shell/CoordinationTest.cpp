@@ -41,6 +41,13 @@ std::shared_ptr<CourseInfo> Lesson(const std::string& id, const std::string& lx,
     return course;
 }
 
+std::string DateKeyOf(const std::string& day)
+{
+    Utils::DateTime value;
+    Utils::ParseDateTime(day, value);
+    return Utils::ToDayStartEpochString(value);
+}
+
 class CoordinationTest : public ::testing::Test {
 protected:
     CoordinationTest() : m_now(Utils::DateTime{2024, 3, 15, 10, 30, 0}) { }
@@ -224,6 +231,40 @@ TEST_F(CoordinationTest, AReplyForALessonLeftWhileItWasFetchedLeavesTheChosenLes
     EXPECT_TRUE(m_controller->m_classResCache.Wait(0));
     EXPECT_EQ(std::vector<std::string>(), lesson->calls) << "nothing shown, the chosen lesson's loading not ended";
     EXPECT_EQ(1, m_store->GetClassResSyncState(kTeacher, kClass, "k1", m_dateKey)) << "the reply is kept";
+}
+
+// The teacher chose Monday and then Tuesday while Monday's lessons were fetched: Monday's late reply is kept
+// in the store, and the lesson window and the cache the classroom server reads keep Tuesday's lessons.
+TEST_F(CoordinationTest, AReplyForADayLeftWhileItWasFetchedLeavesTheChosenDayShown)
+{
+    GoOnline();
+    ShellTest::FakeLessonWindow* lesson = m_controller->GiveLessonWindow();
+    ServiceTesting::Fault("/Course/lists", "slow", 1, {{"delay", "2"}});
+    const auto chooseDay = [&](const char* day) {
+        lesson->date = day;
+        SendMessageW(m_controller->GetHwnd(), UWM_COURSE_DATE_CHANGED, 0, 0);
+    };
+    chooseDay("2024-03-18");
+    ASSERT_TRUE(PumpFor([] { return Requests("/Course/lists").size() == 1; }, kResultWaitMs)) << "Monday's is held";
+    chooseDay("2024-03-19");
+    const auto fetched = [&](const char* day) {
+        return m_store->GetCourseListSyncState(kTeacher, kClass, DateKeyOf(day)) == 1;
+    };
+    ASSERT_TRUE(PumpFor([&] { return fetched("2024-03-18") && fetched("2024-03-19"); }, kResultWaitMs))
+        << "both replies are kept";
+
+    const char tuesday[] = "700120240319";
+    const auto ofTuesday = [&](const std::string& id) { return id.rfind(tuesday, 0) == 0; };
+    std::string shown;
+    for (const std::string& call : lesson->calls) {
+        if (call.rfind("list", 0) == 0)
+            shown = call;
+    }
+    EXPECT_EQ(std::string("list ") + tuesday + "9 " + tuesday + "2 " + tuesday + "1 " + tuesday + "0", shown);
+    const CourseList cached = m_controller->m_courseListCache.Get();
+    EXPECT_FALSE(cached.empty());
+    for (const auto& course : cached)
+        EXPECT_TRUE(ofTuesday(course->id)) << course->id;
 }
 
 TEST_F(CoordinationTest, LessonWithoutAnEntryMarksTheLessonWindowShown)
