@@ -282,6 +282,8 @@ protected:
     void QueryHomeworkCounts();
     void OnHomeworkCountsReady(WPARAM wParam, LPARAM lParam);
     void OnCourseChosen(WPARAM wParam, LPARAM lParam);
+    // No current lesson, and no resources for the classroom server to wait for.
+    void ChooseNoLesson();
     void LoadCourseRes(const std::string& lessonId, const std::shared_ptr<CourseInfo>& lesson);
     void StartClassResQuery(const std::string& lessonId, const std::string& kind);
     void OnClassResResult(WPARAM wParam, LPARAM lParam);

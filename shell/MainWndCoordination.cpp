@@ -148,6 +148,8 @@ void CMainWnd::LoadCourseListFromDb(const std::string& dateKey)
     CourseList courses;
     Store().LoadCourses(GetCurClassId(), m_teacher.uid, dateKey, courses);
     m_courseListCache.Store(courses);
+    if (courses.empty())
+        ChooseNoLesson();
     if (m_courseDlg)
         SetCourseListInDlg(courses);
 }
@@ -197,7 +199,7 @@ void CMainWnd::OnCourseChosen(WPARAM wParam, LPARAM lParam)
 {
     const auto lesson = Utils::TakeOwned<std::shared_ptr<CourseInfo>>(lParam);
     if (!lesson || !*lesson) {
-        SetCurCourse(nullptr);
+        ChooseNoLesson();
         if (m_courseDlg)
             m_courseDlg->MarkCourseShown();
         return;
@@ -207,6 +209,14 @@ void CMainWnd::OnCourseChosen(WPARAM wParam, LPARAM lParam)
     if (wParam == 1)
         Store().SetClassResSyncState(m_teacher.uid, GetCurClassId(), lessonId, GetDateKey(), kSyncToFetch);
     LoadCourseRes(lessonId, *lesson);
+}
+
+void CMainWnd::ChooseNoLesson()
+{
+    SetCurCourse(nullptr);
+    // Without a lesson there are no resources to wait for: a lesson left while its resources were fetched
+    // would otherwise leave the cache reset for good, its late reply being kept in the store only.
+    m_classResCache.Store(ClassResInfo());
 }
 
 void CMainWnd::LoadCourseRes(const std::string& lessonId, const std::shared_ptr<CourseInfo>& lesson)

@@ -1,5 +1,7 @@
 #include "tests/shell/ControllerFakes.h"
 
+#include "shell/AppMessages.h"
+
 #include <algorithm>
 
 namespace ShellTest {
@@ -56,6 +58,17 @@ void FakeLessonWindow::SetCourseList(const CourseList& courses)
     for (const auto& course : courses)
         text += " " + course->id;
     calls.push_back(text);
+    if (followsDays && courses.empty() && GetOwner())
+        ::PostMessageW(GetOwner()->GetHwnd(), UWM_COURSE_SELECTED, 0, 0);
+}
+
+void FakeLessonWindow::SelectDate(const std::string& day)
+{
+    calls.push_back("date " + day);
+    if (!followsDays || !GetOwner())
+        return;
+    date = day;
+    ::PostMessageW(GetOwner()->GetHwnd(), UWM_COURSE_DATE_CHANGED, 0, 0);
 }
 
 void FakeLessonWindow::SetFinishCounts(const std::map<std::string, std::string>& counts)

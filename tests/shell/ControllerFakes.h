@@ -49,7 +49,7 @@ public:
     void SetCourseList(const CourseList& courses) override;
     void SetFinishCounts(const std::map<std::string, std::string>& counts) override;
     std::string GetCurDate() override { return date; }
-    void SelectDate(const std::string& day) override { calls.push_back("date " + day); }
+    void SelectDate(const std::string& day) override;
     void SelectCourseById(const std::string& id) override { calls.push_back("course " + id); }
     void MarkCourseShown() override { calls.push_back("shown"); }
     CourseTab* OpenCourseTab(const std::shared_ptr<CourseInfo>& course) override;
@@ -65,6 +65,9 @@ public:
     std::vector<std::string> calls;
     std::map<std::string, std::unique_ptr<FakeTab>> tabs;
     std::vector<XtGroupInfoPtr> group;
+    // Set: a chosen day is shown as the real window shows it: the day changes and the owner is told, and a
+    // day without lessons tells the owner that no lesson is chosen.
+    bool followsDays = false;
 };
 
 class FakeOverlay : public ResourceOverlay {
