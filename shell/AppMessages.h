@@ -25,7 +25,7 @@ constexpr UINT UWM_ACTIVATE_INSTANCE = 0x8262;
 constexpr UINT UWM_EXIT_REQUEST = 0x826F;
 // Update download progress (wParam progress, lParam second progress value).
 constexpr UINT UWM_DOWNLOAD_PROGRESS = 0x8270;
-// Sent by the unsent-lessons worker, which waits for it to be handled.
+// Unsent lessons listed (lParam the heap LessonInfoCheckParam: the class asked for and its lessons).
 constexpr UINT UWM_UNSENT_LESSONS_READY = 0x8271;
 // Sign-in result (wParam 1 signed in, 0 failed; lParam the heap LoginThreadParam with the error text).
 constexpr UINT UWM_LOGIN_RESULT = 0x828A;

@@ -325,7 +325,10 @@ protected:
     std::vector<CourseTab*> m_openedTabs;
     // The current class's card base station; under the card lock.
     ClassSettings m_cardSettings;
+    // The lessons not yet sent to the class m_unsentClassId, as its last check listed them; the reminder
+    // shows them.
     LessonList m_unsentLessons;
+    std::string m_unsentClassId;
     std::unique_ptr<OpenResources> m_openResources;
     std::unique_ptr<ClassroomServer> m_server;
     std::unique_ptr<ReminderPopup> m_reminder;

@@ -40,9 +40,13 @@ void HomeworkCountsCallback(HomeworkFinCntQuery* block, void* owner)
                      std::make_unique<std::string>(block->date));
 }
 
-void UnsentLessonsCallback(LessonInfoCheckParam*, void* owner)
+// The list travels to the UI thread with the class it was asked for; the request thread frees its block.
+void UnsentLessonsCallback(LessonInfoCheckParam* block, void* owner)
 {
-    SendMessageW(static_cast<HWND>(owner), UWM_UNSENT_LESSONS_READY, 0, 0);
+    auto result = std::make_unique<LessonInfoCheckParam>();
+    result->classid = block->classid;
+    result->lessons = std::move(block->lessons);
+    Utils::PostOwned(static_cast<HWND>(owner), UWM_UNSENT_LESSONS_READY, 0, std::move(result));
 }
 
 // The gate's states 1 and 2 reset and set its event; a client that is stopping stays stopping.
@@ -465,22 +469,26 @@ std::shared_ptr<XtGroupData> CMainWnd::BuildXtGroupData()
 void CMainWnd::CheckUnsentLessons()
 {
     m_unsentLessons.clear();
+    m_unsentClassId.clear();
     auto block = std::make_unique<LessonInfoCheckParam>();
     block->classid = GetCurClassId();
     block->owner = GetHwnd();
-    block->lessons = &m_unsentLessons;
     block->callback = &UnsentLessonsCallback;
     QueryUnsentLessonsAsync(&m_webClient, std::move(block));
 }
 
-void CMainWnd::OnUnsentLessonsReady(WPARAM, LPARAM)
+void CMainWnd::OnUnsentLessonsReady(WPARAM, LPARAM lParam)
 {
-    if (!m_courseDlg || !m_reminder)
+    const auto result = Utils::TakeOwned<LessonInfoCheckParam>(lParam);
+    // The list of a class the teacher has left while it was asked for is dropped: the reminder names the
+    // current class and lists its lessons only.
+    if (!result || result->classid != GetCurClassId() || !m_courseDlg || !m_reminder)
         return;
-    const std::string classId = GetCurClassId();
     for (const auto& entry : GetSchoolClassList(m_teacher, GetCurSchoolKey())) {
-        if (!entry || entry->bjid != classId)
+        if (!entry || entry->bjid != result->classid)
             continue;
+        m_unsentLessons = std::move(result->lessons);
+        m_unsentClassId = result->classid;
         std::stable_sort(m_unsentLessons.begin(), m_unsentLessons.end(),
                          [](const std::shared_ptr<LessonInfo>& a, const std::shared_ptr<LessonInfo>& b) {
                              return NumericId(a->kcid) > NumericId(b->kcid);
@@ -495,15 +503,10 @@ void CMainWnd::SendLessons(const LessonList& chosen)
 {
     m_unsentLessons = chosen;
     auto block = std::make_unique<LessonInfoCheckParam>();
-    block->classid = GetCurClassId();
-    block->owner = GetHwnd();
-    // The thread reads the list while it sends: it gets its own copy.
-    auto lessons = std::make_shared<LessonList>(chosen);
-    block->lessons = lessons.get();
-    m_webClient.StartWorker([this, lessons, block = std::move(block)]() mutable {
-        block->client = &m_webClient;
-        m_webClient.SendLessons(*block);
-    });
+    // The lessons go to the class they were listed for, the one the reminder names.
+    block->classid = m_unsentClassId;
+    block->lessons = chosen;
+    SendLessonsAsync(&m_webClient, std::move(block));
 }
 
 bool CMainWnd::UploadPendingRaceRandom()

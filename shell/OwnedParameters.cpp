@@ -6,6 +6,7 @@
 #include "shell/AppMessages.h"
 #include "shell/ControllerNeighbours.h"
 #include "webclient/RequestBlocks.h"
+#include "webclient/UploadBlocks.h"
 
 #include <memory>
 #include <string>
@@ -57,6 +58,8 @@ bool FreeOwnedParameter(UINT message, LPARAM lParam)
         return Free<std::shared_ptr<ResourceWindow>>(lParam);
     case UWM_COURSE_SELECTED:
         return Free<std::shared_ptr<CourseInfo>>(lParam);
+    case UWM_UNSENT_LESSONS_READY:
+        return Free<LessonInfoCheckParam>(lParam);
     default:
         return false;
     }

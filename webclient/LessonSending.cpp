@@ -28,8 +28,6 @@ bool StartOwnedBlock(WebApiClient* client, std::unique_ptr<Block> block, Work wo
 
 int WebApiClient::QueryUnsentLessons(LessonInfoCheckParam& block)
 {
-    if (!block.lessons)
-        return 1;
     const std::string url = Utils::AppendQuery(GetApiBase() + "/Course/noSend", {{"classid", block.classid}});
     LessonList read;
     const bool done = Exchange(kMethodGet, url, nullptr, "查询未发送课程信息失败", [&](const Json::Value& reply) {
@@ -45,7 +43,7 @@ int WebApiClient::QueryUnsentLessons(LessonInfoCheckParam& block)
     });
     if (!done || read.empty())
         return 1;
-    block.lessons->insert(block.lessons->end(), read.begin(), read.end());
+    block.lessons = std::move(read);
     if (block.callback)
         block.callback(&block, block.owner);
     return 0;
@@ -53,10 +51,10 @@ int WebApiClient::QueryUnsentLessons(LessonInfoCheckParam& block)
 
 int WebApiClient::SendLessons(LessonInfoCheckParam& block)
 {
-    if (!block.lessons || block.lessons->empty())
+    if (block.lessons.empty())
         return 1;
     Utils::FormFields fields = {{"classid", block.classid}};
-    for (const auto& lesson : *block.lessons) {
+    for (const auto& lesson : block.lessons) {
         if (lesson->is_push == "1")
             fields.emplace_back("kcid[]", lesson->kcid);
     }

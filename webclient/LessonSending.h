@@ -8,7 +8,7 @@
 
 #include <memory>
 
-// The class's unsent lessons appended to the block's list, then the block's callback.
+// The class's unsent lessons in the block's list, then the block's callback (none when there are none).
 bool QueryUnsentLessonsAsync(WebApiClient* client, std::unique_ptr<LessonInfoCheckParam> block);
 // Sends the lessons of the block's list whose is_push is "1"; nothing is reported.
 bool SendLessonsAsync(WebApiClient* client, std::unique_ptr<LessonInfoCheckParam> block);

@@ -3,8 +3,7 @@
 // Parameter blocks of the upload requests: answer sets, open-question pictures and marks, the
 // unsent-lesson list and its sending, homework counts, race and random-pick results. Each block is
 // owned by the thread that runs it, which frees it when its request has returned; the owner keeps
-// only what it shares through shared pointers (or, for the unsent-lesson list, its own list, which
-// it leaves alone until the callback has reported).
+// only what it shares through shared pointers.
 
 #include "datastore/DbRecords.h"
 
@@ -25,7 +24,7 @@ struct AnswerUploadParam {
     WebApiClient* client = nullptr;
 };
 
-// The class's lessons not yet sent to its students; the list is the owner's.
+// The class's lessons not yet sent to its students: the list the query fills, or the lessons to send.
 struct LessonInfoCheckParam {
     typedef void (*Callback)(LessonInfoCheckParam* block, void* owner);
 
@@ -33,7 +32,7 @@ struct LessonInfoCheckParam {
     void* owner = nullptr;
     Callback callback = nullptr;
     std::string classid;
-    LessonList* lessons = nullptr;
+    LessonList lessons;
 };
 
 // The number of students who handed in each homework of the list.

@@ -48,6 +48,30 @@ std::string DateKeyOf(const std::string& day)
     return Utils::ToDayStartEpochString(value);
 }
 
+// Notes each popup of the unsent-lessons reminder: the class name, then the lessons of the list it shows.
+class RecordingReminder : public ReminderPopup {
+public:
+    RecordingReminder(std::vector<std::string>& popups, const LessonList& lessons)
+        : m_popups(popups), m_lessons(lessons)
+    {
+    }
+    void SetClassName(const std::string& name) override { m_name = name; }
+    bool Popup() override
+    {
+        std::string text = m_name;
+        for (const auto& lesson : m_lessons)
+            text += " " + lesson->kcid;
+        m_popups.push_back(text);
+        return true;
+    }
+    void Destroy() override { }
+
+private:
+    std::vector<std::string>& m_popups;
+    const LessonList& m_lessons;
+    std::string m_name;
+};
+
 class CoordinationTest : public ::testing::Test {
 protected:
     CoordinationTest() : m_now(Utils::DateTime{2024, 3, 15, 10, 30, 0}) { }
@@ -59,6 +83,9 @@ protected:
         ControllerNeighbours neighbours;
         neighbours.openResources = [this](CMainWnd&) {
             return std::unique_ptr<OpenResources>(new ShellTest::FakeOpenResources(m_open));
+        };
+        neighbours.reminder = [this](CMainWnd&, LessonList& lessons) {
+            return std::unique_ptr<ReminderPopup>(new RecordingReminder(m_popups, lessons));
         };
         m_controller = std::make_unique<FakedController>(neighbours, m_store.get());
         ASSERT_NE(nullptr, m_controller->Create(nullptr));
@@ -92,6 +119,27 @@ protected:
         m_controller->PublishClassroomView();
     }
 
+    // The teacher's school with the classes 7001 (七年级一班) and 7002 (七年级二班), the current one.
+    void GiveSchool()
+    {
+        auto school = std::make_shared<SchoolInfo>();
+        school->xxmc = "第一实验中学";
+        for (const char* id : {"7001", "7002"}) {
+            auto entry = std::make_shared<ClassInfo>();
+            entry->bjid = id;
+            entry->njmc = "七年";
+            entry->classname = id == std::string("7001") ? "一班" : "二班";
+            school->classes.push_back(entry);
+        }
+        m_controller->m_teacher.schools.push_back(school);
+        m_controller->SetCurSchoolKey(school->xxmc);
+    }
+
+    bool WorkersEnded()
+    {
+        return PumpFor([&] { return m_controller->GetWebClient().WaitForWorkers(0); }, kResultWaitMs);
+    }
+
     bool GateHandled()
     {
         return PumpFor([&] { return m_controller->GetWebClient().RunControl().GetState() == 2; }, kResultWaitMs);
@@ -103,6 +151,7 @@ protected:
     ShellTest::OpenRecord m_open;
     std::unique_ptr<FakedController> m_controller;
     std::string m_dateKey;
+    std::vector<std::string> m_popups;
 };
 
 // Which source a day's lessons come from: offline always the store; online the service unless the
@@ -345,50 +394,49 @@ TEST_F(CoordinationTest, GroupIsNumberedFromOneAndKeepsEachLessonId)
     EXPECT_EQ("习题组", m_controller->GetXtGroupCourse()->title);
 }
 
-class RecordingReminder : public ReminderPopup {
-public:
-    void SetClassName(const std::string& name) override { *m_name = name; }
-    bool Popup() override { return true; }
-    void Destroy() override { }
-    explicit RecordingReminder(std::string* name) : m_name(name) { }
-
-private:
-    std::string* m_name;
-};
-
 TEST_F(CoordinationTest, UnsentLessonsAreListedByNumericIdLargestFirst)
 {
-    std::string className;
-    ControllerNeighbours neighbours;
-    neighbours.reminder = [&](CMainWnd&, LessonList&) {
-        return std::unique_ptr<ReminderPopup>(new RecordingReminder(&className));
-    };
-    FakedController controller(neighbours, m_store.get());
-    ASSERT_NE(nullptr, controller.Create(nullptr));
-    controller.m_loginDlg.reset();
-    controller.GiveLessonWindow();
-    auto school = std::make_shared<SchoolInfo>();
-    auto entry = std::make_shared<ClassInfo>();
-    entry->bjid = kClass;
-    entry->njmc = "七年";
-    entry->classname = "一班";
-    school->classes.push_back(entry);
-    controller.m_teacher.schools.push_back(school);
-    school->xxmc = "第一实验中学";
-    controller.SetCurSchoolKey(school->xxmc);
-    controller.SetCurClassId(kClass);
+    m_controller->GiveLessonWindow();
+    GiveSchool();
+    auto result = std::make_unique<LessonInfoCheckParam>();
+    result->classid = kClass;
     for (const char* id : {"9", "10", "2"}) {
         auto lesson = std::make_shared<LessonInfo>();
         lesson->kcid = id;
-        controller.m_unsentLessons.push_back(lesson);
+        result->lessons.push_back(lesson);
     }
-    SendMessageW(controller.GetHwnd(), UWM_UNSENT_LESSONS_READY, 0, 0);
-    std::vector<std::string> order;
-    for (const auto& lesson : controller.m_unsentLessons)
-        order.push_back(lesson->kcid);
-    EXPECT_EQ((std::vector<std::string>{"10", "9", "2"}), order);
-    EXPECT_EQ("七年级一班", className);
-    controller.Destroy();
+    Utils::PostOwned(m_controller->GetHwnd(), UWM_UNSENT_LESSONS_READY, 0, std::move(result));
+    PumpFor([&] { return !m_popups.empty(); }, kResultWaitMs);
+    EXPECT_EQ(std::vector<std::string>{"七年级一班 10 9 2"}, m_popups);
+}
+
+// The teacher moved from class 7001 to 7002 while 7001's unsent lessons were asked for: 7001's late list is
+// not shown as 7002's, and sending from 7002's reminder posts 7002's lessons under 7002.
+TEST_F(CoordinationTest, UnsentLessonsOfAClassLeftWhileTheyWereAskedForAreNotShown)
+{
+    GoOnline();
+    Control("today", {{"date", ServiceTesting::kFriday}});
+    m_controller->GiveLessonWindow();
+    GiveSchool();
+    ServiceTesting::Fault("/Course/noSend", "slow", 1, {{"delay", "2"}});
+    m_controller->CheckUnsentLessons();
+    ASSERT_TRUE(PumpFor([] { return Requests("/Course/noSend").size() == 1; }, kResultWaitMs)) << "7001's is held";
+    m_controller->SetCurClassId("7002");
+    m_controller->CheckUnsentLessons();
+    ASSERT_TRUE(WorkersEnded());
+    EXPECT_EQ(std::vector<std::string>{"七年级二班 7002202403159 7002202403152 7002202403151 7002202403150"}, m_popups);
+
+    LessonList chosen = m_controller->m_unsentLessons;
+    for (const auto& lesson : chosen)
+        lesson->is_push = "1";
+    m_controller->SendLessons(chosen);
+    ASSERT_TRUE(WorkersEnded());
+    const Json::Value sent = Control("uploads", {{"kind", "sent_lessons"}})["data"];
+    EXPECT_EQ(4u, sent.size());
+    for (const Json::Value& record : sent) {
+        EXPECT_EQ("7002", record["classid"].asString());
+        EXPECT_EQ(0u, record["kcid"].asString().rfind("7002", 0)) << record["kcid"].asString();
+    }
 }
 
 TEST_F(CoordinationTest, AnswersOfTheClassOnePerStudentThenFormerStudents)

@@ -45,15 +45,14 @@ template<typename Block> void CountCall(Block*, void* owner)
 TEST_F(LessonSendingTest, UnsentLessonsAreListedAndTheChosenOnesSent)
 {
     Control("today", {{"date", kFriday}});
-    LessonList lessons;
     Calls calls;
     LessonInfoCheckParam query;
     query.owner = &calls;
     query.callback = &CountCall<LessonInfoCheckParam>;
     query.classid = kClass60;
-    query.lessons = &lessons;
     ASSERT_EQ(0, m_client->QueryUnsentLessons(query)) << m_client->GetLastErrorText();
     EXPECT_EQ(1, calls.count.load());
+    const LessonList lessons = query.lessons;
     ASSERT_EQ(4u, lessons.size());
     EXPECT_EQ(kFridayLesson, lessons[0]->kcid);
     EXPECT_EQ(kClass60, lessons[0]->bjid);
@@ -62,7 +61,7 @@ TEST_F(LessonSendingTest, UnsentLessonsAreListedAndTheChosenOnesSent)
     // Nothing chosen: nothing is sent.
     LessonInfoCheckParam none;
     none.classid = kClass60;
-    none.lessons = &lessons;
+    none.lessons = lessons;
     EXPECT_EQ(1, m_client->SendLessons(none));
     EXPECT_EQ(0u, Requests("/Course/send").size());
 
@@ -70,7 +69,7 @@ TEST_F(LessonSendingTest, UnsentLessonsAreListedAndTheChosenOnesSent)
     lessons[2]->is_push = "1";
     std::unique_ptr<LessonInfoCheckParam> send(new LessonInfoCheckParam);
     send->classid = kClass60;
-    send->lessons = &lessons;
+    send->lessons = lessons;
     ASSERT_TRUE(SendLessonsAsync(m_client.get(), std::move(send)));
     ASSERT_TRUE(m_client->WaitForWorkers(20000));
     const Json::Value sent = Control("uploads", {{"kind", "sent_lessons"}})["data"];
@@ -78,17 +77,13 @@ TEST_F(LessonSendingTest, UnsentLessonsAreListedAndTheChosenOnesSent)
     EXPECT_EQ(lessons[0]->kcid, sent[0]["kcid"].asString());
     EXPECT_EQ(lessons[2]->kcid, sent[1]["kcid"].asString());
 
-    LessonList left;
-    query.lessons = &left;
     ASSERT_EQ(0, m_client->QueryUnsentLessons(query));
-    EXPECT_EQ(2u, left.size());
+    EXPECT_EQ(2u, query.lessons.size());
 
     // A day without lessons gives no callback and leaves the list alone.
     Control("today", {{"date", kSunday}});
-    LessonList empty;
-    query.lessons = &empty;
     EXPECT_EQ(1, m_client->QueryUnsentLessons(query));
-    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(2u, query.lessons.size());
     EXPECT_EQ(2, calls.count.load());
 }
 

@@ -259,11 +259,13 @@ protected:
     {
         return PumpUntil([&] { return !m_reminder->IsWindow(); }, kCloseWaitMs);
     }
-    // The lessons given as the result of a check, without asking the service.
+    // The lessons given as the result of a check for the current class, without asking the service.
     void ShowChecked(LessonList lessons)
     {
-        m_controller->m_unsentLessons = std::move(lessons);
-        SendMessageW(m_controller->GetHwnd(), UWM_UNSENT_LESSONS_READY, 0, 0);
+        auto result = std::make_unique<LessonInfoCheckParam>();
+        result->classid = ServiceTesting::kClass60;
+        result->lessons = std::move(lessons);
+        SendMessageW(m_controller->GetHwnd(), UWM_UNSENT_LESSONS_READY, 0, reinterpret_cast<LPARAM>(result.release()));
     }
     HWND ReminderItem(int id) const { return GetDlgItem(m_reminder->GetHwnd(), id); }
     // Presses the reminder's send button; `inDialog` runs inside the send dialog, which is cancelled
