@@ -1,0 +1,141 @@
+// The whole class and the teacher's remote against the classroom while the program's UI thread is now
+// and then busy for seconds (a long repaint on a loaded machine) and meanwhile opens the lesson's
+// exercise again: the server reads what the UI thread published and never waits on it, so no phone is
+// refused, every answer is taken exactly once and every reply is whole.
+
+#include "shell/MainWnd.h"
+#include "tests/support/ClassroomHost.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using ServiceTesting::kClass60;
+using ServiceTesting::kFriday;
+using ServiceTesting::kFridayLesson;
+using ServiceTesting::kMultipleChoice;
+using ServiceTesting::StudentUid;
+
+const int kPulsesPerPhone = 8;
+// A phone's pulses are this far apart, at random within the range: the class's load spreads over the
+// UI thread's busy and free spells.
+const DWORD kPulseGapMinMs = 300;
+const DWORD kPulseGapMaxMs = 1000;
+// How long the UI thread is busy at a time, and how often.
+const DWORD kBusyMs = 3000;
+const int kBusySpells = 3;
+// Far beyond what the load takes on a machine twice as slow as a loaded CI machine.
+const DWORD kRunLimitMs = 120000;
+
+std::string Query(const std::string& path, const std::string& rest)
+{
+    return "/" + path + "?classid=" + std::string(kClass60) + rest;
+}
+
+// A reply of the classroom interface: one JSON object carrying "status".
+bool IsWhole(const ServerTest::RawReply& reply)
+{
+    const std::string& body = reply.body;
+    return reply.replied && reply.status == 200 && body.size() >= 2 && body.front() == '{' && body.back() == '}' &&
+        body.find("\"status\":\"") != std::string::npos;
+}
+
+class BusyClassroomTest : public ServiceTesting::ClassroomHost { };
+
+TEST_F(BusyClassroomTest, SixtyPhonesAndTheRemoteAreAnsweredWholeWhileTheUiThreadIsBusyAtRandom)
+{
+    StartAnswering();
+    std::mutex lock;
+    std::vector<std::string> faults;
+    std::map<std::string, std::string> answerReplies;
+    const auto note = [&](const std::string& fault) {
+        std::lock_guard<std::mutex> guard(lock);
+        faults.push_back(fault);
+    };
+
+    std::atomic<int> phonesLeft{ServiceTesting::kClassSize};
+    std::vector<std::thread> phones;
+    for (int i = 1; i <= ServiceTesting::kClassSize; ++i) {
+        phones.emplace_back([&, i] {
+            std::mt19937 random(i);
+            const std::string uid = StudentUid(i);
+            const int answerAt = static_cast<int>(random() % kPulsesPerPhone);
+            for (int pulse = 0; pulse < kPulsesPerPhone; ++pulse) {
+                const ServerTest::RawReply reply = ServerTest::Get(Port(), Query("pulse", "&uid=" + uid), 30000);
+                if (reply.status != 200 || reply.body != "{\"status\":\"1\"}")
+                    note("pulse of " + uid + ": " + std::to_string(reply.status) + " " + reply.body);
+                if (pulse == answerAt) {
+                    const ServerTest::RawReply answer = ServerTest::Get(
+                        Port(),
+                        Query("myanswer",
+                              "&xsid=" + uid + "&xtid=" + kMultipleChoice + "&kcid=" + kFridayLesson + "&xsda=BA"),
+                        30000);
+                    std::lock_guard<std::mutex> guard(lock);
+                    answerReplies[uid] = std::to_string(answer.status) + " " + answer.body;
+                }
+                Sleep(kPulseGapMinMs + random() % (kPulseGapMaxMs - kPulseGapMinMs));
+            }
+            --phonesLeft;
+        });
+    }
+    std::atomic<int> remoteReplies{0};
+    std::thread remote([&] {
+        const std::string reads[] = {
+            Query("tchinfo", ""),
+            Query("kcdetail", "&kcid=" + std::string(kFridayLesson) + "&date=" + kFriday),
+            Query("interact", "&cmdname=xtinfo"),
+            Query("interact", "&cmdname=dtinfo"),
+        };
+        while (phonesLeft > 0) {
+            for (const std::string& target : reads) {
+                const ServerTest::RawReply reply = ServerTest::Get(Port(), target, 30000);
+                if (!IsWhole(reply))
+                    note(target + ": " + std::to_string(reply.status) + " " + reply.body);
+                ++remoteReplies;
+            }
+        }
+    });
+
+    // The UI thread: busy first, while the class starts, then at random points; between its busy spells
+    // it serves its messages and opens the exercise again (which publishes a new view each time).
+    std::mt19937 random(2024);
+    int busy = 0;
+    const ULONGLONG deadline = GetTickCount64() + kRunLimitMs;
+    while (phonesLeft > 0 && GetTickCount64() < deadline) {
+        if (busy < kBusySpells && (busy == 0 || random() % 3 == 0)) {
+            Sleep(kBusyMs);
+            ++busy;
+        } else {
+            ShellTest::PumpFor([&] { return phonesLeft == 0; }, 200 + random() % 800);
+            if (phonesLeft > 0)
+                OpenExercise(kMultipleChoice);
+        }
+    }
+    ASSERT_TRUE(ShellTest::PumpFor([&] { return phonesLeft == 0; }, kRunLimitMs)) << "the phones did not end";
+    ASSERT_TRUE(RunOffUiThread([&] {
+        for (std::thread& phone : phones)
+            phone.join();
+        remote.join();
+    }));
+
+    EXPECT_GE(busy, 1);
+    EXPECT_GT(remoteReplies.load(), 0);
+    EXPECT_EQ(std::vector<std::string>(), faults);
+    std::map<std::string, int> taken;
+    for (const std::string& entry : Overlay().submitted)
+        ++taken[entry];
+    for (int i = 1; i <= ServiceTesting::kClassSize; ++i) {
+        EXPECT_EQ("200 {\"status\":\"1\"}", answerReplies[StudentUid(i)]) << StudentUid(i);
+        EXPECT_EQ(1, taken[StudentUid(i) + " AB " + kFridayLesson + " " + kMultipleChoice]) << StudentUid(i);
+    }
+    EXPECT_EQ(static_cast<size_t>(ServiceTesting::kClassSize), Overlay().submitted.size());
+}
+
+} // namespace
