@@ -247,21 +247,34 @@ std::string CMainWnd::GetAccessToken() const
 
 StudentList CMainWnd::GetStudents(DWORD milliseconds)
 {
-    m_webClient.StopStudentQuery(milliseconds);
+    AwaitClassStudents(milliseconds);
     Utils::ScopedLock lock(m_studentsLock);
     return m_students;
 }
 
 bool CMainWnd::GetStudentMap(std::map<std::string, std::shared_ptr<StudentInfo>>& map, DWORD milliseconds)
 {
-    const ULONGLONG deadline = GetTickCount64() + milliseconds;
-    m_webClient.StopStudentQuery(milliseconds);
-    // Loading ends, failed or not, on the UI thread; a failed load leaves the flag clear for good.
-    while (!m_studentsLoaded && !m_studentsLoadEnded && GetTickCount64() < deadline)
-        Sleep(kStudentsPollMs);
+    AwaitClassStudents(milliseconds);
     Utils::ScopedLock lock(m_studentsLock);
     map = m_studentMap;
     return m_studentsLoaded != 0;
+}
+
+void CMainWnd::AwaitClassStudents(DWORD milliseconds)
+{
+    if (m_studentsLoaded || m_studentsLoadEnded)
+        return;
+    if (IsWindow() && GetWindowThreadProcessId(GetHwnd(), nullptr) == GetCurrentThreadId()) {
+        // The load is a message this thread handles only after the caller returns. Until then the store
+        // holds the class as an earlier query left it; a class it does not hold yet stays to be loaded.
+        if (ReadClassStudents() && !m_students.empty())
+            m_studentsLoaded = 1;
+        return;
+    }
+    // Loading ends, failed or not, on the UI thread; the query's end leads to it whatever the outcome.
+    const ULONGLONG deadline = GetTickCount64() + milliseconds;
+    while (!m_studentsLoaded && !m_studentsLoadEnded && GetTickCount64() < deadline)
+        Sleep(kStudentsPollMs);
 }
 
 std::shared_ptr<StudentInfo> CMainWnd::FindStudent(const std::string& uid) const

@@ -70,11 +70,12 @@ public:
     std::string GetAccessToken() const;
     WebApiClient& GetWebClient() { return m_webClient; }
     std::shared_ptr<StudentInfo> FindStudent(const std::string& uid) const;
-    // The class's students, after stopping the background student query for good (waiting up to
-    // `milliseconds` for it). Not on the UI thread while a class is being loaded.
+    // The class's students. While they are still to be loaded (the background student query of the
+    // class runs, and its end has the UI thread load them), another thread waits up to `milliseconds` for
+    // that load. The UI thread never waits for its own work: it takes at once what the store holds for
+    // the class, and the query's end still loads them.
     StudentList GetStudents(DWORD milliseconds);
-    // A copy of the uid -> student map, once the students are loaded or loading has ended unsuccessfully,
-    // waiting up to `milliseconds` in all; true when the students were loaded.
+    // A copy of the uid -> student map, after the same wait; true when the students were loaded.
     bool GetStudentMap(std::map<std::string, std::shared_ptr<StudentInfo>>& map, DWORD milliseconds);
 
     // Coordination of days, lessons, resources and tabs (the classroom server's thread calls the ones
@@ -210,8 +211,9 @@ public:
     int m_previewOnly = 0;
     unsigned char m_serverRunning = 0;
     unsigned char m_studentsLoaded = 0;
-    // Set when loading the class's students has ended, whatever its outcome; cleared when a class is chosen.
-    std::atomic<bool> m_studentsLoadEnded{false};
+    // Set while no load of the class's students is to come: before a class is chosen, once loading has
+    // ended whatever its outcome, and once the class's students are cleared; cleared when a class is chosen.
+    std::atomic<bool> m_studentsLoadEnded{true};
     CourseResPtr m_curRes;
     // The pseudo lesson of the exercise group, made on first use.
     std::shared_ptr<CourseInfo> m_xtGroupCourse;
@@ -309,6 +311,10 @@ protected:
     // Message boxes of the controller; tests answer them.
     virtual int ShowMessageBox(HWND owner, const std::wstring& text, const wchar_t* caption, UINT type);
     std::shared_ptr<CImgUploadThread> ImgUploadQueue();
+    // The wait of GetStudents and GetStudentMap.
+    void AwaitClassStudents(DWORD milliseconds);
+    // The list and map replaced by the current class's stored students; false when the store failed.
+    bool ReadClassStudents();
 
     Utils::CriticalSection m_tabLock;
     mutable Utils::CriticalSection m_studentsLock;

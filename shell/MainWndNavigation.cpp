@@ -238,7 +238,9 @@ void CMainWnd::OnClassChosen(WPARAM wParam, LPARAM)
         const std::string address = GetLocalIPv4();
         if (!m_previewOnly) {
             StartLessonAsync(m_webClient, chosen->bjid, address);
-            m_webClient.StartStudentQuery(chosen->bjid, GetHwnd());
+            // Only the query's end loads the students; without a query the store's are all there is.
+            if (!m_webClient.StartStudentQuery(chosen->bjid, GetHwnd()))
+                LoadClassStudents();
         }
         m_clientDlg.reset();
         StartPendingImageUploads();
@@ -345,16 +347,25 @@ void CMainWnd::StopWorkers()
 
 bool CMainWnd::LoadClassStudents()
 {
-    Utils::ScopedLock lock(m_studentsLock);
-    const bool loaded = Store().LoadStudents(m_curClassId, m_students, true);
-    if (loaded) {
-        m_studentMap.clear();
-        for (const auto& student : m_students)
-            m_studentMap[student->uid] = student;
+    const bool loaded = ReadClassStudents();
+    if (loaded)
         m_studentsLoaded = 1;
-    }
     m_studentsLoadEnded = true;
     return loaded;
+}
+
+bool CMainWnd::ReadClassStudents()
+{
+    StudentList students;
+    if (!Store().LoadStudents(GetCurClassId(), students, true))
+        return false;
+    std::map<std::string, std::shared_ptr<StudentInfo>> map;
+    for (const auto& student : students)
+        map[student->uid] = student;
+    Utils::ScopedLock lock(m_studentsLock);
+    m_students.swap(students);
+    m_studentMap.swap(map);
+    return true;
 }
 
 void CMainWnd::ClearClassStudents()
@@ -362,6 +373,8 @@ void CMainWnd::ClearClassStudents()
     Utils::ScopedLock lock(m_studentsLock);
     m_studentMap.clear();
     m_students.clear();
+    // The class is left: no load is awaited any more.
+    m_studentsLoadEnded = true;
 }
 
 std::string CMainWnd::GetLocalIPv4()

@@ -1,8 +1,8 @@
 // The controller's navigation: sign-in online and offline, the update offer, the class choice when
 // nobody, this machine or another computer holds the class, the lesson start, the lesson window's end,
-// the way back to sign-in, leaving in every state, the recorder warning and the destruction order. The
-// server, card service, client dialog and lesson window are recording fakes; the web service is the
-// stand-in.
+// the way back to sign-in, leaving in every state, the recorder warning and the destruction order, and
+// the class's students asked for while their query still runs. The server, card service, client dialog
+// and lesson window are recording fakes; the web service is the stand-in.
 
 #include "foundation/AppInfo.h"
 #include "foundation/Clock.h"
@@ -20,7 +20,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <map>
 #include <new>
+#include <thread>
+#include <vector>
 
 using ServiceTesting::Control;
 using ServiceTesting::Requests;
@@ -35,6 +40,17 @@ const char kClass[] = "7001";
 const char kOtherAddress[] = "127.0.0.2";
 const DWORD kResultWaitMs = 20000;
 const int kNoQuit = -1000;
+// The stand-in's students of class 7001: "7001001" ... "7001060".
+const size_t kClassSize = 60;
+const char kLastStudent[] = "7001060";
+// Long enough for the students to be asked for while their query waits for its reply; well within the
+// client's request time limit, so that the query succeeds.
+const char kSlowQuerySeconds[] = "2";
+// What the answering popup allows the class's students.
+const DWORD kPopupWaitMs = 30000;
+// What the test's stand-in for the classroom server's thread allows them: the query's reply and the
+// class's pictures, on a loaded machine.
+const DWORD kServerWaitMs = 2 * kResultWaitMs;
 
 // The PUTs among `requests` that set the holder's address to `address` ("" releases the class).
 size_t Puts(const Json::Value& requests, const std::string& address)
@@ -438,6 +454,86 @@ TEST_F(NavigationTest, ClassIsReleasedOnlyWhenThisMachineHoldsIt)
         EXPECT_TRUE(m_controller->GetStudents(0).empty());
         const auto released = [&] { return Puts(Requests("/Teacher/startLesson"), "") > 0; };
         EXPECT_EQ(stillOurs, PumpFor(released, stillOurs ? kResultWaitMs : 500));
+    }
+}
+
+using StudentMap = std::map<std::string, std::shared_ptr<StudentInfo>>;
+
+// The classroom server's thread asks for the class's students while their query is still running: it
+// waits for them and gets the whole class, and the students stay loaded for later lookups.
+TEST_F(NavigationTest, StudentsAskedForOffTheUiThreadWhileTheirQueryRunsAreLoaded)
+{
+    struct Case {
+        const char* asked;
+        std::function<size_t(CMainWnd&)> ask;
+    } cases[] = {
+        {"map",
+         [](CMainWnd& controller) {
+             StudentMap map;
+             controller.GetStudentMap(map, kServerWaitMs);
+             return map.size();
+         }},
+        {"list", [](CMainWnd& controller) { return controller.GetStudents(kServerWaitMs).size(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        Control("reset");
+        MakeController();
+        ServiceTesting::Fault("/Class/students", "slow", 1, {{"delay", kSlowQuerySeconds}});
+        ChooseClass(true);
+        ASSERT_TRUE(PumpFor([&] { return !Requests("/Class/students").empty(); }, kResultWaitMs));
+        ASSERT_EQ(0, m_controller->m_studentsLoaded) << "asked for before the query's reply";
+        std::atomic<bool> answered{false};
+        size_t got = 0;
+        std::thread server([&] {
+            got = c.ask(*m_controller);
+            answered = true;
+        });
+        // This thread serves the controller's window meanwhile, as the UI thread does.
+        EXPECT_TRUE(PumpFor([&] { return answered.load(); }, kServerWaitMs + kResultWaitMs));
+        server.join();
+        EXPECT_EQ(kClassSize, got);
+        EXPECT_TRUE(PumpFor([&] { return m_controller->FindStudent(kLastStudent) != nullptr; }, kResultWaitMs))
+            << "the query's students are loaded";
+    }
+}
+
+// On the UI thread the students' load, which that thread itself does, is never waited for: asked for
+// while their query runs, the map comes at once with what the store holds, and the query's students
+// are loaded afterwards all the same.
+TEST_F(NavigationTest, StudentMapAskedForOnTheUiThreadComesAtOnceAndTheQueryStillLoads)
+{
+    struct Case {
+        const char* store;
+        std::vector<std::string> stored;
+    } cases[] = {
+        {"no students", {}},
+        {"an earlier lesson's students", {"7001001", "7001002"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.store);
+        Control("reset");
+        MakeController();
+        StudentList stored;
+        for (const std::string& uid : c.stored) {
+            stored.push_back(std::make_shared<StudentInfo>());
+            stored.back()->uid = uid;
+            stored.back()->classid = kClass;
+        }
+        ASSERT_TRUE(stored.empty() || m_store->ReplaceStudents(stored, kClass, nullptr));
+        ServiceTesting::Fault("/Class/students", "slow", 1, {{"delay", kSlowQuerySeconds}});
+        ChooseClass(true);
+        ASSERT_TRUE(PumpFor([&] { return !Requests("/Class/students").empty(); }, kResultWaitMs));
+
+        StudentMap map;
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_EQ(!c.stored.empty(), m_controller->GetStudentMap(map, kPopupWaitMs));
+        EXPECT_LT(GetTickCount64() - start, kPopupWaitMs / 3) << "the popup's wait ran on";
+        EXPECT_EQ(c.stored.size(), map.size());
+
+        EXPECT_TRUE(PumpFor([&] { return m_controller->FindStudent(kLastStudent) != nullptr; }, kResultWaitMs))
+            << "the query's students are loaded";
+        EXPECT_EQ(kClassSize, m_controller->GetStudents(0).size());
     }
 }
 
