@@ -129,19 +129,6 @@ bool WebApiClient::StartStudentPicCache(const std::string& classid, const std::s
     return Utils::RegisterAndStart(m_stuPicThread);
 }
 
-bool WebApiClient::StopStudentQuery(DWORD milliseconds)
-{
-    CStuInfoQryThread* info;
-    {
-        Utils::ScopedLock guard(m_stuInfoLock);
-        info = m_stuInfoThread;
-        m_stuInfoThread = nullptr;
-    }
-    // A query the registry no longer lists has ended and was deleted already.
-    return info == nullptr || Utils::StopThread(info, milliseconds) ||
-        !Utils::ThreadRegistry::Instance().Contains(info);
-}
-
 void WebApiClient::StopStudentThreads()
 {
     // Both are only asked to stop here: the end of a query run is among the workers the client waits

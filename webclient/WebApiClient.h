@@ -127,10 +127,6 @@ public:
     bool StartStudentQuery(const std::string& classid, void* userValue);
     bool StartStudentPicCache(const std::string& classid, const std::shared_ptr<StudentList>& stored,
                               const std::shared_ptr<StudentList>& fetched, void* userValue = nullptr);
-    // Stops the running student query for good (no later restart resumes it) and waits for it up to
-    // `milliseconds`. True when no query runs any more; false when it was still running after the wait
-    // (it is then left to the registry, which stops it with the others).
-    bool StopStudentQuery(DWORD milliseconds);
 
     // Answer sets, open-question pictures and marks. A set is recorded as sent, and an answer's
     // pictures as uploaded, only once the service has accepted every request of it.
