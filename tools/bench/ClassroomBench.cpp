@@ -15,8 +15,12 @@
 // second. Prints "myanswer" against "pulse" of the same phones, and the time from the last reply to the
 // 60th tile drawn against one full repaint of the overlay; exits with 1 when an answer was not stored
 // exactly once, a tile was missing, or a run was not kept for sending exactly once.
+//
+// Between the two, the phones pulse while the UI thread is busy 3 s in every 10 s (ClassroomBusyUi.h),
+// against the bare server alike; exits with 1 when a request was refused or lost there.
 
 #include "BareHttpServer.h"
+#include "ClassroomBusyUi.h"
 #include "LoadClient.h"
 
 #include "classroomserver/HttpServerThread.h"
@@ -64,6 +68,7 @@ const int kBurstSize = 50;
 const int kBurstGapMs = 20;
 const int kRemoteEveryMs = 600;
 const int kRounds = 4;
+const int kBusyUiRounds = 2;
 // Long enough for a round under Wine on a busy machine; the load's own requests give up after 30 s.
 const DWORD kRoundLimitMs = 120000;
 
@@ -662,6 +667,20 @@ int main()
         }
     }
 
+    // The busy UI thread's rounds, alternating as above; the remote's read stores nothing.
+    BusyUiLoad oursBusy, bareBusy;
+    bool busyInTime = true;
+    for (int round = 0; round < kBusyUiRounds; ++round) {
+        const bool oursFirst = round % 2 == 1;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool isOurs = (turn == 0) == oursFirst;
+            busyInTime =
+                RunBusyUiRound(isOurs ? static_cast<uint16_t>(ours.port) : bare.Port(), PulseGet,
+                               Get("/tchinfo?uid=10086&classid=7001"), ServeUntil, isOurs ? oursBusy : bareBusy) &&
+                busyInTime;
+        }
+    }
+
     // The answering run after the load rounds, on the same server.
     AnsweringLoad answering;
     {
@@ -697,7 +716,10 @@ int main()
     std::printf("goal (p99 within 2x of bare, no request lost, each answer taken once): %s\n",
                 goalMet && !lost && answersOnce ? "met" : "NOT met");
     std::printf("goal of the remote's actions (p99 within 3x of bare): %s\n", actionsWithin3x ? "met" : "NOT met");
+    bool busyGoalMet = true;
+    bool busyFaulty = !busyInTime;
+    ReportBusyUi(oursBusy, bareBusy, kBusyUiRounds, busyGoalMet, busyFaulty);
     const bool answeringChecked = ReportAnswering(answering);
     WSACleanup();
-    return lost || !answersOnce || !answeringChecked ? 1 : 0;
+    return lost || busyFaulty || !answersOnce || !answeringChecked ? 1 : 0;
 }

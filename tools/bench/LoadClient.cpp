@@ -58,13 +58,17 @@ RequestResult SendRequest(uint16_t port, const std::string& request)
     }
     closesocket(s);
     result.milliseconds = NowMilliseconds() - start;
-    result.ok = sent == request.size() && reply.compare(0, 12, "HTTP/1.1 200") == 0;
+    // "HTTP/1.1 200 OK": the status follows the version.
+    if (sent == request.size() && reply.size() >= 12 && reply.compare(0, 9, "HTTP/1.1 ") == 0)
+        result.status = std::atoi(reply.substr(9, 3).c_str());
+    result.ok = result.status == 200;
     return result;
 }
 
 void LoadSamples::Add(const RequestResult& result)
 {
     ++sent;
+    refused += result.status == 406 ? 1 : 0;
     if (result.ok) {
         ++ok;
         latencies.push_back(result.milliseconds);
@@ -76,6 +80,7 @@ void LoadSamples::Merge(const LoadSamples& other)
     latencies.insert(latencies.end(), other.latencies.begin(), other.latencies.end());
     sent += other.sent;
     ok += other.ok;
+    refused += other.refused;
     wallMs += other.wallMs;
 }
 

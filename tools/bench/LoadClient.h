@@ -10,18 +10,21 @@
 
 struct RequestResult {
     bool ok = false; // a complete 200 reply arrived
+    int status = 0; // the reply's HTTP status; 0 when none arrived
     double milliseconds = 0;
 };
 
 // Sends `request` to 127.0.0.1:`port` and reads the reply; gives up after 30 s.
 RequestResult SendRequest(uint16_t port, const std::string& request);
 
-// The latencies of the complete replies of a scenario, with how many were sent, and the wall time they
-// took, for requests per second.
+// The latencies of the complete replies of a scenario, with how many were sent, how many the server
+// refused (406: the classroom server's word for "not now"), and the wall time they took, for requests per
+// second.
 struct LoadSamples {
     std::vector<double> latencies;
     int sent = 0;
     int ok = 0;
+    int refused = 0;
     double wallMs = 0;
 
     void Add(const RequestResult& result);
