@@ -350,6 +350,8 @@ protected:
     std::mutex m_imgUploadsLock;
     std::shared_ptr<CImgUploadThread> m_imgUploads;
     ClassroomViewBoard m_classroomView;
+    // While the lesson window's dialog initialises; the classroom server's view does not count it up yet.
+    bool m_lessonWindowStarting = false;
     // The projection list of the last "project" post; written on the server's thread, read on the UI
     // thread, both under the projection lock.
     std::mutex m_projectionLock;

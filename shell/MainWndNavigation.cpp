@@ -150,11 +150,16 @@ bool CMainWnd::ShowCourseDlg()
         if (!m_courseDlg)
             return false;
         m_courseDlg->SetOwner(this);
+        // The dialog's initialisation sends the controller messages, after each of which the classroom
+        // server's view is published: the window counts as up only once its initialisation is over.
+        m_lessonWindowStarting = true;
         m_courseDlg->DoModeless(GetHwnd());
+        m_lessonWindowStarting = false;
     }
     if (!m_courseDlg->IsWindow())
         return false;
     m_courseDlg->ShowWindow(SW_SHOW);
+    PublishClassroomView();
     return true;
 }
 

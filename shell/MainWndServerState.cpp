@@ -25,7 +25,7 @@ CourseResPtr CopyOf(const CourseResPtr& res)
 void CMainWnd::PublishClassroomView()
 {
     ClassroomView view;
-    view.lessonWindowReady = m_serverRunning && m_courseDlg && m_courseDlg->IsWindow();
+    view.lessonWindowReady = m_serverRunning && m_courseDlg && !m_lessonWindowStarting && m_courseDlg->IsWindow();
     view.classId = GetCurClassId();
     view.teacherUid = m_teacher.uid;
     view.teacherName = m_teacher.realname;
