@@ -261,13 +261,17 @@ OpenResWndManager::WindowPtr OpenResWndManager::MakeWindow(const CourseResPtr& r
 
 bool OpenResWndManager::ShowNewWindow(const WindowPtr& wnd)
 {
-    if (!wnd->OpenShow()) {
-        // What came about of the window goes with it; the window told the user why.
-        if (wnd->IsWindow())
-            wnd->Close();
-        return false;
+    {
+        // The window makes itself current while it shows; the classroom server sees it so once it is listed.
+        const CMainWnd::CurResHold opening(m_owner);
+        if (!wnd->OpenShow()) {
+            // What came about of the window goes with it; the window told the user why.
+            if (wnd->IsWindow())
+                wnd->Close();
+            return false;
+        }
+        AddWindow(wnd);
     }
-    AddWindow(wnd);
     RefreshFrameOf(wnd, false);
     return true;
 }

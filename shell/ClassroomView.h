@@ -11,9 +11,12 @@
 
 #include "datastore/CacheFolders.h"
 #include "datastore/CourseResInfo.h"
-#include "foundation/CriticalSection.h"
+#include <windows.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 
 struct ClassroomView {
@@ -27,10 +30,13 @@ struct ClassroomView {
     std::shared_ptr<CCacheUtil> userCache;
     // A copy of the current resource; null when none was opened.
     CourseResPtr curRes;
+    // A resource window is being opened: curRes is still the one before, and the window in front
+    // changes once the new one is listed among the open windows.
+    bool resourceWindowOpening = false;
 };
 
 // The one published view. Publish and Read are short and may be called from any thread; the controller
-// publishes from the UI thread only.
+// publishes from the UI thread only, and never waits for a settled view itself.
 class ClassroomViewBoard {
 public:
     ClassroomViewBoard() : m_view(std::make_shared<const ClassroomView>()) { }
@@ -38,17 +44,30 @@ public:
     void Publish(ClassroomView view)
     {
         auto published = std::make_shared<const ClassroomView>(std::move(view));
-        Utils::ScopedLock lock(m_lock);
-        m_view.swap(published);
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_view.swap(published);
+        }
+        m_published.notify_all();
     }
 
     std::shared_ptr<const ClassroomView> Read() const
     {
-        Utils::ScopedLock lock(m_lock);
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_view;
+    }
+
+    // The view once no resource window is being opened, waiting at most `ms` for the opening to end;
+    // after that, the view of that moment.
+    std::shared_ptr<const ClassroomView> ReadSettled(DWORD ms) const
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_published.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !m_view->resourceWindowOpening; });
         return m_view;
     }
 
 private:
-    mutable Utils::CriticalSection m_lock;
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_published;
     std::shared_ptr<const ClassroomView> m_view;
 };

@@ -329,6 +329,7 @@ void CMainWnd::OnOpenResource(WPARAM, LPARAM lParam)
     const auto res = Utils::TakeOwned<CourseResPtr>(lParam);
     if (!res || !*res || !m_openResources)
         return;
+    const CurResHold opening(*this);
     SetCurRes(*res);
     m_openResources->Open(*res);
 }

@@ -139,13 +139,39 @@ public:
     std::shared_ptr<const ClassroomView> ReadClassroomView() const { return m_classroomView.Read(); }
     // The current resource, set on the UI thread, which publishes the view.
     void SetCurRes(const CourseResPtr& res);
+    // UI thread, around the opening of a resource window: the new resource becomes current before its
+    // window is listed among the open windows. Meanwhile the view keeps the current resource published
+    // before and says that a window is opening; the server's lookups of the window in front wait for
+    // the opening to end. The hold's start and end publish.
+    class CurResHold {
+    public:
+        explicit CurResHold(CMainWnd& owner) : m_owner(owner)
+        {
+            ++m_owner.m_curResHolds;
+            m_owner.PublishClassroomView();
+        }
+        ~CurResHold()
+        {
+            --m_owner.m_curResHolds;
+            m_owner.PublishClassroomView();
+        }
+        CurResHold(const CurResHold&) = delete;
+        CurResHold& operator=(const CurResHold&) = delete;
+
+    private:
+        CMainWnd& m_owner;
+    };
     // The actions the server hands to the UI thread wait for it at most this long; a UI thread that does
     // not take the call counts as "no".
     static constexpr DWORD kServerUiCallMs = 2000;
+    // A window's opening outlasts a UI call on a loaded machine; a request for the window in front (a
+    // student's answer among them, lost when refused) holds the server's one thread at most this long.
+    static constexpr DWORD kWindowOpeningWaitMs = 10000;
     // Any thread, from the published view: a lesson window whose dialog is up, and the server enabled.
     bool IsLessonWindowReady() const;
     // Any thread: the current resource's window, looked up in the open windows by the published current
-    // resource. Whichever thread drops the reference last, the window object is released on the UI thread.
+    // resource; another thread waits (bounded) for a window being opened to be listed. Whichever thread
+    // drops the reference last, the window object is released on the UI thread.
     std::shared_ptr<ResourceWindow> FindCurrentWindow();
     // The current window's key command `code` when there is a lesson window; false otherwise.
     bool KeyCurrentWindow(int code);
@@ -352,6 +378,8 @@ protected:
     ClassroomViewBoard m_classroomView;
     // While the lesson window's dialog initialises; the classroom server's view does not count it up yet.
     bool m_lessonWindowStarting = false;
+    // Open CurResHold scopes.
+    int m_curResHolds = 0;
     // The projection list of the last "project" post; written on the server's thread, read on the UI
     // thread, both under the projection lock.
     std::mutex m_projectionLock;

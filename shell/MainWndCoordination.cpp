@@ -304,6 +304,7 @@ void CMainWnd::OnToggleResource(WPARAM, LPARAM lParam)
     const CourseResPtr* row = reinterpret_cast<const CourseResPtr*>(lParam);
     if (!row || !*row || !m_openResources)
         return;
+    const CurResHold opening(*this);
     SetCurRes(*row);
     m_openResources->Open(m_curRes);
     const std::shared_ptr<ResourceWindow> window = m_openResources->FindByResource(m_curRes);
@@ -441,6 +442,7 @@ std::vector<CourseTab*> CMainWnd::GetOpenedTabs()
 void CMainWnd::OnOpenXtGroup(WPARAM, LPARAM)
 {
     const std::shared_ptr<XtGroupData> data = BuildXtGroupData();
+    const CurResHold opening(*this);
     SetCurRes(data->groupRes);
     if (m_openResources)
         m_openResources->OpenXtGroup(data);

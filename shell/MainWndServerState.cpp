@@ -30,7 +30,8 @@ void CMainWnd::PublishClassroomView()
     view.teacherUid = m_teacher.uid;
     view.teacherName = m_teacher.realname;
     view.userCache = m_userCache;
-    view.curRes = CopyOf(m_curRes);
+    view.resourceWindowOpening = m_curResHolds > 0;
+    view.curRes = view.resourceWindowOpening ? m_classroomView.Read()->curRes : CopyOf(m_curRes);
     m_classroomView.Publish(std::move(view));
 }
 
@@ -47,7 +48,9 @@ bool CMainWnd::IsLessonWindowReady() const
 
 std::shared_ptr<ResourceWindow> CMainWnd::FindCurrentWindow()
 {
-    const CourseResPtr current = ReadClassroomView()->curRes;
+    // The UI thread reads its own state as it stands; only it ends an opening.
+    const bool uiThread = GetWindowThreadProcessId(GetHwnd(), nullptr) == GetCurrentThreadId();
+    const CourseResPtr current = uiThread ? m_curRes : m_classroomView.ReadSettled(kWindowOpeningWaitMs)->curRes;
     if (!m_openResources || !current)
         return nullptr;
     // The open windows' list has a lock of its own: the lookup needs nothing of the UI thread.
