@@ -125,6 +125,32 @@ TEST(WinDriverTest, AnswersAMessageBoxWithTheNamedButton)
     EXPECT_EQ(L"确实要退出吗？", message);
 }
 
+// A window raised over the box as the click is sent takes the click; the box is answered all the same,
+// and nothing clicks the window over it twice.
+TEST(WinDriverTest, AnswersABoxWhoseClickAWindowOverItTook)
+{
+    std::future<int> answer = std::async(
+        std::launch::async, [] { return MessageBoxW(nullptr, L"有新版本，是否更新？", L"提示", MB_OKCANCEL); });
+    WinDriver::WindowQuery query;
+    query.className = L"#32770";
+    query.processId = GetCurrentProcessId();
+    query.visibleOnly = true;
+    const HWND box = WinDriver::WaitForWindow(query, kWaitMs);
+    ASSERT_NE(nullptr, box);
+    const HWND cover =
+        CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                        GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(nullptr, cover);
+    EXPECT_TRUE(WinDriver::AnswerBox(GetCurrentProcessId(), L"取消", kWaitMs));
+    DestroyWindow(cover);
+    if (answer.wait_for(std::chrono::milliseconds(kWaitMs)) != std::future_status::ready) {
+        ADD_FAILURE() << "the box is still up";
+        // The box's thread must end for the test to end.
+        PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    }
+    EXPECT_EQ(IDCANCEL, answer.get());
+}
+
 TEST(WinDriverTest, GivesUpOnAnAbsentBoxWithinItsLimit)
 {
     const ULONGLONG start = GetTickCount64();

@@ -197,6 +197,9 @@ bool AnswerBox(DWORD processId, const std::wstring& buttonText, DWORD timeoutMs,
 {
     // The static text of a message box has this control id.
     const int kBoxTextId = 0xFFFF;
+    // A box closes within this long once its button is pressed, even while the display is slow to
+    // take a hidden window (up to 2 s under a display without a window manager).
+    const DWORD kClickTakenMs = 5000;
     WindowQuery query;
     query.className = L"#32770";
     query.processId = processId;
@@ -209,7 +212,15 @@ bool AnswerBox(DWORD processId, const std::wstring& buttonText, DWORD timeoutMs,
                 continue;
             if (message != nullptr)
                 *message = ReadText(GetDlgItem(box, kBoxTextId));
-            return Click(button);
+            if (!Click(button))
+                return false;
+            if (WaitGone(box, kClickTakenMs))
+                return true;
+            // The click went astray (a window raised over the box as it was sent): press the button
+            // itself. A posted press dies with the box, where a second click might land on what is
+            // under it.
+            PostMessageW(button, BM_CLICK, 0, 0);
+            return WaitGone(box, kClickTakenMs);
         }
         if (GetTickCount64() >= deadline)
             return false;

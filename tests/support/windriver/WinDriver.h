@@ -49,7 +49,8 @@ bool ClickAt(HWND window, POINT clientPoint);
 bool TypeText(HWND control, const std::wstring& text);
 
 // Waits up to `timeoutMs` for a dialog of the process (class "#32770") that has a button `buttonText`,
-// gives its message text (the box's static text) in `message` when asked, and clicks the button.
+// gives its message text (the box's static text) in `message` when asked, and clicks the button; true
+// once the box is gone.
 bool AnswerBox(DWORD processId, const std::wstring& buttonText, DWORD timeoutMs, std::wstring* message = nullptr);
 
 } // namespace WinDriver
