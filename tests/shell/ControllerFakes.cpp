@@ -1,5 +1,6 @@
 #include "tests/shell/ControllerFakes.h"
 
+#include "foundation/OwnedMessage.h"
 #include "shell/AppMessages.h"
 
 #include <algorithm>
@@ -58,6 +59,7 @@ void FakeLessonWindow::SetCourseList(const CourseList& courses)
     for (const auto& course : courses)
         text += " " + course->id;
     calls.push_back(text);
+    listed = courses;
     if (followsDays && courses.empty() && GetOwner())
         ::PostMessageW(GetOwner()->GetHwnd(), UWM_COURSE_SELECTED, 0, 0);
 }
@@ -69,6 +71,18 @@ void FakeLessonWindow::SelectDate(const std::string& day)
         return;
     date = day;
     ::PostMessageW(GetOwner()->GetHwnd(), UWM_COURSE_DATE_CHANGED, 0, 0);
+}
+
+void FakeLessonWindow::SelectCourseById(const std::string& id)
+{
+    calls.push_back("course " + id);
+    if (!followsDays || !GetOwner())
+        return;
+    for (const auto& course : listed) {
+        if (course && course->id == id)
+            Utils::PostOwned(GetOwner()->GetHwnd(), UWM_COURSE_SELECTED, 0,
+                             std::make_unique<std::shared_ptr<CourseInfo>>(course));
+    }
 }
 
 void FakeLessonWindow::SetFinishCounts(const std::map<std::string, std::string>& counts)

@@ -50,7 +50,7 @@ public:
     void SetFinishCounts(const std::map<std::string, std::string>& counts) override;
     std::string GetCurDate() override { return date; }
     void SelectDate(const std::string& day) override;
-    void SelectCourseById(const std::string& id) override { calls.push_back("course " + id); }
+    void SelectCourseById(const std::string& id) override;
     void MarkCourseShown() override { calls.push_back("shown"); }
     CourseTab* OpenCourseTab(const std::shared_ptr<CourseInfo>& course) override;
     CourseTab* FindCourseTab(const std::string& courseId) override;
@@ -65,9 +65,11 @@ public:
     std::vector<std::string> calls;
     std::map<std::string, std::unique_ptr<FakeTab>> tabs;
     std::vector<XtGroupInfoPtr> group;
-    // Set: a chosen day is shown as the real window shows it: the day changes and the owner is told, and a
-    // day without lessons tells the owner that no lesson is chosen.
+    // Set: a chosen day or lesson is shown as the real window shows it: the day changes and the owner is
+    // told, a day without lessons tells the owner that no lesson is chosen, and a lesson of the listed
+    // day chosen by id is sent to the owner as a click on its card sends it.
     bool followsDays = false;
+    CourseList listed;
 };
 
 class FakeOverlay : public ResourceOverlay {
