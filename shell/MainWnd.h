@@ -178,7 +178,11 @@ public:
     // The lesson window's rows, copied on its thread once it is free, waiting at most `waitMs`; false
     // without a lesson window or its list, or when the thread stayed busy.
     bool GetShownResources(std::vector<CourseResInfo>& rows, DWORD waitMs);
-    // What the remote's exercise-group actions read of the lesson window, taken on the UI thread.
+    // The remote's exercise-group actions answer with the group as the lesson window holds it, which only
+    // the UI thread may read; it may be busy for seconds with the panels a previous action showed or hid.
+    static constexpr DWORD kXtGroupReadWaitMs = 10000;
+    // What the remote's exercise-group actions read of the lesson window, taken on the UI thread within
+    // kXtGroupReadWaitMs.
     struct XtGroupView {
         // Null without a lesson window, or when the UI thread did not take the call.
         HWND lessonWindow = nullptr;

@@ -116,7 +116,7 @@ CMainWnd::XtGroupView CMainWnd::ReadXtGroup(const std::string& kcid, const std::
             if (const std::shared_ptr<CourseInfo> course = m_courseDlg->GetCurCourse())
                 view.lessonTitle = course->title;
         },
-        kServerUiCallMs);
+        kXtGroupReadWaitMs);
     return view;
 }
 
