@@ -1,11 +1,10 @@
 // Bringing the lesson window to a day and a lesson for a remote request, and waiting until the UI thread
-// has loaded them. The server thread only posts the choice and reads the controller's state on the UI
-// thread: a state seen there is whole, never half-way through a reload. Every wait shares one deadline,
-// which a stop of the server brings forward: the controller's exit waits for the server's thread.
+// has loaded them. The server thread only posts the choice and reads the view the UI thread publishes: a
+// view is whole, never half-way through a reload, and the data it holds names the day and lesson it is
+// of. Every wait shares one deadline, which a stop of the server brings forward: the controller's exit
+// waits for the server's thread.
 
 #include "classroomserver/RequestRouter.h"
-#include "foundation/DateUtils.h"
-#include "foundation/WindowThreadCall.h"
 #include "shell/MainWnd.h"
 
 #include <algorithm>
@@ -13,10 +12,8 @@
 
 namespace {
 
-const DWORD kStatePollMs = 20;
-// One look at the UI thread's state. A UI thread busy for longer is asked again; a short look lets a stop
-// of the server be seen while the UI thread is the one stopping it.
-const DWORD kUiLookMs = 200;
+// A wait's step: short, so that a stop of the server is seen soon.
+const DWORD kStepMs = 20;
 
 class Deadline {
 public:
@@ -27,87 +24,84 @@ public:
         const ULONGLONG now = GetTickCount64();
         return m_router.IsStopping() || now >= m_end ? DWORD(0) : static_cast<DWORD>(m_end - now);
     }
-    // A wait's next step: short, so that a stop is seen soon.
-    DWORD Step() const { return std::min(kStatePollMs, Remaining()); }
+    DWORD Step() const { return std::min(kStepMs, Remaining()); }
 
 private:
     const RequestRouter& m_router;
     ULONGLONG m_end;
 };
 
-// Waits in steps until the UI thread has stored the data; false when the deadline passed first.
-bool WaitForData(UpdWaitObj& data, const Deadline& deadline)
-{
-    while (!data.Wait(deadline.Step())) {
-        if (deadline.Remaining() == 0)
-            return false;
-    }
-    return true;
-}
+using View = std::shared_ptr<const ClassroomView>;
+using Reached = std::function<bool(const ClassroomView&)>;
 
-// Polls `reached` on the controller's thread until it holds; false when the deadline passed first.
-bool WaitOnUiThread(CMainWnd& owner, const std::function<bool()>& reached, const Deadline& deadline)
+// Waits in steps for a published view in which `reached` holds; null when the deadline passed first.
+View WaitForView(const CMainWnd& owner, const Reached& reached, const Deadline& deadline)
 {
     for (;;) {
-        bool done = false;
-        Utils::CallOnWindowThread(
-            owner.GetHwnd(), [&] { done = reached(); }, std::min(kUiLookMs, deadline.Remaining()));
-        if (done)
-            return true;
+        View view = owner.AwaitClassroomView(reached, deadline.Step());
+        if (reached(*view))
+            return view;
         if (deadline.Remaining() == 0)
-            return false;
-        Sleep(deadline.Step());
+            return nullptr;
     }
 }
 
-// The controller empties the lesson cache in the same UI step that takes the new day, and the resource
-// cache in the step that takes the new lesson: once the step is seen, a set cache holds the new data.
-bool ShowDay(CMainWnd& owner, const std::string& day, const Deadline& deadline)
+// The view shows `day` with the class's lessons of that day stored, and the resources of the chosen
+// lesson (or of none). Each copy names what it is of: a view never pairs a day with another's lessons.
+bool HoldsDay(const ClassroomView& view, const std::string& day)
 {
-    const auto dayShown = [&] { return Utils::FormatDate(owner.GetCurDate()) == day; };
-    if (!dayShown()) {
+    return view.day == day && view.lessons && view.lessons->day == day && view.lessons->classId == view.classId &&
+        view.resources && view.resources->lessonId == view.lessonId;
+}
+
+View ShowDay(CMainWnd& owner, const std::string& day, const Deadline& deadline)
+{
+    if (owner.ReadClassroomView()->day != day)
         owner.PostSelectDate(day);
-        if (!WaitOnUiThread(owner, dayShown, deadline))
-            return false;
-    }
-    return WaitForData(owner.m_courseListCache, deadline) && WaitForData(owner.m_classResCache, deadline);
+    return WaitForView(
+        owner, [&](const ClassroomView& view) { return HoldsDay(view, day); }, deadline);
 }
 
-bool ShowCourse(CMainWnd& owner, const std::string& courseId, const Deadline& deadline)
+View ShowCourse(CMainWnd& owner, const View& dayView, const std::string& day, const std::string& courseId,
+                const Deadline& deadline)
 {
-    const CourseList courses = owner.m_courseListCache.Get();
+    const CourseList& courses = dayView->lessons->lessons;
     const bool ofTheDay = std::any_of(courses.begin(), courses.end(),
                                       [&](const std::shared_ptr<CourseInfo>& c) { return c && c->id == courseId; });
     if (!ofTheDay)
-        return false;
-    const auto courseShown = [&] { return owner.GetCurCourseId() == courseId; };
-    if (!courseShown()) {
+        return nullptr;
+    if (dayView->lessonId != courseId)
         owner.PostSelectCourse(courseId);
-        if (!WaitOnUiThread(owner, courseShown, deadline))
-            return false;
-    }
-    return WaitForData(owner.m_classResCache, deadline);
+    return WaitForView(
+        owner, [&](const ClassroomView& view) { return HoldsDay(view, day) && view.lessonId == courseId; }, deadline);
 }
 
-bool ShowCourseData(CMainWnd& owner, const std::string& courseId, const std::string& day, const Deadline& deadline)
+View ShowCourseData(CMainWnd& owner, const std::string& courseId, const std::string& day, const Deadline& deadline)
 {
-    return ShowDay(owner, day, deadline) && (courseId.empty() || ShowCourse(owner, courseId, deadline));
+    const View dayView = ShowDay(owner, day, deadline);
+    if (!dayView || courseId.empty())
+        return dayView;
+    return ShowCourse(owner, dayView, day, courseId, deadline);
 }
 
 } // namespace
 
-bool RequestRouter::EnsureCourseData(RequestRouter& router, const std::string& courseId, const std::string& day)
+std::shared_ptr<const ClassroomView> RequestRouter::EnsureCourseData(RequestRouter& router, const std::string& courseId,
+                                                                     const std::string& day)
 {
     return ShowCourseData(router.Owner(), courseId, day, Deadline(router, kCourseDataWaitMs));
 }
 
-bool RequestRouter::ReadLessonRows(RequestRouter& router, const std::string& courseId, const std::string& day,
-                                   std::vector<CourseResInfo>& rows)
+std::shared_ptr<const ClassroomView> RequestRouter::ReadLessonRows(RequestRouter& router, const std::string& courseId,
+                                                                   const std::string& day,
+                                                                   std::vector<CourseResInfo>& rows)
 {
     const Deadline deadline(router, kCourseDataWaitMs);
     CMainWnd& owner = router.Owner();
+    const View view = ShowCourseData(owner, courseId, day, deadline);
     // The lesson window builds the rows in the UI step that stores the lesson's resources, which on a slow
     // machine outlasts a UI call's usual limit: the rows are read within what is left of the same wait.
-    return ShowCourseData(owner, courseId, day, deadline) &&
-        owner.GetShownResources(rows, std::max(deadline.Remaining(), CMainWnd::kServerUiCallMs));
+    if (!view || !owner.GetShownResources(rows, std::max(deadline.Remaining(), CMainWnd::kServerUiCallMs)))
+        return nullptr;
+    return view;
 }

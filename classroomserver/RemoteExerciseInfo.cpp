@@ -381,7 +381,7 @@ void RequestRouter::OnActXtAnswers(RequestRouter& router, QueryMap& query, std::
     CMainWnd& owner = router.Owner();
     // The lesson is only compared: an empty one is never the shown lesson.
     const std::string& kcid = query["kcid"];
-    if (kcid.empty() || kcid != owner.GetCurCourseId()) {
+    if (kcid.empty() || kcid != owner.ReadClassroomView()->lessonId) {
         WriteMessageStatus(reply, "wrong kcid!", "2");
         return;
     }

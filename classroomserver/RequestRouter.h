@@ -21,9 +21,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+struct ClassroomView;
 class CMainWnd;
 
 class RequestRouter {
@@ -74,11 +76,14 @@ public:
     // Brings the lesson window to `day` ("%d-%02d-%02d") and waits until its lessons are in; then, for a
     // non-empty `courseId`, to that lesson of the day and until its resources are in. False when the
     // wait ran out or the day has no such lesson (nothing is asked of the window for it).
-    static bool EnsureCourseData(RequestRouter& router, const std::string& courseId, const std::string& day);
+    // The view that holds them is returned, null for false.
+    static std::shared_ptr<const ClassroomView> EnsureCourseData(RequestRouter& router, const std::string& courseId,
+                                                                 const std::string& day);
     // EnsureCourseData for a lesson, then copies of the rows the lesson window shows of it, in display
-    // order. False when a wait ran out or the window could not list them.
-    static bool ReadLessonRows(RequestRouter& router, const std::string& courseId, const std::string& day,
-                               std::vector<CourseResInfo>& rows);
+    // order. Null when a wait ran out or the window could not list them.
+    static std::shared_ptr<const ClassroomView> ReadLessonRows(RequestRouter& router, const std::string& courseId,
+                                                               const std::string& day,
+                                                               std::vector<CourseResInfo>& rows);
 
     // The remote's window and tab actions.
     static void OnActOpen(RequestRouter& router, QueryMap& query, std::string& reply);

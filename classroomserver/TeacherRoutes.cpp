@@ -42,11 +42,12 @@ void RequestRouter::OnGetCourse(RequestRouter& router, QueryMap& query, std::str
         writer.EndArray();
         return;
     }
-    if (!EnsureCourseData(router, std::string(), day)) {
+    const std::shared_ptr<const ClassroomView> view = EnsureCourseData(router, std::string(), day);
+    if (!view) {
         WriteStatusJson(reply, "-1");
         return;
     }
-    const CourseList courses = owner.m_courseListCache.Get();
+    const CourseList& courses = view->lessons->lessons;
     // Submissions are counted for homework lessons only, as the lesson window shows them.
     std::vector<std::string> ids;
     for (const auto& course : courses) {
@@ -67,17 +68,19 @@ void RequestRouter::OnGetCourse(RequestRouter& router, QueryMap& query, std::str
 
 void RequestRouter::OnKcDetail(RequestRouter& router, QueryMap& query, std::string& reply)
 {
-    CMainWnd& owner = router.Owner();
     const std::string& kcid = query["kcid"];
     std::string day;
     std::vector<CourseResInfo> rows;
     // The day and the lesson are checked before the lesson window is asked to show them.
-    if (!IsPlainId(kcid) || !ReadDay(query["date"], day) || !ReadLessonRows(router, kcid, day, rows)) {
+    std::shared_ptr<const ClassroomView> view;
+    if (IsPlainId(kcid) && ReadDay(query["date"], day))
+        view = ReadLessonRows(router, kcid, day, rows);
+    if (!view) {
         WriteStatusJson(reply, "-1");
         return;
     }
     Utils::JsonWriter writer(reply);
-    writer.WriteString("tjrs", owner.m_classResCache.Get().tjrs.c_str());
+    writer.WriteString("tjrs", view->resources->resources.tjrs.c_str());
     writer.BeginNamedArray("datalist");
     for (const CourseResInfo& row : rows)
         WriteCourseResInfoJson(writer, row);

@@ -11,13 +11,29 @@
 
 #include "datastore/CacheFolders.h"
 #include "datastore/CourseResInfo.h"
+#include "datastore/DbRecords.h"
 #include <windows.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+
+// A day's lessons as the controller stored them for the lesson window: copies, with the class and the
+// day they are of.
+struct LessonsOfDay {
+    std::string classId;
+    std::string day;
+    CourseList lessons;
+};
+
+// A lesson's resources as the controller stored them, with the lesson they are of.
+struct ResourcesOfLesson {
+    std::string lessonId;
+    ClassResInfo resources;
+};
 
 struct ClassroomView {
     // A lesson window whose dialog is up, and the server enabled.
@@ -33,6 +49,13 @@ struct ClassroomView {
     // A resource window is being opened: curRes is still the one before, and the window in front
     // changes once the new one is listed among the open windows.
     bool resourceWindowOpening = false;
+    // The day the lesson window shows ("year-month-day") and the chosen lesson (empty: none).
+    std::string day;
+    std::string lessonId;
+    // The lessons and the resources stored last; null while they are fetched. Each names what it is of,
+    // which a request compares with the day and the lesson above.
+    std::shared_ptr<const LessonsOfDay> lessons;
+    std::shared_ptr<const ResourcesOfLesson> resources;
 };
 
 // The one published view. Publish and Read are short and may be called from any thread; the controller
@@ -57,13 +80,19 @@ public:
         return m_view;
     }
 
-    // The view once no resource window is being opened, waiting at most `ms` for the opening to end;
-    // after that, the view of that moment.
-    std::shared_ptr<const ClassroomView> ReadSettled(DWORD ms) const
+    // The first view for which `reached` holds, waiting at most `ms` for it; after that, the view of that
+    // moment. `reached` runs under the board's lock: it only looks at the view.
+    std::shared_ptr<const ClassroomView> ReadWhen(const std::function<bool(const ClassroomView&)>& reached,
+                                                  DWORD ms) const
     {
         std::unique_lock<std::mutex> lock(m_lock);
-        m_published.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !m_view->resourceWindowOpening; });
+        m_published.wait_for(lock, std::chrono::milliseconds(ms), [&] { return reached(*m_view); });
         return m_view;
+    }
+    // The view once no resource window is being opened, waiting at most `ms` for the opening to end.
+    std::shared_ptr<const ClassroomView> ReadSettled(DWORD ms) const
+    {
+        return ReadWhen([](const ClassroomView& view) { return !view.resourceWindowOpening; }, ms);
     }
 
 private:

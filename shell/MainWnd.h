@@ -137,6 +137,13 @@ public:
     // holds; the controller does it after each of its messages and where the state changes.
     void PublishClassroomView();
     std::shared_ptr<const ClassroomView> ReadClassroomView() const { return m_classroomView.Read(); }
+    // Any thread: the first published view for which `reached` holds, waiting at most `ms`; after that,
+    // the view of that moment.
+    std::shared_ptr<const ClassroomView> AwaitClassroomView(const std::function<bool(const ClassroomView&)>& reached,
+                                                            DWORD ms) const
+    {
+        return m_classroomView.ReadWhen(reached, ms);
+    }
     // The current resource, set on the UI thread, which publishes the view.
     void SetCurRes(const CourseResPtr& res);
     // UI thread, around the opening of a resource window: the new resource becomes current before its
@@ -307,6 +314,11 @@ protected:
     // Coordination handlers.
     void OnDateChanged(WPARAM wParam, LPARAM lParam);
     void ReloadCourseList();
+    // The caches and the copies the view publishes of them change together.
+    void ResetCourseList();
+    void StoreCourseList(const CourseList& courses);
+    void ResetClassRes();
+    void StoreClassRes(const std::string& lessonId, const ClassResInfo& resources);
     void StartCourseListQuery(const std::string& start, const std::string& end);
     void OnCourseListResult(WPARAM wParam, LPARAM lParam);
     void LoadCourseListFromDb(const std::string& dateKey);
@@ -384,6 +396,10 @@ protected:
     bool m_lessonWindowStarting = false;
     // Open CurResHold scopes.
     int m_curResHolds = 0;
+    // Copies of what the two caches hold, for the view; made when a cache is stored, null while reset.
+    // Before any lesson is chosen there are no resources to wait for.
+    std::shared_ptr<const LessonsOfDay> m_publishedLessons;
+    std::shared_ptr<const ResourcesOfLesson> m_publishedResources = std::make_shared<const ResourcesOfLesson>();
     // The projection list of the last "project" post; written on the server's thread, read on the UI
     // thread, both under the projection lock.
     std::mutex m_projectionLock;

@@ -105,7 +105,7 @@ void CMainWnd::OnDateChanged(WPARAM wParam, LPARAM)
 
 void CMainWnd::ReloadCourseList()
 {
-    m_courseListCache.Reset();
+    ResetCourseList();
     const std::string dateKey = GetDateKey();
     const int state = Store().GetCourseListSyncState(m_teacher.uid, GetCurClassId(), dateKey);
     if (state != kSyncFetched && m_online) {
@@ -115,6 +115,35 @@ void CMainWnd::ReloadCourseList()
     } else {
         LoadCourseListFromDb(dateKey);
     }
+}
+
+void CMainWnd::ResetCourseList()
+{
+    m_courseListCache.Reset();
+    m_publishedLessons = nullptr;
+}
+
+void CMainWnd::StoreCourseList(const CourseList& courses)
+{
+    m_courseListCache.Store(courses);
+    auto published = std::make_shared<LessonsOfDay>();
+    published->classId = GetCurClassId();
+    published->day = Utils::FormatDate(GetCurDate());
+    for (const auto& course : courses)
+        published->lessons.push_back(course ? std::make_shared<CourseInfo>(*course) : nullptr);
+    m_publishedLessons = std::move(published);
+}
+
+void CMainWnd::ResetClassRes()
+{
+    m_classResCache.Reset();
+    m_publishedResources = nullptr;
+}
+
+void CMainWnd::StoreClassRes(const std::string& lessonId, const ClassResInfo& resources)
+{
+    m_classResCache.Store(resources);
+    m_publishedResources = std::make_shared<const ResourcesOfLesson>(ResourcesOfLesson{lessonId, resources});
 }
 
 void CMainWnd::StartCourseListQuery(const std::string& start, const std::string& end)
@@ -151,7 +180,7 @@ void CMainWnd::LoadCourseListFromDb(const std::string& dateKey)
 {
     CourseList courses;
     Store().LoadCourses(GetCurClassId(), m_teacher.uid, dateKey, courses);
-    m_courseListCache.Store(courses);
+    StoreCourseList(courses);
     if (courses.empty())
         ChooseNoLesson();
     if (m_courseDlg)
@@ -220,12 +249,12 @@ void CMainWnd::ChooseNoLesson()
     SetCurCourse(nullptr);
     // Without a lesson there are no resources to wait for: a lesson left while its resources were fetched
     // would otherwise leave the cache reset for good, its late reply being kept in the store only.
-    m_classResCache.Store(ClassResInfo());
+    StoreClassRes(std::string(), ClassResInfo());
 }
 
 void CMainWnd::LoadCourseRes(const std::string& lessonId, const std::shared_ptr<CourseInfo>& lesson)
 {
-    m_classResCache.Reset();
+    ResetClassRes();
     const int state = Store().GetClassResSyncState(m_teacher.uid, GetCurClassId(), lessonId, GetDateKey());
     if (m_online && state != kSyncFetched) {
         if (m_courseDlg)
@@ -264,10 +293,10 @@ void CMainWnd::ApplyClassRes(const std::string& lessonId, bool fromService, bool
     // cache the classroom server waits on holds the chosen lesson's resources, or none until they come.
     if (GetCurCourseId() != lessonId)
         return;
-    m_classResCache.Reset();
+    ResetClassRes();
     ClassResInfo resources;
     Store().LoadClassRes(lessonId, m_teacher.uid, resources);
-    m_classResCache.Store(resources);
+    StoreClassRes(lessonId, resources);
     if (!m_courseDlg)
         return;
     m_courseDlg->ShowCourse(resources, GetCurCourse());

@@ -6,6 +6,7 @@
 #include "shell/MainWnd.h"
 
 #include "datastore/DbManager.h"
+#include "foundation/DateUtils.h"
 #include "foundation/OwnedMessage.h"
 #include "foundation/ReleaseOnWindowThread.h"
 #include "foundation/WindowThreadCall.h"
@@ -32,6 +33,10 @@ void CMainWnd::PublishClassroomView()
     view.userCache = m_userCache;
     view.resourceWindowOpening = m_curResHolds > 0;
     view.curRes = view.resourceWindowOpening ? m_classroomView.Read()->curRes : CopyOf(m_curRes);
+    view.day = Utils::FormatDate(GetCurDate());
+    view.lessonId = GetCurCourseId();
+    view.lessons = m_publishedLessons;
+    view.resources = m_publishedResources;
     m_classroomView.Publish(std::move(view));
 }
 
