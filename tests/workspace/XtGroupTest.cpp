@@ -107,6 +107,26 @@ protected:
 
     CXtGroupPanel& Group() { return m_dialog->GetResourceSplitter()->GetGroupPanel(); }
 
+    // The controller hands the group on to its window, as its "open" does. It reads the group from the
+    // lesson window it holds: this one, lent for the call.
+    std::shared_ptr<XtGroupData> HandOnGroup()
+    {
+        m_controller->m_courseDlg.reset(m_dialog.get());
+        std::shared_ptr<XtGroupData> data = m_controller->BuildXtGroupData();
+        m_controller->m_courseDlg.release();
+        return data;
+    }
+
+    size_t RowCount(const std::string& zyid)
+    {
+        size_t count = 0;
+        m_dialog->GetResourceView()->ForEachRow([&](CResInfoPane& row) {
+            if (row.GetResource()->zyid == zyid)
+                ++count;
+        });
+        return count;
+    }
+
     void ToggleGroupMode()
     {
         PostMessageW(m_dialog->GetHwnd(), UWM_XTGROUP_PANEL_TOGGLE, 0, 0);
@@ -251,6 +271,42 @@ TEST_F(XtGroupTest, ALessonShownAgainUsesTheGroupsRecordOfItsExercise)
     EXPECT_EQ(L"【单选题】减法", std::wstring(grouped->title.c_str()));
     EXPECT_TRUE(FindRow("x2")->IsCheckboxDisabled());
     EXPECT_FALSE(FindRow("x1")->IsCheckboxDisabled());
+}
+
+// Handed on, the group numbers its exercises in its own order; each keeps its place in its lesson, where
+// the lesson shown again finds it: one record, its check box disabled, never added twice, and the
+// remote's "open" by place still reaches it.
+TEST_F(XtGroupTest, AGroupHandedOnKeepsEachExercisesPlaceInItsLesson)
+{
+    ToggleGroupMode();
+    Tick("x3");
+    Tick("x1");
+    const std::shared_ptr<XtGroupData> data = HandOnGroup();
+    ASSERT_EQ(2u, data->exercises.size());
+    const CourseResPtr third = data->exercises[0]->res;
+    const CourseResPtr first = data->exercises[1]->res;
+    EXPECT_EQ("x3", third->zyid);
+    EXPECT_EQ(1, third->groupNumber);
+    EXPECT_EQ(2, first->groupNumber);
+    EXPECT_EQ(3, third->order);
+    EXPECT_EQ(1, first->order);
+
+    ShowLesson();
+    for (const CourseResPtr& grouped : {third, first}) {
+        SCOPED_TRACE(grouped->zyid);
+        EXPECT_EQ(1u, RowCount(grouped->zyid));
+        EXPECT_EQ(grouped, FindRow(grouped->zyid)->GetResource());
+        EXPECT_TRUE(FindRow(grouped->zyid)->IsCheckboxDisabled());
+        EXPECT_EQ(grouped, m_dialog->GetCourseResAt(grouped->order, false));
+    }
+    EXPECT_FALSE(FindRow("x2")->IsCheckboxDisabled());
+    auto again = std::make_unique<XtGroupInfo>();
+    again->courseTitle = L"分数的意义";
+    again->categoryName = GetResCategoryName(kCategoryLecture);
+    again->res = FindRow("x3")->GetResource();
+    Utils::PostOwned(m_dialog->GetHwnd(), UWM_XTGROUP_ADD, 1, std::move(again));
+    Pump(100);
+    EXPECT_EQ(2u, Group().GetView().GetRows().size());
 }
 
 // An overlay's resource list takes the lesson's resources that are not in the group, or the group's.
