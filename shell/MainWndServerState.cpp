@@ -67,6 +67,7 @@ CMainWnd::XtGroupView CMainWnd::ReadXtGroup(const std::string& kcid, const std::
             view.lessonWindow = m_courseDlg->GetHwnd();
             view.lessonOnline = m_lessonOnline != 0;
             view.groupMode = m_courseDlg->IsXtGroupMode();
+            view.groupOpened = m_courseDlg->IsXtGroupOpened();
             view.group = m_courseDlg->GetXtGroupResList();
             if (kcid.empty() && zyid.empty())
                 return;

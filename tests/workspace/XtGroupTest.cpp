@@ -9,6 +9,7 @@
 #include "tests/foundation/DrawingTestSupport.h"
 #include "tests/workspace/LessonTestSupport.h"
 #include "workspace/CourseResView.h"
+#include "workspace/OpenCourseTab.h"
 #include "workspace/SplitResView.h"
 #include "workspace/XtGroupPanel.h"
 
@@ -231,17 +232,14 @@ TEST_F(XtGroupTest, RemovedByItsButtonOrAPhoneAndClearedTheExercisesComeBack)
     EXPECT_FALSE(FindRow("x1")->GetResource()->inGroup);
     EXPECT_FALSE(FindRow("x1")->IsCheckboxDisabled());
 
-    // A phone names the exercise by the lesson it was saved from while the group is handed on.
+    // A phone names the exercise by its lesson.
     const CourseResPtr second = FindRow("x2")->GetResource();
-    second->savedKcid = second->kcid;
-    second->kcid = "Exercise_Group";
     auto named = std::make_unique<Kcid_Xtid>();
     named->kcid = "k1";
     named->xtid = "x2";
     Utils::PostOwned(m_dialog->GetHwnd(), UWM_XTGROUP_REMOVE, 1, std::move(named));
     ASSERT_TRUE(PumpUntil([&] { return Group().GetView().GetRows().size() == 1; }, kWaitMs));
     EXPECT_FALSE(second->inGroup);
-    second->kcid = second->savedKcid;
 
     // An unknown exercise, or a row that is gone, changes nothing.
     auto unknown = std::make_unique<Kcid_Xtid>();
@@ -258,6 +256,45 @@ TEST_F(XtGroupTest, RemovedByItsButtonOrAPhoneAndClearedTheExercisesComeBack)
     for (const char* zyid : {"x1", "x2", "x3"})
         EXPECT_FALSE(FindRow(zyid)->GetResource()->inGroup) << zyid;
     EXPECT_EQ(0, Group().GetView().GetHeight());
+}
+
+// The group's window shows what the group held when it opened: until its tab is closed no row leaves,
+// whoever asks; then a phone's removal names the exercise by its own lesson again.
+TEST_F(XtGroupTest, WhileTheGroupIsOpenNoExerciseLeavesIt)
+{
+    ToggleGroupMode();
+    Tick("x1");
+    Tick("x2");
+    const std::shared_ptr<XtGroupData> data = HandOnGroup();
+    m_dialog->SetXtGroupOpened(true);
+    const CourseResPtr second = data->exercises[1]->res;
+    const std::string lessonOf[] = {"k1", "Exercise_Group"};
+    for (const std::string& kcid : lessonOf) {
+        auto named = std::make_unique<Kcid_Xtid>();
+        named->kcid = kcid;
+        named->xtid = "x2";
+        Utils::PostOwned(m_dialog->GetHwnd(), UWM_XTGROUP_REMOVE, 1, std::move(named));
+    }
+    PostMessageW(m_dialog->GetHwnd(), UWM_XTGROUP_REMOVE, 0,
+                 reinterpret_cast<LPARAM>(Group().GetView().GetRows()[1].get()));
+    PostMessageW(m_dialog->GetHwnd(), UWM_XTGROUP_RESET, 0, 0);
+    Pump(100);
+    EXPECT_EQ(2u, Group().GetView().GetRows().size());
+    EXPECT_EQ(data->exercises.size(), m_dialog->GetXtGroupResList().size());
+    EXPECT_TRUE(second->inGroup);
+    EXPECT_EQ("Exercise_Group", second->kcid);
+
+    // The group's tab closed: the exercises are their lessons' again.
+    m_dialog->SetXtGroupOpened(false);
+    for (const XtGroupInfoPtr& entry : data->exercises)
+        RestoreResCourseId(*entry->res);
+    auto named = std::make_unique<Kcid_Xtid>();
+    named->kcid = "k1";
+    named->xtid = "x2";
+    Utils::PostOwned(m_dialog->GetHwnd(), UWM_XTGROUP_REMOVE, 1, std::move(named));
+    ASSERT_TRUE(PumpUntil([&] { return Group().GetView().GetRows().size() == 1; }, kWaitMs));
+    EXPECT_FALSE(second->inGroup);
+    EXPECT_FALSE(FindRow("x2")->IsCheckboxDisabled());
 }
 
 // Shown again, the lesson takes the group's own record of an exercise in the group, with its name.
