@@ -1,9 +1,11 @@
 // The teacher's remote (and the students' apps) read the exercise in front and its answers. The window
 // and its page model are held by shared references for the whole request, so a window the UI thread
-// closes meanwhile is still read whole; lists the UI thread changes are read as copies.
+// closes meanwhile is still read whole; lists the UI thread changes are read as copies. An exercise opened
+// from the exercise group is read, like every answer to it, under its own lesson.
 
 #include "classroomserver/RequestRouter.h"
 #include "classroomserver/RouterReplies.h"
+#include "datastore/AnswerLesson.h"
 #include "datastore/CacheUrls.h"
 #include "datastore/DbManager.h"
 #include "datastore/XtGrpParser.h"
@@ -180,11 +182,9 @@ void WriteQuestionAnswers(RequestRouter& router, std::string& reply)
     writer.WriteString("descriptions", JoinOptions(exercise, &XTOption::description).c_str());
     writer.EndObject();
     writer.EndArray();
-    // An exercise opened from the exercise group keeps its answers under its own lesson.
-    const std::string lessonId = IsExerciseGroupType(res->kcid) ? res->savedKcid : res->kcid;
     AnswerList answers;
     int answered = 0;
-    if (!owner.CollectExerciseAnswers(lessonId, res->zyid, answers, answered)) {
+    if (!owner.CollectExerciseAnswers(AnswerLessonId(*res), res->zyid, answers, answered)) {
         writer.WriteString("status", "0");
         return;
     }
@@ -281,7 +281,8 @@ void WriteStudentAnswers(RequestRouter& router, std::string& reply)
     const std::shared_ptr<CXtParser> parser = front.Parser();
     AnswerList answers;
     if (!parser ||
-        !owner.Store().LoadAnswersByIds(res->zyid, owner.ReadClassroomView()->classId, res->kcid, res->ytlx, answers)) {
+        !owner.Store().LoadAnswersByIds(res->zyid, owner.ReadClassroomView()->classId, AnswerLessonId(*res), res->ytlx,
+                                        answers)) {
         WriteStatusJson(reply, "0");
         return;
     }
@@ -343,7 +344,7 @@ void RequestRouter::OnActXtInfo(RequestRouter& router, QueryMap&, std::string& r
         return;
     }
     const bool answered =
-        owner.Store().CountAnswers(res->zyid, owner.ReadClassroomView()->classId, res->kcid, res->ytlx) > 0;
+        owner.Store().CountAnswers(res->zyid, owner.ReadClassroomView()->classId, AnswerLessonId(*res), res->ytlx) > 0;
     const XTInfo& exercise = parser->GetXt();
     const std::string stem = parser->GetHttpStem(&fetch);
     const XTOptionList& options = parser->GetOptions(&fetch);

@@ -155,9 +155,10 @@ void RequestRouter::OnActXtGroupCmd(RequestRouter& router, QueryMap& query, std:
     }
     const std::string& action = query["action"];
     bool posted = false;
+    // While the group's window is open its exercises stay: no reset, and no remove below.
     if ((action == "open" && !view.groupMode) || (action == "close" && view.groupMode))
         posted = PostMessageW(view.lessonWindow, UWM_XTGROUP_PANEL_TOGGLE, 0, 0) != FALSE;
-    else if (action == "reset")
+    else if (action == "reset" && !view.groupOpened)
         posted = PostMessageW(view.lessonWindow, UWM_XTGROUP_RESET, 0, 0) != FALSE;
     // The list as it was: the lesson window applies the change after this reply.
     WriteGroupReply(reply, view.group, owner, posted);
@@ -191,7 +192,7 @@ void RequestRouter::OnActAddXt2Group(RequestRouter& router, QueryMap& query, std
             if (posted)
                 list.push_back(res);
         }
-    } else if (res && action == "remove") {
+    } else if (res && action == "remove" && !view.groupOpened) {
         posted = Utils::PostOwned(view.lessonWindow, UWM_XTGROUP_REMOVE, 1,
                                   std::unique_ptr<Kcid_Xtid>(new Kcid_Xtid{kcid, xtid}));
         // The record itself leaves, not another one that merely names the same exercise.

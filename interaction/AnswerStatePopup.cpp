@@ -75,6 +75,7 @@ void CAnswerStatePopup::Bind()
         std::shared_ptr<XTInfo> first;
         Utils::ScopedLock lock(m_runLock);
         m_group = group;
+        m_inGroup = true;
         GroupEntry(0, m_resource, first);
         return;
     }
@@ -130,8 +131,7 @@ bool CAnswerStatePopup::OnHiding()
 
 bool CAnswerStatePopup::InGroupFrame() const
 {
-    auto* frame = dynamic_cast<CLayeredFrame*>(GetParent());
-    return frame && frame->IsGroup();
+    return m_inGroup;
 }
 
 CCommitPanel* CAnswerStatePopup::Clock() const

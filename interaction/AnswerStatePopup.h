@@ -124,6 +124,9 @@ private:
     CourseResPtr m_resource;
     // Set once by Bind, under the run lock.
     XtGrpParserPtr m_group;
+    // The frame shows the exercise group; decided once by Bind, since a frame that is going (its window
+    // closed during a run) no longer says what it is when the run is stopped and saved.
+    bool m_inGroup = false;
     // The group's exercises (1 for a single exercise), counted at each start.
     int m_groupSize = 1;
     // Each student's current exercise of the group; UI thread.

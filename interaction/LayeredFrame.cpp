@@ -359,7 +359,7 @@ void CLayeredFrame::RefreshNavButtons(bool redraw)
     }
     if (position) {
         // A member of the exercise group keeps its own number in the group; the rest count in their tab.
-        const int index = IsExerciseGroup(*resource) ? resource->order : (list ? list->GetResIndex(resource) : 0);
+        const int index = IsExerciseGroup(*resource) ? resource->groupNumber : (list ? list->GetResIndex(resource) : 0);
         const int count = list ? list->GetResCount(resource) : 0;
         position->m_caption = std::to_wstring(index) + L"/" + std::to_wstring(count);
         position->Invalidate();

@@ -293,6 +293,12 @@ void OpenResWndManager::ActivateXtGroupWnd()
         ActivateExisting(group->groupRes);
 }
 
+std::shared_ptr<CInteractWnd> OpenResWndManager::GetCurrentOverlay()
+{
+    const WindowPtr wnd = FindWindow(GetCurrentRes());
+    return wnd ? wnd->GetOverlay() : nullptr;
+}
+
 bool OpenResWndManager::ActivateExisting(const CourseResPtr& res)
 {
     const WindowPtr wnd = FindWindow(res);

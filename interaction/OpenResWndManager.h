@@ -58,6 +58,7 @@ public:
     void OnWindowClosed(COPenResWnd* wnd) override;
     Utils::CProgressCallback* GetDownloadProgress() override;
     void ActivateXtGroupWnd() override;
+    std::shared_ptr<CInteractWnd> GetCurrentOverlay() override;
     void CloseTabOfResource(const CourseResPtr& res) override;
     bool OpenNext() override;
     bool HasNext(const CourseResPtr& res) override;

@@ -6,6 +6,9 @@
 
 #include "datastore/CourseResInfo.h"
 
+#include <memory>
+
+class CInteractWnd;
 class COPenResWnd;
 
 namespace Utils {
@@ -26,6 +29,8 @@ public:
     virtual bool Open(const CourseResPtr& res) = 0;
     // Brings the exercise group's window back to the front.
     virtual void ActivateXtGroupWnd() = 0;
+    // The overlay of the window in front, held for the caller; null without one.
+    virtual std::shared_ptr<CInteractWnd> GetCurrentOverlay() = 0;
 
     // The overlay's buttons: close the resource's course tab with its windows, walk the tab's list.
     // Called from the windows' own handlers, so a window they close goes once the handler is done.

@@ -2,7 +2,10 @@
 
 #include "datastore/CacheUrls.h"
 #include "foundation/DrawingHelpers.h"
+#include "interaction/AnswerChartPopup.h"
+#include "interaction/InteractWnd.h"
 #include "interaction/OpenXtGrpWnd.h"
+#include "interaction/WdtXsdaDlg.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -104,7 +107,7 @@ BOOL CXtHtmlView::OnButtonClick(HELEMENT element, HL_BEHAVIOR_EVENT_PARAMS&)
     return FALSE;
 }
 
-int CXtHtmlView::OpenGroupEntry(int n, bool)
+int CXtHtmlView::OpenGroupEntry(int n, bool showStatistics)
 {
     auto* group = dynamic_cast<COpenXtGrpWnd*>(CWnd::GetCWndPtr(GetParent()));
     if (!group || n < 1)
@@ -115,7 +118,22 @@ int CXtHtmlView::OpenGroupEntry(int n, bool)
     ResWndOwner* owner = group->GetOwner();
     if (!owner)
         return 0;
+    const CourseResPtr res = entries[n - 1]->res;
     // The window may be closed by this very call (the list's window limit); nothing of it is used after.
-    owner->Open(entries[n - 1]->res);
+    owner->Open(res);
+    // The row asked for the exercise's results or for the exercise alone: an open question's students'
+    // answers, any other exercise's chart, change only when they show otherwise.
+    const std::shared_ptr<CInteractWnd> overlay = owner->GetCurrentOverlay();
+    if (!overlay)
+        return 1;
+    if (res->isOpenQuestion) {
+        const CWdtXsdaDlg* answers = overlay->GetStudentAnswersPopup();
+        if (answers && (answers->m_visible != 0) != showStatistics)
+            overlay->ShowStudentAnswers(1);
+    } else {
+        const CAnswerChartPopup* chart = overlay->GetAnswerChartPopup();
+        if (chart && (chart->m_visible != 0) != showStatistics)
+            overlay->ToggleAnswerChart();
+    }
     return 1;
 }

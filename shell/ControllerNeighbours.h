@@ -127,6 +127,8 @@ public:
     // whether it may join the group now, and the shown lesson. A window that cannot tell has no group.
     virtual std::vector<CourseResPtr> GetXtGroupResList() { return {}; }
     virtual bool IsXtGroupMode() { return false; }
+    // The group's window and tab are open: its exercises stay as they are until the tab closes.
+    virtual bool IsXtGroupOpened() { return false; }
     virtual CourseResPtr FindCourseRes(const std::string& /*kcid*/, const std::string& /*zyid*/) const
     {
         return nullptr;

@@ -195,6 +195,7 @@ public:
         HWND lessonWindow = nullptr;
         bool lessonOnline = false;
         bool groupMode = false;
+        bool groupOpened = false;
         // A copy of the group's records, in group order.
         std::vector<CourseResPtr> group;
         // The shown lesson's resource that was asked for (empty when none or not asked): a copy to read,

@@ -492,7 +492,8 @@ std::shared_ptr<XtGroupData> CMainWnd::BuildXtGroupData()
             entry->res->savedKcid = entry->res->kcid;
             entry->res->kcid = kExerciseGroupId;
         }
-        entry->res->order = number;
+        // Its place in its own lesson stays: by it the lesson shown again finds the group's record.
+        entry->res->groupNumber = number;
     }
     return data;
 }

@@ -106,6 +106,7 @@ CMainWnd::XtGroupView CMainWnd::ReadXtGroup(const std::string& kcid, const std::
             view.lessonWindow = m_courseDlg->GetHwnd();
             view.lessonOnline = m_lessonOnline != 0;
             view.groupMode = m_courseDlg->IsXtGroupMode();
+            view.groupOpened = m_courseDlg->IsXtGroupOpened();
             // Copies: the UI thread rewrites the group's records (their lesson keys) while a reply is written.
             const std::vector<CourseResPtr> group = m_courseDlg->GetXtGroupResList();
             for (const CourseResPtr& res : group)

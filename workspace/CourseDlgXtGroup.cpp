@@ -3,6 +3,7 @@
 
 #include "workspace/CourseDlg.h"
 
+#include "datastore/AnswerLesson.h"
 #include "foundation/OwnedMessage.h"
 #include "shell/AppMessages.h"
 #include "shell/BlankDlg.h"
@@ -75,7 +76,8 @@ void CCourseDlg::OnXtGroupRemove(WPARAM wParam, LPARAM lParam)
         // Posted by a row: it may have gone since.
         row = group->GetView().FindRowByAddress(lParam);
     }
-    if (row == nullptr)
+    // The group's window shows the exercises it opened with until the group's tab is closed.
+    if (row == nullptr || IsXtGroupOpened())
         return;
     const Win32xx::CString courseTitle = row->GetCourseTitle();
     const Win32xx::CString categoryName = row->GetCategoryName();
@@ -90,7 +92,7 @@ void CCourseDlg::OnXtGroupRemove(WPARAM wParam, LPARAM lParam)
 void CCourseDlg::OnXtGroupReset()
 {
     CXtGroupPanel* group = GroupPanel();
-    if (group == nullptr)
+    if (group == nullptr || IsXtGroupOpened())
         return;
     group->GetView().ClearRows();
     group->Refresh();
@@ -122,14 +124,16 @@ void CCourseDlg::FillLayeredResView(LayeredResList& list, bool group)
 void CCourseDlg::RestoreGroupExercise(const CourseResPtr& res, const Win32xx::CString& courseTitle,
                                       const Win32xx::CString& categoryName)
 {
-    // Back into its lesson's tab, where it is navigable again in its place.
+    // Back into its own lesson's tab, where it is navigable again in its place; never into the group's,
+    // whose key it holds while handed on.
+    const std::string& lessonId = AnswerLessonId(*res);
     if (m_tabs && m_tabs->IsWindow()) {
-        if (COpenCourseTab* tab = m_tabs->FindTab(res->kcid))
+        if (COpenCourseTab* tab = m_tabs->FindTab(lessonId))
             tab->InsertRes(res);
     }
     // And into the resource list of its lesson's open window, in its category and order.
     OpenResources* windows = GetOwner() != nullptr ? GetOwner()->GetOpenResources() : nullptr;
-    const std::shared_ptr<ResourceWindow> window = windows != nullptr ? windows->FindByKcid(res->kcid) : nullptr;
+    const std::shared_ptr<ResourceWindow> window = windows != nullptr ? windows->FindByKcid(lessonId) : nullptr;
     ResourceOverlay* overlay = window ? window->GetOverlay() : nullptr;
     if (LayeredResList* list = overlay != nullptr ? overlay->GetResList() : nullptr) {
         list->AddResource(courseTitle, categoryName, res, res->category >= kCategoryStudyMaterial);

@@ -242,6 +242,33 @@ TEST_F(RemoteExerciseInfo, AnswersPerQuestionListTheWholeClass)
     }
 }
 
+// An exercise opened from the group keeps its answers under its own lesson: the exercise, the answers per
+// question and the answers per student all read them there.
+TEST_F(RemoteExerciseInfo, TheThreeAnswerReadsAgreeForAnExerciseOpenedFromTheGroup)
+{
+    struct Case {
+        const char* kcid;
+        const char* savedKcid;
+    } cases[] = {{"k1", ""}, {"Exercise_Group", "k1"}};
+    const XTInfo exercise = Exercise("x5", "danxt", "AB");
+    ASSERT_TRUE(m_store->SaveExercise(exercise));
+    StoreAnswer("s1", "x5", "k1", "A");
+    StoreAnswer("s2", "x5", "k1", "B");
+    m_open.window->overlay.clock = "0:30";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kcid);
+        ShowExercise(exercise, c.kcid)->savedKcid = c.savedKcid;
+        const std::string told = Action("xtinfo");
+        EXPECT_NE(std::string::npos, told.find("\"answered\":\"1\"")) << told;
+        const std::string perQuestion = Action("dtinfo", {{"type", "tj"}});
+        EXPECT_EQ(2u, Count(perQuestion, "\"answered\":\"1\"")) << perQuestion;
+        const std::string perStudent = Action("dtinfo");
+        EXPECT_EQ(0u, perStudent.find("{\"dtinfo\":[{\"time\":\"0:30\",\"total\":\"60\",\"curstu\":\"2\"}]"))
+            << perStudent;
+        EXPECT_EQ(2u, Count(perStudent, "\"realname\"")) << perStudent;
+    }
+}
+
 TEST_F(RemoteExerciseInfo, AnswersPerStudentOfTheGroupFollowTheTiles)
 {
     OpenGroup({Exercise("g1", "danxt", "AB"), Exercise("g2", "pdt", "AB")});

@@ -44,6 +44,7 @@ class GroupLessonWindow : public ShownLessonWindow {
 public:
     std::vector<CourseResPtr> GetXtGroupResList() override { return group; }
     bool IsXtGroupMode() override { return mode; }
+    bool IsXtGroupOpened() override { return opened; }
     CourseResPtr FindCourseRes(const std::string& kcid, const std::string& zyid) const override
     {
         for (const CourseResPtr& res : lesson) {
@@ -63,6 +64,8 @@ public:
     std::vector<CourseResPtr> lesson;
     std::vector<CourseResPtr> group;
     bool mode = false;
+    // The group's window and tab are open.
+    bool opened = false;
     std::shared_ptr<CourseInfo> course;
     // Every group message taken, and "title|category" of each added exercise.
     std::vector<UINT> received;
@@ -291,6 +294,24 @@ TEST_F(RemoteImageGroup, AddAndRemoveAnswerTheListTheLessonWindowHasOnceItHandle
     }
     const std::wstring added = Utils::Utf8ToWide(kLessonTitle) + L"|" + GetResCategoryName(0).c_str();
     EXPECT_EQ(std::vector<std::wstring>(2, added), m_group->added) << "the shown lesson's title and the category";
+}
+
+TEST_F(RemoteImageGroup, WhileTheGroupIsOpenRemoveAndResetAnswerTheListUnchanged)
+{
+    m_group->group = {m_group->lesson[0], m_group->lesson[1]};
+    m_group->opened = true;
+    const std::pair<const char*, QueryMap> cases[] = {
+        {"addxt2group", {{"action", "remove"}, {"kcid", "k1"}, {"xtid", "x1"}}},
+        {"xtgroupcmd", {{"action", "reset"}}},
+    };
+    for (const auto& c : cases) {
+        const std::string reply = Act(c.first, c.second);
+        EXPECT_EQ((std::vector<std::string>{"x1", "x2"}), ListedIds(reply)) << c.first;
+        EXPECT_NE(std::string::npos, reply.find("\"status\":\"0\"}")) << c.first << ": " << reply;
+    }
+    Drain();
+    EXPECT_TRUE(m_group->received.empty());
+    EXPECT_EQ((std::vector<std::string>{"x1", "x2"}), Ids(m_group->group));
 }
 
 TEST_F(RemoteImageGroup, GroupActionsRefuseWithoutListWhileTheLessonIsHeldOnline)

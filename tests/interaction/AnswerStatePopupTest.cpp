@@ -509,6 +509,25 @@ TEST_F(AnswerStatePopupTest, AGroupRunTakesEachCardsAnswerToItsCurrentExerciseAn
     EXPECT_FALSE(m_wnd->StartAnswering()); // the group is answered once
 }
 
+// Closing the group's window (its lesson's tab, a sign-out, the remote's "close") ends the run with it:
+// each exercise answered in the run is recorded under its own lesson, to be sent at the next sign-in.
+TEST_F(AnswerStatePopupTest, ClosingTheGroupWindowDuringARunRecordsEveryExercisesRun)
+{
+    ResWndTest::DataRootScope root;
+    ASSERT_TRUE(root.Ok());
+    OpenGroup({{"x-c1", "danxt"}, {"x-c2", "duoxt"}, {"x-c3", "danxt"}});
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    for (const char* value : {"A", "H", "AC", "H", "B"})
+        m_popup->OnCardJson("s1", *value == 'H' ? "1" : "0", value);
+    InteractionTest::PumpMessages();
+    m_wnd.reset();
+    for (const char* xtid : {"x-c1", "x-c2", "x-c3"}) {
+        std::string lessonId;
+        EXPECT_EQ("1", RunState(xtid, &lessonId)) << xtid;
+        EXPECT_EQ("k1", lessonId) << xtid;
+    }
+}
+
 // The Friday lesson of class 7001 against the stand-in service, signed in and online.
 class OnlineContext : public AnswerContext {
 public:
@@ -772,6 +791,31 @@ TEST_F(OnlineAnswerStatePopupTest, AGroupRunPollsNothingAndSendsEachExercisesAns
     EXPECT_EQ(
         (std::map<std::string, size_t>{{ServiceTesting::kSingleChoice, 2u}, {ServiceTesting::kMultipleChoice, 1u}}),
         answersBySet);
+}
+
+// Online, the close of the group's window sends each exercise's answers once, under its own lesson.
+TEST_F(OnlineAnswerStatePopupTest, ClosingTheGroupWindowDuringARunSendsEachExercisesAnswersOnce)
+{
+    ResWndTest::DataRootScope root;
+    ASSERT_TRUE(root.Ok());
+    OpenGroup({ServiceTesting::kSingleChoice, ServiceTesting::kMultipleChoice, ServiceTesting::kTrueFalse});
+    ASSERT_NE(nullptr, m_popup);
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    for (const char* value : {"A", "H", "ABD", "H", "B"})
+        m_popup->OnCardJson("7001001", *value == 'H' ? "1" : "0", value);
+    InteractionTest::PumpMessages();
+    m_wnd.reset();
+
+    ASSERT_TRUE(ServiceTesting::WaitUntil([] { return Uploads("answers").size() >= 3u; }, 10000));
+    std::map<std::string, int> setsByExercise;
+    for (const Json::Value& upload : Uploads("answers")) {
+        EXPECT_EQ(ServiceTesting::kFridayLesson, upload["kcid"].asString());
+        ++setsByExercise[upload["xtid"].asString()];
+    }
+    EXPECT_EQ((std::map<std::string, int>{{ServiceTesting::kSingleChoice, 1},
+                                          {ServiceTesting::kMultipleChoice, 1},
+                                          {ServiceTesting::kTrueFalse, 1}}),
+              setsByExercise);
 }
 
 } // namespace

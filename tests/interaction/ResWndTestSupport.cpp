@@ -4,6 +4,7 @@
 #include "datastore/CachedFiles.h"
 #include "datastore/DbManager.h"
 #include "foundation/StringUtils.h"
+#include "interaction/OpenResWnd.h"
 #include "tests/interaction/WidgetTestSupport.h"
 #include "tests/support/TempFolder.h"
 
@@ -75,6 +76,13 @@ void RecordingOwner::ActivateXtGroupWnd()
     m_calls.push_back("group");
     if (m_onActivateGroup)
         m_onActivateGroup();
+}
+
+std::shared_ptr<CInteractWnd> RecordingOwner::GetCurrentOverlay()
+{
+    if (m_openedOverlay)
+        return m_openedOverlay;
+    return m_current ? m_current->GetOverlay() : nullptr;
 }
 
 void RecordingOwner::CloseTabOfResource(const CourseResPtr& res)

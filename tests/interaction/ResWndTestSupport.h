@@ -26,6 +26,7 @@ public:
     Utils::CProgressCallback* GetDownloadProgress() override { return nullptr; }
     bool Open(const CourseResPtr& res) override;
     void ActivateXtGroupWnd() override;
+    std::shared_ptr<CInteractWnd> GetCurrentOverlay() override;
     void CloseTabOfResource(const CourseResPtr& res) override;
     bool OpenNext() override;
     bool OpenPrevious() override;
@@ -38,6 +39,8 @@ public:
     // "previous", in order.
     std::vector<std::string> m_calls;
     COPenResWnd* m_current = nullptr;
+    // Stands for the current window's overlay when set: the overlay of the window Open brought in front.
+    std::shared_ptr<CInteractWnd> m_openedOverlay;
     // Run by ActivateXtGroupWnd after it is recorded.
     std::function<void()> m_onActivateGroup;
     bool m_hasNext = false;

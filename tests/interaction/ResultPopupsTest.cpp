@@ -10,10 +10,13 @@
 #include "interaction/InteractSkinImages.h"
 #include "interaction/ImgButton.h"
 #include "interaction/OpenXtFrame.h"
+#include "interaction/OpenXtGrpWnd.h"
+#include "interaction/XtHtmlView.h"
 #include "interaction/OverlayToggles.h"
 #include "interaction/StatisticPopup.h"
 #include "interaction/StudentShow.h"
 #include "foundation/StringUtils.h"
+#include "tests/interaction/ResWndTestSupport.h"
 #include "tests/support/TempFolder.h"
 #include "webclient/AnswerKeys.h"
 
@@ -439,6 +442,67 @@ TEST_F(ResultPopupsTest, PopupsRebuildUntilAnswersAreStoredThenKeepTheirFirstCon
     EXPECT_TRUE(m_wnd->ToggleAnswerChart());
     InteractionTest::PumpMessages();
     EXPECT_TRUE(chart->m_visible);
+}
+
+// A row of the group's result page opens its exercise, then shows ("n-rate") or hides ("n-title") its
+// chart, each only when the chart is not so already.
+TEST_F(ResultPopupsTest, AGroupResultRowOpensItsExerciseWithItsChartShownOrHidden)
+{
+    ResWndTest::DataRootScope root;
+    ASSERT_TRUE(root.Ok());
+    AddClass(2);
+    Open("danxt", "A");
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    EXPECT_TRUE(m_frame->SubmitStudentAnswer("s1", "A", kLesson, m_exercise.id));
+    ASSERT_TRUE(m_wnd->StopAnswering());
+    CAnswerChartPopup* chart = m_wnd->GetAnswerChartPopup();
+    ASSERT_NE(nullptr, chart);
+    ASSERT_TRUE(InteractionTest::PumpUntil([&] { return chart->m_visible != 0; }));
+
+    XtGroupData group;
+    group.groupRes = MakeXtGroupResInfo();
+    for (const char* xtid : {"x-other", m_exercise.id.c_str()}) {
+        XTInfo stored = m_exercise;
+        stored.id = xtid;
+        ASSERT_TRUE(CDbManager::GetInstance()->SaveExercise(stored));
+        auto entry = std::make_shared<XtGroupInfo>();
+        entry->res = std::make_shared<CourseResInfo>();
+        entry->res->zyid = xtid;
+        entry->res->kcid = ExerciseGroupType();
+        entry->res->savedKcid = kLesson;
+        entry->res->zyqf = "2";
+        group.exercises.push_back(entry);
+    }
+    ResWndTest::RecordingOwner owner;
+    COpenXtGrpWnd groupWnd(group, &owner);
+    ASSERT_TRUE(groupWnd.OpenShow());
+    // The exercise's window comes in front with this overlay; the test keeps the overlay itself.
+    owner.m_openedOverlay = std::shared_ptr<CInteractWnd>(m_wnd.get(), [](CInteractWnd*) {});
+    const HWND view = groupWnd.GetView().GetHwnd();
+    ASSERT_TRUE(m_folder.Write(L"rows.html",
+                               "<html><body><a name=\"2-rate\">a</a><a name=\"2-title\">b</a>"
+                               "</body></html>"));
+    ASSERT_TRUE(HTMLayoutLoadFile(view, m_folder.File(L"rows.html").c_str()));
+    const struct {
+        const char* name;
+        bool chartShown;
+    } clicks[] = {{"2-title", false}, {"2-title", false}, {"2-rate", true}, {"2-rate", true}};
+    for (const auto& click : clicks) {
+        SelCallback found(0);
+        htmlayout::dom::element::root_element(view).select_elements(
+            &found, (std::string("[name=\"") + click.name + "\"]").c_str());
+        ASSERT_EQ(1u, found.Elements().size()) << click.name;
+        owner.m_calls.clear();
+        HL_BEHAVIOR_EVENT_PARAMS params = {};
+        params.cmd = HL_BUTTON_CLICK;
+        EXPECT_TRUE(groupWnd.GetView().OnButtonClick(found.Elements()[0], params)) << click.name;
+        EXPECT_EQ(std::vector<std::string>{"open " + m_exercise.id}, owner.m_calls) << click.name;
+        InteractionTest::PumpMessages();
+        EXPECT_TRUE(InteractionTest::PumpUntil([&] { return (chart->m_visible != 0) == click.chartShown; }))
+            << click.name;
+    }
+    owner.m_openedOverlay.reset();
+    groupWnd.Close();
 }
 
 TEST_F(ResultPopupsTest, TheRemotesTogglesOpenAShownPopupsButtonAndCloseItAgain)

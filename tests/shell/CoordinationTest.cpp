@@ -369,14 +369,20 @@ TEST_F(CoordinationTest, TabsAreRecordedOnceAndDroppedWhenClosed)
     EXPECT_EQ(0, m_controller->OnCourseTabClosed(nullptr));
 }
 
-TEST_F(CoordinationTest, GroupIsNumberedFromOneAndKeepsEachLessonId)
+// Each exercise keeps its place in its own lesson, by which the lesson recognises it when shown again.
+TEST_F(CoordinationTest, GroupIsNumberedFromOneAndKeepsEachLessonIdAndPlace)
 {
     ShellTest::FakeLessonWindow* lesson = m_controller->GiveLessonWindow();
-    for (const char* kcid : {"L1", "L2", "Exercise_Group"}) {
+    const struct {
+        const char* kcid;
+        int order;
+    } members[] = {{"L1", 4}, {"L2", 1}, {"Exercise_Group", 7}};
+    for (const auto& member : members) {
         auto entry = std::make_shared<XtGroupInfo>();
         entry->res = std::make_shared<CourseResInfo>();
-        entry->res->kcid = kcid;
-        entry->res->savedKcid = kcid == std::string("Exercise_Group") ? "L3" : "";
+        entry->res->kcid = member.kcid;
+        entry->res->savedKcid = member.kcid == std::string("Exercise_Group") ? "L3" : "";
+        entry->res->order = member.order;
         lesson->group.push_back(entry);
     }
     SendMessageW(m_controller->GetHwnd(), UWM_XTGROUP_OPEN, 0, 0);
@@ -385,7 +391,8 @@ TEST_F(CoordinationTest, GroupIsNumberedFromOneAndKeepsEachLessonId)
     const char* saved[] = {"L1", "L2", "L3"};
     for (int i = 0; i < 3; ++i) {
         const CourseResPtr& res = m_open.group->exercises[i]->res;
-        EXPECT_EQ(i + 1, res->order);
+        EXPECT_EQ(i + 1, res->groupNumber);
+        EXPECT_EQ(members[i].order, res->order);
         EXPECT_EQ("Exercise_Group", res->kcid);
         EXPECT_EQ(saved[i], res->savedKcid);
     }

@@ -74,6 +74,7 @@ class RecordingController : public CMainWnd {
 public:
     RecordingController(CDbManager* store, OpenLog* log) : CMainWnd(Neighbours(log), store) { }
 
+    using CMainWnd::m_courseDlg;
     using CMainWnd::m_openedTabs;
 
     // Message and wParam, in arrival order.

@@ -9,6 +9,7 @@
 #include "tests/foundation/DrawingTestSupport.h"
 #include "tests/workspace/LessonTestSupport.h"
 #include "workspace/CourseResView.h"
+#include "workspace/OpenCourseTab.h"
 #include "workspace/SplitResView.h"
 #include "workspace/XtGroupPanel.h"
 
@@ -106,6 +107,26 @@ protected:
     }
 
     CXtGroupPanel& Group() { return m_dialog->GetResourceSplitter()->GetGroupPanel(); }
+
+    // The controller hands the group on to its window, as its "open" does. It reads the group from the
+    // lesson window it holds: this one, lent for the call.
+    std::shared_ptr<XtGroupData> HandOnGroup()
+    {
+        m_controller->m_courseDlg.reset(m_dialog.get());
+        std::shared_ptr<XtGroupData> data = m_controller->BuildXtGroupData();
+        m_controller->m_courseDlg.release();
+        return data;
+    }
+
+    size_t RowCount(const std::string& zyid)
+    {
+        size_t count = 0;
+        m_dialog->GetResourceView()->ForEachRow([&](CResInfoPane& row) {
+            if (row.GetResource()->zyid == zyid)
+                ++count;
+        });
+        return count;
+    }
 
     void ToggleGroupMode()
     {
@@ -211,17 +232,14 @@ TEST_F(XtGroupTest, RemovedByItsButtonOrAPhoneAndClearedTheExercisesComeBack)
     EXPECT_FALSE(FindRow("x1")->GetResource()->inGroup);
     EXPECT_FALSE(FindRow("x1")->IsCheckboxDisabled());
 
-    // A phone names the exercise by the lesson it was saved from while the group is handed on.
+    // A phone names the exercise by its lesson.
     const CourseResPtr second = FindRow("x2")->GetResource();
-    second->savedKcid = second->kcid;
-    second->kcid = "Exercise_Group";
     auto named = std::make_unique<Kcid_Xtid>();
     named->kcid = "k1";
     named->xtid = "x2";
     Utils::PostOwned(m_dialog->GetHwnd(), UWM_XTGROUP_REMOVE, 1, std::move(named));
     ASSERT_TRUE(PumpUntil([&] { return Group().GetView().GetRows().size() == 1; }, kWaitMs));
     EXPECT_FALSE(second->inGroup);
-    second->kcid = second->savedKcid;
 
     // An unknown exercise, or a row that is gone, changes nothing.
     auto unknown = std::make_unique<Kcid_Xtid>();
@@ -240,6 +258,45 @@ TEST_F(XtGroupTest, RemovedByItsButtonOrAPhoneAndClearedTheExercisesComeBack)
     EXPECT_EQ(0, Group().GetView().GetHeight());
 }
 
+// The group's window shows what the group held when it opened: until its tab is closed no row leaves,
+// whoever asks; then a phone's removal names the exercise by its own lesson again.
+TEST_F(XtGroupTest, WhileTheGroupIsOpenNoExerciseLeavesIt)
+{
+    ToggleGroupMode();
+    Tick("x1");
+    Tick("x2");
+    const std::shared_ptr<XtGroupData> data = HandOnGroup();
+    m_dialog->SetXtGroupOpened(true);
+    const CourseResPtr second = data->exercises[1]->res;
+    const std::string lessonOf[] = {"k1", "Exercise_Group"};
+    for (const std::string& kcid : lessonOf) {
+        auto named = std::make_unique<Kcid_Xtid>();
+        named->kcid = kcid;
+        named->xtid = "x2";
+        Utils::PostOwned(m_dialog->GetHwnd(), UWM_XTGROUP_REMOVE, 1, std::move(named));
+    }
+    PostMessageW(m_dialog->GetHwnd(), UWM_XTGROUP_REMOVE, 0,
+                 reinterpret_cast<LPARAM>(Group().GetView().GetRows()[1].get()));
+    PostMessageW(m_dialog->GetHwnd(), UWM_XTGROUP_RESET, 0, 0);
+    Pump(100);
+    EXPECT_EQ(2u, Group().GetView().GetRows().size());
+    EXPECT_EQ(data->exercises.size(), m_dialog->GetXtGroupResList().size());
+    EXPECT_TRUE(second->inGroup);
+    EXPECT_EQ("Exercise_Group", second->kcid);
+
+    // The group's tab closed: the exercises are their lessons' again.
+    m_dialog->SetXtGroupOpened(false);
+    for (const XtGroupInfoPtr& entry : data->exercises)
+        RestoreResCourseId(*entry->res);
+    auto named = std::make_unique<Kcid_Xtid>();
+    named->kcid = "k1";
+    named->xtid = "x2";
+    Utils::PostOwned(m_dialog->GetHwnd(), UWM_XTGROUP_REMOVE, 1, std::move(named));
+    ASSERT_TRUE(PumpUntil([&] { return Group().GetView().GetRows().size() == 1; }, kWaitMs));
+    EXPECT_FALSE(second->inGroup);
+    EXPECT_FALSE(FindRow("x2")->IsCheckboxDisabled());
+}
+
 // Shown again, the lesson takes the group's own record of an exercise in the group, with its name.
 TEST_F(XtGroupTest, ALessonShownAgainUsesTheGroupsRecordOfItsExercise)
 {
@@ -251,6 +308,42 @@ TEST_F(XtGroupTest, ALessonShownAgainUsesTheGroupsRecordOfItsExercise)
     EXPECT_EQ(L"【单选题】减法", std::wstring(grouped->title.c_str()));
     EXPECT_TRUE(FindRow("x2")->IsCheckboxDisabled());
     EXPECT_FALSE(FindRow("x1")->IsCheckboxDisabled());
+}
+
+// Handed on, the group numbers its exercises in its own order; each keeps its place in its lesson, where
+// the lesson shown again finds it: one record, its check box disabled, never added twice, and the
+// remote's "open" by place still reaches it.
+TEST_F(XtGroupTest, AGroupHandedOnKeepsEachExercisesPlaceInItsLesson)
+{
+    ToggleGroupMode();
+    Tick("x3");
+    Tick("x1");
+    const std::shared_ptr<XtGroupData> data = HandOnGroup();
+    ASSERT_EQ(2u, data->exercises.size());
+    const CourseResPtr third = data->exercises[0]->res;
+    const CourseResPtr first = data->exercises[1]->res;
+    EXPECT_EQ("x3", third->zyid);
+    EXPECT_EQ(1, third->groupNumber);
+    EXPECT_EQ(2, first->groupNumber);
+    EXPECT_EQ(3, third->order);
+    EXPECT_EQ(1, first->order);
+
+    ShowLesson();
+    for (const CourseResPtr& grouped : {third, first}) {
+        SCOPED_TRACE(grouped->zyid);
+        EXPECT_EQ(1u, RowCount(grouped->zyid));
+        EXPECT_EQ(grouped, FindRow(grouped->zyid)->GetResource());
+        EXPECT_TRUE(FindRow(grouped->zyid)->IsCheckboxDisabled());
+        EXPECT_EQ(grouped, m_dialog->GetCourseResAt(grouped->order, false));
+    }
+    EXPECT_FALSE(FindRow("x2")->IsCheckboxDisabled());
+    auto again = std::make_unique<XtGroupInfo>();
+    again->courseTitle = L"分数的意义";
+    again->categoryName = GetResCategoryName(kCategoryLecture);
+    again->res = FindRow("x3")->GetResource();
+    Utils::PostOwned(m_dialog->GetHwnd(), UWM_XTGROUP_ADD, 1, std::move(again));
+    Pump(100);
+    EXPECT_EQ(2u, Group().GetView().GetRows().size());
 }
 
 // An overlay's resource list takes the lesson's resources that are not in the group, or the group's.
