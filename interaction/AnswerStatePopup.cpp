@@ -590,10 +590,11 @@ int CAnswerStatePopup::CountStoredGroupAnswers(const std::string& uid) const
     return answered;
 }
 
-void CAnswerStatePopup::OnCardKey(const std::string& uid, const std::string& key)
+void CAnswerStatePopup::OnCardKey(const std::string& uid, const std::string& pressed)
 {
-    if (!m_running || !m_context || !IsValidAnswerKey(m_exercise, key))
+    if (!m_running || !m_context || !IsValidAnswerKey(m_exercise, pressed))
         return;
+    const std::string key = NormalizeAnswerKey(m_exercise, pressed);
     CDbManager* store = m_context->GetStore();
     if (!store)
         return;
