@@ -454,6 +454,36 @@ TEST_F(RacePopupTest, TheRemotesButtonsOpenTheLessonsPopupsAndItsClosesHideOnlyA
     EXPECT_FALSE(m_pick->m_visible);
 }
 
+TEST_F(RacePopupTest, ARunningRaceOrPickShownByASecondWindowOfTheLessonIsStopped)
+{
+    // The remote's "next" hides this window with the popup still running in it.
+    ShowAndStart(m_race.get(), ID_BTN_RACE);
+    ASSERT_TRUE(m_race->IsRunning());
+    m_wnd->ShowWindow(SW_HIDE);
+    std::unique_ptr<CInteractWnd> second = MakeRaceOverlay(m_context, m_key);
+    ASSERT_TRUE(second->GetFrame()->OnToolbarCommand(ID_BTN_RACE));
+    InteractionTest::PumpMessages();
+    EXPECT_FALSE(m_race->IsRunning());
+    ASSERT_FALSE(m_context->m_receivers.empty());
+    EXPECT_FALSE(m_context->m_receivers.back()); // the receivers are off again
+    EXPECT_TRUE(m_race->GetStartButton()->m_visible);
+    ASSERT_TRUE(second->GetFrame()->HidePopup(m_race->m_id));
+
+    m_wnd->ShowWindow(SW_SHOWNOACTIVATE);
+    ShowAndStart(m_pick.get(), ID_BTN_RANDOM);
+    ASSERT_TRUE(m_pick->IsRunning());
+    ASSERT_TRUE(InteractionTest::PumpUntil([&] { return m_pick->GetDisplay()->m_student != nullptr; }, 3000));
+    m_wnd->ShowWindow(SW_HIDE);
+    ASSERT_TRUE(second->GetFrame()->OnToolbarCommand(ID_BTN_RANDOM));
+    EXPECT_FALSE(m_pick->IsRunning());
+    EXPECT_EQ(nullptr, m_pick->GetDisplay()->m_student);
+    InteractionTest::PumpFor(400); // four draws of a pick that still ran
+    EXPECT_EQ(nullptr, m_pick->GetDisplay()->m_student);
+    EXPECT_EQ(1u, Records().size()); // the stopped pick's student, once
+    ASSERT_TRUE(second->GetFrame()->HidePopup(m_pick->m_id));
+    EXPECT_EQ(1u, Records().size());
+}
+
 // The race against the stand-in service: the fixture teacher signed in, class 7001 of 60 students.
 class OnlineRacePopupTest : public ServiceTesting::AnswerServiceTest, public RacePopupTestBase {
 protected:
