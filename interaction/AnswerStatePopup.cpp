@@ -123,6 +123,10 @@ void CAnswerStatePopup::LoadContent()
 
 bool CAnswerStatePopup::OnHiding()
 {
+    // Another popup shown over the run (the projection of the phones' photos) hides this one: only the
+    // run's stop stops its clock, or a timed run would never end.
+    if (m_running)
+        return true;
     if (CCommitPanel* clock = Clock())
         clock->Stop();
     return true;

@@ -7,6 +7,7 @@
 #include "foundation/StringUtils.h"
 #include "interaction/AnswerContext.h"
 #include "interaction/AnswerStatePopup.h"
+#include "interaction/CoursePopups.h"
 #include "interaction/CommitPanel.h"
 #include "interaction/LayeredMsg.h"
 #include "interaction/OpenXtGrpFrame.h"
@@ -334,6 +335,29 @@ TEST_F(AnswerStatePopupTest, TrueOrFalseKeysOfEverySourceAreStoredUpperCase)
         EXPECT_EQ(c.stored, Stored(c.uid, "x-tf")) << c.uid;
     ASSERT_TRUE(m_wnd->StopAnswering());
     EXPECT_EQ(std::vector<std::string>{"x-tf 2/3"}, m_context->m_stats);
+}
+
+TEST_F(AnswerStatePopupTest, ATimedRunWithPhotosProjectedOverItReachesItsTimeUp)
+{
+    Open("x-photos", "danxt");
+    bool set = false;
+    std::thread server([&] { set = m_wnd->SetAnswerTime(1); });
+    server.join();
+    InteractionTest::PumpMessages();
+    ASSERT_TRUE(set);
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    ASSERT_NE(0, m_frame->m_clock->m_countdownTimerId);
+    m_frame->m_clock->m_minutes = 0; // two seconds left, not the whole minute
+    m_frame->m_clock->m_seconds = 2;
+    m_popup->OnDeviceAnswer("s1", {"A"});
+
+    // The phone's photos open the projection over the answering popup, as the projection button does.
+    CImgButton* button = m_frame->FindButton(ID_BTN_PROJECTION);
+    ASSERT_NE(nullptr, button);
+    ASSERT_TRUE(m_frame->ShowProjection(button->m_y + button->m_h / 2, true, true));
+    EXPECT_TRUE(InteractionTest::PumpUntil([&] { return !m_wnd->IsAnswering(); }, 15000));
+    EXPECT_EQ("1", RunState("x-photos")); // ended by the clock, its answer saved for the upload
+    SetProjectionPopup(nullptr, 0);
 }
 
 TEST_F(AnswerStatePopupTest, MultipleChoiceKeepsEveryLetterAndWrittenAnswersWaitForTheirMark)
