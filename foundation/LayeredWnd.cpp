@@ -112,7 +112,8 @@ void CLayeredWnd::SetColorKey(COLORREF colorKey, int useColorKey)
 
 BOOL CLayeredWnd::Redraw()
 {
-    if (!IsWindow() || !IsWindowVisible())
+    // A hidden window is drawn all the same: what changes while it is hidden must be there when it shows.
+    if (!IsWindow())
         return 0;
     if (m_mode == 1) {
         if (m_useColorKey)
@@ -139,7 +140,7 @@ BOOL CLayeredWnd::Redraw()
 
 BOOL CLayeredWnd::RedrawRect(const RECT& area, HDC source)
 {
-    if (!IsWindow() || !IsWindowVisible() || m_mode != 0)
+    if (!IsWindow() || m_mode != 0)
         return 0;
     if (!m_backBuffer)
         Redraw();

@@ -31,7 +31,8 @@ public:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     virtual void SetAlpha(BYTE alpha);
-    // Full redraw; returns the system call's result, 0 while the window is hidden.
+    // Full redraw, hidden or not, so that the window shows its current content whenever it is shown again;
+    // returns the system call's result.
     virtual BOOL Redraw();
     // Copies `area` of `source` into the back buffer at the same place and updates the window (mode 0
     // only; a full redraw first when there is no back buffer yet).

@@ -62,7 +62,7 @@ std::string FilterAnswerLetters(const XTInfo& exercise, const std::string& answe
     std::string letters;
     for (char c : answer) {
         if (IsOptionLetter(c, exercise))
-            letters += c;
+            letters += Upper(c);
     }
     return letters;
 }
@@ -77,7 +77,7 @@ std::string MapDeviceKeys(const XTInfo& exercise, const std::vector<std::string>
         else if (trueFalse && key == "-")
             letters += "B";
         else if (IsValidAnswerKey(exercise, key))
-            letters += key;
+            letters += NormalizeAnswerKey(exercise, key);
     }
     return letters;
 }

@@ -18,10 +18,11 @@ extern const wchar_t kNotAnsweredLabel[];
 extern const char kNoAnswerText[];
 
 bool IsOptionLetter(char letter, const XTInfo& exercise);
-// The characters of `answer` that are option letters, in their order.
+// The characters of `answer` that are option letters, in their order and upper-case: the statistics and
+// the upload look answers up among the options' letters.
 std::string FilterAnswerLetters(const XTInfo& exercise, const std::string& answer);
 // Device keys to letters: on a true-or-false exercise "+" is A and "-" is B; keys that do not answer the
-// exercise are dropped.
+// exercise are dropped; a true-or-false key is upper-cased.
 std::string MapDeviceKeys(const XTInfo& exercise, const std::vector<std::string>& keys);
 std::vector<std::string> GetOptionLetters(const XTInfo& exercise);
 std::wstring GetOptionLabel(const XTInfo& exercise, const std::string& letter);

@@ -124,6 +124,10 @@ void CAnswerStatePopup::LoadContent()
 
 bool CAnswerStatePopup::OnHiding()
 {
+    // Another popup shown over the run (the projection of the phones' photos) hides this one: only the
+    // run's stop stops its clock, or a timed run would never end.
+    if (m_running)
+        return true;
     if (CCommitPanel* clock = Clock())
         clock->Stop();
     return true;
@@ -590,10 +594,11 @@ int CAnswerStatePopup::CountStoredGroupAnswers(const std::string& uid) const
     return answered;
 }
 
-void CAnswerStatePopup::OnCardKey(const std::string& uid, const std::string& key)
+void CAnswerStatePopup::OnCardKey(const std::string& uid, const std::string& pressed)
 {
-    if (!m_running || !m_context || !IsValidAnswerKey(m_exercise, key))
+    if (!m_running || !m_context || !IsValidAnswerKey(m_exercise, pressed))
         return;
+    const std::string key = NormalizeAnswerKey(m_exercise, pressed);
     CDbManager* store = m_context->GetStore();
     if (!store)
         return;

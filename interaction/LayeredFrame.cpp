@@ -402,8 +402,13 @@ int CLayeredFrame::GetResListPopupId() const
 
 int CLayeredFrame::AddPopup(const std::shared_ptr<CLayeredWidget>& popup, int w, int h)
 {
-    if (!HasChild(this, popup.get()))
+    if (!HasChild(this, popup.get())) {
+        // A lesson's popup is in one frame's child list at a time: the frame that shows it, hidden with
+        // its window, lets it go as its own close would, or its bars would wait for that close for good.
+        if (auto* holder = dynamic_cast<CLayeredFrame*>(popup->GetParent()))
+            holder->HidePopup(popup->m_id);
         AdoptChild(this, popup);
+    }
     return CentrePopup(popup.get(), w, h);
 }
 

@@ -41,12 +41,14 @@ CLayeredWidget::CLayeredWidget(CLWidgetContainer* parent) : m_id(Utils::WidgetId
 CLayeredWidget::~CLayeredWidget()
 {
     // Children that someone else still holds (a lesson's popup in its store) outlive this widget:
-    // they must not keep a pointer to it.
+    // they must not keep a pointer to it. One that another container has adopted since keeps that one.
     ChildList released;
     {
         Utils::ScopedLock lock(WidgetTreeLock());
-        for (const auto& child : m_children)
-            child->m_parent = nullptr;
+        for (const auto& child : m_children) {
+            if (child->m_parent == this)
+                child->m_parent = nullptr;
+        }
         released.swap(m_children);
     }
 }
@@ -266,7 +268,8 @@ void CLayeredWidget::RemoveChild(CLayeredWidget* container, CLayeredWidget* widg
         if (found == list.end())
             return;
         released = *found;
-        widget->m_parent = nullptr;
+        if (widget->m_parent == container)
+            widget->m_parent = nullptr;
         list.erase(found);
     }
 }

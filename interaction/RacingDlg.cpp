@@ -118,9 +118,12 @@ CRacingDlg::~CRacingDlg()
 
 bool CRacingDlg::OnShowing()
 {
+    // A second window of the lesson shows the popup still running from the first: it is stopped, so that
+    // its receivers, timer and polls end with it.
+    if (m_running)
+        Stop();
     if (CInteractWnd* host = GetInteractWnd())
         m_hostWnd = host->GetHwnd();
-    m_running = 0;
     ShowRunning(false);
     m_display->m_student.reset();
     m_display->Invalidate();

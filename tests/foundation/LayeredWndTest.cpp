@@ -123,15 +123,27 @@ TEST_F(LayeredWndTest, Mode1NeverDrawsAndTakesTheAlphaAtTheNextRedraw)
     EXPECT_EQ(wnd.GetBackBuffer(), nullptr);
 }
 
-TEST_F(LayeredWndTest, AHiddenWindowIgnoresRedrawsAndPartialUpdates)
+TEST_F(LayeredWndTest, AHiddenWindowKeepsItsBackBufferCurrentForWhenItShowsAgain)
 {
     TwoToneWnd wnd(false);
     ASSERT_NE(wnd.Create(), nullptr);
-    EXPECT_EQ(wnd.Redraw(), 0);
     DrawingTest::Surface source(200, 150, 0xFF00FF00);
-    EXPECT_EQ(wnd.RedrawRect(RECT{0, 0, 10, 10}, source.Dc()), 0);
-    EXPECT_EQ(wnd.draws, 0);
-    EXPECT_EQ(wnd.GetBackBuffer(), nullptr);
+    // The first partial update of a hidden window draws everything first, as a visible one does.
+    wnd.RedrawRect(RECT{160, 10, 170, 20}, source.Dc());
+    EXPECT_EQ(wnd.draws, 1);
+    ASSERT_NE(wnd.GetBackBuffer(), nullptr);
+    ::GdiFlush();
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels = DrawingTest::ReadPixels(wnd.GetBackBuffer()->GetBitmap(), width, height);
+    ASSERT_EQ(width, 200);
+    EXPECT_EQ(pixels[15 * 200 + 165], 0xFF00FF00u);
+    EXPECT_EQ(Rgb(pixels[15 * 200 + 175]), 0x0000FFu);
+
+    wnd.Redraw();
+    EXPECT_EQ(wnd.draws, 2);
+    ::GdiFlush();
+    pixels = DrawingTest::ReadPixels(wnd.GetBackBuffer()->GetBitmap(), width, height);
+    EXPECT_EQ(Rgb(pixels[15 * 200 + 165]), 0x0000FFu);
 }
 
 TEST_F(LayeredWndTest, APartialUpdateCopiesOnlyItsAreaIntoTheBackBuffer)

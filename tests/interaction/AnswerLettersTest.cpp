@@ -53,11 +53,11 @@ TEST(AnswerLettersTest, LettersKeysDescriptionsAndLabels)
     for (const Letter& l : letters)
         EXPECT_EQ(l.letter, IsOptionLetter(l.c, l.exercise)) << l.exercise.tx << " " << l.c;
 
-    EXPECT_EQ("DBb", FilterAnswerLetters(*multiple, "D,B;xb"));
+    EXPECT_EQ("DBB", FilterAnswerLetters(*multiple, "D,B;xb"));
     EXPECT_EQ("", FilterAnswerLetters(*choice, "XYZ"));
 
     EXPECT_EQ("AB", MapDeviceKeys(*trueFalse, {"+", "-"}));
-    EXPECT_EQ("AbB", MapDeviceKeys(*trueFalse, {"A", "b", "C", "-"}));
+    EXPECT_EQ("ABB", MapDeviceKeys(*trueFalse, {"A", "b", "C", "-"}));
     EXPECT_EQ("CA", MapDeviceKeys(*choice, {"C", "+", "E", "a", "A", ""}));
 
     EXPECT_EQ("正确", GetAnswerDescription(*trueFalse, "A"));

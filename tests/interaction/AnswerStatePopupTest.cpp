@@ -7,6 +7,7 @@
 #include "foundation/StringUtils.h"
 #include "interaction/AnswerContext.h"
 #include "interaction/AnswerStatePopup.h"
+#include "interaction/CoursePopups.h"
 #include "interaction/CommitPanel.h"
 #include "interaction/LayeredMsg.h"
 #include "interaction/OpenXtGrpFrame.h"
@@ -276,7 +277,7 @@ TEST_F(AnswerStatePopupTest, KeysOfEachSourceBecomeTheStoredLetters)
     m_popup->OnDeviceAnswer("s2", {"+", "X"}); // nothing valid: nothing stored
     EXPECT_EQ("none", Stored("s2", "x-single"));
     m_popup->OnCardJson("s2", "0", "a1c"); // only option letters count
-    EXPECT_EQ("c/0", Stored("s2", "x-single"));
+    EXPECT_EQ("C/0", Stored("s2", "x-single"));
     m_popup->OnCardJson("s3", "1", "A"); // navigation: no answer
     EXPECT_EQ("none", Stored("s3", "x-single"));
 
@@ -315,6 +316,48 @@ TEST_F(AnswerStatePopupTest, KeysOfEachSourceBecomeTheStoredLetters)
     EXPECT_FALSE(m_popup->HasStoredAnswers());
     EXPECT_EQ("0", m_wnd->GetStoredAnswers()[0]->submitted);
     ASSERT_TRUE(m_wnd->StopAnswering());
+}
+
+TEST_F(AnswerStatePopupTest, TrueOrFalseKeysOfEverySourceAreStoredUpperCase)
+{
+    // The statistics and the upload look the stored letters up among the options' upper-case letters.
+    Open("x-tf", "pdt");
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    m_popup->OnDeviceAnswer("s1", {"a"});
+    m_popup->OnCardKey("s2", "b");
+    m_popup->OnCardJson("s3", "0", "a");
+    m_popup->OnCardKey("s3", "A"); // the same key again changes nothing
+    const struct {
+        const char* uid;
+        const char* stored;
+    } cases[] = {{"s1", "A/1"}, {"s2", "B/0"}, {"s3", "A/1"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.stored, Stored(c.uid, "x-tf")) << c.uid;
+    ASSERT_TRUE(m_wnd->StopAnswering());
+    EXPECT_EQ(std::vector<std::string>{"x-tf 2/3"}, m_context->m_stats);
+}
+
+TEST_F(AnswerStatePopupTest, ATimedRunWithPhotosProjectedOverItReachesItsTimeUp)
+{
+    Open("x-photos", "danxt");
+    bool set = false;
+    std::thread server([&] { set = m_wnd->SetAnswerTime(1); });
+    server.join();
+    InteractionTest::PumpMessages();
+    ASSERT_TRUE(set);
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    ASSERT_NE(0, m_frame->m_clock->m_countdownTimerId);
+    m_frame->m_clock->m_minutes = 0; // two seconds left, not the whole minute
+    m_frame->m_clock->m_seconds = 2;
+    m_popup->OnDeviceAnswer("s1", {"A"});
+
+    // The phone's photos open the projection over the answering popup, as the projection button does.
+    CImgButton* button = m_frame->FindButton(ID_BTN_PROJECTION);
+    ASSERT_NE(nullptr, button);
+    ASSERT_TRUE(m_frame->ShowProjection(button->m_y + button->m_h / 2, true, true));
+    EXPECT_TRUE(InteractionTest::PumpUntil([&] { return !m_wnd->IsAnswering(); }, 15000));
+    EXPECT_EQ("1", RunState("x-photos")); // ended by the clock, its answer saved for the upload
+    SetProjectionPopup(nullptr, 0);
 }
 
 TEST_F(AnswerStatePopupTest, MultipleChoiceKeepsEveryLetterAndWrittenAnswersWaitForTheirMark)

@@ -101,6 +101,29 @@ TEST_F(LayeredFrameTest, AModalPopupDisablesTheBarsAndRestoresEveryFlagAfter)
     EXPECT_FALSE(Frame()->HidePopup(12345678));
 }
 
+TEST_F(LayeredFrameTest, PopupsClosedAndOpenedWhileTheOverlayIsHiddenAreRightWhenItShowsAgain)
+{
+    auto large = NewPopup();
+    auto small = NewPopup();
+    const int largeId = Frame()->AddPopup(large, 600, 400);
+    const int smallId = Frame()->AddPopup(small, 200, 120);
+    ASSERT_TRUE(Frame()->ShowPopup(largeId, large->m_y + large->m_h / 2, true, true));
+    // A point of the large popup that the small one, in the same area, leaves uncovered.
+    const int x = large->m_x + 20, y = large->m_y + large->m_h / 2;
+    ASSERT_NE(0u, WidgetTest::BackBufferPixel(*m_wnd, x, y) >> 24);
+
+    // The remote's "minimize": the overlay hides while its popups change.
+    m_wnd->ShowWindow(SW_HIDE);
+    ASSERT_TRUE(Frame()->HidePopup(largeId));
+    ASSERT_TRUE(Frame()->ShowPopup(smallId, small->m_y + small->m_h / 2, true, true));
+    ASSERT_LT(x, small->m_x);
+    m_wnd->ShowWindow(SW_SHOWNOACTIVATE);
+    EXPECT_EQ(0u, WidgetTest::BackBufferPixel(*m_wnd, x, y) >> 24); // the closed one is gone
+    const int cx = small->m_x + small->m_w / 2, cy = small->m_y + small->m_h / 2;
+    EXPECT_NE(0u, WidgetTest::BackBufferPixel(*m_wnd, cx, cy) >> 24); // the opened one is there
+    ASSERT_TRUE(Frame()->HidePopup(smallId));
+}
+
 TEST_F(LayeredFrameTest, HideAllHidesEverythingButTheToggleAndShowAllBringsItBack)
 {
     CImgButton* toggle = Frame()->FindButton(ID_BTN_HIDE_ALL);

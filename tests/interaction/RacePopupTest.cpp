@@ -454,6 +454,77 @@ TEST_F(RacePopupTest, TheRemotesButtonsOpenTheLessonsPopupsAndItsClosesHideOnlyA
     EXPECT_FALSE(m_pick->m_visible);
 }
 
+// A press and release at the centre of `widget`, as the teacher's click reaches the overlay.
+void ClickAt(CInteractWnd& wnd, const CLayeredWidget& widget)
+{
+    const int x = widget.m_x + widget.m_w / 2;
+    const int y = widget.m_y + widget.m_h / 2;
+    wnd.GetFrame()->OnLButtonDown(MK_LBUTTON, x, y);
+    wnd.GetFrame()->OnLButtonUp(0, x, y);
+    InteractionTest::PumpMessages();
+}
+
+TEST_F(RacePopupTest, ARunningRaceOrPickShownByASecondWindowOfTheLessonIsStopped)
+{
+    // The remote's "next" hides this window with the popup still running in it.
+    ShowAndStart(m_race.get(), ID_BTN_RACE);
+    ASSERT_TRUE(m_race->IsRunning());
+    m_wnd->ShowWindow(SW_HIDE);
+    std::unique_ptr<CInteractWnd> second = MakeRaceOverlay(m_context, m_key);
+    ASSERT_TRUE(second->GetFrame()->OnToolbarCommand(ID_BTN_RACE));
+    InteractionTest::PumpMessages();
+    EXPECT_FALSE(m_race->IsRunning());
+    ASSERT_FALSE(m_context->m_receivers.empty());
+    EXPECT_FALSE(m_context->m_receivers.back()); // the receivers are off again
+    EXPECT_TRUE(m_race->GetStartButton()->m_visible);
+    ASSERT_TRUE(second->GetFrame()->HidePopup(m_race->m_id));
+
+    m_wnd->ShowWindow(SW_SHOWNOACTIVATE);
+    ShowAndStart(m_pick.get(), ID_BTN_RANDOM);
+    ASSERT_TRUE(m_pick->IsRunning());
+    ASSERT_TRUE(InteractionTest::PumpUntil([&] { return m_pick->GetDisplay()->m_student != nullptr; }, 3000));
+    m_wnd->ShowWindow(SW_HIDE);
+    ASSERT_TRUE(second->GetFrame()->OnToolbarCommand(ID_BTN_RANDOM));
+    EXPECT_FALSE(m_pick->IsRunning());
+    EXPECT_EQ(nullptr, m_pick->GetDisplay()->m_student);
+    InteractionTest::PumpFor(400); // four draws of a pick that still ran
+    EXPECT_EQ(nullptr, m_pick->GetDisplay()->m_student);
+    EXPECT_EQ(1u, Records().size()); // the stopped pick's student, once
+    ASSERT_TRUE(second->GetFrame()->HidePopup(m_pick->m_id));
+    EXPECT_EQ(1u, Records().size());
+}
+
+TEST_F(RacePopupTest, ALessonsPopupIsHeldByOneWindowAtATime)
+{
+    // Shown in this window, then in a second one while this one is hidden: this window lets it go.
+    ASSERT_TRUE(m_wnd->GetFrame()->OnToolbarCommand(ID_BTN_RACE));
+    m_wnd->ShowWindow(SW_HIDE);
+    std::unique_ptr<CInteractWnd> second = MakeRaceOverlay(m_context, m_key);
+    ASSERT_TRUE(second->GetFrame()->OnToolbarCommand(ID_BTN_RACE));
+    EXPECT_EQ(second->GetFrame(), m_race->GetParent());
+    EXPECT_EQ(nullptr, m_wnd->GetFrame()->FindChild(m_race->m_id));
+    ClickAt(*second, *m_race->GetCloseButton());
+    EXPECT_FALSE(m_race->m_visible);
+
+    // Back in the first window every button answers and the race opens there again.
+    m_wnd->ShowWindow(SW_SHOWNOACTIVATE);
+    for (int id : {ID_BTN_RACE, ID_BTN_RANDOM, ID_BTN_CLOSE, ID_BTN_MINIMIZE})
+        EXPECT_TRUE(m_wnd->GetFrame()->FindButton(id)->m_enabled) << id;
+    ASSERT_TRUE(m_wnd->GetFrame()->OnToolbarCommand(ID_BTN_RACE));
+    EXPECT_TRUE(m_race->m_visible);
+    EXPECT_EQ(m_wnd->GetFrame(), m_race->GetParent());
+
+    // The second window takes it again and the first goes: the second's close still reaches it.
+    ASSERT_TRUE(second->GetFrame()->OnToolbarCommand(ID_BTN_RACE));
+    m_wnd.reset();
+    EXPECT_EQ(second.get(), m_race->GetInteractWnd());
+    ClickAt(*second, *m_race->GetCloseButton());
+    EXPECT_FALSE(m_race->m_visible);
+    EXPECT_EQ(nullptr, m_race->GetParent());
+    for (int id : {ID_BTN_RACE, ID_BTN_CLOSE})
+        EXPECT_TRUE(second->GetFrame()->FindButton(id)->m_enabled) << id;
+}
+
 // The race against the stand-in service: the fixture teacher signed in, class 7001 of 60 students.
 class OnlineRacePopupTest : public ServiceTesting::AnswerServiceTest, public RacePopupTestBase {
 protected:
