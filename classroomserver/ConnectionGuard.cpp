@@ -6,6 +6,7 @@
 #include <event2/buffer.h>
 #include <event2/bufferevent.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -23,9 +24,12 @@ struct CConnectionGuard::Connection {
     bufferevent* buffer = nullptr;
     evbuffer_cb_entry* counter = nullptr;
     evhttp_connection* connection = nullptr; // null until adopted
+    std::string address; // the peer's, once adopted
     ULONGLONG requestStart = 0; // when the request now coming in began; 0 while none is
     size_t requestBytes = 0; // bytes of that request received so far
-    bool closeNow = false; // beyond the connection limit, or its bytes took the unfinished total past it
+    bool replying = false; // a request has come in whole and its reply is not yet out
+    uint64_t lastActivity = 0; // the guard's count at the connect, the last byte in or the last reply out
+    bool closeNow = false; // its bytes took the unfinished total past the limit
 };
 
 CConnectionGuard::CConnectionGuard(const ConnectionLimits& limits) : m_limits(limits)
@@ -67,6 +71,7 @@ bufferevent* CConnectionGuard::Accept(event_base* base)
     record->guard = this;
     record->buffer = buffer;
     record->requestStart = GetTickCount64();
+    MarkActive(*record);
     record->counter = evbuffer_add_cb(
         bufferevent_get_input(buffer),
         [](evbuffer*, const evbuffer_cb_info* info, void* arg) {
@@ -96,7 +101,12 @@ bool CConnectionGuard::Adopt(Connection& record)
         onEvent != nullptr && connection != nullptr && evhttp_connection_get_bufferevent(connection) == buffer;
     if (adopted) {
         record.connection = connection;
+        char* address = nullptr;
+        ev_uint16_t port = 0;
+        evhttp_connection_get_peer(connection, &address, &port);
+        record.address = address != nullptr ? address : "";
         ++m_adopted;
+        ++m_byAddress[record.address];
         evhttp_connection_set_closecb(
             connection,
             [](evhttp_connection*, void* arg) {
@@ -111,8 +121,39 @@ bool CConnectionGuard::Adopt(Connection& record)
     return adopted;
 }
 
+void CConnectionGuard::MakeRoomFor(Connection& newcomer)
+{
+    const bool beyondShare = m_byAddress[newcomer.address] > static_cast<size_t>(m_limits.maxConnectionsPerAddress);
+    if (!beyondShare && m_adopted <= static_cast<size_t>(m_limits.maxConnections))
+        return;
+    Connection* idle = IdleLongest(beyondShare ? &newcomer.address : nullptr, newcomer);
+    // Tells the guard at once, so the counts are right for the next newcomer.
+    evhttp_connection_free(idle != nullptr ? idle->connection : newcomer.connection);
+}
+
+CConnectionGuard::Connection* CConnectionGuard::IdleLongest(const std::string* address, const Connection& besides)
+{
+    Connection* idle = nullptr;
+    for (auto& entry : m_connections) {
+        Connection& record = *entry.second;
+        if (&record == &besides || record.connection == nullptr || record.requestBytes > 0 || record.replying)
+            continue;
+        if (address != nullptr && record.address != *address)
+            continue;
+        if (idle == nullptr || record.lastActivity < idle->lastActivity)
+            idle = &record;
+    }
+    return idle;
+}
+
+void CConnectionGuard::MarkActive(Connection& record)
+{
+    record.lastActivity = ++m_activity;
+}
+
 void CConnectionGuard::AddBytes(Connection& record, size_t count)
 {
+    MarkActive(record);
     if (record.requestStart == 0)
         record.requestStart = GetTickCount64();
     record.requestBytes += count;
@@ -139,6 +180,17 @@ void CConnectionGuard::RequestArrived(evhttp_request* request)
     record.requestBytes = next;
     record.requestStart = next > 0 ? GetTickCount64() : 0;
     record.closeNow = false;
+    // Until the reply is out the connection is not idle; a request that is never answered (the stop
+    // request) keeps it so. A connection closed before then takes the request, and this call, with it.
+    record.replying = true;
+    evhttp_request_set_on_complete_cb(
+        request,
+        [](evhttp_request*, void* arg) {
+            Connection* replied = static_cast<Connection*>(arg);
+            replied->replying = false;
+            replied->guard->MarkActive(*replied);
+        },
+        &record);
 }
 
 void CConnectionGuard::Sweep()
@@ -149,10 +201,12 @@ void CConnectionGuard::Sweep()
         if (entry.second->connection == nullptr)
             fresh.push_back(entry.second.get());
     }
+    // In the order they connected, so that each newcomer is the newest when room is made for it.
+    std::sort(fresh.begin(), fresh.end(),
+              [](const Connection* a, const Connection* b) { return a->lastActivity < b->lastActivity; });
     for (Connection* record : fresh) {
-        // A newcomer beyond the limit is refused; the connections already served keep going.
-        if (Adopt(*record) && m_adopted > static_cast<size_t>(m_limits.maxConnections))
-            record->closeNow = true;
+        if (Adopt(*record))
+            MakeRoomFor(*record);
     }
 
     const ULONGLONG now = GetTickCount64();
@@ -176,7 +230,11 @@ void CConnectionGuard::Forget(Connection& record)
 {
     evbuffer_remove_cb_entry(bufferevent_get_input(record.buffer), record.counter);
     m_unfinishedBytes -= record.requestBytes;
-    if (record.connection != nullptr)
+    if (record.connection != nullptr) {
         --m_adopted;
+        const auto held = m_byAddress.find(record.address);
+        if (held != m_byAddress.end() && --held->second == 0)
+            m_byAddress.erase(held);
+    }
     m_connections.erase(record.buffer);
 }

@@ -2,14 +2,19 @@
 
 // Keeps the classroom server's connections within limits that a classroom never reaches, so that
 // clients that trickle or hoard cannot hold connections or memory for ever: every request must come in
-// whole by a deadline, open connections are counted, and so are the bytes of requests still arriving.
-// A connection beyond a limit is closed without a reply; the others are served as before.
+// whole by a deadline, open connections are counted, in all and by source address, and so are the bytes
+// of requests still arriving. A newcomer beyond a count is taken and the connection idle longest (of its
+// own address, when that holds its share) is closed instead; a request in progress is never cut short
+// for it, and when every candidate has one the newcomer goes. A connection beyond the deadline or the
+// bytes is closed without a reply; the others are served as before.
 
 #include "classroomserver/ConnectionLimits.h"
 #include "classroomserver/EventHandles.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 class CConnectionGuard {
@@ -34,6 +39,12 @@ private:
     bufferevent* Accept(event_base* base);
     // False when evhttp has already let the connection go; the record is then gone.
     bool Adopt(Connection& record);
+    // Closes the connection idle longest, or the newcomer when none is idle, once it is beyond a count.
+    void MakeRoomFor(Connection& newcomer);
+    // The adopted connection with no request in progress that was active least recently, of `address`
+    // when one is given; null when every one has a request in progress.
+    Connection* IdleLongest(const std::string* address, const Connection& besides);
+    void MarkActive(Connection& record);
     void AddBytes(Connection& record, size_t count);
     void Sweep();
     void Forget(Connection& record);
@@ -42,5 +53,9 @@ private:
     EventPtr m_sweep;
     size_t m_adopted = 0;
     size_t m_unfinishedBytes = 0;
+    // Counts every activity of every connection, so that the order of their last ones is exact.
+    uint64_t m_activity = 0;
     std::unordered_map<bufferevent*, std::unique_ptr<Connection>> m_connections;
+    // Adopted connections by source address.
+    std::unordered_map<std::string, size_t> m_byAddress;
 };

@@ -7,8 +7,16 @@
 
 struct ConnectionLimits {
     // 60 phones and tablets with a few connections each (a page, its pictures, an upload) stay far
-    // below; each connection costs a socket and its buffers.
+    // below; each connection costs a socket and its buffers. At the limit a newcomer is still taken and
+    // the connection idle longest makes room, so that whoever holds the slots cannot keep the class out.
     int maxConnections = 512;
+    // One source address holds at most this many. A school network gives each phone an address of its
+    // own, and a phone opens a handful of connections at once (a browser at most six to one server); a
+    // class that comes through one address (a hotspot's, or this machine's in a rehearsal) opens one or
+    // two each. A quarter of the slots holds a class of 60 answering at once with room to spare, and
+    // leaves three quarters to the other addresses whoever hoards. An address at its share still
+    // connects: its own connection idle longest makes room.
+    int maxConnectionsPerAddress = 128;
     // A request's head is a few hundred bytes, one packet: this covers the retransmissions of a crowded
     // classroom network. It runs from the connect, or from the first byte of a kept-alive connection's
     // next request.

@@ -340,8 +340,8 @@ void CHttpServer::SetIdleTimeout(int seconds)
 void CHttpServer::SetConnectionLimits(const ConnectionLimits& limits)
 {
     Utils::ScopedLock lock(m_stateLock);
-    if (m_state == State::Stopped && limits.maxConnections > 0 && limits.requestGraceSeconds > 0 &&
-        limits.minBytesPerSecond > 0 && limits.maxUnfinishedBytes > 0)
+    if (m_state == State::Stopped && limits.maxConnections > 0 && limits.maxConnectionsPerAddress > 0 &&
+        limits.requestGraceSeconds > 0 && limits.minBytesPerSecond > 0 && limits.maxUnfinishedBytes > 0)
         m_connectionLimits = limits;
 }
 

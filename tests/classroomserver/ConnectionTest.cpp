@@ -8,6 +8,7 @@
 
 #include <winsock2.h>
 #include <windows.h>
+#include <ws2tcpip.h>
 
 #include <vector>
 
@@ -84,13 +85,20 @@ TEST_F(Connections, PipelinedRequestsAreAnsweredInOrder)
     EXPECT_EQ(3, Occurrences(reply.raw, " 200 OK\r\n"));
 }
 
-// Raw connections that a test drives by hand: connected at once, then fed and watched together.
+// Raw connections that a test drives by hand: connected at once, in order, from 127.0.0.1 or the given
+// loopback address, then fed and watched together.
 class Crowd {
 public:
-    Crowd(uint16_t port, int count)
+    Crowd(uint16_t port, int count, const char* sourceAddress = nullptr)
     {
         for (int i = 0; i < count; ++i) {
             SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            if (sourceAddress != nullptr) {
+                sockaddr_in source = {};
+                source.sin_family = AF_INET;
+                inet_pton(AF_INET, sourceAddress, &source.sin_addr);
+                bind(s, reinterpret_cast<const sockaddr*>(&source), sizeof(source));
+            }
             sockaddr_in target = {};
             target.sin_family = AF_INET;
             target.sin_port = htons(port);
@@ -206,6 +214,9 @@ TEST_F(LimitedConnections, SlowClientsAreClosedAtTheirDeadlineWhilePhonesAreServ
 {
     ConnectionLimits limits;
     limits.requestGraceSeconds = 2;
+    // Slow clients and phones come from one address here, which may hold every slot: the subject is the
+    // deadline that frees them.
+    limits.maxConnectionsPerAddress = limits.maxConnections;
     StartWith(limits);
     const ULONGLONG start = GetTickCount64();
     Crowd slow(Port(), 200);
@@ -281,27 +292,80 @@ TEST_F(LimitedConnections, ABodyKeepingTheMinimumRateMayTakeLongerThanTheGrace)
     EXPECT_EQ(before + 1, RecordedPosts());
 }
 
-// Connections beyond the limit are closed at once; those within it are kept, and once they go the
-// server answers again.
-TEST_F(LimitedConnections, ConnectionsBeyondTheLimitAreRefused)
+// At the limit a newcomer is taken and the connection idle longest is closed instead, oldest first; the
+// oldest of all, whose requests are under way, are not cut short and are answered once their requests
+// are whole.
+TEST_F(LimitedConnections, ANewcomerAtTheLimitClosesTheConnectionIdleLongest)
 {
     ConnectionLimits limits;
     limits.maxConnections = 20;
     StartWith(limits);
-    {
-        Crowd held(Port(), 20);
-        Sleep(400);
-        ASSERT_EQ(20, held.OpenCount());
-        Crowd beyond(Port(), 5);
-        for (int wait = 0; wait < 100 && beyond.OpenCount() > 0; ++wait)
-            Sleep(20);
-        EXPECT_EQ(0, beyond.OpenCount());
-        EXPECT_EQ("", beyond.Received());
-        EXPECT_EQ(20, held.OpenCount());
-    }
-    Sleep(300);
-    const RawReply after = Get(Port(), "/pulse?x=1");
-    EXPECT_EQ(200, after.status);
+    Crowd busy(Port(), 2);
+    busy.SendToEach("GET /pulse?busy=1 HTTP/1.1\r\n");
+    Sleep(400);
+    Crowd idle(Port(), 18);
+    Sleep(400);
+    ASSERT_EQ(18, idle.OpenCount());
+
+    Crowd newcomers(Port(), 5);
+    newcomers.SendToEach("GET /pulse?new=1 HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    for (int wait = 0; wait < 100 && (newcomers.OpenCount() > 0 || idle.OpenCount() > 13); ++wait)
+        Sleep(20);
+    EXPECT_EQ(5, Occurrences(newcomers.Received(), " 200 OK\r\n")) << newcomers.Received();
+    for (int i = 0; i < 18; ++i)
+        EXPECT_EQ(i >= 5, idle.IsOpen(i)) << "idle connection " << i;
+    EXPECT_EQ("", idle.Received());
+
+    ASSERT_EQ(2, busy.OpenCount());
+    busy.SendToEach("Host: a\r\nConnection: close\r\n\r\n");
+    for (int wait = 0; wait < 100 && busy.OpenCount() > 0; ++wait)
+        Sleep(20);
+    EXPECT_EQ(2, Occurrences(busy.Received(), " 200 OK\r\n")) << busy.Received();
+}
+
+// When every connection has a request under way none is cut short: the newcomer is closed instead, and
+// once the requests are answered the server takes newcomers again.
+TEST_F(LimitedConnections, ANewcomerIsRefusedWhenEveryConnectionHasARequestUnderWay)
+{
+    ConnectionLimits limits;
+    limits.maxConnections = 20;
+    StartWith(limits);
+    Crowd busy(Port(), 20);
+    busy.SendToEach("GET /pulse?busy=1 HTTP/1.1\r\n");
+    Sleep(400);
+    Crowd beyond(Port(), 5);
+    for (int wait = 0; wait < 100 && beyond.OpenCount() > 0; ++wait)
+        Sleep(20);
+    EXPECT_EQ(0, beyond.OpenCount());
+    EXPECT_EQ("", beyond.Received());
+    ASSERT_EQ(20, busy.OpenCount());
+
+    busy.SendToEach("Host: a\r\nConnection: close\r\n\r\n");
+    for (int wait = 0; wait < 100 && busy.OpenCount() > 0; ++wait)
+        Sleep(20);
+    EXPECT_EQ(20, Occurrences(busy.Received(), " 200 OK\r\n"));
+    EXPECT_EQ(200, Get(Port(), "/pulse?x=1").status);
+}
+
+// One address holds at most its share: its newcomers close its own connections idle longest, however
+// few the others hold, and another address's connections are kept.
+TEST_F(LimitedConnections, OneAddressHoldsAtMostItsShare)
+{
+    ConnectionLimits limits;
+    limits.maxConnectionsPerAddress = 4;
+    StartWith(limits);
+    Crowd phone(Port(), 2, "127.0.0.2");
+    Sleep(400);
+    Crowd hoard(Port(), 10);
+    for (int wait = 0; wait < 100 && hoard.OpenCount() > 4; ++wait)
+        Sleep(20);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(i >= 6, hoard.IsOpen(i)) << "hoarded connection " << i;
+    EXPECT_EQ(2, phone.OpenCount());
+    phone.SendToEach("GET /pulse?n=1 HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    for (int wait = 0; wait < 100 && phone.OpenCount() > 0; ++wait)
+        Sleep(20);
+    EXPECT_EQ(2, Occurrences(phone.Received(), " 200 OK\r\n")) << phone.Received();
 }
 
 // Bodies that stop part-way hold memory; the connection whose bytes take the total past the limit is

@@ -4,9 +4,100 @@
 #include "tests/classroomserver/RouterFixture.h"
 #include "tests/classroomserver/ServerTestSupport.h"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using namespace RouterTest;
+
+// A connection to the server from 127.0.0.1, or INVALID_SOCKET.
+SOCKET ConnectFromLoopback(uint16_t port)
+{
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in target = {};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (s != INVALID_SOCKET && connect(s, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
+// One address that hoards the server's connections: idle ones opened at once, and threads that each
+// keep a few open, opening a new one whenever the server closes one of theirs.
+class Flood {
+public:
+    Flood(uint16_t port, int idle, int threads) : m_port(port)
+    {
+        for (int i = 0; i < idle; ++i)
+            m_idle.push_back(ConnectFromLoopback(port));
+        for (int i = 0; i < threads; ++i)
+            m_threads.emplace_back([this] { Reconnect(); });
+    }
+    ~Flood()
+    {
+        m_stop = true;
+        for (std::thread& thread : m_threads)
+            thread.join();
+        for (SOCKET s : m_idle)
+            closesocket(s);
+    }
+    Flood(const Flood&) = delete;
+    Flood& operator=(const Flood&) = delete;
+
+    int IdleOpened() const
+    {
+        return static_cast<int>(
+            std::count_if(m_idle.begin(), m_idle.end(), [](SOCKET s) { return s != INVALID_SOCKET; }));
+    }
+    int Reconnects() const { return m_connects; }
+
+private:
+    static constexpr size_t kHeldPerThread = 4;
+
+    void Reconnect()
+    {
+        std::vector<SOCKET> held;
+        while (!m_stop) {
+            if (held.size() < kHeldPerThread) {
+                const SOCKET s = ConnectFromLoopback(m_port);
+                if (s != INVALID_SOCKET) {
+                    held.push_back(s);
+                    ++m_connects;
+                }
+                continue;
+            }
+            fd_set readable;
+            FD_ZERO(&readable);
+            for (SOCKET s : held)
+                FD_SET(s, &readable);
+            timeval wait = {0, 20 * 1000};
+            if (select(0, &readable, nullptr, nullptr, &wait) <= 0)
+                continue;
+            char buffer[256];
+            for (auto it = held.begin(); it != held.end();) {
+                if (FD_ISSET(*it, &readable) && recv(*it, buffer, sizeof(buffer), 0) <= 0) {
+                    closesocket(*it);
+                    it = held.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (SOCKET s : held)
+            closesocket(s);
+    }
+
+    const uint16_t m_port;
+    std::vector<SOCKET> m_idle;
+    std::vector<std::thread> m_threads;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connects{0};
+};
 
 class RouterOverHttp : public RouterFixture {
 protected:
@@ -86,6 +177,77 @@ TEST_F(RouterOverHttp, PhonesSeeTheRoutersStatuses)
     ASSERT_TRUE(earlyPost.replied);
     EXPECT_EQ(200, earlyPost.status);
     EXPECT_EQ("", earlyPost.body);
+}
+
+// A client that opens idle connections from one address, and reopens them as they are closed, must not
+// keep the class out: each phone has an address of its own, and its answer is taken in time, once.
+TEST_F(RouterOverHttp, AClassAnswersWhileOneAddressFloodsTheServerWithIdleConnections)
+{
+    StoreExercise("x1", "duoxt", "ABCD");
+    ShowResource();
+    m_open.window->exercise = true;
+    m_open.window->overlay.answering = true;
+    // How long a phone waits for its answer to be taken before the student sees it fail.
+    const ULONGLONG kAnswerMs = 2000;
+
+    struct Phone {
+        std::string address;
+        ServerTest::RawReply reply;
+        ULONGLONG tookMs = 0;
+    };
+    std::vector<Phone> phones(kStudentCount);
+    int idleOpened = 0;
+    int reconnectsMeanwhile = 0;
+    EXPECT_TRUE(RunOffUiThread(
+        [&] {
+            Flood flood(Port(), 1000, 16);
+            idleOpened = flood.IdleOpened();
+            // The phones come once the flood's threads are reconnecting.
+            for (int wait = 0; wait < 500 && flood.Reconnects() < 200; ++wait)
+                Sleep(20);
+            const int reconnectsBefore = flood.Reconnects();
+            std::vector<std::thread> answering;
+            for (int i = 0; i < kStudentCount; ++i) {
+                answering.emplace_back([&, i] {
+                    Phone& phone = phones[i];
+                    phone.address = "127.0.0." + std::to_string(i + 2);
+                    ServerTest::SendOptions options;
+                    options.sourceAddress = phone.address.c_str();
+                    options.timeoutMs = static_cast<int>(kAnswerMs);
+                    const ULONGLONG start = GetTickCount64();
+                    phone.reply = ServerTest::SendRaw(Port(),
+                                                      "GET /myanswer?classid=7001&xsid=" + StudentUid(i + 1) +
+                                                          "&xsda=A&xtid=x1&kcid=k1 HTTP/1.1\r\nHost: a\r\n"
+                                                          "Connection: close\r\n\r\n",
+                                                      options);
+                    phone.tookMs = GetTickCount64() - start;
+                });
+            }
+            for (std::thread& phone : answering)
+                phone.join();
+            reconnectsMeanwhile = flood.Reconnects() - reconnectsBefore;
+        },
+        120000));
+
+    EXPECT_EQ(1000, idleOpened);
+    EXPECT_GT(reconnectsMeanwhile, 0) << "the flood stopped before the phones answered";
+    int answered = 0;
+    std::string failed;
+    for (const Phone& phone : phones) {
+        if (phone.reply.status == 200 && phone.reply.body == "{\"status\":\"1\"}" && phone.tookMs <= kAnswerMs)
+            ++answered;
+        else
+            failed += phone.address + ": " + std::to_string(phone.reply.status) + " " + phone.reply.body + " after " +
+                std::to_string(phone.tookMs) + " ms\n";
+    }
+    EXPECT_EQ(kStudentCount, answered) << failed;
+    std::vector<std::string> stored = m_open.window->overlay.submitted;
+    std::sort(stored.begin(), stored.end());
+    std::vector<std::string> expected;
+    for (int i = 1; i <= kStudentCount; ++i)
+        expected.push_back(StudentUid(i) + " A k1 x1");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, stored);
 }
 
 } // namespace
