@@ -38,6 +38,25 @@ bool IsRunningThread(const SharedHandle& thread)
     return thread && ::WaitForSingleObject(thread.Get(), 0) == WAIT_TIMEOUT;
 }
 
+// Puts the last run's block among the outlived ones while its poll still runs, and lets go of the outlived
+// blocks whose polls have ended.
+template<typename Block> void SetAside(std::shared_ptr<Block>& block, std::vector<std::shared_ptr<Block>>& outlived)
+{
+    outlived.erase(std::remove_if(outlived.begin(), outlived.end(),
+                                  [](const std::shared_ptr<Block>& old) { return !IsRunningThread(old->thread); }),
+                   outlived.end());
+    if (block && IsRunningThread(block->thread))
+        outlived.push_back(block);
+    block.reset();
+}
+
+template<typename Block>
+void CollectThreads(const std::vector<std::shared_ptr<Block>>& blocks, std::vector<HANDLE>& out)
+{
+    for (const auto& block : blocks)
+        out.push_back(block->thread.Get());
+}
+
 } // namespace
 
 CAnswerStatePopup::CAnswerStatePopup(CLWidgetContainer* parent, std::shared_ptr<AnswerContext> context)
@@ -56,10 +75,13 @@ CAnswerStatePopup::~CAnswerStatePopup()
         EndPolls();
     // The blocks go with the popup: a poll that outlived the stop's bounded wait is waited for here. Once
     // stopped, a poll ends within the limits of its own requests.
-    for (const SharedHandle* thread : {&m_phonePoll.thread, &m_cardPoll.thread}) {
-        if (*thread)
-            ::WaitForSingleObject(thread->Get(), INFINITE);
-    }
+    SetAside(m_phonePoll, m_outlivedPhonePolls);
+    SetAside(m_cardPoll, m_outlivedCardPolls);
+    std::vector<HANDLE> threads;
+    CollectThreads(m_outlivedPhonePolls, threads);
+    CollectThreads(m_outlivedCardPolls, threads);
+    for (HANDLE thread : threads)
+        ::WaitForSingleObject(thread, INFINITE);
 }
 
 void CAnswerStatePopup::Bind()
@@ -225,32 +247,32 @@ void CAnswerStatePopup::StartPolls()
 {
     WebApiClient* client = m_context->GetWebClient();
     const std::string classId = m_context->GetClassId();
-    // A poll of the last run that outlived its stop still reads its block: that poll is not started again.
-    if (!IsRunningThread(m_phonePoll.thread))
-        StartPhonePoll(client, classId);
-    if (m_exercise.tx == kWritten || IsRunningThread(m_cardPoll.thread))
-        return;
-    StartCardPoll(client, classId);
+    // A poll of the last run that outlived its stop keeps its own block; this run's polls get new ones.
+    SetAside(m_phonePoll, m_outlivedPhonePolls);
+    SetAside(m_cardPoll, m_outlivedCardPolls);
+    StartPhonePoll(client, classId);
+    if (m_exercise.tx != kWritten)
+        StartCardPoll(client, classId);
 }
 
 void CAnswerStatePopup::StartPhonePoll(WebApiClient* client, const std::string& classId)
 {
-    m_phonePoll.stop = 0;
-    m_phonePoll.thread.Assign(nullptr);
-    m_phonePoll.owner = this;
-    m_phonePoll.callback = [](Query4GAnswerParam* block, void* owner) {
-        static_cast<CAnswerStatePopup*>(owner)->On4GAnswers(block);
+    m_phonePoll = std::make_shared<Query4GAnswerParam>();
+    Query4GAnswerParam& block = *m_phonePoll;
+    block.owner = this;
+    block.callback = [](Query4GAnswerParam* poll, void* owner) {
+        static_cast<CAnswerStatePopup*>(owner)->On4GAnswers(poll);
     };
-    m_phonePoll.startFailed = [](Query4GAnswerParam* block, void* owner) {
-        static_cast<CAnswerStatePopup*>(owner)->OnPhonePollRefused(block->client);
+    block.startFailed = [](Query4GAnswerParam* poll, void* owner) {
+        static_cast<CAnswerStatePopup*>(owner)->OnPhonePollRefused(poll->client);
     };
-    m_phonePoll.classid = classId;
-    m_phonePoll.xtid = m_exercise.id;
-    m_phonePoll.kcid = m_resource ? m_resource->kcid : std::string();
-    m_phonePoll.ytlx = m_resource ? m_resource->ytlx : std::string();
-    m_phonePoll.questionType = m_exercise.tx;
-    m_phonePoll.interval = kPollIntervalMs;
-    Poll4GAnswersAsync(client, &m_phonePoll);
+    block.classid = classId;
+    block.xtid = m_exercise.id;
+    block.kcid = m_resource ? m_resource->kcid : std::string();
+    block.ytlx = m_resource ? m_resource->ytlx : std::string();
+    block.questionType = m_exercise.tx;
+    block.interval = kPollIntervalMs;
+    Poll4GAnswersAsync(client, &block);
 }
 
 void CAnswerStatePopup::OnPhonePollRefused(WebApiClient* client)
@@ -263,29 +285,33 @@ void CAnswerStatePopup::OnPhonePollRefused(WebApiClient* client)
 
 void CAnswerStatePopup::StartCardPoll(WebApiClient* client, const std::string& classId)
 {
-    m_cardPoll.stop = 0;
-    m_cardPoll.thread.Assign(nullptr);
-    m_cardPoll.owner = this;
-    m_cardPoll.callback = [](CardQueryParam* block, void* owner) {
-        if (block->cards)
-            static_cast<CAnswerStatePopup*>(owner)->OnCardList(*block->cards);
+    m_cardPoll = std::make_shared<CardQueryParam>();
+    CardQueryParam& block = *m_cardPoll;
+    block.owner = this;
+    block.callback = [](CardQueryParam* poll, void* owner) {
+        if (poll->cards)
+            static_cast<CAnswerStatePopup*>(owner)->OnCardList(*poll->cards);
     };
-    m_cardPoll.resource = m_resource.get();
-    m_cardPoll.exercise = &m_exercise;
-    m_cardPoll.jieid = m_context->GetCourseJieid();
-    m_cardPoll.classid = classId;
-    m_cardPoll.interval = kPollIntervalMs;
-    PollCardAnswersAsync(client, &m_cardPoll);
+    block.resource = m_resource.get();
+    block.exercise = &m_exercise;
+    block.jieid = m_context->GetCourseJieid();
+    block.classid = classId;
+    block.interval = kPollIntervalMs;
+    PollCardAnswersAsync(client, &block);
 }
 
 void CAnswerStatePopup::EndPolls()
 {
-    m_phonePoll.stop = 1;
-    m_cardPoll.stop = 1;
     std::vector<HANDLE> threads;
-    for (const SharedHandle* handle : {&m_phonePoll.thread, &m_cardPoll.thread}) {
-        if (IsRunningThread(*handle))
-            threads.push_back(handle->Get());
+    if (m_phonePoll) {
+        m_phonePoll->stop = 1;
+        if (IsRunningThread(m_phonePoll->thread))
+            threads.push_back(m_phonePoll->thread.Get());
+    }
+    if (m_cardPoll) {
+        m_cardPoll->stop = 1;
+        if (IsRunningThread(m_cardPoll->thread))
+            threads.push_back(m_cardPoll->thread.Get());
     }
     if (threads.empty())
         return;

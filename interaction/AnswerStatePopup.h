@@ -150,6 +150,10 @@ private:
     AnswerList m_storedAnswers;
     // HasStoredAnswers' result: -1 until loaded in this run.
     int m_hasStoredAnswers = -1;
-    Query4GAnswerParam m_phonePoll;
-    CardQueryParam m_cardPoll;
+    // The polls of the current run; UI thread. A poll that outlived its stop's bounded wait still reads its
+    // block: the block is kept among the outlived ones until the poll ends, and the next run polls anew.
+    std::shared_ptr<Query4GAnswerParam> m_phonePoll;
+    std::shared_ptr<CardQueryParam> m_cardPoll;
+    std::vector<std::shared_ptr<Query4GAnswerParam>> m_outlivedPhonePolls;
+    std::vector<std::shared_ptr<CardQueryParam>> m_outlivedCardPolls;
 };

@@ -70,6 +70,13 @@ std::wstring CImgProjectDlg::GetTitle(bool* pinned) const
     return title;
 }
 
+void CImgProjectDlg::DrawTitle(Gdiplus::Graphics& graphics, const std::wstring& title, const RECT& rect)
+{
+    RECT counter = rect;
+    counter.left = BodyRect().left + m_gap;
+    CPopupDlg::DrawTitle(graphics, title, counter);
+}
+
 void CImgProjectDlg::ApplyImageOp(int code)
 {
     switch (code) {

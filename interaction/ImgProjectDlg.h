@@ -26,6 +26,8 @@ public:
     int LoadPhotos(const std::vector<std::wstring>& photos);
     // "n/m": the shown picture's number and the number loaded; "0/0" with none.
     std::wstring GetTitle(bool* pinned = nullptr) const override;
+    // The counter at the left of the header, where the picture begins, instead of in its middle.
+    void DrawTitle(Gdiplus::Graphics& graphics, const std::wstring& title, const RECT& rect) override;
     // The remote control's operations: 0 zoom in, 1 zoom out, 2 fit width, 3 fit, 4 one-to-one,
     // 5 and 6 a quarter turn right and left, 7 a half turn; other codes do nothing.
     void ApplyImageOp(int code);

@@ -270,8 +270,14 @@ void CLayeredImgCtrl::Rotate(int step)
     const std::shared_ptr<ImageState> state = GetCurrentState();
     if (!state)
         return;
+    const int drawnAngle = state->angle;
     state->Rotate(step);
-    FitToView();
+    // The picture shown stays when the refit cannot be rendered: so does the angle it was drawn at.
+    if (!SetScale(FitScale())) {
+        state->angle = drawnAngle;
+        return;
+    }
+    UpdateButtons(true);
 }
 
 bool CLayeredImgCtrl::Render(float scale)

@@ -110,9 +110,12 @@ void COpenImgWnd::OnDraw(Win32xx::CDC* dc)
             Gdiplus::Graphics graphics(m_backBuffer->GetHDC());
             graphics.DrawImage(m_image.get(), client.left, client.top, cw, m_displayHeight);
         }
-        // Only what the client shows of the buffer.
+        // Only what the client shows of the buffer. The scroll bar's last position is whole lines: at the
+        // end the rows below the picture's end are painted white, as the fitted picture's background.
         const int visible = std::min(ch, m_displayHeight - m_offset);
         BitBlt(dc->GetHDC(), 0, 0, cw, visible, m_backBuffer->GetHDC(), 0, m_offset, SRCCOPY);
+        if (visible < ch)
+            dc->FillSolidRect(RECT{0, visible, cw, ch}, RGB(255, 255, 255));
         return;
     }
     if (!m_backBuffer) {

@@ -783,6 +783,50 @@ TEST_F(OnlineAnswerStatePopupTest, AStopAgainstAServiceThatDoesNotReplyEndsWithi
     EXPECT_FALSE(m_popup->IsRunning());
 }
 
+TEST_F(OnlineAnswerStatePopupTest, APollThatOutlivedTheStopsBoundLeavesTheNextRunPollsOfItsOwn)
+{
+    ResWndTest::DataRootScope root;
+    ASSERT_TRUE(root.Ok());
+    const std::string xtid = ServiceTesting::kOpenQuestion;
+    Open(xtid);
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    // The phone poll fetches a written answer whose picture trickles in over some 24 s, past the stop's
+    // bound: the poll outlives the stop.
+    const std::string picture = "/files/images/wendt_7001003_outlived.png";
+    ServiceTesting::Fault(picture, "slow_file", 1, {{"delay", "1"}, {"chunk", "8"}});
+    InjectPhoneAnswer(xtid, "<img src=\"" + ServiceTesting::ServiceBase() + picture + "\">", "0", "0");
+    ASSERT_TRUE(ServiceTesting::WaitUntil([&] { return !ServiceTesting::Requests(picture).empty(); }, 10000));
+    ASSERT_TRUE(m_wnd->StopAnswering());
+
+    // The teacher clears the run's answers and runs the exercise again while that poll still runs.
+    m_store->DeleteAnswersByIds(xtid, ServiceTesting::kClass60, ServiceTesting::kFridayLesson, ServiceTesting::kUsage);
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    // The last run's poll ends with its end command, which clears what the phones sent before it.
+    ASSERT_TRUE(ServiceTesting::WaitUntil(
+        [] {
+            for (const Json::Value& command : Uploads("commands")) {
+                if (command["clear"].asString() == "1")
+                    return true;
+            }
+            return false;
+        },
+        30000));
+    ServiceTesting::Control("inject",
+                            {{"kind", "answer4g"},
+                             {"classid", ServiceTesting::kClass60},
+                             {"xtid", xtid},
+                             {"kcid", ServiceTesting::kFridayLesson},
+                             {"ytlx", ServiceTesting::kUsage},
+                             {"uid", "7001002"},
+                             {"sxda", "文字"},
+                             {"is_true", "0"},
+                             {"flag", "0"},
+                             {"realname", "王"},
+                             {"create_time", "1710469880"}});
+    EXPECT_TRUE(InteractionTest::PumpUntil([&] { return HasTile("7001002"); }, 10000));
+    ASSERT_TRUE(m_wnd->StopAnswering());
+}
+
 // Closing the window mid-run stops the run first: bounded as a stop is, and the run is kept and sent.
 TEST_F(OnlineAnswerStatePopupTest, ClosingTheWindowMidRunAgainstAServiceThatDoesNotReplyEndsWithinTheStopsBound)
 {

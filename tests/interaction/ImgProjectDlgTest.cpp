@@ -182,6 +182,35 @@ TEST_F(ImgProjectDlgTest, RemoteCommandsReachTheShownPopupAndNewPhotosWaitForThe
     other->SendMessage(UWM_HIDE_POPUP, static_cast<WPARAM>(popup->m_id));
 }
 
+TEST_F(ImgProjectDlgTest, ThePictureCounterSitsAtTheLeftOfTheHeader)
+{
+    const std::shared_ptr<ListedProjection> popup = UseListedProjection();
+    popup->m_photos = m_photos;
+    popup->m_new = true;
+    ASSERT_TRUE(Frame()->OnToolbarCommand(ID_BTN_PROJECTION));
+    m_wnd->Redraw();
+    const WidgetTest::BackBufferSnapshot pixels(*m_wnd);
+    const std::wstring title = popup->GetTitle();
+    const RECT centred = popup->TitleRect(title);
+    RECT left = centred;
+    left.left = popup->BodyRect().left + popup->m_gap;
+    left.right = left.left + (centred.right - centred.left);
+    ASSERT_LT(left.right, centred.left);
+    // Ink: a pixel of the header band unlike the band's own at the close button's gap in that row.
+    const int plain = popup->GetCloseButton()->m_x - 2;
+    auto hasInk = [&](const RECT& r) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) {
+                if (pixels.At(x, y) != pixels.At(plain, y))
+                    return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(hasInk(left));
+    EXPECT_FALSE(hasInk(centred));
+}
+
 TEST_F(ImgProjectDlgTest, PhotosThatDoNotLoadLeaveTheProjectionButtonDisabled)
 {
     const std::shared_ptr<ListedProjection> popup = UseListedProjection();

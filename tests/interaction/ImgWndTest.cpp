@@ -141,6 +141,20 @@ TEST_F(ImgWndTest, ATallPictureFillsTheWidthScrollsByLinesAndFitsWholeOnTheMenuC
     }
     EXPECT_EQ(18 * 96, wnd.GetOffset());
 
+    // At the end the last 36 rows of the client lie below the picture's end: they are painted white.
+    SendMessageW(hwnd, WM_KEYDOWN, VK_END, 0);
+    ASSERT_EQ(41 * 96, wnd.GetOffset());
+    {
+        const Painted end(wnd);
+        EXPECT_EQ(BandColour(800, 4799) & 0xFFFFFF, end.At(800, 4800 - 41 * 96 - 1));
+        for (int y : {4800 - 41 * 96, 899})
+            EXPECT_EQ(kWhite, end.At(800, y)) << y;
+    }
+    SendMessageW(hwnd, WM_KEYDOWN, VK_HOME, 0);
+    for (int i = 0; i < 18; ++i)
+        SendMessageW(hwnd, WM_KEYDOWN, VK_DOWN, 0);
+    ASSERT_EQ(18 * 96, wnd.GetOffset());
+
     // A narrower window keeps the offset in pixels, down to a whole line of the new layout.
     SetClientSize(hwnd, 1200, 900);
     InteractionTest::PumpMessages();

@@ -356,6 +356,16 @@ TEST_F(LayeredImgCtrlTest, AScaleThatCannotBeRenderedIsRefusedAndTheViewStays)
     EXPECT_EQ(total, m_ctrl->m_horzBar->m_total);
     EXPECT_TRUE(m_ctrl->SetScale(2.0f));
 
+    // A view of 9000 x 8000 cannot be rendered at any scale: a turn's refit fails and the turn with it,
+    // so that the picture shown keeps the angle it was drawn at.
+    const std::shared_ptr<Utils::MemDC> upright = m_ctrl->GetRenderedView();
+    m_ctrl->SetRect(0, 0, 9000, 8000);
+    m_ctrl->OnCommand(ID_IMG_ROTATE_RIGHT, 0);
+    EXPECT_EQ(0, State().angle);
+    EXPECT_FLOAT_EQ(2.0f, State().scale);
+    EXPECT_EQ(upright, m_ctrl->GetRenderedView());
+    m_ctrl->SetRect(0, 0, 400, 300);
+
     // A control without area yet: the pictures load at a usable scale.
     CLayeredImgCtrl* empty = new CLayeredImgCtrl(&m_root);
     ASSERT_EQ(1, empty->LoadImages({m_folder.File(L"p.bmp")}, false));
