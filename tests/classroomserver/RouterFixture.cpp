@@ -228,7 +228,7 @@ void RouterFixture::ShowResource()
     auto res = std::make_shared<CourseResInfo>();
     res->zyid = "x1";
     res->kcid = "k1";
-    m_controller->m_curRes = res;
+    m_controller->SetCurRes(res);
 }
 
 void RouterFixture::StoreExercise(const char* id, const char* type, const std::string& letters)
