@@ -140,7 +140,7 @@ constexpr UINT UWM_ANSWER_TIME_UP = 0x8385;
 constexpr UINT UWM_ANSWER_DONE = 0x8386;
 // Ten seconds of answering left.
 constexpr UINT UWM_ANSWER_TIME_WARNING = 0x8387;
-// Classroom server "startset": start or stop answering.
+// Start or stop answering; the result is 1 when a run started or stopped.
 constexpr UINT UWM_TOGGLE_ANSWERING = 0x838C;
 // A student tile was clicked (lParam the tile).
 constexpr UINT UWM_STUDENT_TILE_CLICKED = 0x838D;
