@@ -113,6 +113,8 @@ constexpr UINT UWM_SHOW_IMAGE_N = 0x82D7;
 constexpr UINT UWM_IMAGE_POPUP_OP = 0x82D8;
 // Photo projection (wParam 0 switch, 1 open, -1 close).
 constexpr UINT UWM_PHOTO_PROJECTION = 0x82D9;
+// Posted by the classroom server's thread: another program holds its port (wParam); it keeps trying.
+constexpr UINT UWM_HTTP_PORT_BUSY = 0x82DA;
 // A resource group header was toggled.
 constexpr UINT UWM_RES_GROUP_TOGGLED = 0x8321;
 // Open a resource (lParam a heap copy of the sender's CourseResPtr; the receiver frees it).
