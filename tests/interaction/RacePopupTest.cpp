@@ -466,7 +466,8 @@ TEST_F(RacePopupTest, TheServersTogglesClickTheButtonsOfThePopupThisOverlayShows
 
     ASSERT_TRUE(m_wnd->GetFrame()->OnToolbarCommand(ID_BTN_RANDOM));
     EXPECT_TRUE(OnOtherThread([&] { toggled = m_wnd->ToggleRandomPick(); }));
-    InteractionTest::PumpFor(300);
+    // The stop records the last student drawn: wait for the first draw, which a busy machine delays.
+    EXPECT_TRUE(InteractionTest::PumpUntil([&] { return m_pick->GetDisplay()->m_student != nullptr; }, 3000));
     EXPECT_TRUE(m_pick->IsRunning());
     EXPECT_TRUE(OnOtherThread([&] { toggled = m_wnd->ToggleRandomPick(); }));
     InteractionTest::PumpMessages();
