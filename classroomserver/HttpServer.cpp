@@ -185,7 +185,7 @@ CHttpServer& CHttpServer::Instance()
     return instance;
 }
 
-CHttpServer::CHttpServer()
+CHttpServer::CHttpServer() : m_quitEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {
     m_reply.reserve(kReplyReserve);
     m_body.reserve(kBodyReserve);
@@ -200,6 +200,13 @@ void CHttpServer::Configure(uint16_t port, HttpGetHandler onGet, HttpPostHandler
     m_port = port;
     m_onGet = onGet;
     m_onPost = onPost;
+}
+
+void CHttpServer::SetPortBusyHandler(HttpPortBusyHandler onPortBusy)
+{
+    Utils::ScopedLock lock(m_stateLock);
+    if (m_state == State::Stopped)
+        m_onPortBusy = onPortBusy;
 }
 
 bool CHttpServer::Run(void* user)
@@ -226,6 +233,7 @@ bool CHttpServer::EnterStarting()
     m_state = State::Starting;
     m_quitRequested = false;
     m_pendingQuitDelay = 0;
+    ResetEvent(m_quitEvent);
     return true;
 }
 
@@ -255,11 +263,8 @@ bool CHttpServer::Serve()
         KeepLastError("couldn't set up the connection limits.");
         return false;
     }
-    const uint16_t port = m_port;
-    if (evhttp_bind_socket_with_handle(http.get(), "0.0.0.0", port) == nullptr) {
-        KeepLastError(Utils::FormatString("couldn't bind to port %d.", static_cast<int>(port)));
+    if (!BindWhenFree(http.get()))
         return false;
-    }
 
     m_base = base.get();
     m_guard = &guard;
@@ -269,6 +274,21 @@ bool CHttpServer::Serve()
     event_base_dispatch(base.get());
     m_base = nullptr;
     m_guard = nullptr;
+    return true;
+}
+
+bool CHttpServer::BindWhenFree(evhttp* http)
+{
+    const uint16_t port = m_port;
+    bool told = false;
+    while (evhttp_bind_socket_with_handle(http, "0.0.0.0", port) == nullptr) {
+        KeepLastError(Utils::FormatString("couldn't bind to port %d.", static_cast<int>(port)));
+        if (!told && m_onPortBusy)
+            m_onPortBusy(port, m_user);
+        told = true;
+        if (WaitForSingleObject(m_quitEvent, kBindRetryMs) == WAIT_OBJECT_0)
+            return false;
+    }
     return true;
 }
 
@@ -292,6 +312,7 @@ int CHttpServer::RequestQuit(int milliseconds)
             return 1;
         m_quitRequested = true;
         m_pendingQuitDelay = milliseconds;
+        SetEvent(m_quitEvent);
         // A server that is still binding honours the flag itself once it listens.
         if (m_state != State::Listening)
             return 1;

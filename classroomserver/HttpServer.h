@@ -22,6 +22,7 @@
 
 class CConnectionGuard;
 struct event_base;
+struct evhttp;
 struct evhttp_request;
 struct evbuffer;
 
@@ -30,6 +31,9 @@ struct evbuffer;
 using HttpGetHandler = bool (*)(const std::string& path, QueryMap& query, std::string& reply, void* user);
 // Answers a POST selected by `key`; whatever it returns, the request gets 200 with `reply`.
 using HttpPostHandler = bool (*)(const std::string& key, PostPartList& parts, std::string& reply, void* user);
+// Told once a run, on the server's thread, that another program holds the port; the server goes on
+// trying to bind it.
+using HttpPortBusyHandler = void (*)(uint16_t port, void* user);
 
 class CHttpServer {
 public:
@@ -39,6 +43,8 @@ public:
     // A connection on which nothing moves for this long is closed, a kept-alive one resting between
     // requests included. A request that trickles is bounded by the connection limits' deadline instead.
     static constexpr int kDefaultIdleTimeoutSeconds = 30;
+    // How often a held port is tried again; a stop request ends the wait at once.
+    static constexpr DWORD kBindRetryMs = 2000;
 
     static CHttpServer& Instance();
 
@@ -47,12 +53,15 @@ public:
 
     // Set before the loop starts; ignored while a loop runs.
     void Configure(uint16_t port, HttpGetHandler onGet, HttpPostHandler onPost);
+    // Set before the loop starts; ignored while a loop runs. Null: nobody is told.
+    void SetPortBusyHandler(HttpPortBusyHandler onPortBusy);
     void SetIdleTimeout(int seconds);
     // Set before the loop starts; ignored while a loop runs, and when a count or time is not positive.
     void SetConnectionLimits(const ConnectionLimits& limits);
 
     // Serves until a stop request ends the loop: true after a normal stop, false when the server could
-    // not start (LastError says why). `user` is passed to both callbacks.
+    // not start (LastError says why). A port that another program holds is tried again every
+    // kBindRetryMs until it binds or a stop comes. `user` is passed to the callbacks.
     bool Run(void* user);
 
     // Asks a running server to stop `milliseconds` from when the request reaches it, by sending it
@@ -87,6 +96,8 @@ private:
     bool EnterStarting();
     bool Serve();
     bool EnterListening(int& quitDelay);
+    // Binds the port, waiting for another program to let it go; false when a stop came first.
+    bool BindWhenFree(evhttp* http);
     void HandleGet(evhttp_request* request);
     void HandlePost(evhttp_request* request);
     void HandleQuit(evhttp_request* request, QueryMap& query);
@@ -97,6 +108,7 @@ private:
 
     HttpGetHandler m_onGet = nullptr;
     HttpPostHandler m_onPost = nullptr;
+    HttpPortBusyHandler m_onPortBusy = nullptr;
     std::atomic<uint16_t> m_port{kDefaultPort};
     int m_idleTimeoutSeconds = kDefaultIdleTimeoutSeconds;
     ConnectionLimits m_connectionLimits;
@@ -117,6 +129,8 @@ private:
     mutable Utils::CriticalSection m_stateLock;
     State m_state = State::Stopped;
     bool m_quitRequested = false;
+    // Set with the quit request, so that a server waiting for its port stops waiting.
+    HANDLE m_quitEvent = nullptr;
     int m_pendingQuitDelay = 0;
     std::string m_lastError;
     std::wstring m_fileRoot;

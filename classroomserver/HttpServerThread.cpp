@@ -48,6 +48,7 @@ DWORD WINAPI HttpServerThreadProc(LPVOID param)
     HttpServerThreadParam* block = static_cast<HttpServerThreadParam*>(param);
     CHttpServer& server = CHttpServer::Instance();
     server.Configure(static_cast<uint16_t>(block->port), block->onGet, block->onPost);
+    server.SetPortBusyHandler(block->onPortBusy);
     return server.Run(block->user) ? 1 : 0;
 }
 

@@ -13,9 +13,10 @@
 struct HttpServerThreadParam {
     HttpGetHandler onGet = nullptr;
     HttpPostHandler onPost = nullptr;
+    HttpPortBusyHandler onPortBusy = nullptr;
     uint32_t threadId = 0;
     HANDLE threadHandle = nullptr;
-    // Passed to both callbacks: the request router.
+    // Passed to the callbacks: the request router.
     void* user = nullptr;
     int32_t port = CHttpServer::kDefaultPort;
 };

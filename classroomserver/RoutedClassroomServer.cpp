@@ -3,12 +3,25 @@
 #include "classroomserver/HttpServerThread.h"
 #include "classroomserver/RequestRouter.h"
 #include "classroomserver/RouterReplies.h"
+#include "shell/AppMessages.h"
+#include "shell/MainWnd.h"
+
+namespace {
+
+// The server's thread tells the teacher through the controller's window.
+void TellPortBusy(uint16_t port, void* user)
+{
+    PostMessageW(static_cast<RequestRouter*>(user)->Owner().GetHwnd(), UWM_HTTP_PORT_BUSY, port, 0);
+}
+
+} // namespace
 
 RoutedClassroomServer::RoutedClassroomServer(CMainWnd& controller, int32_t port)
     : m_router(std::make_unique<RequestRouter>(controller)), m_block(std::make_unique<HttpServerThreadParam>())
 {
     m_block->onGet = &HttpGetCallback;
     m_block->onPost = &HttpPostCallback;
+    m_block->onPortBusy = &TellPortBusy;
     m_block->user = m_router.get();
     m_block->port = port;
 }

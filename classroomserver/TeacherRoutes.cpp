@@ -6,7 +6,6 @@
 #include "classroomserver/RouteInputChecks.h"
 #include "classroomserver/RouterReplies.h"
 #include "foundation/JsonWriter.h"
-#include "shell/AppMessages.h"
 #include "shell/MainWnd.h"
 
 #include <windows.h>
@@ -19,16 +18,15 @@ void RequestRouter::OnStartSet(RequestRouter& router, QueryMap& query, std::stri
         return;
     }
     ResourceOverlay* overlay = window->GetOverlay();
-    const HWND overlayWindow = overlay ? overlay->GetOverlayHwnd() : nullptr;
-    if (!overlayWindow) {
+    if (!overlay || !overlay->GetOverlayHwnd()) {
         WriteStatusJson(reply, "0");
         return;
     }
     const std::string& time = query["time"];
     if (!time.empty())
         overlay->SetAnswerTime(ReadAnswerMinutes(time));
-    // The overlay starts answering when none runs and stops it otherwise, on its own thread.
-    WriteStatusJson(reply, PostMessageW(overlayWindow, UWM_TOGGLE_ANSWERING, 0, 0) ? "1" : "0");
+    // The remote learns whether a run started: an exercise already answered refuses a second one.
+    WriteStatusJson(reply, overlay->RunRemoteControl(ResourceOverlay::RemoteControl::kAnswering) ? "1" : "0");
 }
 
 void RequestRouter::OnGetCourse(RequestRouter& router, QueryMap& query, std::string& reply)

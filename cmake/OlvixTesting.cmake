@@ -1,15 +1,15 @@
 # olvix_add_test(NAME <name> SOURCES <files...> LIBS <targets...>
-#                [SHARDS <count>] [SERVICE] [REGISTER <COM server target>]
+#                [SHARDS <count>] [SERVICE] [DEVICES] [REGISTER <COM server target>]
 #                [RESOURCE_LOCK <names...>] [TIMEOUT <seconds>] [COST <seconds>])
 # One GoogleTest program, run by CTest under wine64 in a sandbox of its own (scripts/wine/sandbox: its
 # own Wine prefix, program folder and, with SERVICE, stand-in web service), so that programs run side by
-# side. SHARDS splits it into that many CTest entries, <name>_<i>of<count>, each running every
+# side; DEVICES starts the device simulators there too. SHARDS splits it into that many CTest entries, <name>_<i>of<count>, each running every
 # <count>-th case in a process and sandbox of its own (GoogleTest's sharding). REGISTER registers that
 # COM server's DLL in each sandbox's prefix first. TIMEOUT (180 s unless given) is each entry's limit, so
 # that a hung Wine process fails its entry instead of the whole run. COST, the seconds one entry takes
 # about, lets CTest start the long entries first on a fresh build folder, where it has no timings yet.
 function(olvix_add_test)
-  cmake_parse_arguments(T "SERVICE" "NAME;TIMEOUT;SHARDS;REGISTER;COST" "SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(T "SERVICE;DEVICES" "NAME;TIMEOUT;SHARDS;REGISTER;COST" "SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 180)
   endif()
@@ -25,6 +25,9 @@ function(olvix_add_test)
   set(environment "OLVIX_TEST_TIME_LIMIT=${own_limit}")
   if(T_SERVICE)
     list(APPEND environment "OLVIX_SANDBOX_SERVICE=1")
+  endif()
+  if(T_DEVICES)
+    list(APPEND environment "OLVIX_SANDBOX_DEVICES=1")
   endif()
   if(T_REGISTER)
     add_dependencies(${T_NAME} ${T_REGISTER})

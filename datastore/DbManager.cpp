@@ -423,11 +423,21 @@ bool CDbManager::PurgeOldCourses(int dayLower, int dayUpper)
         Utils::AddDays(upper, dayUpper);
         const std::string lowerText = Utils::ToDayStartEpochString(lower);
         const std::string upperText = Utils::ToDayStartEpochString(upper);
+        // The triggers take a lesson's exercises and answers along: a lesson whose answers still wait
+        // to be sent stays until they are, and so does the lesson on screen.
         CppSQLite3Buffer sql;
-        m_db->execDML(sql.format("DELETE FROM class WHERE CAST([date] AS INT) NOT BETWEEN (%s) AND (%s); ",
-                                 lowerText.c_str(), upperText.c_str()));
+        m_db->execDML(sql.format("DELETE FROM class WHERE CAST([date] AS INT) NOT BETWEEN (%s) AND (%s) "
+                                 "AND [id] NOT IN (SELECT [kcid] FROM upd_answer WHERE [status]='1' AND [kcid] "
+                                 "IS NOT NULL) AND [id] IS NOT (%Q); ",
+                                 lowerText.c_str(), upperText.c_str(), m_shownLesson.c_str()));
         return true;
     });
+}
+
+void CDbManager::SetShownLesson(const std::string& lessonId)
+{
+    Utils::ScopedLock guard(m_lock);
+    m_shownLesson = lessonId;
 }
 
 bool CDbManager::DeleteClassStudents(const std::string& classId)

@@ -88,7 +88,10 @@ public:
     // Option row and purge.
     bool LoadOptions(int& dayLower, int& dayUpper, int& intervalMs);
     bool SaveOptions(int dayLower, int dayUpper, int intervalMs);
+    // Lessons outside the window of days go, with all that hangs off them, except one whose answers
+    // still wait to be sent and the lesson the teacher has open (SetShownLesson, "" for none).
     bool PurgeOldCourses(int dayLower, int dayUpper);
+    void SetShownLesson(const std::string& lessonId);
 
     bool DeleteClassStudents(const std::string& classId);
     bool DeleteClassRes(const std::string& lessonId, const std::string& userId);
@@ -282,6 +285,7 @@ private:
     int m_dayUpper = 0;
     UINT_PTR m_saveTimerId = 0;
     int m_saveIntervalMs = 0;
+    std::string m_shownLesson;
     // The save failure the user was last told of; cleared by a save that works.
     std::wstring m_toldSaveFailure;
     std::vector<std::wstring> m_notices;

@@ -211,11 +211,7 @@ LRESULT CInteractWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnAnswerTimeWarning(wParam, lParam);
         return 0;
     case UWM_TOGGLE_ANSWERING:
-        if (m_answering)
-            StopAnswering();
-        else
-            StartAnswering();
-        return 0;
+        return SwitchAnswering() ? 1 : 0;
     case UWM_TOGGLE_TOOLBARS:
         if (m_frame)
             m_frame->ToggleToolbars();
@@ -467,6 +463,16 @@ bool CInteractWnd::StopAnswering()
             ShowChartAfterStop(*this);
     }
     return true;
+}
+
+bool CInteractWnd::SwitchAnswering()
+{
+    return m_answering ? StopAnswering() : StartAnswering();
+}
+
+bool CInteractWnd::ToggleAnswering()
+{
+    return OnWindowThread([this]() { return SwitchAnswering(); });
 }
 
 bool CInteractWnd::OnWindowThread(const std::function<bool()>& fn) const

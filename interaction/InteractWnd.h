@@ -86,6 +86,9 @@ public:
     bool FlagStudentAnswer(const std::string& uid, const std::string& flag);
     // Any thread: the answer-state popup shown or hidden while a run is on.
     bool ToggleAnswerStatePopup();
+    // Any thread: stops the run that is on, else starts one; false when the frame refused (an exercise
+    // already answered, a preview) or the UI thread did not take it in time.
+    bool ToggleAnswering();
     // UI thread: one key press of a student's card, an answer while a run is on, else a buzz-in of the
     // lesson's race.
     void OnCardKey(const std::string& uid, const std::string& key);
@@ -155,6 +158,8 @@ private:
     void ShowBanner(const wchar_t* text, int colour, int countdown);
     // The lesson's race or random-pick popup while this frame holds it.
     std::shared_ptr<CRacingDlg> LessonRacePopup(CoursePopupKind kind) const;
+    // UI thread: the run that is on stopped, else one started.
+    bool SwitchAnswering();
     // Runs `fn` on the UI thread (at once when called there) and answers its result, or false when the
     // UI thread did not take it within kEntryPointWaitMs.
     bool OnWindowThread(const std::function<bool()>& fn) const;

@@ -28,7 +28,8 @@ const int kViewerShowEnd = 5;
 // Key commands wrap at the number of viewer commands.
 const int kViewerCommandCount = 18;
 
-const wchar_t kUnavailableFormat[] = L"资源：%ls 不可用！";
+const wchar_t kUnavailableFormat[] =
+    L"资源：%ls 不可用！\n它的文件不在本机，从服务器下载也没有成功：请检查网络连接后再打开。";
 const wchar_t kMessageCaption[] = L"Olvix 客户端提示！";
 
 bool IsPresentationMaterial(const CourseResInfo& res)
@@ -229,8 +230,13 @@ Utils::CProgressCallback* COPenResWnd::DownloadProgress() const
 
 void COPenResWnd::ShowUnavailable() const
 {
+    ShowResourceError(kUnavailableFormat);
+}
+
+void COPenResWnd::ShowResourceError(const wchar_t* format) const
+{
     wchar_t text[512];
-    swprintf(text, sizeof(text) / sizeof(text[0]), kUnavailableFormat, m_resource ? m_resource->title.c_str() : L"");
+    swprintf(text, sizeof(text) / sizeof(text[0]), format, m_resource ? m_resource->title.c_str() : L"");
     MessageBoxW(GetHwnd(), text, kMessageCaption, MB_ICONERROR);
 }
 

@@ -70,8 +70,10 @@ protected:
     virtual int ReadShowMode() const;
     // The lesson window's download progress through the owner, or null.
     Utils::CProgressCallback* DownloadProgress() const;
-    // "资源：%s 不可用！" with the resource's title, over this window.
+    // "资源：%s 不可用！" with the resource's title and why, over this window.
     void ShowUnavailable() const;
+    // `format` ("%ls" the resource's title) as an error box over this window.
+    void ShowResourceError(const wchar_t* format) const;
 
     CourseResPtr m_resource;
     std::shared_ptr<CInteractWnd> m_overlay;

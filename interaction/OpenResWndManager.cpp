@@ -362,7 +362,15 @@ void OpenResWndManager::ShowMessage(const std::wstring& text, const wchar_t* cap
 bool OpenResWndManager::OpenInBrowser(const CourseResPtr& res)
 {
     std::wstring url;
-    return MakeBrowserMaterialUrl(*res, url) && Utils::OpenUrlInBundledBrowser(url);
+    if (!MakeBrowserMaterialUrl(*res, url))
+        return false;
+    if (Utils::OpenUrlInBundledBrowser(url))
+        return true;
+    ShowMessage(L"资源：" + std::wstring(res->title.c_str()) +
+                    L" 无法打开！\n视频、文本和网页资源由程序自带的浏览器打开，但程序文件夹中没有找到它（Google "
+                    L"Chrome\\chrome.exe）：请重新安装本程序。",
+                kNoticeCaption, MB_ICONERROR);
+    return false;
 }
 
 int OpenResWndManager::MaxOpenWindows() const

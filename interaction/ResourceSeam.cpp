@@ -102,6 +102,8 @@ bool CResourceOverlayView::RunRemoteControl(RemoteControl control)
         return overlay.ShowStudentAnswers(1);
     case RemoteControl::kAnswerState:
         return overlay.ToggleAnswerStatePopup();
+    case RemoteControl::kAnswering:
+        return overlay.ToggleAnswering();
     }
     return false;
 }

@@ -113,6 +113,8 @@ constexpr UINT UWM_SHOW_IMAGE_N = 0x82D7;
 constexpr UINT UWM_IMAGE_POPUP_OP = 0x82D8;
 // Photo projection (wParam 0 switch, 1 open, -1 close).
 constexpr UINT UWM_PHOTO_PROJECTION = 0x82D9;
+// Posted by the classroom server's thread: another program holds its port (wParam); it keeps trying.
+constexpr UINT UWM_HTTP_PORT_BUSY = 0x82DA;
 // A resource group header was toggled.
 constexpr UINT UWM_RES_GROUP_TOGGLED = 0x8321;
 // Open a resource (lParam a heap copy of the sender's CourseResPtr; the receiver frees it).
@@ -143,7 +145,7 @@ constexpr UINT UWM_ANSWER_TIME_UP = 0x8385;
 constexpr UINT UWM_ANSWER_DONE = 0x8386;
 // Ten seconds of answering left.
 constexpr UINT UWM_ANSWER_TIME_WARNING = 0x8387;
-// Classroom server "startset": start or stop answering.
+// Start or stop answering; the result is 1 when a run started or stopped.
 constexpr UINT UWM_TOGGLE_ANSWERING = 0x838C;
 // A student tile was clicked (lParam the tile).
 constexpr UINT UWM_STUDENT_TILE_CLICKED = 0x838D;

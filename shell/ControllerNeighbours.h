@@ -193,6 +193,7 @@ public:
         kWdtZqda,
         kStudentAnswers,
         kAnswerState, // only while a run is on
+        kAnswering, // the run that is on stopped, else one started; false when the frame refuses
     };
     virtual bool RunRemoteControl(RemoteControl) { return false; }
     // The classroom server's thread: a student's open answer shown on the students'-answers popup, or

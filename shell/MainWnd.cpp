@@ -206,8 +206,12 @@ void CMainWnd::SetResAnswerStats(const CourseResPtr& res, int correct, int total
 
 void CMainWnd::SetCurCourse(const std::shared_ptr<CourseInfo>& course)
 {
-    Utils::ScopedLock lock(m_studentsLock);
-    m_curCourse = course;
+    {
+        Utils::ScopedLock lock(m_studentsLock);
+        m_curCourse = course;
+    }
+    // The store's save must not purge the lesson the teacher is working in, however old its day.
+    Store().SetShownLesson(course ? course->id : std::string());
 }
 
 std::shared_ptr<CourseInfo> CMainWnd::GetCurCourse() const

@@ -345,6 +345,7 @@ protected:
     void RegisterCoordinationMessages();
     // Services handlers.
     void OnTcpCardEvent(WPARAM wParam, LPARAM lParam);
+    void OnHttpPortBusy(WPARAM wParam, LPARAM lParam);
     void OnUsbCardEvent(WPARAM wParam, LPARAM lParam);
     void OnQxCardEvent(WPARAM wParam, LPARAM lParam);
     void HandCardKey(const std::string& uid, const std::string& key);

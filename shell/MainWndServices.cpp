@@ -118,6 +118,7 @@ void CMainWnd::RegisterServicesMessages()
         {UWM_CARD_TCP_EVENT, &CMainWnd::OnTcpCardEvent},
         {UWM_CARD_USBHID_KEY, &CMainWnd::OnUsbCardEvent},
         {UWM_CARD_QXUSB_DATA, &CMainWnd::OnQxCardEvent},
+        {UWM_HTTP_PORT_BUSY, &CMainWnd::OnHttpPortBusy},
     };
     m_messages.insert(m_messages.end(), std::begin(entries), std::end(entries));
 }
@@ -128,6 +129,16 @@ void CMainWnd::StartHttpServer()
         m_server->Start();
     m_serverRunning = 1;
     PublishClassroomView();
+}
+
+void CMainWnd::OnHttpPortBusy(WPARAM wParam, LPARAM)
+{
+    const std::wstring port = std::to_wstring(static_cast<unsigned>(wParam));
+    ShowMessageBox(GetHwnd(),
+                   L"课堂互动服务无法使用端口 " + port +
+                       L"：它已被本机的其他程序占用，学生的手机和遥控暂时连不上本机。\n请关闭占用该端口的程序；"
+                       L"端口空出后课堂互动服务会自动启动。",
+                   L"Olvix提示！", MB_OK | MB_ICONWARNING);
 }
 
 void CMainWnd::StopHttpServer()

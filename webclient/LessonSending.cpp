@@ -6,6 +6,7 @@
 #include "datastore/DbManager.h"
 #include "foundation/FormEncoding.h"
 #include "foundation/StringUtils.h"
+#include "webclient/HtmlEntities.h"
 #include "webclient/ReplyReader.h"
 
 namespace {
@@ -37,6 +38,7 @@ int WebApiClient::QueryUnsentLessons(LessonInfoCheckParam& block)
         for (const Json::Value* element : WebReply::Elements(data)) {
             auto lesson = std::make_shared<LessonInfo>();
             WebReply::FillByKeys(*element, kLessonKeys, *lesson);
+            lesson->title = DecodeHtmlEntities(lesson->title);
             read.push_back(lesson);
         }
         return true;

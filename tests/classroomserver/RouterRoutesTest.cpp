@@ -227,29 +227,37 @@ TEST_F(RouterRoutes, PagingGoesToTheCurrentWindowOnItsOwnThread)
     EXPECT_EQ(kRefused, Get("pagectrl", {{"classid", kClass}, {"type", "3"}})) << "no current resource";
 }
 
-TEST_F(RouterRoutes, StartSetSwitchesAnsweringOnTheOverlaysThread)
+// The remote hears whether the run switched: an exercise whose answers are stored refuses a second run.
+TEST_F(RouterRoutes, StartSetSwitchesAnsweringAndAnswersWhetherTheOverlayTookIt)
 {
     EXPECT_EQ(kFailed, Get("startset", {{"classid", kClass}, {"time", "5"}})) << "no current window";
     ShowResource();
     ShellTest::FakeOverlay& overlay = m_open.window->overlay;
     m_now += 1000;
     EXPECT_EQ(kRefused, Get("startset", {{"classid", kClass}, {"time", "5"}})) << "an overlay without a window";
+    EXPECT_TRUE(overlay.controls.empty());
 
     MessageNote note;
     overlay.hwnd = note.Hwnd();
     struct Case {
         const char* time;
         int minutes; // -1: the time is not touched
+        bool takes; // the overlay started or stopped a run
     } cases[] = {
-        {"5", 5}, {"", -1}, {"120", 99}, {"99999999999999999999", 99}, {"abc", 0}, {"-3", 0}, {"7 ", 0}, {"007", 7},
+        {"5", 5, true},   {"", -1, true},  {"120", 99, true}, {"99999999999999999999", 99, true},
+        {"abc", 0, true}, {"-3", 0, true}, {"7 ", 0, true},   {"007", 7, true},
+        {"5", 5, false},  {"", -1, false},
     };
     for (const Case& c : cases) {
         overlay.answerTimes.clear();
-        note.messages.clear();
+        overlay.controls.clear();
+        overlay.controlsTake = c.takes;
         m_now += 1000;
-        EXPECT_EQ(kTaken, Get("startset", {{"classid", kClass}, {"time", c.time}})) << c.time;
+        EXPECT_EQ(c.takes ? kTaken : kRefused, Get("startset", {{"classid", kClass}, {"time", c.time}})) << c.time;
         EXPECT_EQ(c.minutes < 0 ? std::vector<int>() : std::vector<int>{c.minutes}, overlay.answerTimes) << c.time;
-        EXPECT_EQ(std::vector<UINT>{UWM_TOGGLE_ANSWERING}, note.messages) << c.time;
+        EXPECT_EQ(std::vector<ResourceOverlay::RemoteControl>{ResourceOverlay::RemoteControl::kAnswering},
+                  overlay.controls)
+            << c.time;
     }
     overlay.hwnd = nullptr;
 }

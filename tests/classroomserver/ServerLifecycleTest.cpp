@@ -8,6 +8,7 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -43,31 +44,93 @@ TEST(ServerLifecycle, StartsStopsAndStartsAgain)
     EXPECT_TRUE(StopHttpServerThread(&param, 200));
 }
 
-TEST(ServerLifecycle, ABusyPortIsReportedAsTheLastError)
-{
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    const uint16_t port = FreePort();
-    SOCKET blocker = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in any = {};
-    any.sin_family = AF_INET;
-    any.sin_port = htons(port);
-    ASSERT_EQ(0, bind(blocker, reinterpret_cast<const sockaddr*>(&any), sizeof(any)));
-    ASSERT_EQ(0, listen(blocker, 4));
+std::atomic<int> g_portBusyTold{0};
+std::atomic<uint16_t> g_portBusyPort{0};
 
-    HttpServerThreadParam param;
-    param.onGet = &RecordingGet;
-    param.onPost = &RecordingPost;
-    param.port = port;
-    ASSERT_TRUE(StartHttpServerThread(param));
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(param.threadHandle, 10000));
-    DWORD exitCode = 99;
-    GetExitCodeThread(param.threadHandle, &exitCode);
-    EXPECT_EQ(0u, exitCode);
-    EXPECT_EQ("couldn't bind to port " + std::to_string(port) + ".", CHttpServer::Instance().LastError());
-    EXPECT_TRUE(StopHttpServerThread(&param, 2000));
-    closesocket(blocker);
-    WSACleanup();
+void RecordPortBusy(uint16_t port, void*)
+{
+    g_portBusyPort = port;
+    ++g_portBusyTold;
+}
+
+// Another program listening on the classroom port, as the teacher's machine may have.
+class HeldPort {
+public:
+    explicit HeldPort(uint16_t port)
+    {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in any = {};
+        any.sin_family = AF_INET;
+        any.sin_port = htons(port);
+        m_held = bind(m_socket, reinterpret_cast<const sockaddr*>(&any), sizeof(any)) == 0 && listen(m_socket, 4) == 0;
+    }
+    ~HeldPort()
+    {
+        Release();
+        WSACleanup();
+    }
+    bool Held() const { return m_held; }
+    void Release()
+    {
+        if (m_socket != INVALID_SOCKET)
+            closesocket(m_socket);
+        m_socket = INVALID_SOCKET;
+    }
+
+private:
+    SOCKET m_socket = INVALID_SOCKET;
+    bool m_held = false;
+};
+
+bool WaitUntilTold(int count, DWORD timeoutMs)
+{
+    const ULONGLONG start = GetTickCount64();
+    while (g_portBusyTold.load() < count) {
+        if (Elapsed(start) > timeoutMs)
+            return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+// The port held by another program: the teacher is told once, with the port, and the server takes the
+// port as soon as it is free; a stop while it waits ends the thread at once.
+TEST(ServerLifecycle, AHeldPortIsToldOnceAndTakenWhenFreed)
+{
+    for (const bool freed : {true, false}) {
+        SCOPED_TRACE(freed ? "port freed" : "stopped while waiting");
+        g_portBusyTold = 0;
+        const uint16_t port = FreePort();
+        HeldPort blocker(port);
+        ASSERT_TRUE(blocker.Held());
+
+        HttpServerThreadParam param;
+        param.onGet = &RecordingGet;
+        param.onPost = &RecordingPost;
+        param.onPortBusy = &RecordPortBusy;
+        param.port = port;
+        ASSERT_TRUE(StartHttpServerThread(param));
+        ASSERT_TRUE(WaitUntilTold(1, 10000));
+        EXPECT_EQ(port, g_portBusyPort.load());
+        EXPECT_EQ("couldn't bind to port " + std::to_string(port) + ".", CHttpServer::Instance().LastError());
+        // It goes on trying past its first retry.
+        EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(param.threadHandle, CHttpServer::kBindRetryMs + 500));
+        EXPECT_EQ(1, g_portBusyTold.load()) << "told once, not at every try";
+        if (freed) {
+            blocker.Release();
+            ASSERT_TRUE(WaitUntilListening(param, 2 * CHttpServer::kBindRetryMs + 10000));
+            EXPECT_TRUE(Answers(param));
+            EXPECT_TRUE(StopHttpServerThread(&param, kTearDownStopMs));
+        } else {
+            const ULONGLONG start = GetTickCount64();
+            EXPECT_TRUE(StopHttpServerThread(&param, kTearDownStopMs));
+            EXPECT_LT(Elapsed(start), static_cast<ULONGLONG>(CHttpServer::kBindRetryMs)) << "the wait ends at the stop";
+            EXPECT_FALSE(Answers(param));
+        }
+        EXPECT_EQ(nullptr, param.threadHandle);
+    }
 }
 
 TEST(ServerLifecycle, ASecondLoopIsRefusedWhileOneRuns)

@@ -7,6 +7,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/StringUtils.h"
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -147,6 +148,61 @@ TEST_F(DbSaveTest, PurgeKeepsLessonsInsideTheWindowOfDays)
         CourseList loaded;
         ASSERT_TRUE(m_store->LoadCourses("c1", "t1", c.date, loaded));
         EXPECT_EQ(c.stays ? 1u : 0u, loaded.size()) << "date '" << c.date << "'";
+    }
+}
+
+// An old lesson stays while it holds answers that the web service has not received yet, or while the
+// teacher has it open: the purge would take its exercises and answers along. Sent, it goes.
+TEST_F(DbSaveTest, PurgeKeepsOldLessonsWithUnsentAnswersAndTheLessonShown)
+{
+    struct Case {
+        const char* lesson;
+        const char* uploadStatus; // "" for a lesson with no answer set
+        bool shown;
+        bool stays;
+    } cases[] = {
+        {"unsent", "1", false, true},
+        {"sent", "2", false, false},
+        {"shown", "", true, true},
+        {"untouched", "", false, false},
+    };
+    for (const Case& c : cases) {
+        const std::string exercise = std::string("x-") + c.lesson;
+        ASSERT_TRUE(m_store->SaveCourses({MakeCourse(c.lesson, "c1", DayKey(-40), "t1")}));
+        ClassResInfo resources;
+        resources.id = c.lesson;
+        resources.uid = "author";
+        resources.groups["jksc"] = {MakeEntry(std::string("e-") + c.lesson, c.lesson, exercise, "2", "1")};
+        ASSERT_TRUE(m_store->ReplaceClassRes(resources, {}, {MakeExercise(exercise, "1", 2)}));
+        ASSERT_TRUE(m_store->SaveAnswer(MakeAnswer("s1", exercise, c.lesson, "1", "A"), false));
+        if (*c.uploadStatus != '\0') {
+            XtAnswerState upload;
+            upload.xtid = exercise;
+            upload.bjid = "c1";
+            upload.kcid = c.lesson;
+            upload.sksylx = "1";
+            upload.date = DayKey(-40);
+            upload.status = c.uploadStatus;
+            ASSERT_TRUE(m_store->SaveAnswerUploadState(upload, true));
+        }
+        if (c.shown)
+            m_store->SetShownLesson(c.lesson);
+    }
+    ASSERT_TRUE(m_store->Save());
+    ReopenStore();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lesson);
+        CourseList lessons;
+        ASSERT_TRUE(m_store->LoadCourses("c1", "t1", DayKey(-40), lessons));
+        const bool listed = std::any_of(lessons.begin(), lessons.end(), [&](const std::shared_ptr<CourseInfo>& lesson) {
+            return lesson->id == c.lesson;
+        });
+        EXPECT_EQ(c.stays, listed);
+        const std::string exercise = std::string("x-") + c.lesson;
+        EXPECT_EQ(c.stays ? 1 : 0, m_store->CountAnswers(exercise, "c1", c.lesson, "1"));
+        ClassResInfo resources;
+        m_store->LoadClassRes(c.lesson, "author", resources);
+        EXPECT_EQ(c.stays ? 1u : 0u, resources.groups["jksc"].size()) << "the lesson's exercises open";
     }
 }
 

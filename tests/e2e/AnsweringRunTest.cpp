@@ -103,8 +103,14 @@ protected:
     // machine.
     static bool SwitchRun(const std::string& query, const std::string& phone, const char* phoneReply)
     {
-        if (Ask("/startset?" + query + Teacher()).body != kTaken)
-            return false;
+        // The reply says whether the run switched; a UI thread too busy to take the switch in time gets
+        // it refused, undone, and the remote asks again.
+        const ULONGLONG switchDeadline = GetTickCount64() + kStepMs;
+        while (E2E::AskServed("/startset?" + query + Teacher(), kStepMs).body != kTaken) {
+            if (GetTickCount64() >= switchDeadline)
+                return false;
+            Sleep(600);
+        }
         for (const ULONGLONG deadline = GetTickCount64() + kStepMs; GetTickCount64() < deadline;) {
             if (Ask(phone).body == phoneReply)
                 return true;

@@ -3,6 +3,7 @@
 // are refused until the lesson window of the chosen class is up, then answer for that class.
 
 #include "foundation/StringUtils.h"
+#include "tests/e2e/LessonDriving.h"
 #include "tests/e2e/PhoneClient.h"
 #include "tests/e2e/ProgramSession.h"
 #include "tests/support/ServiceFixture.h"
@@ -240,6 +241,31 @@ TEST_F(ClassroomServerTest, OnlineSignInChecksTheVersionAndTheServerAnswers)
     ASSERT_TRUE(StartAndSignIn());
     EXPECT_TRUE(ServiceSaw("/Version/check", kAnswerMs));
     EXPECT_EQ(0u, AskServerWithin(kAnswerMs).rfind("HTTP/1.1 ", 0)) << "the classroom server answers on 8888";
+    ExitClosesTheServer();
+}
+
+// Another program holds 8888 when the teacher signs in: the teacher is told, and the classroom server
+// starts by itself once the port is free, so that the phones reach the client and not the other program.
+TEST_F(ClassroomServerTest, APortHeldByAnotherProgramIsToldAndTakenOnceFree)
+{
+    SOCKET other = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in any = {};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(8888);
+    ASSERT_EQ(0, bind(other, reinterpret_cast<const sockaddr*>(&any), sizeof(any)));
+    ASSERT_EQ(0, listen(other, 4));
+
+    ASSERT_TRUE(StartAndSignIn());
+    const HWND box = E2E::WaitForDialog(
+        ProcessId(),
+        [](HWND dialog) { return WinDriver::ReadText(GetDlgItem(dialog, 0xFFFF)).find(L"8888") != std::wstring::npos; },
+        kAnswerMs);
+    closesocket(other);
+    ASSERT_NE(nullptr, box) << "the teacher is told";
+    EXPECT_NE(std::wstring::npos, WinDriver::ReadText(GetDlgItem(box, 0xFFFF)).find(L"占用"));
+    EXPECT_TRUE(WinDriver::Click(WinDriver::FindControl(box, L"Button", L"确定")));
+    EXPECT_EQ(0u, AskServerWithin(kAnswerMs).rfind("HTTP/1.1 ", 0)) << "the classroom server answers on 8888";
+    WinDriver::AnswerBox(ProcessId(), L"取消", kBoxWaitMs);
     ExitClosesTheServer();
 }
 

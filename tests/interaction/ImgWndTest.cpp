@@ -236,7 +236,8 @@ TEST_F(ImgWndTest, AMissingOrUnreadablePictureLeavesNoWindow)
     EXPECT_FALSE(unavailable.OpenShow());
     ASSERT_EQ(1u, boxes.Boxes().size());
     EXPECT_EQ(L"Olvix 客户端提示！", boxes.Boxes()[0].caption);
-    EXPECT_EQ(L"资源：丢失的图片 不可用！", boxes.Boxes()[0].text);
+    EXPECT_EQ(L"资源：丢失的图片 不可用！\n它的文件不在本机，从服务器下载也没有成功：请检查网络连接后再打开。",
+              boxes.Boxes()[0].text);
 
     const CourseResPtr broken = StoreMaterial("img-broken", L"坏图", L".png", std::string(4096, 'x'));
     ASSERT_TRUE(broken);

@@ -24,10 +24,11 @@ namespace {
 class RunFrame : public CLayeredFrame {
 public:
     explicit RunFrame(CInteractWnd* host) : CLayeredFrame(host) { }
-    bool StartAnswering() override { return ++starts > 0; }
+    bool StartAnswering() override { return !refusesStart && ++starts > 0; }
     bool StopAnswering() override { return ++stops > 0; }
     int starts = 0;
     int stops = 0;
+    bool refusesStart = false; // an exercise whose answers are stored
 };
 
 class InteractWndTest : public ::testing::Test {
@@ -106,6 +107,28 @@ TEST_F(InteractWndTest, AnsweringStartsOnceAndStopsOnce)
     auto document = WidgetTest::MakeOverlay();
     document->SendMessage(UWM_TOGGLE_ANSWERING);
     EXPECT_FALSE(document->IsAnswering());
+}
+
+// The remote's switch from the server's thread: a run started, then stopped, and a refused start is
+// reported as refused.
+TEST_F(InteractWndTest, TheRemotesAnsweringSwitchAnswersWhetherARunStartedOrStopped)
+{
+    const auto toggle = [this]() {
+        std::atomic<int> result{-1};
+        std::thread remote([this, &result]() { result = m_wnd->ToggleAnswering() ? 1 : 0; });
+        EXPECT_TRUE(InteractionTest::PumpUntil([&result]() { return result != -1; }, 4000));
+        remote.join();
+        return result.load();
+    };
+    EXPECT_EQ(1, toggle());
+    EXPECT_TRUE(m_wnd->IsAnswering());
+    EXPECT_EQ(1, toggle());
+    EXPECT_FALSE(m_wnd->IsAnswering());
+    Frame()->refusesStart = true;
+    EXPECT_EQ(0, toggle());
+    EXPECT_FALSE(m_wnd->IsAnswering());
+    EXPECT_EQ(1, Frame()->starts);
+    EXPECT_EQ(1, Frame()->stops);
 }
 
 TEST_F(InteractWndTest, TheBannersOfTheEndOfAnswering)

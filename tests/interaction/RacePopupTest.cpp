@@ -395,6 +395,56 @@ TEST_F(RacePopupTest, ARandomPickRecordsTheLastStudentShownOnce)
     EXPECT_EQ("2", stored[0]->type);
 }
 
+// The student who won the race or was picked is seen on the skin's own frames: the picture fills a good
+// part of the avatar circle and the name is written in the band below it.
+TEST_F(RacePopupTest, TheWinnerAndThePickedStudentAreShownWithPictureAndName)
+{
+    const Gdiplus::ARGB kFace = 0xFF20B040;
+    StudentList students;
+    for (const char* uid : {"s1", "s2"}) {
+        auto student = FakeRaceContext::Student(uid);
+        auto face = std::make_shared<Gdiplus::Bitmap>(200, 200, PixelFormat32bppARGB);
+        Gdiplus::Graphics(face.get()).Clear(Gdiplus::Color(kFace));
+        student->face_image = face;
+        students.push_back(student);
+    }
+    m_context->SetStudents(students);
+    struct Case {
+        const char* what;
+        CRacingDlg* popup;
+        int button;
+    } cases[] = {{"race winner", m_race.get(), ID_BTN_RACE}, {"picked student", m_pick.get(), ID_BTN_RANDOM}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowAndStart(c.popup, c.button);
+        if (c.popup == m_race.get()) {
+            ASSERT_TRUE(m_race->SetWinner(students[1]));
+        } else {
+            ASSERT_TRUE(InteractionTest::PumpUntil([&] { return m_pick->GetDisplay()->m_student != nullptr; }, 3000));
+            ASSERT_TRUE(m_pick->ClickStop());
+        }
+        InteractionTest::PumpMessages();
+        const CRandomWidget* display = c.popup->GetDisplay();
+        ASSERT_NE(nullptr, display->m_student);
+        m_wnd->Redraw();
+        const WidgetTest::BackBufferSnapshot pixels(*m_wnd);
+        int face = 0, ink = 0;
+        for (int y = display->m_y; y < display->m_y + display->m_h; ++y) {
+            for (int x = display->m_x; x < display->m_x + display->m_w; ++x) {
+                const uint32_t pixel = pixels.At(x, y);
+                if (pixel == kFace)
+                    ++face;
+                else if ((pixel >> 24) > 0xC0 && (pixel & 0xFF) < 0x40 && ((pixel >> 8) & 0xFF) < 0x40 &&
+                         ((pixel >> 16) & 0xFF) < 0x40)
+                    ++ink;
+            }
+        }
+        EXPECT_GE(face, 80 * 80) << "the picture";
+        EXPECT_GE(ink, 40) << "the name";
+        ASSERT_TRUE(m_wnd->GetFrame()->HidePopup(c.popup->m_id));
+    }
+}
+
 TEST_F(RacePopupTest, TheServersTogglesClickTheButtonsOfThePopupThisOverlayShows)
 {
     // Not shown here: nothing to click.
@@ -416,7 +466,8 @@ TEST_F(RacePopupTest, TheServersTogglesClickTheButtonsOfThePopupThisOverlayShows
 
     ASSERT_TRUE(m_wnd->GetFrame()->OnToolbarCommand(ID_BTN_RANDOM));
     EXPECT_TRUE(OnOtherThread([&] { toggled = m_wnd->ToggleRandomPick(); }));
-    InteractionTest::PumpFor(300);
+    // The stop records the last student drawn: wait for the first draw, which a busy machine delays.
+    EXPECT_TRUE(InteractionTest::PumpUntil([&] { return m_pick->GetDisplay()->m_student != nullptr; }, 3000));
     EXPECT_TRUE(m_pick->IsRunning());
     EXPECT_TRUE(OnOtherThread([&] { toggled = m_wnd->ToggleRandomPick(); }));
     InteractionTest::PumpMessages();

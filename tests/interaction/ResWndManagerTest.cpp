@@ -274,7 +274,39 @@ TEST_F(ManagerTest, ADocumentWhoseDownloadFailsLeavesOnlyItsMessage)
     EXPECT_EQ(0u, m_manager->GetWindowCount());
     EXPECT_EQ(nullptr, m_manager->GetCurrentRes());
     ASSERT_EQ(1u, m_windowBoxes.Boxes().size());
-    EXPECT_EQ(L"资源：资料fails 不可用！", m_windowBoxes.Boxes()[0].text);
+    EXPECT_EQ(L"资源：资料fails 不可用！\n它的文件不在本机，从服务器下载也没有成功：请检查网络连接后再打开。",
+              m_windowBoxes.Boxes()[0].text);
+}
+
+// What nothing on this machine can show says what is missing, instead of an empty page or nothing at all:
+// an Office document whose class no installed program serves, and a material for the browser when the
+// program's own browser is not there.
+TEST_F(ManagerTest, AResourceNothingHereCanShowSaysWhatIsMissing)
+{
+    const CourseResPtr document = ResWndTest::StoreMaterial("no-office", L"讲义", L".doc", "placeholder");
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(InteractionTest::WriteCompoundFile(GetCourseResCachePath(*document),
+                                                   L"{0BADC1A5-0000-4000-8000-000000000002}", "three pages"));
+    EXPECT_FALSE(m_manager->Open(document));
+    EXPECT_EQ(0u, m_manager->GetWindowCount()) << "no empty window is left";
+    ASSERT_EQ(1u, m_windowBoxes.Boxes().size());
+    EXPECT_NE(std::wstring::npos, m_windowBoxes.Boxes()[0].text.find(L"讲义"))
+        << Utils::WideToUtf8(m_windowBoxes.Boxes()[0].text);
+    EXPECT_NE(std::wstring::npos, m_windowBoxes.Boxes()[0].text.find(L"Office"));
+
+    const std::wstring browser = Utils::GetAppFolder() + L"Google Chrome\\chrome.exe";
+    ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(browser.c_str())) << "no bundled browser here";
+    for (const wchar_t* type : {L".mp4", L".txt", L".url"}) {
+        SCOPED_TRACE(Utils::WideToUtf8(type));
+        m_manager->boxes.clear();
+        const CourseResPtr material = ResWndTest::StoreMaterial("no-browser", L"微课", type, "bytes");
+        ASSERT_TRUE(material);
+        EXPECT_FALSE(m_manager->Open(material));
+        ASSERT_EQ(1u, m_manager->boxes.size());
+        EXPECT_NE(std::wstring::npos, m_manager->boxes[0].text.find(L"微课"));
+        EXPECT_NE(std::wstring::npos, m_manager->boxes[0].text.find(L"chrome.exe"));
+        EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), m_manager->boxes[0].type);
+    }
 }
 
 // The launch recorder stands in for the bundled browser; each start is a line of the log.

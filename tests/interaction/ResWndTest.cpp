@@ -279,7 +279,8 @@ TEST_F(DocWndTest, ACachedPdfOpensInItsViewerAndAnUnavailableOneLeavesOnlyAMessa
     COpenDocWnd unavailable(missing, &owner);
     EXPECT_FALSE(unavailable.OpenShow());
     ASSERT_EQ(1u, boxes.Boxes().size());
-    EXPECT_EQ(L"资源：一份很长很长的讲义 不可用！", boxes.Boxes()[0].text);
+    EXPECT_EQ(L"资源：一份很长很长的讲义 不可用！\n它的文件不在本机，从服务器下载也没有成功：请检查网络连接后再打开。",
+              boxes.Boxes()[0].text);
     EXPECT_EQ(L"Olvix 客户端提示！", boxes.Boxes()[0].caption);
     EXPECT_TRUE(owner.m_calls.empty());
     EXPECT_FALSE(unavailable.IsWindow());

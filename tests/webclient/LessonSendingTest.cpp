@@ -2,6 +2,10 @@
 
 #include "webclient/LessonSending.h"
 
+#include "datastore/DbManager.h"
+#include "foundation/DateUtils.h"
+
+#include <algorithm>
 #include <atomic>
 
 using namespace ServiceTesting;
@@ -85,6 +89,34 @@ TEST_F(LessonSendingTest, UnsentLessonsAreListedAndTheChosenOnesSent)
     EXPECT_EQ(1, m_client->QueryUnsentLessons(query));
     EXPECT_EQ(2u, query.lessons.size());
     EXPECT_EQ(2, calls.count.load());
+}
+
+// The service sends titles with character references ("&lt;春&gt;", "&quot;", "&#8364;"): the unsent
+// lessons read exactly as the day's lesson cards show the same lessons.
+TEST_F(LessonSendingTest, UnsentLessonTitlesAreDecodedAsTheLessonCardsShowThem)
+{
+    Control("today", {{"date", kFriday}});
+    ASSERT_TRUE(m_client->QueryCourseList(kClass60, std::string(kFriday) + " 00:00:00", ""))
+        << m_client->GetLastErrorText();
+    CourseList cards;
+    ASSERT_TRUE(
+        m_store->LoadCourses(kClass60, kTeacherUid, Utils::ToDayStartEpochString(Utils::DateTime{2024, 3, 15}), cards));
+    LessonList lessons;
+    LessonInfoCheckParam query;
+    query.classid = kClass60;
+    query.lessons = &lessons;
+    ASSERT_EQ(0, m_client->QueryUnsentLessons(query)) << m_client->GetLastErrorText();
+    ASSERT_FALSE(lessons.empty());
+    int withReference = 0;
+    for (const auto& lesson : lessons) {
+        const auto card = std::find_if(cards.begin(), cards.end(),
+                                       [&](const std::shared_ptr<CourseInfo>& c) { return c->id == lesson->kcid; });
+        ASSERT_NE(cards.end(), card) << lesson->kcid;
+        EXPECT_EQ((*card)->title, lesson->title);
+        if ((*card)->title.find_first_of("<\"&") != std::string::npos)
+            ++withReference;
+    }
+    EXPECT_GT(withReference, 0) << "the day's titles carry character references";
 }
 
 TEST_F(LessonSendingTest, HomeworkCountsGoIntoTheStore)

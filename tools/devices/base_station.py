@@ -9,7 +9,7 @@ KEY_CODES = 15
 
 class BaseStation(simulator.Simulator):
     def round_bytes(self):
-        pairs = self.values(lambda number, device: number, lambda: self.random.randrange(KEY_CODES))
+        pairs = self.values(lambda number: number, lambda: self.random.randrange(KEY_CODES))
         return [frames.press(int(card), int(key)) for card, key in pairs]
 
 

@@ -31,7 +31,8 @@ class DeviceService(simulator.Simulator):
         return state["opened"]
 
     def round_bytes(self):
-        pairs = self.values(lambda number, device: device, lambda: self.random.choice(ANSWERS))
+        # An answer device reports the student's card, as the program looks students up by it.
+        pairs = self.values(lambda number: str(number), lambda: self.random.choice(ANSWERS))
         return [frames.answer(card, text) for card, text in pairs]
 
 

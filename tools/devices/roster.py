@@ -10,10 +10,10 @@ import fixtures  # noqa: E402  (the stand-in's data set)
 
 
 def class_cards(bjid, count=None):
-    """(card number, answer-device id) of the class's students, at most count of them."""
+    """The card numbers of the class's students, at most count of them."""
     _, cls = fixtures.class_by_id(str(bjid))
     if cls is None:
         raise SystemExit("no class %s in the stand-in's data set" % bjid)
     students = fixtures.students(str(bjid), "http://127.0.0.1")
-    cards = [(int(s["card"]), s["device"]) for s in students]
+    cards = [int(s["card"]) for s in students]
     return cards if count is None else cards[:count]

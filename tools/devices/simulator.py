@@ -122,10 +122,10 @@ class Simulator:
 
     def values(self, ident, make_random):
         """(card, value) pairs of one round: the script's lines in order, or each card of the class (as
-        ident takes it from its card number and answer-device id) with a random value."""
+        ident takes it from its card number) with a random value."""
         if self.script is not None:
             return [(card, value.strip()) for card, value in self.script]
-        return [(ident(*card), make_random()) for card in self.cards]
+        return [(ident(card), make_random()) for card in self.cards]
 
     def new_client(self):
         return {}

@@ -1019,9 +1019,17 @@ def anchor_arrow():
     return canvas
 
 
-def tile_back(color):
-    canvas = panel(100, 120, 10, color, 0.95)
-    canvas.paint(WHITE, circle_sdf(50, 48, 32), None, 0.35)
+# The race and random-pick display draws the student inside its avatar frame, 52, 40, 45 and 42 pixels in
+# from the frame's left, top, right and bottom, with a 110-pixel name band at the bottom of that circle:
+# the frame must leave room for a picture above the band. The blinking frames take the same place.
+AVATAR_FRAME = (300, 300)
+AVATAR_CIRCLE = (52 + (AVATAR_FRAME[0] - 52 - 45) / 2.0, 40 + (AVATAR_FRAME[1] - 40 - 42) / 2.0)
+
+
+def avatar_frame(color):
+    width, height = AVATAR_FRAME
+    canvas = panel(width, height, 16, color, 0.95)
+    canvas.paint(WHITE, circle_sdf(AVATAR_CIRCLE[0], AVATAR_CIRCLE[1], (width - 52 - 45) / 2.0), None, 0.35)
     return canvas
 
 
@@ -1034,10 +1042,11 @@ def scene(glyph, color):
 
 
 def racing(phase):
-    canvas = Canvas(120, 120)
-    canvas.paint((232, 120, 20), circle_sdf(60, 60, 56), None, 0.95)
-    canvas.paint(WHITE, ring_sdf(60, 60, 50 - 8 * phase, 4), None, 0.8)
-    g_bolt(canvas, 60, 60, 80, WHITE)
+    canvas = Canvas(*AVATAR_FRAME)
+    cx, cy = AVATAR_CIRCLE
+    canvas.paint((232, 120, 20), circle_sdf(cx, cy, 120), None, 0.95)
+    canvas.paint(WHITE, ring_sdf(cx, cy, 106 - 16 * phase, 6), None, 0.8)
+    g_bolt(canvas, cx, cy, 160, WHITE)
     return canvas
 
 
@@ -1115,8 +1124,8 @@ INTERACTIVE_IMAGES = {
     "设置音乐背景.png": lambda: panel(200, 120, 10, (40, 40, 40), 0.85),
     "抢答背景.png": popup_frame,
     "箭头.png": anchor_arrow,
-    "头像背景1.png": lambda: tile_back((8, 173, 218)),
-    "头像背景2.png": lambda: tile_back((232, 120, 20)),
+    "头像背景1.png": lambda: avatar_frame((8, 173, 218)),
+    "头像背景2.png": lambda: avatar_frame((232, 120, 20)),
     "抢答环节.png": lambda: scene(g_bolt, (232, 120, 20)),
     "随机环节.png": lambda: scene(g_dice, (8, 173, 218)),
     # GDI+ reads a picture by its content, so the default face is a PNG under its traditional name.
