@@ -101,11 +101,10 @@ TEST_F(LessonSendingTest, UnsentLessonTitlesAreDecodedAsTheLessonCardsShowThem)
     CourseList cards;
     ASSERT_TRUE(
         m_store->LoadCourses(kClass60, kTeacherUid, Utils::ToDayStartEpochString(Utils::DateTime{2024, 3, 15}), cards));
-    LessonList lessons;
     LessonInfoCheckParam query;
     query.classid = kClass60;
-    query.lessons = &lessons;
     ASSERT_EQ(0, m_client->QueryUnsentLessons(query)) << m_client->GetLastErrorText();
+    const LessonList lessons = query.lessons;
     ASSERT_FALSE(lessons.empty());
     int withReference = 0;
     for (const auto& lesson : lessons) {
