@@ -12,6 +12,8 @@ namespace E2E {
 namespace {
 
 const DWORD kPollMs = 100;
+// The static text of a message box has this control id.
+const int kMessageBoxTextId = 0xFFFF;
 const DWORD kStartMs = 30000;
 const DWORD kStepMs = 20000;
 const int kLoginButtonId = 150;
@@ -167,14 +169,27 @@ HWND OpenRow(DWORD processId, HWND row, DWORD timeoutMs, std::wstring* message)
     const LPARAM title = MAKELPARAM(kRowTitleX, box.bottom / 2);
     PostMessageW(row, WM_LBUTTONDOWN, MK_LBUTTON, title);
     PostMessageW(row, WM_LBUTTONUP, 0, title);
-    WinDriver::WindowQuery query;
-    query.className = kResourceWindowClass;
-    query.processId = processId;
-    query.visibleOnly = true;
-    const HWND window = WinDriver::WaitForWindow(query, timeoutMs);
-    if (window == nullptr)
-        WinDriver::AnswerBox(processId, L"确定", 1000, message);
-    return window;
+    WinDriver::WindowQuery windows;
+    windows.className = kResourceWindowClass;
+    windows.processId = processId;
+    windows.visibleOnly = true;
+    WinDriver::WindowQuery boxes = windows;
+    boxes.className = L"#32770";
+    // A resource that cannot be shown says so in a box instead of a window: either ends the wait.
+    for (const ULONGLONG deadline = GetTickCount64() + timeoutMs;;) {
+        const std::vector<HWND> opened = WinDriver::FindWindows(windows);
+        if (!opened.empty())
+            return opened.front();
+        const std::vector<HWND> dialogs = WinDriver::FindWindows(boxes);
+        // A message box, not the lesson window (a dialog too): the box's text has this control id.
+        const bool told = std::any_of(dialogs.begin(), dialogs.end(),
+                                      [](HWND dialog) { return GetDlgItem(dialog, kMessageBoxTextId) != nullptr; });
+        if (told || GetTickCount64() >= deadline) {
+            WinDriver::AnswerBox(processId, L"确定", 1000, message);
+            return nullptr;
+        }
+        Sleep(kPollMs);
+    }
 }
 
 OpenedExercise OpenOtherDayExercise(DWORD processId, HWND lesson, int number, DWORD stepMs)

@@ -21,7 +21,7 @@ namespace {
 
 const DWORD kStepMs = 20000;
 const DWORD kEndMs = 30000;
-// The week bar's Monday: it always has lessons, its first card a homework whose second row is a ".pdf".
+// The week bar's Monday: it always has lessons, and its first card's materials include a ".pdf".
 const int kMondayButtonId = 301;
 const int kRowCheckBoxId = 1058;
 const std::size_t kLeastRows = 9;
@@ -50,7 +50,7 @@ std::vector<int> CountScreenColours(const std::vector<COLORREF>& colours)
 
 class PhotoProjectionTest : public E2E::LessonSession {
 protected:
-    // Monday's homework, its ".pdf" calendar opened from its row: the document window.
+    // A material of Monday's first card opened from its row: the document window.
     HWND OpenMondayDocument(HWND lesson) const
     {
         const HWND monday = E2E::DescendantById(lesson, kMondayButtonId);
@@ -71,12 +71,17 @@ protected:
             ADD_FAILURE() << "Monday's rows: " << rows.size();
             return nullptr;
         }
-        std::wstring message;
-        const HWND window = E2E::OpenRow(ProcessId(), rows[1], kStepMs, &message);
-        if (window == nullptr)
-            ADD_FAILURE() << rows.size() << " rows, no document window; message: \"" << Utils::WideToUtf8(message)
-                          << "\"";
-        return window;
+        // The first of the materials that this machine can show: an Office document or a video says what
+        // is missing instead.
+        std::string told;
+        for (HWND row : rows) {
+            std::wstring message;
+            if (const HWND window = E2E::OpenRow(ProcessId(), row, kStepMs, &message))
+                return window;
+            told += " \"" + Utils::WideToUtf8(message) + "\"";
+        }
+        ADD_FAILURE() << rows.size() << " rows, no document window; messages:" << told;
+        return nullptr;
     }
 
     // The teacher's phone posts the photos, again while the server refuses (its UI thread busy): the reply's body.
