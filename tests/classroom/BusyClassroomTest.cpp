@@ -17,6 +17,8 @@
 
 namespace {
 
+using ServiceTesting::ClassQuery;
+using ServiceTesting::IsWholeReply;
 using ServiceTesting::kClass60;
 using ServiceTesting::kFriday;
 using ServiceTesting::kFridayLesson;
@@ -33,19 +35,6 @@ const DWORD kBusyMs = 3000;
 const int kBusySpells = 3;
 // Far beyond what the load takes on a machine twice as slow as a loaded CI machine.
 const DWORD kRunLimitMs = 120000;
-
-std::string Query(const std::string& path, const std::string& rest)
-{
-    return "/" + path + "?classid=" + std::string(kClass60) + rest;
-}
-
-// A reply of the classroom interface: one JSON object carrying "status".
-bool IsWhole(const ServerTest::RawReply& reply)
-{
-    const std::string& body = reply.body;
-    return reply.replied && reply.status == 200 && body.size() >= 2 && body.front() == '{' && body.back() == '}' &&
-        body.find("\"status\":\"") != std::string::npos;
-}
 
 class BusyClassroomTest : public ServiceTesting::ClassroomHost { };
 
@@ -68,14 +57,14 @@ TEST_F(BusyClassroomTest, SixtyPhonesAndTheRemoteAreAnsweredWholeWhileTheUiThrea
             const std::string uid = StudentUid(i);
             const int answerAt = static_cast<int>(random() % kPulsesPerPhone);
             for (int pulse = 0; pulse < kPulsesPerPhone; ++pulse) {
-                const ServerTest::RawReply reply = ServerTest::Get(Port(), Query("pulse", "&uid=" + uid), 30000);
+                const ServerTest::RawReply reply = ServerTest::Get(Port(), ClassQuery("pulse", "&uid=" + uid), 30000);
                 if (reply.status != 200 || reply.body != "{\"status\":\"1\"}")
                     note("pulse of " + uid + ": " + std::to_string(reply.status) + " " + reply.body);
                 if (pulse == answerAt) {
                     const ServerTest::RawReply answer = ServerTest::Get(
                         Port(),
-                        Query("myanswer",
-                              "&xsid=" + uid + "&xtid=" + kMultipleChoice + "&kcid=" + kFridayLesson + "&xsda=BA"),
+                        ClassQuery("myanswer",
+                                   "&xsid=" + uid + "&xtid=" + kMultipleChoice + "&kcid=" + kFridayLesson + "&xsda=BA"),
                         30000);
                     std::lock_guard<std::mutex> guard(lock);
                     answerReplies[uid] = std::to_string(answer.status) + " " + answer.body;
@@ -88,15 +77,15 @@ TEST_F(BusyClassroomTest, SixtyPhonesAndTheRemoteAreAnsweredWholeWhileTheUiThrea
     std::atomic<int> remoteReplies{0};
     std::thread remote([&] {
         const std::string reads[] = {
-            Query("tchinfo", ""),
-            Query("kcdetail", "&kcid=" + std::string(kFridayLesson) + "&date=" + kFriday),
-            Query("interact", "&cmdname=xtinfo"),
-            Query("interact", "&cmdname=dtinfo"),
+            ClassQuery("tchinfo", ""),
+            ClassQuery("kcdetail", "&kcid=" + std::string(kFridayLesson) + "&date=" + kFriday),
+            ClassQuery("interact", "&cmdname=xtinfo"),
+            ClassQuery("interact", "&cmdname=dtinfo"),
         };
         while (phonesLeft > 0) {
             for (const std::string& target : reads) {
                 const ServerTest::RawReply reply = ServerTest::Get(Port(), target, 30000);
-                if (!IsWhole(reply))
+                if (!IsWholeReply(reply))
                     note(target + ": " + std::to_string(reply.status) + " " + reply.body);
                 ++remoteReplies;
             }

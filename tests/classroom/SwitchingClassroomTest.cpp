@@ -20,6 +20,8 @@
 
 namespace {
 
+using ServiceTesting::ClassQuery;
+using ServiceTesting::IsWholeReply;
 using ServiceTesting::kClass60;
 using ServiceTesting::kFriday;
 using ServiceTesting::kFridayLesson;
@@ -38,19 +40,6 @@ const int kBusySpells = 3;
 // Far beyond what the load takes on a machine twice as slow as a loaded CI machine.
 const DWORD kRunLimitMs = 180000;
 const DWORD kRequestLimitMs = 30000;
-
-std::string Query(const std::string& path, const std::string& rest)
-{
-    return "/" + path + "?classid=" + std::string(kClass60) + rest;
-}
-
-// A reply of the classroom interface: one JSON object carrying "status".
-bool IsWhole(const ServerTest::RawReply& reply)
-{
-    const std::string& body = reply.body;
-    return reply.replied && reply.status == 200 && body.size() >= 2 && body.front() == '{' && body.back() == '}' &&
-        body.find("\"status\":\"") != std::string::npos;
-}
 
 // Every value of `field` in the reply; a lesson's id carries its class and day, a row its lesson's id.
 std::vector<std::string> ValuesOf(const std::string& body, const std::string& field)
@@ -95,14 +84,14 @@ TEST_F(SwitchingClassroomTest, PhonesAndTheRemoteGetWholeRepliesOfOneLessonWhile
             const int answerAt = static_cast<int>(random() % kPulsesPerPhone);
             for (int pulse = 0; pulse < kPulsesPerPhone; ++pulse) {
                 const ServerTest::RawReply reply =
-                    ServerTest::Get(Port(), Query("pulse", "&uid=" + uid), kRequestLimitMs);
+                    ServerTest::Get(Port(), ClassQuery("pulse", "&uid=" + uid), kRequestLimitMs);
                 if (reply.status != 200 || reply.body != "{\"status\":\"1\"}")
                     note("pulse of " + uid + ": " + std::to_string(reply.status) + " " + reply.body);
                 if (pulse == answerAt) {
                     const ServerTest::RawReply answer = ServerTest::Get(
                         Port(),
-                        Query("myanswer",
-                              "&xsid=" + uid + "&xtid=" + kMultipleChoice + "&kcid=" + kFridayLesson + "&xsda=BA"),
+                        ClassQuery("myanswer",
+                                   "&xsid=" + uid + "&xtid=" + kMultipleChoice + "&kcid=" + kFridayLesson + "&xsda=BA"),
                         kRequestLimitMs);
                     std::lock_guard<std::mutex> guard(lock);
                     answerReplies[uid] = std::to_string(answer.status) + " " + answer.body;
@@ -122,28 +111,28 @@ TEST_F(SwitchingClassroomTest, PhonesAndTheRemoteGetWholeRepliesOfOneLessonWhile
         const std::string lessons[] = {kFridayLesson, kSecondLesson};
         while (phonesLeft > 0) {
             const std::string day = days[random() % 2];
-            const std::string courses = Query("getcourse", "&date=" + day);
+            const std::string courses = ClassQuery("getcourse", "&date=" + day);
             ServerTest::RawReply reply = ServerTest::Get(Port(), courses, kRequestLimitMs);
-            if (!IsWhole(reply))
+            if (!IsWholeReply(reply))
                 note(courses + ": " + std::to_string(reply.status) + " " + reply.body);
             for (const std::string& id : ValuesOf(reply.body, "id")) {
                 if (id.rfind(std::string(kClass60) + DayDigits(day), 0) != 0)
                     note(courses + ": lesson " + id + " of another day");
             }
             const std::string lesson = lessons[random() % 2];
-            const std::string rows = Query("kcdetail", "&kcid=" + lesson + "&date=" + kFriday);
+            const std::string rows = ClassQuery("kcdetail", "&kcid=" + lesson + "&date=" + kFriday);
             reply = ServerTest::Get(Port(), rows, kRequestLimitMs);
-            if (!IsWhole(reply))
+            if (!IsWholeReply(reply))
                 note(rows + ": " + std::to_string(reply.status) + " " + reply.body);
             for (const std::string& kcid : ValuesOf(reply.body, "kcid")) {
                 if (kcid != lesson)
                     note(rows + ": a row of lesson " + kcid);
             }
             for (const std::string& target :
-                 {Query("interact", "&cmdname=xtinfo"), Query("interact", "&cmdname=dtinfo"),
-                  Query("interact", "&cmdname=openxtgroup")}) {
+                 {ClassQuery("interact", "&cmdname=xtinfo"), ClassQuery("interact", "&cmdname=dtinfo"),
+                  ClassQuery("interact", "&cmdname=openxtgroup")}) {
                 reply = ServerTest::Get(Port(), target, kRequestLimitMs);
-                if (!IsWhole(reply))
+                if (!IsWholeReply(reply))
                     note(target + ": " + std::to_string(reply.status) + " " + reply.body);
             }
             remoteReplies += 5;

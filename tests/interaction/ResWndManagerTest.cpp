@@ -283,7 +283,7 @@ TEST_F(ManagerTest, ADocumentWhoseDownloadFailsLeavesOnlyItsMessage)
 // program's own browser is not there.
 TEST_F(ManagerTest, AResourceNothingHereCanShowSaysWhatIsMissing)
 {
-    const CourseResPtr document = ResWndTest::StoreMaterial("no-office", L"讲义", L".doc", "placeholder");
+    const CourseResPtr document = ResWndTest::StoreMaterial("no-office", L"讲义", L".doc", "a lesson handout");
     ASSERT_TRUE(document);
     ASSERT_TRUE(InteractionTest::WriteCompoundFile(GetCourseResCachePath(*document),
                                                    L"{0BADC1A5-0000-4000-8000-000000000002}", "three pages"));

@@ -31,6 +31,18 @@ std::string StudentUid(int number)
     return std::string(kClass60) + digits;
 }
 
+std::string ClassQuery(const std::string& path, const std::string& rest)
+{
+    return "/" + path + "?classid=" + std::string(kClass60) + rest;
+}
+
+bool IsWholeReply(const ServerTest::RawReply& reply)
+{
+    const std::string& body = reply.body;
+    return reply.replied && reply.status == 200 && body.size() >= 2 && body.front() == '{' && body.back() == '}' &&
+        body.find("\"status\":\"") != std::string::npos;
+}
+
 void ClassroomHost::SetUp()
 {
     AnswerServiceTest::SetUp();

@@ -39,6 +39,11 @@ namespace ServiceTesting {
 extern const int kClassSize;
 std::string StudentUid(int number);
 
+// A request of the class's phones or remote: "/<path>?classid=7001<rest>".
+std::string ClassQuery(const std::string& path, const std::string& rest);
+// A whole reply of the classroom interface: HTTP 200 with one JSON object carrying "status".
+bool IsWholeReply(const ServerTest::RawReply& reply);
+
 class ClassroomHost : public AnswerServiceTest {
 protected:
     void SetUp() override;
