@@ -226,7 +226,9 @@ TEST_F(RemoteControlTest, TheRemoteBuildsTheGroupRunsAnExerciseAndShowsChartReso
     for (const auto& phone : sent)
         EXPECT_EQ(kTaken, answer(phone)) << phone.first;
     EXPECT_EQ("{\"status\":\"1\"}", Act("dtstate&stu=0")) << "collecting";
-    ASSERT_EQ(kTaken, Ask("/startset?stop=1" + teacher).body);
+    // The remote's switch is refused while it comes too soon after the start: it asks again.
+    ASSERT_TRUE(WaitUntil([&] { return Ask("/startset?stop=1" + teacher).body == kTaken; }, kStepMs))
+        << "the stop was taken";
     EXPECT_TRUE(WaitUntil([&] { return answer(*sent.begin()) == kNotTaken; }, kStepMs)) << "the run stopped";
 
     // The run ended on its chart: the remote hides it and shows it again.
