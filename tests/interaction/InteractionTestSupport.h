@@ -29,6 +29,10 @@ template<typename Predicate> bool PumpUntil(Predicate done, DWORD timeoutMs = 50
     return true;
 }
 
+// How long a reply of the stand-in service, fetched by a worker and posted back, may take: on a loaded
+// two-core machine the fetch alone has taken over 10 s.
+const DWORD kServiceReplyWaitMs = 30000;
+
 // Pumps for `ms` milliseconds.
 void PumpFor(DWORD ms);
 
