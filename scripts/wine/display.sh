@@ -1,9 +1,28 @@
-# Starts Xvfb at the fixed screen size that full-screen window tests rely on, unless a display is set
-# (sourced; olvix_stop_display also ends the current prefix's wineserver).
+# Starts Xvfb at the fixed screen size that full-screen window tests rely on, with the test display's
+# window manager (tools/display/state_keeper_wm.c), unless a display is set (sourced; olvix_stop_display
+# also ends the current prefix's wineserver).
 OLVIX_XVFB_PID=
+OLVIX_WM_PID=
+
+# The window manager is built for this machine once per version of its source, beside the libraries.
+olvix_window_manager() {
+  local source=$OLVIX_ROOT/tools/display/state_keeper_wm.c
+  local binary
+  binary=$OLVIX_CACHE/tools/state_keeper_wm-$(sha256sum "$source" | cut -c1-12)
+  if [ ! -x "$binary" ]; then
+    mkdir -p "$OLVIX_CACHE/tools"
+    (
+      flock 9
+      [ -x "$binary" ] || { gcc -O2 -o "$binary.tmp" "$source" -lX11 && mv "$binary.tmp" "$binary"; }
+    ) 9>"$OLVIX_CACHE/tools/.lock" || olvix_die "could not build the test display's window manager"
+  fi
+  printf '%s' "$binary"
+}
 
 olvix_start_display() {
   [ -n "${DISPLAY:-}" ] && return 0
+  local manager
+  manager=$(olvix_window_manager)
   # Xvfb picks a free display number itself and writes it once it accepts clients, so that displays
   # started side by side (one per test sandbox) never race for one number.
   local number_file
@@ -12,19 +31,32 @@ olvix_start_display() {
   OLVIX_XVFB_PID=$!
   local tries
   for tries in $(seq 100); do
-    if [ -s "$number_file" ]; then
-      export DISPLAY=":$(tr -d '[:space:]' <"$number_file")"
-      rm -f "$number_file"
-      return 0
-    fi
+    [ -s "$number_file" ] && break
     kill -0 "$OLVIX_XVFB_PID" 2>/dev/null || break
     sleep 0.1
   done
+  [ -s "$number_file" ] || { rm -f "$number_file"; olvix_die "Xvfb did not start within 10 s"; }
+  export DISPLAY=":$(tr -d '[:space:]' <"$number_file")"
   rm -f "$number_file"
-  olvix_die "Xvfb did not start within 10 s"
+  # The manager's output goes nowhere: a caller reading ours (CTest) must not wait for it to end.
+  local ready
+  ready=$(mktemp -u)
+  "$manager" "$ready" </dev/null >/dev/null 2>&1 &
+  OLVIX_WM_PID=$!
+  for tries in $(seq 100); do
+    [ -e "$ready" ] && break
+    kill -0 "$OLVIX_WM_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -e "$ready" ] || olvix_die "the test display's window manager did not start within 10 s"
+  rm -f "$ready"
 }
 
 olvix_stop_display() {
   "$OLVIX_WINESERVER" -k >/dev/null 2>&1 || true
-  if [ -n "$OLVIX_XVFB_PID" ]; then kill "$OLVIX_XVFB_PID" 2>/dev/null || true; wait "$OLVIX_XVFB_PID" 2>/dev/null || true; fi
+  local pid
+  for pid in $OLVIX_WM_PID $OLVIX_XVFB_PID; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
 }
