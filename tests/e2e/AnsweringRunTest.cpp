@@ -35,6 +35,11 @@ const int kClassSize = 60;
 // is A.
 const int kSingleChoice = 0;
 const char kCorrectLetter[] = "A";
+// Its multiple choice is the next ("x<kcid>1"), whose correct answer is A, B and D.
+const int kMultipleChoice = 1;
+// The class's students come this late from the service: a run started soon after the class is chosen
+// starts while they are on their way. Within the client's limit for a reply (6 s).
+const char kSlowStudentsSeconds[] = "4";
 const char kTaken[] = "{\"status\":\"1\"}";
 const char kNotTaken[] = "{\"status\":\"0\"}";
 
@@ -129,15 +134,70 @@ protected:
     static std::vector<std::map<std::string, std::string>> UploadedRuns(const std::string& xtid)
     {
         std::vector<std::map<std::string, std::string>> runs;
+        for (const auto& upload : UploadedExerciseRuns()) {
+            EXPECT_EQ(xtid, upload.first);
+            runs.push_back(upload.second);
+        }
+        return runs;
+    }
+
+    // The same with the exercise each upload names.
+    static std::vector<std::pair<std::string, std::map<std::string, std::string>>> UploadedExerciseRuns()
+    {
+        std::vector<std::pair<std::string, std::map<std::string, std::string>>> runs;
         const Json::Value uploads = ServiceTesting::Control("uploads", {{"kind", "answers"}});
         for (const Json::Value& upload : uploads["data"]) {
-            EXPECT_EQ(xtid, upload["xtid"].asString());
             std::map<std::string, std::string> sent;
             for (const Json::Value& answer : upload["answers"])
                 sent[answer["uid"].asString()] = answer["sxda"].asString();
-            runs.push_back(sent);
+            runs.emplace_back(upload["xtid"].asString(), sent);
         }
         return runs;
+    }
+
+    // Every student of the class with the letter they answer exercise `number` with, spread over A to D.
+    static std::map<std::string, std::string> ClassLetters(int number)
+    {
+        std::map<std::string, std::string> letters;
+        for (int n = 1; n <= kClassSize; ++n)
+            letters[Utils::FormatString("70010%02d", n)] = std::string(1, "DBCA"[(n + number) % 4]);
+        return letters;
+    }
+
+    // The remote starts a run of the open exercise; as soon as the answer apps see it running, every
+    // phone sends its student's letters at once, each on a thread of its own. The phones' last replies,
+    // uid to body (a request the server refused unread is sent again, as the phones do); empty when the
+    // run did not start.
+    static std::map<std::string, std::string> AnswerAtOnce(const std::string& answerRoute,
+                                                           const std::map<std::string, std::string>& letters)
+    {
+        std::map<std::string, std::string> replies;
+        const ULONGLONG deadline = GetTickCount64() + kStepMs;
+        while (E2E::AskServed("/startset?time=3" + Teacher(), kStepMs).body != kTaken) {
+            if (GetTickCount64() >= deadline)
+                return replies;
+            Sleep(600);
+        }
+        // The answer apps ask whether answering runs before they answer.
+        const std::string state = "/interact?cmdname=dtstate&stu=1&classid=7001&uid=" + letters.begin()->first;
+        while (E2E::AskServed(state).body != kTaken) {
+            if (GetTickCount64() >= deadline)
+                return replies;
+            Sleep(100);
+        }
+        std::vector<std::string> bodies(letters.size());
+        std::vector<std::thread> phones;
+        for (const auto& student : letters) {
+            std::string& body = bodies[phones.size()];
+            const std::string target = answerRoute + "&xsid=" + student.first + "&xsda=" + student.second;
+            phones.emplace_back([&body, target] { body = E2E::AskServed(target, kBurstReplyWaitMs).body; });
+        }
+        for (std::thread& phone : phones)
+            phone.join();
+        size_t i = 0;
+        for (const auto& student : letters)
+            replies[student.first] = bodies[i++];
+        return replies;
     }
 
     // The service takes a choice as the ids of the chosen options: the stand-in names option A "<xtid>o1".
@@ -292,6 +352,66 @@ TEST_F(AnsweringRunTest, AClassOfPhonesAnswersAChoiceExerciseAndTheRunIsStoredAn
         ASSERT_NE(answers.end(), found) << student.first;
         EXPECT_EQ(student.second, found->second.first) << student.first;
         EXPECT_EQ(student.second == kCorrectLetter ? "1" : "0", found->second.second) << student.first;
+    }
+}
+
+// The remote starts the first run at once after the class is chosen, while the class's students may still
+// be on their way from the service: sixty phones answering within its first second are all taken (none is
+// told its student is not in the class), and the run is stored and sent once. So is the first run after
+// another class was taught and the class chosen again.
+TEST_F(AnsweringRunTest, EveryAnswerOfTheFirstRunAfterChoosingTheClassIsTakenAlsoWhenChosenAgain)
+{
+    ServiceTesting::Fault("/Class/students", "slow", -1, {{"delay", kSlowStudentsSeconds}});
+    struct Run {
+        std::string xtid;
+        const char* correct;
+        std::map<std::string, std::string> kept;
+    };
+    std::vector<Run> runs;
+    HWND lesson = TeachTheClass();
+    ASSERT_NE(nullptr, lesson);
+    for (const int number : {kSingleChoice, kMultipleChoice}) {
+        SCOPED_TRACE(number == kSingleChoice ? "first choice of the class" : "chosen again");
+        if (number != kSingleChoice) {
+            lesson = E2E::TeachAnotherClass(ProcessId(), lesson, L"初一(2)班", kStepMs);
+            ASSERT_NE(nullptr, lesson) << "the other class";
+            lesson = E2E::TeachAnotherClass(ProcessId(), lesson, L"初一(1)班", kStepMs);
+            ASSERT_NE(nullptr, lesson) << "the class again";
+        }
+        const E2E::OpenedExercise run = E2E::OpenOtherDayExercise(ProcessId(), lesson, number, kStepMs);
+        ASSERT_NE(nullptr, run.window) << run.failure;
+        const std::string answerRoute = "/myanswer?classid=7001&xtid=" + run.xtid + "&kcid=" + run.kcid;
+        const std::map<std::string, std::string> kept = ClassLetters(number);
+        const std::map<std::string, std::string> replies = AnswerAtOnce(answerRoute, kept);
+        ASSERT_EQ(kept.size(), replies.size()) << "the run started";
+        for (const auto& reply : replies)
+            EXPECT_EQ(kTaken, reply.second) << reply.first;
+        ASSERT_TRUE(StopRun(answerRoute + "&xsid=7001003&xsda=" + kept.at("7001003"))) << "an answer after the stop";
+        runs.push_back({run.xtid, number == kSingleChoice ? kCorrectLetter : "ABD", kept});
+        const ULONGLONG uploadDeadline = GetTickCount64() + kStepMs;
+        while (ServiceTesting::Requests("/Class/answer").size() < runs.size() && GetTickCount64() < uploadDeadline)
+            Sleep(200);
+    }
+
+    EXPECT_EQ(0, RunProgram(L"-exit", kEndMs));
+    EXPECT_EQ(0, WaitExit(kEndMs));
+    const auto uploads = UploadedExerciseRuns();
+    ASSERT_EQ(runs.size(), uploads.size()) << "each run sent once";
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Run& run = runs[i];
+        SCOPED_TRACE(run.xtid);
+        EXPECT_EQ(run.xtid, uploads[i].first);
+        EXPECT_EQ(AsOptionIds(run.kept, run.xtid), uploads[i].second);
+        EXPECT_EQ("2", UploadMark(run.xtid));
+        int stored = 0;
+        const auto answers = StoredAnswers(run.xtid, &stored);
+        EXPECT_EQ(kClassSize, stored) << "one row per student";
+        for (const auto& student : run.kept) {
+            const auto found = answers.find(student.first);
+            ASSERT_NE(answers.end(), found) << student.first;
+            EXPECT_EQ(student.second, found->second.first) << student.first;
+            EXPECT_EQ(student.second == run.correct ? "1" : "0", found->second.second) << student.first;
+        }
     }
 }
 

@@ -129,6 +129,16 @@ HWND SignInAndTeach(DWORD processId, HWND login, const std::wstring& account, co
     return TeachClass(processId, client, kTeachTileId, className, stepMs);
 }
 
+HWND TeachAnotherClass(DWORD processId, HWND lesson, const std::wstring& className, DWORD stepMs)
+{
+    PostMessageW(lesson, WM_SYSCOMMAND, SC_CLOSE, 0);
+    if (!WinDriver::WaitGone(lesson, stepMs))
+        return nullptr;
+    const HWND client = WaitForDialog(
+        processId, [](HWND wnd) { return DescendantById(wnd, kTeachTileId) != nullptr; }, stepMs);
+    return client == nullptr ? nullptr : TeachClass(processId, client, kTeachTileId, className, stepMs);
+}
+
 SYSTEMTIME OtherSchoolDay()
 {
     SYSTEMTIME now;

@@ -45,6 +45,10 @@ std::vector<std::string> LessonResourceIds(const std::string& kcid, const std::s
 // came instead (which is answered) in `message`.
 HWND OpenRow(DWORD processId, HWND row, DWORD timeoutMs, std::wstring* message);
 
+// Closes the lesson window `lesson` and, in the client dialog that comes back, teaches the class whose
+// button names `className`: its lesson window, else null. Each step waits up to `stepMs`.
+HWND TeachAnotherClass(DWORD processId, HWND lesson, const std::wstring& className, DWORD stepMs);
+
 // An exercise of another school day's first lesson, as the teacher's remote and a click open it.
 struct OpenedExercise {
     std::string kcid;
