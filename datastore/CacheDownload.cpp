@@ -26,6 +26,9 @@ public:
         // The transfer's own last report comes before the check and the rename.
         if (m_transferFinished)
             return;
+        // The transfer pauses the relay; the owner, whom the windows ask, learns it at the next call
+        // (libcurl keeps calling while a transfer is paused).
+        m_owner->m_transferPaused = m_transferPaused.load();
         m_owner->OnProgress(name, percent >= 100 ? 99 : percent, total);
         const int wish = m_owner->m_transferControl.load();
         if (wish != ControlNone)
