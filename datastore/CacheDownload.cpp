@@ -119,7 +119,7 @@ bool IsPlausibleDownload(const std::wstring& path)
 }
 
 bool DownloadToFile(Utils::CProgressCallback* progress, const std::wstring& url, const std::wstring& target,
-                    const DownloadCheck& check)
+                    const DownloadCheck& check, long overallSeconds)
 {
     if (progress) {
         if (IsCancelRequested(progress)) {
@@ -143,9 +143,11 @@ bool DownloadToFile(Utils::CProgressCallback* progress, const std::wstring& url,
     int result = -1;
     if (progress) {
         TransferRelay relay(progress);
-        result = Utils::HttpDownloadFile(std::string(), Utils::WideToUtf8(url), temporary, &relay);
+        result = Utils::HttpDownloadFile(std::string(), Utils::WideToUtf8(url), temporary, &relay,
+                                         Utils::kDownloadStallSeconds, overallSeconds);
     } else {
-        result = Utils::HttpDownloadFile(std::string(), Utils::WideToUtf8(url), temporary, nullptr);
+        result = Utils::HttpDownloadFile(std::string(), Utils::WideToUtf8(url), temporary, nullptr,
+                                         Utils::kDownloadStallSeconds, overallSeconds);
     }
     const bool ok = result == 0 && (!check || check(temporary)) &&
         MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
