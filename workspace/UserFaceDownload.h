@@ -30,8 +30,7 @@ class CUserFaceDownload : public Utils::CThreadBase {
 public:
     // Registered and started; false when no thread could be started (nothing will be posted then).
     static bool Start(const std::shared_ptr<CCacheUtil>& cache, const std::string& uid, const std::string& digest,
-                      const std::string& url, const std::shared_ptr<UserFaceResult>& result, HWND window,
-                      UINT message);
+                      const std::string& url, const std::shared_ptr<UserFaceResult>& result, HWND window, UINT message);
 
     unsigned Run() override;
 
