@@ -12,36 +12,65 @@ namespace {
 const wchar_t kFileUrlPrefix[] = L"file:///";
 const wchar_t kPlayerPageSuffix[] = L".html";
 
-// Characters of a path that a browser reads as part of the address's syntax.
-const wchar_t* EscapeOf(wchar_t c)
+// RFC 3986's unreserved and reserved characters: an address may hold them as they are. Letters beyond
+// ASCII stay too: a browser reads them as their UTF-8 escapes (an IRI), and none of them is syntax to
+// the command line or to the player page's script.
+bool IsAddressCharacter(wchar_t c)
 {
-    switch (c) {
-    case L' ':
-        return L"%20";
-    case L'%':
-        return L"%25";
-    case L'#':
-        return L"%23";
-    case L'?':
-        return L"%3F";
-    default:
-        return nullptr;
+    if (c >= 0x80)
+        return true;
+    if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9'))
+        return true;
+    return c != 0 && wcschr(L"-._~:/?#[]@!$&'()*+,;=", c) != nullptr;
+}
+
+bool IsHexDigit(wchar_t c)
+{
+    return c < 0x80 && Utils::HexValue(static_cast<char>(c)) >= 0;
+}
+
+void AppendEscape(wchar_t c, std::wstring& out)
+{
+    static const wchar_t kHex[] = L"0123456789ABCDEF";
+    out += L'%';
+    out += kHex[(c >> 4) & 0x0F];
+    out += kHex[c & 0x0F];
+}
+
+// A path of the cache is literal text: besides what an address may not hold, '%', '#' and '?' are
+// escaped, which the browser would otherwise read as an escape, the fragment and the query.
+std::wstring EscapeFilePath(const std::wstring& path)
+{
+    std::wstring out;
+    for (const wchar_t c : path) {
+        if (!IsAddressCharacter(c) || c == L'%' || c == L'#' || c == L'?')
+            AppendEscape(c, out);
+        else
+            out += c;
     }
+    return out;
 }
 
 } // namespace
 
+std::wstring EscapeServerAddress(const std::wstring& address)
+{
+    std::wstring out;
+    for (size_t i = 0; i < address.size(); ++i) {
+        const wchar_t c = address[i];
+        const bool escaped =
+            c == L'%' && i + 2 < address.size() && IsHexDigit(address[i + 1]) && IsHexDigit(address[i + 2]);
+        if (escaped || IsAddressCharacter(c))
+            out += c;
+        else
+            AppendEscape(c, out);
+    }
+    return out;
+}
+
 std::wstring BuildCachedFileUrl(const std::wstring& path)
 {
-    std::wstring url;
-    for (const wchar_t c : BuildFileUrl(path, kFileUrlPrefix).substr(wcslen(kFileUrlPrefix))) {
-        const wchar_t* escape = EscapeOf(c);
-        if (escape)
-            url += escape;
-        else
-            url += c;
-    }
-    return kFileUrlPrefix + url;
+    return kFileUrlPrefix + EscapeFilePath(BuildFileUrl(path, kFileUrlPrefix).substr(wcslen(kFileUrlPrefix)));
 }
 
 bool MakeBrowserMaterialUrl(const CourseResInfo& res, std::wstring& url)
@@ -53,7 +82,7 @@ bool MakeBrowserMaterialUrl(const CourseResInfo& res, std::wstring& url)
     const std::wstring path = GetCourseResCachePath(res);
     const std::wstring target = CheckCachedFile(material.filesize, path) == kCachedFileUsable
         ? BuildCachedFileUrl(path)
-        : GetMaterialDownloadUrl(material);
+        : EscapeServerAddress(GetMaterialDownloadUrl(material));
     if (!FileNameHasExt(kVideoExtGroup, std::wstring(res.fileType.c_str()))) {
         url = target;
         return true;

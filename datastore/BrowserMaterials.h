@@ -8,12 +8,23 @@
 
 #include <string>
 
-// The "file:///" address of a cached file: '\' turned into '/', and the blank, '%', '#' and '?', which
-// would change what the browser reads as the path, percent-encoded. Other characters stay as they are.
+// The addresses below go to the browser's command line and into the player page's script, and their
+// text comes from the service: every ASCII character that an address may not hold (blanks, quotes,
+// '<', '>', '\', controls...) is percent-encoded, so none of them can end the quoted argument or the
+// script's string.
+
+// The "file:///" address of a cached file: '\' turned into '/', what an address may not hold
+// percent-encoded, and '%', '#' and '?' too, which the browser would read as address syntax.
 std::wstring BuildCachedFileUrl(const std::wstring& path);
 
+// The service's address of a file with what an address may not hold percent-encoded. The address's own
+// syntax ('/', '?', '#'...) and an existing escape ("%" and two hex digits) stay: the service may send an
+// address already encoded, and encoding it again would name another file. A '%' without two hex digits
+// is encoded.
+std::wstring EscapeServerAddress(const std::wstring& address);
+
 // The address the browser is to open for the material: the cached file's address (BuildCachedFileUrl)
-// when the file checks usable, else server path + save path + save name. For a video it is the player
+// when the file checks usable, else server path + save path + save name (EscapeServerAddress). For a video it is the player
 // page instead, the cache path + ".html", written to play that address. False, and `url` empty, when the
 // material is not stored or its page cannot be written.
 bool MakeBrowserMaterialUrl(const CourseResInfo& res, std::wstring& url);

@@ -26,6 +26,9 @@ public:
         // The transfer's own last report comes before the check and the rename.
         if (m_transferFinished)
             return;
+        // The transfer pauses the relay; the owner, whom the windows ask, learns it at the next call
+        // (libcurl keeps calling while a transfer is paused).
+        m_owner->m_transferPaused = m_transferPaused.load();
         m_owner->OnProgress(name, percent >= 100 ? 99 : percent, total);
         const int wish = m_owner->m_transferControl.load();
         if (wish != ControlNone)
@@ -116,7 +119,7 @@ bool IsPlausibleDownload(const std::wstring& path)
 }
 
 bool DownloadToFile(Utils::CProgressCallback* progress, const std::wstring& url, const std::wstring& target,
-                    const DownloadCheck& check)
+                    const DownloadCheck& check, long overallSeconds)
 {
     if (progress) {
         if (IsCancelRequested(progress)) {
@@ -140,9 +143,11 @@ bool DownloadToFile(Utils::CProgressCallback* progress, const std::wstring& url,
     int result = -1;
     if (progress) {
         TransferRelay relay(progress);
-        result = Utils::HttpDownloadFile(std::string(), Utils::WideToUtf8(url), temporary, &relay);
+        result = Utils::HttpDownloadFile(std::string(), Utils::WideToUtf8(url), temporary, &relay,
+                                         Utils::kDownloadStallSeconds, overallSeconds);
     } else {
-        result = Utils::HttpDownloadFile(std::string(), Utils::WideToUtf8(url), temporary, nullptr);
+        result = Utils::HttpDownloadFile(std::string(), Utils::WideToUtf8(url), temporary, nullptr,
+                                         Utils::kDownloadStallSeconds, overallSeconds);
     }
     const bool ok = result == 0 && (!check || check(temporary)) &&
         MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);

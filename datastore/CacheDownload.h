@@ -18,9 +18,10 @@ using DownloadCheck = std::function<bool(const std::wstring& downloadedPath)>;
 // transfer, and the final report (100 or -1) comes only after the check and the rename, so whoever
 // hears 100 finds the file in place; its item name is cleared at the end. A cancel request already in
 // place refuses the download before it starts, except one that a finished transfer left behind.
-// True when the transfer succeeded, the file passed `check` and now has the final name.
+// True when the transfer succeeded, the file passed `check` and now has the final name. `overallSeconds`
+// above 0 bounds the whole transfer (Utils::HttpDownloadFile).
 bool DownloadToFile(Utils::CProgressCallback* progress, const std::wstring& url, const std::wstring& target,
-                    const DownloadCheck& check = DownloadCheck());
+                    const DownloadCheck& check = DownloadCheck(), long overallSeconds = 0);
 
 // The check of cached pictures and documents: something arrived and it is not the service's HTML
 // error page.

@@ -37,6 +37,11 @@ std::wstring GetUserFolder(const std::string& uid);
 // The signed-in user's folder object: built at sign-in, it also sets the process-wide folder strings.
 class CDbManager;
 
+// The teacher's picture is a few kilobytes: this covers the 10 s connect time-out and a slow school line
+// with room to spare. A service that trickles it slower than that leaves the default picture up rather
+// than keep a worker and a connection for as long as the service likes.
+constexpr long kUserFaceDownloadSeconds = 20;
+
 class CCacheUtil {
 public:
     explicit CCacheUtil(const std::string& uid);
@@ -53,7 +58,8 @@ public:
     // userFolder\Login\User.jpg; empty when not IsOk().
     std::wstring GetUserFacePath() const;
     // Keeps the cached picture when its digest (the file identity hash when `useIdentityHash`, else
-    // MD5) equals `faceDigest` ignoring case; otherwise downloads `faceUrl` over it.
+    // MD5) equals `faceDigest` ignoring case; otherwise downloads `faceUrl` over it, giving up after
+    // kUserFaceDownloadSeconds.
     bool EnsureUserFace(const std::string& faceDigest, const std::string& faceUrl, bool useIdentityHash);
 
     // userFolder\Student\<class id>\<student uid><extension>, the folder created; empty when not IsOk()

@@ -94,7 +94,7 @@ bool CCacheUtil::EnsureUserFace(const std::string& faceDigest, const std::string
             return true;
         DeleteFileW(path.c_str());
     }
-    return DownloadToFile(nullptr, Utils::Utf8ToWide(faceUrl), path, IsPlausibleDownload);
+    return DownloadToFile(nullptr, Utils::Utf8ToWide(faceUrl), path, IsPlausibleDownload, kUserFaceDownloadSeconds);
 }
 
 bool CCacheUtil::EnsureStudentFace(CDbManager& store, const StudentInfo& previous, StudentInfo& student)

@@ -36,14 +36,34 @@ std::string CCacheQueue::Pop()
     return id;
 }
 
-void CCacheQueue::Requeue(const std::string& id)
+void CCacheQueue::Requeue(const std::string& id, bool front)
 {
     Utils::ScopedLock guard(m_lock);
     if (id.empty())
         return;
     m_completed.erase(id);
     m_pending.remove(id);
-    m_pending.push_front(id);
+    if (front)
+        m_pending.push_front(id);
+    else
+        m_pending.push_back(id);
+}
+
+void CCacheQueue::Requeue(const std::string& id)
+{
+    Requeue(id, true);
+}
+
+void CCacheQueue::RequeueAtBack(const std::string& id)
+{
+    Requeue(id, false);
+}
+
+void CCacheQueue::Cancel(const std::string& id)
+{
+    Utils::ScopedLock guard(m_lock);
+    m_completed.erase(id);
+    m_pending.remove(id);
 }
 
 void CCacheQueue::Remove(const std::string& id)

@@ -27,6 +27,11 @@ public:
     // Forgets the id's completion and queues it at the front (also while it is still active: it is
     // then cached once more after the current run).
     void Requeue(const std::string& id);
+    // The same, but queued at the back, behind what already waits.
+    void RequeueAtBack(const std::string& id);
+    // Forgets the id's completion and drops its waiting copies, in one step: the thread cannot take the
+    // id in between. An active id is left to finish (or to be cancelled by its transfer).
+    void Cancel(const std::string& id);
     // Drops waiting copies of the id; finished and active ids are left as they are.
     void Remove(const std::string& id);
     // The id has been handled (successfully or not).
@@ -39,6 +44,7 @@ public:
 
 private:
     void Insert(const std::string& id, bool front);
+    void Requeue(const std::string& id, bool front);
 
     Utils::CriticalSection m_lock;
     std::list<std::string> m_pending;

@@ -39,6 +39,35 @@ bool WritePageFile(const std::wstring& path, const std::string& bytes)
     return ok && written == bytes.size();
 }
 
+namespace {
+
+// The text as the body of a quoted JavaScript string inside an HTML script element.
+std::wstring EscapeForScriptString(const std::wstring& text)
+{
+    std::wstring out;
+    for (const wchar_t c : text) {
+        const bool plain = c >= 0x20 && c != 0x7F && c != 0x2028 && c != 0x2029 && !wcschr(L"\\\"'<>", c);
+        if (plain)
+            out += c;
+        else
+            out += Utils::FormatWString(L"\\u%04X", static_cast<unsigned>(c));
+    }
+    return out;
+}
+
+// Only the letters and digits of the type (after its dot): it stands in an HTML attribute.
+std::string VideoTypeName(const std::wstring& type)
+{
+    std::string name;
+    for (const wchar_t c : type) {
+        if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9'))
+            name += static_cast<char>(c);
+    }
+    return name;
+}
+
+} // namespace
+
 bool WriteVideoPage(const std::wstring& videoPath, const std::wstring& videoType, const std::wstring& outputPath)
 {
     std::string page;
@@ -48,8 +77,7 @@ bool WriteVideoPage(const std::wstring& videoPath, const std::wstring& videoType
     const size_t end = page.find(kEnd);
     if (end != std::string::npos)
         page.resize(end + sizeof(kEnd) - 1);
-    const std::string type = Utils::WideToUtf8(videoType);
-    Utils::ReplaceAll(page, "|videopath|", Utils::WideToUtf8(videoPath));
-    Utils::ReplaceAll(page, "|videotype|", type.empty() ? type : type.substr(1));
+    Utils::ReplaceAll(page, "|videopath|", Utils::WideToUtf8(EscapeForScriptString(videoPath)));
+    Utils::ReplaceAll(page, "|videotype|", VideoTypeName(videoType));
     return WritePageFile(outputPath, page);
 }

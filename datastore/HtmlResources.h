@@ -22,5 +22,7 @@ bool LoadHtmlTemplate(int id, std::string& bytes);
 bool WritePageFile(const std::wstring& path, const std::string& bytes);
 
 // Writes a player page for the video from template 180, with "|videopath|" replaced by `videoPath` and
-// "|videotype|" by the type without its dot (".mp4" gives "mp4").
+// "|videotype|" by the type's letters and digits (".mp4" gives "mp4"). The path stands in a script
+// string: quotes, '\', '<', '>', controls and the line separators are written as escapes, so the text
+// can neither end the string nor the script element.
 bool WriteVideoPage(const std::wstring& videoPath, const std::wstring& videoType, const std::wstring& outputPath);

@@ -243,13 +243,13 @@ int HttpPostForm(const std::string& debug, const std::string& url, const std::ve
 }
 
 int HttpDownloadFile(const std::string& debug, const std::string& url, const std::string& path,
-                     CProgressCallback* progress, long stallSeconds)
+                     CProgressCallback* progress, long stallSeconds, long overallSeconds)
 {
-    return HttpDownloadFile(debug, url, AnsiToWide(path), progress, stallSeconds);
+    return HttpDownloadFile(debug, url, AnsiToWide(path), progress, stallSeconds, overallSeconds);
 }
 
 int HttpDownloadFile(const std::string& debug, const std::string& url, const std::wstring& path,
-                     CProgressCallback* progress, long stallSeconds)
+                     CProgressCallback* progress, long stallSeconds, long overallSeconds)
 {
     int result = CURLE_FAILED_INIT;
     {
@@ -270,10 +270,10 @@ int HttpDownloadFile(const std::string& debug, const std::string& url, const std
             curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
         }
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kDownloadConnectSeconds);
-        // Large files may take long, so there is no overall limit; a connection on which nothing
-        // arrives any more must still end, or the worker waiting on it would hang for ever. A paused
-        // transfer is exempt from this check.
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, 0L);
+        // Large files may take long, so there is no overall limit unless the caller sets one; a
+        // connection on which nothing arrives any more must still end, or the worker waiting on it would
+        // hang for ever. A paused transfer is exempt from this check.
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, overallSeconds > 0 ? overallSeconds : 0L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CurlWriteToFile);

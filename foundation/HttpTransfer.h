@@ -80,16 +80,17 @@ int HttpGetUntilStopped(const std::string& debug, const std::string& url, std::s
 int HttpPostForm(const std::string& debug, const std::string& url, const std::vector<std::shared_ptr<PostData>>& parts,
                  std::string& response, const HeaderMap* headers = nullptr);
 
-// Downloads into `path` (ANSI code page), following redirects, with no overall time limit. Spaces in
-// the URL are sent as "%20". With a progress object: reports 0 at the start, the percentage as data
+// Downloads into `path` (ANSI code page), following redirects, with no overall time limit unless
+// `overallSeconds` is above 0: the whole transfer, connecting included, then fails with
+// CURLE_OPERATION_TIMEDOUT once it has taken that long. Spaces in the URL are sent as "%20". With a progress object: reports 0 at the start, the percentage as data
 // arrives, then 100 or -1; honours its pause, resume and cancel requests (a cancel gives
 // CURLE_ABORTED_BY_CALLBACK); clears its item name at the end. A failed download leaves the partly
 // written file for the caller to delete.
 int HttpDownloadFile(const std::string& debug, const std::string& url, const std::string& path,
-                     CProgressCallback* progress, long stallSeconds = kDownloadStallSeconds);
+                     CProgressCallback* progress, long stallSeconds = kDownloadStallSeconds, long overallSeconds = 0);
 // The same into a wide path, which reaches any file name (Chinese titles outside the code page too).
 int HttpDownloadFile(const std::string& debug, const std::string& url, const std::wstring& path,
-                     CProgressCallback* progress, long stallSeconds = kDownloadStallSeconds);
+                     CProgressCallback* progress, long stallSeconds = kDownloadStallSeconds, long overallSeconds = 0);
 
 // libcurl callbacks, public so that other transfers can reuse them.
 std::size_t CurlWriteToString(char* data, std::size_t size, std::size_t count, void* response);

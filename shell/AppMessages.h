@@ -156,3 +156,6 @@ constexpr UINT UWM_HIDE_POPUP = 0x838F;
 // Posted: the phone-answer poll's start command failed; lParam an owned std::wstring, the text for the
 // overlay's banner.
 constexpr UINT UWM_ANSWER_POLL_FAILED = 0x8390;
+// Posted to the client dialog by the worker that fetched the teacher's picture: its shared result holds
+// the picture (no parameters).
+constexpr UINT UWM_USER_FACE_READY = 0x8391;

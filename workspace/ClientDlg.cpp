@@ -14,6 +14,7 @@
 #include "skin/SkinWnd.h"
 #include "workspace/ClientDlgRules.h"
 #include "workspace/SbViewsPanel.h"
+#include "workspace/UserFaceDownload.h"
 
 #include <gdiplus.h>
 
@@ -96,12 +97,32 @@ bool CClientDlg::IsOnline() const
 
 void CClientDlg::InitAvatarPath()
 {
-    CMainWnd* owner = GetOwner();
-    if (IsOnline() && owner->m_userCache && owner->m_userCache->EnsureUserFace(m_user.face_md5, m_user.face, false)) {
-        m_avatarPath = owner->m_userCache->GetUserFacePath();
-        return;
-    }
+    // The default picture first: the teacher's own comes from the service on a worker, which a slow
+    // service must not turn into a window that does not answer.
     m_avatarPath = Utils::GetAppFolder() + (m_user.sex == "0" ? kMaleAvatar : kFemaleAvatar);
+    CMainWnd* owner = GetOwner();
+    if (!IsOnline() || !owner->m_userCache)
+        return;
+    m_faceResult = std::make_shared<UserFaceResult>();
+    if (!CUserFaceDownload::Start(owner->m_userCache, m_user.uid, m_user.face_md5, m_user.face, m_faceResult, GetHwnd(),
+                                  UWM_USER_FACE_READY))
+        m_faceResult.reset();
+}
+
+void CClientDlg::OnUserFaceReady()
+{
+    if (!m_faceResult)
+        return;
+    std::wstring path;
+    {
+        std::lock_guard<std::mutex> guard(m_faceResult->lock);
+        if (m_faceResult->uid == m_user.uid)
+            path = m_faceResult->path;
+    }
+    if (path.empty())
+        return;
+    m_avatarPath = path;
+    Invalidate();
 }
 
 BOOL CClientDlg::OnInitDialog()
@@ -327,6 +348,9 @@ INT_PTR CClientDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
     case UWM_APPS_PANEL_TOGGLED:
         UpdateBackTooltip(wParam == 1);
+        return TRUE;
+    case UWM_USER_FACE_READY:
+        OnUserFaceReady();
         return TRUE;
     default:
         break;

@@ -17,6 +17,7 @@
 
 class CDbManager;
 class CSbViewsPanel;
+struct UserFaceResult;
 
 // Template and control ids of the client dialog.
 constexpr UINT kClientDlgTemplate = 130;
@@ -59,6 +60,7 @@ protected:
 private:
     CDbManager& Store() const;
     void InitAvatarPath();
+    void OnUserFaceReady();
     void SkinFrame();
     void SetButtonImages();
     void FillSchoolCombo();
@@ -76,6 +78,8 @@ private:
     UserInfo& m_user;
     CDbManager* m_store;
     std::wstring m_avatarPath;
+    // Shared with the worker that fetches the teacher's picture; null when none was started.
+    std::shared_ptr<UserFaceResult> m_faceResult;
     bool m_firstShow = false;
     Win32xx::CButton m_backButton;
     Win32xx::CButton m_questionsButton;

@@ -111,6 +111,8 @@ public:
     CourseResPtr GetPendingRes() const { return m_pendingRes; }
     CScCacheThread* GetMaterialCache() override { return m_materialThread; }
     CacheQueuePtr GetMaterialQueue() override { return m_materialQueue; }
+    bool ControlDownload(const std::string& id, int control) override;
+    bool IsDownloadPaused(const std::string& id) override;
     CacheQueuePtr GetExerciseQueue() const { return m_exerciseQueue; }
 
     // Any thread: a download report, handed to the UI thread merged with the material's reports that

@@ -399,13 +399,8 @@ void CCourseDlg::OnOpenResource(const CourseResPtr& res)
             Utils::PostOwned(controller, UWM_OPEN_RESOURCE, 0, std::make_unique<CourseResPtr>(res));
         return;
     }
-    if (m_materialThread != nullptr &&
-        m_materialThread->ControlTransfer(res->zyid, Utils::CProgressCallback::ControlResume)) {
-        // The material thread is fetching it: its last report opens it.
-        ShowDownloadLoading();
-        return;
-    }
-    if (m_openDownload != nullptr && m_openDownload->GetMaterialId() == res->zyid) {
+    if (ControlDownload(res->zyid, Utils::CProgressCallback::ControlResume)) {
+        // It is being fetched (perhaps paused from its row's menu): its last report opens it.
         ShowDownloadLoading();
         return;
     }
@@ -420,6 +415,22 @@ void CCourseDlg::OnOpenResource(const CourseResPtr& res)
     m_openDownload = COpenDownload::Start(res->zyid, this);
     if (m_openDownload == nullptr)
         OnDownloadFinished(res->zyid);
+}
+
+bool CCourseDlg::ControlDownload(const std::string& id, int control)
+{
+    if (m_openDownload != nullptr && m_openDownload->GetMaterialId() == id) {
+        m_openDownload->Control(control);
+        return true;
+    }
+    return m_materialThread != nullptr && m_materialThread->ControlTransfer(id, control);
+}
+
+bool CCourseDlg::IsDownloadPaused(const std::string& id)
+{
+    if (m_openDownload != nullptr && m_openDownload->GetMaterialId() == id)
+        return m_openDownload->IsPaused();
+    return m_materialThread != nullptr && m_materialThread->IsTransferPaused(id);
 }
 
 void CCourseDlg::ShowDownloadLoading()

@@ -472,10 +472,9 @@ ResRowMenuState CResInfoPane::GetMenuState()
         facts.cached = !path.empty() && ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
         facts.locked = facts.cached && IsFileLocked(path);
         facts.downloading = m_res->state == 4;
-        if (CScCacheThread* cache = m_host.GetMaterialCache()) {
+        if (CScCacheThread* cache = m_host.GetMaterialCache())
             facts.queued = cache->GetItemState(m_res->zyid) == kCacheItemWaiting;
-            facts.transferPaused = cache->IsTransferPaused(m_res->zyid);
-        }
+        facts.transferPaused = m_host.IsDownloadPaused(m_res->zyid);
     }
     return GetResRowMenuState(facts);
 }
@@ -552,10 +551,8 @@ BOOL CResInfoPane::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CResInfoPane::Requeue()
 {
-    if (const CacheQueuePtr queue = m_host.GetMaterialQueue()) {
-        queue->Remove(m_res->zyid);
-        queue->Requeue(m_res->zyid);
-    }
+    if (const CacheQueuePtr queue = m_host.GetMaterialQueue())
+        queue->RequeueAtBack(m_res->zyid);
     m_res->state = 1;
     RedrawStatus(true);
 }
@@ -573,25 +570,20 @@ void CResInfoPane::ShowCacheLocation()
 
 void CResInfoPane::CancelDownload()
 {
-    CScCacheThread* cache = m_host.GetMaterialCache();
-    if (cache != nullptr && cache->ControlTransfer(m_res->zyid, Utils::CProgressCallback::ControlCancel))
+    // A running download keeps its pie until its last report says it stopped.
+    if (m_host.ControlDownload(m_res->zyid, Utils::CProgressCallback::ControlCancel))
         return;
-    if (const CacheQueuePtr queue = m_host.GetMaterialQueue()) {
-        queue->Requeue(m_res->zyid);
-        queue->Remove(m_res->zyid);
-    }
+    if (const CacheQueuePtr queue = m_host.GetMaterialQueue())
+        queue->Cancel(m_res->zyid);
     RefreshCacheState();
     RedrawStatus(true);
 }
 
 void CResInfoPane::TogglePause()
 {
-    CScCacheThread* cache = m_host.GetMaterialCache();
-    if (cache == nullptr)
-        return;
-    const int control = cache->IsTransferPaused(m_res->zyid) ? Utils::CProgressCallback::ControlResume
+    const int control = m_host.IsDownloadPaused(m_res->zyid) ? Utils::CProgressCallback::ControlResume
                                                              : Utils::CProgressCallback::ControlPause;
-    cache->ControlTransfer(m_res->zyid, control);
+    m_host.ControlDownload(m_res->zyid, control);
 }
 
 void CResInfoPane::RefreshState()

@@ -39,6 +39,11 @@ public:
     // The material thread (null when there is none) and its queue.
     virtual CScCacheThread* GetMaterialCache() = 0;
     virtual CacheQueuePtr GetMaterialQueue() = 0;
+    // Hands a pause, resume or cancel request (Utils::CProgressCallback::Control) to the running download
+    // of the id, the material thread's or one a click started; false, and nothing asked, when none runs.
+    virtual bool ControlDownload(const std::string& id, int control) = 0;
+    // The running download of the id is paused.
+    virtual bool IsDownloadPaused(const std::string& id) = 0;
 };
 
 constexpr UINT kResInfoPaneTemplate = 192;

@@ -26,9 +26,33 @@ TEST(BrowserMaterialsTest, ACachedFileUrlEncodesWhatTheBrowserWouldReadAsAddress
         {L"C:\\SC\\7\\100% 真#1?.mp4", L"file:///C:/SC/7/100%25%20真%231%3F.mp4"},
         {L"C:\\x\\%20.txt", L"file:///C:/x/%2520.txt"},
         {L"C:\\x\\a&b+c=d;e.zip", L"file:///C:/x/a&b+c=d;e.zip"},
+        {L"C:\\x\\[a]^{b}`c'd.zip", L"file:///C:/x/[a]%5E%7Bb%7D%60c'd.zip"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.url, BuildCachedFileUrl(c.path)) << Utils::WideToUtf8(c.path);
+}
+
+TEST(BrowserMaterialsTest, AServerAddressEncodesWhatAnAddressMayNotHoldAndKeepsItsSyntaxAndEscapes)
+{
+    struct Case {
+        const wchar_t* address;
+        const wchar_t* url;
+    };
+    const Case cases[] = {
+        // A quote would end the browser's quoted argument and make the rest switches of its own.
+        {L"http://h/sc/a.zip\" --renderer-cmd-prefix=\"calc.exe",
+         L"http://h/sc/a.zip%22%20--renderer-cmd-prefix=%22calc.exe"},
+        {L"http://h/sc/a b<c>\\d^e`f{g}|h.mp4", L"http://h/sc/a%20b%3Cc%3E%5Cd%5Ee%60f%7Bg%7D%7Ch.mp4"},
+        {L"http://h/sc/a\tb\r\nc\x7f.txt", L"http://h/sc/a%09b%0D%0Ac%7F.txt"},
+        {L"http://h:80/d/f.php?x=1&y=[2]#top", L"http://h:80/d/f.php?x=1&y=[2]#top"},
+        {L"http://h/sc/%E6%96%87%20a%2fb.ppt", L"http://h/sc/%E6%96%87%20a%2fb.ppt"},
+        {L"http://h/sc/100%.zip", L"http://h/sc/100%25.zip"},
+        {L"http://h/sc/%zz%4", L"http://h/sc/%25zz%254"},
+        {L"http://h/sc/%", L"http://h/sc/%25"},
+        {L"http://h/files/文件 一.ppt", L"http://h/files/文件%20一.ppt"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.url, EscapeServerAddress(c.address)) << Utils::WideToUtf8(c.address);
 }
 
 bool WriteBytes(const std::wstring& path, const std::string& bytes)

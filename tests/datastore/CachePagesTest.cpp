@@ -338,4 +338,38 @@ TEST_F(CacheTest, VideoPageNamesTheVideo)
     EXPECT_FALSE(WriteVideoPage(L"a", L".mp4", m_root.File(L"no\\such\\folder.html")));
 }
 
+TEST_F(CacheTest, AVideoPageKeepsHostileTextInsideItsScriptStringAndTheTypeAttribute)
+{
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* type;
+        // The script string as written, and the type attribute's value.
+        const char* string;
+        const char* typeName;
+    };
+    const Case cases[] = {
+        {L"x.mp4\"; alert(1); \"", L".mp4", "x.mp4\\u0022; alert(1); \\u0022", "mp4"},
+        {L"x'</script><script>alert(1)</script>", L".webm",
+         "x\\u0027\\u003C/script\\u003E\\u003Cscript\\u003Ealert(1)"
+         "\\u003C/script\\u003E",
+         "webm"},
+        {L"a\\\"b\nc\x2028"
+         L"d",
+         L".MP4", "a\\u005C\\u0022b\\u000Ac\\u2028d", "MP4"},
+        {L"http://h/课堂/a%20b.mp4?x=1&y=2", L".mp4\"><script>alert(1)</script>", "http://h/课堂/a%20b.mp4?x=1&y=2",
+         "mp4scriptalert1script"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utils::WideToUtf8(c.path));
+        const std::wstring out = m_root.File(L"hostile.html");
+        ASSERT_TRUE(WriteVideoPage(c.path, c.type, out));
+        const std::string page = TempFolder::Read(out);
+        EXPECT_TRUE(Contains(page, std::string("setAttribute(\"src\", \"") + c.string + "\");")) << page;
+        EXPECT_TRUE(Contains(page, std::string("type=\"video/") + c.typeName + "\">")) << page;
+        // The template's own script element is the only one.
+        EXPECT_EQ(page.find("<script"), page.rfind("<script")) << page;
+        EXPECT_EQ(page.find("</script"), page.rfind("</script")) << page;
+    }
+}
+
 } // namespace

@@ -93,6 +93,33 @@ TEST(CacheQueueTest, RemoveDropsWaitingIdsOnly)
     EXPECT_TRUE(queue.IsDone("a"));
 }
 
+// The row menu's download and re-download queue behind what already waits; its cancel forgets the id.
+TEST(CacheQueueTest, RequeueAtBackQueuesBehindWhatWaitsAndCancelForgetsTheId)
+{
+    CCacheQueue queue;
+    queue.PushBack("a");
+    queue.PushBack("b");
+    ASSERT_EQ("a", queue.Pop());
+    queue.MarkDone("a");
+    queue.PushBack("c");
+    queue.RequeueAtBack("a"); // finished: forgotten and queued again
+    queue.RequeueAtBack("b"); // waiting: moves to the back
+    EXPECT_EQ((std::vector<std::string>{"c", "a", "b"}), Drain(queue));
+    for (const char* id : {"a", "b", "c"})
+        queue.MarkDone(id);
+
+    queue.PushBack("x");
+    queue.Cancel("x");
+    queue.Cancel("a");
+    EXPECT_EQ(0u, queue.PendingCount());
+    EXPECT_FALSE(queue.IsDone("a"));
+    EXPECT_TRUE(queue.IsDone("b"));
+    queue.PushBack("a"); // no longer finished: it may be fetched again
+    EXPECT_EQ("a", queue.Pop());
+    queue.Cancel("a"); // an active id finishes its run
+    EXPECT_TRUE(queue.IsActive("a"));
+}
+
 TEST(CacheThreadTest, RunWithoutQueueEndsAtOnce)
 {
     CScCacheThread* thread = CScCacheThread::Create();

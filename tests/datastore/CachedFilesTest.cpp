@@ -6,6 +6,7 @@
 #include "foundation/StringUtils.h"
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -279,6 +280,38 @@ TEST_F(CacheTest, CancelledDownloadLeavesTheProgressObjectReadyForTheNext)
     EXPECT_TRUE(EnsureMaterialCached("m-next", path, false, &progress));
     EXPECT_EQ(1u, RequestsFor("/sc/m-next"));
     EXPECT_EQ(100, progress.PercentsOf("m-next").back());
+}
+
+// A pause asked of the caller's progress object holds the download and shows on that object (the row
+// menu reads "继续" from it); a resume clears it and lets the download finish.
+TEST_F(CacheTest, APausedDownloadSaysSoOnTheCallersProgressObject)
+{
+    StoreMaterial("m-hold", "讲义", ".pdf", 100000);
+    TestSupport::HttpReply slow = TestSupport::HttpReply::Text(200, Document(100000));
+    slow.chunkSize = 2000;
+    slow.chunkDelayMs = 100; // some five seconds
+    Serve("/sc/m-hold", slow);
+
+    RecordingProgress progress;
+    bool cached = false;
+    std::thread download([&] {
+        std::wstring path;
+        cached = EnsureMaterialCached("m-hold", path, false, &progress);
+    });
+    const auto waitFor = [](const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!condition() && std::chrono::steady_clock::now() < deadline)
+            Sleep(10);
+        return condition();
+    };
+    EXPECT_TRUE(waitFor([&] { return progress.Reached("m-hold", 0); }));
+    progress.RequestPause();
+    EXPECT_TRUE(waitFor([&] { return progress.m_transferPaused.load() == 1; }));
+    progress.RequestResume();
+    EXPECT_TRUE(waitFor([&] { return progress.m_transferPaused.load() == 0; }));
+    download.join();
+    EXPECT_TRUE(cached);
+    EXPECT_EQ(100, progress.PercentsOf("m-hold").back());
 }
 
 // A cancel given while a download waits for another thread's fetch of the same file is spent on that

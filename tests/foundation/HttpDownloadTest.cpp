@@ -309,6 +309,29 @@ TEST(HttpDownloadTest, StalledDownloadTimesOut)
     ExpectEnded(progress, -1);
 }
 
+// A trickle fast enough never to count as stalled ends only at the caller's overall limit.
+TEST(HttpDownloadTest, AnOverallLimitEndsATrickleThatIsNeverStalled)
+{
+    TempFolder folder;
+    HttpTestServer server;
+    server.SetHandler([](const HttpRequest&) {
+        HttpReply reply = HttpReply::Text(200, Pattern(4096));
+        reply.chunkSize = 64;
+        reply.chunkDelayMs = 500; // some thirty seconds in all
+        return reply;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    auto download = std::async(std::launch::async, [&] {
+        return Utils::HttpDownloadFile("", server.Url("/trickle"), folder.File(L"trickle.bin"), nullptr,
+                                       Utils::kDownloadStallSeconds, 2);
+    });
+    ASSERT_EQ(std::future_status::ready, download.wait_for(std::chrono::seconds(15)));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(CURLE_OPERATION_TIMEDOUT, download.get());
+    EXPECT_GE(seconds, 1.9);
+    EXPECT_LT(seconds, 12.0);
+}
+
 TEST(HttpDownloadTest, CancelEndsAStalledDownload)
 {
     TempFolder folder;

@@ -27,8 +27,13 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <shellapi.h>
+
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace ResWndManagerTest;
 
@@ -384,6 +389,64 @@ TEST_F(BrowserTest, AVideoPlaysThroughAPageBesideItsCachedFileAndOtherMaterialsO
     EXPECT_FALSE(m_manager->Open(unknown));
     InteractionTest::PumpFor(300);
     EXPECT_EQ(3, std::count(log.begin(), log.end(), '\n'));
+}
+
+// The arguments of the log's last line as the started program reads them.
+std::vector<std::wstring> LastLaunchArguments(const std::string& log)
+{
+    const size_t end = log.rfind("\r\n");
+    const size_t start = end == std::string::npos ? std::string::npos : log.rfind('\n', end - 1);
+    const size_t tab = log.find('\t', start == std::string::npos ? 0 : start + 1);
+    if (end == std::string::npos || tab == std::string::npos || tab > end)
+        return {};
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(Utils::Utf8ToWide(log.substr(tab + 1, end - tab - 1)).c_str(), &count);
+    std::vector<std::wstring> result(arguments, arguments + (arguments ? count : 0));
+    LocalFree(arguments);
+    return result;
+}
+
+TEST_F(BrowserTest, AServerFileNameCannotAddSwitchesToTheBrowserNorScriptToThePlayerPage)
+{
+    struct Case {
+        const char* id;
+        const wchar_t* type;
+        const char* saveName;
+        // What the browser is to open (the server's file, or the page that plays it there), and the
+        // address the page plays.
+        const char* address;
+    };
+    const Case cases[] = {
+        {"hostile-zip", L".zip", "a.zip\" --renderer-cmd-prefix=\"calc.exe",
+         "a.zip%22%20--renderer-cmd-prefix=%22calc.exe"},
+        {"hostile-slash", L".txt", "a\\\" --no-sandbox \\x.txt", "a%5C%22%20--no-sandbox%20%5Cx.txt"},
+        {"hostile-video", L".mp4", "v.mp4\"; alert(1); \"</script>", "v.mp4%22;%20alert(1);%20%22%3C/script%3E"},
+    };
+    size_t launches = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const CourseResPtr res = ResWndTest::StoreMaterial(c.id, Utils::Utf8ToWide(c.id), c.type, std::string());
+        ASSERT_TRUE(res);
+        SCInfo material;
+        ASSERT_TRUE(CDbManager::GetInstance()->LoadMaterial(c.id, material));
+        material.savename = c.saveName;
+        material.update_time += "-hostile";
+        ASSERT_TRUE(CDbManager::GetInstance()->SaveMaterial(material));
+
+        ASSERT_TRUE(m_manager->Open(res));
+        const std::vector<std::wstring> arguments = LastLaunchArguments(LogWith(++launches));
+        ASSERT_EQ(3u, arguments.size());
+        EXPECT_EQ(0u, arguments[2].find(L"--user-data-dir=")) << Utils::WideToUtf8(arguments[2]);
+        const std::string url = material.serverpath + material.savepath + c.address;
+        if (std::wstring(c.type) != L".mp4") {
+            EXPECT_EQ(url, Utils::WideToUtf8(arguments[1]));
+            continue;
+        }
+        EXPECT_EQ(GetCourseResCachePath(*res) + L".html", arguments[1]);
+        const std::string page = TestSupport::TempFolder::Read(arguments[1]);
+        EXPECT_NE(std::string::npos, page.find("setAttribute(\"src\", \"" + url + "\");")) << page;
+        EXPECT_EQ(page.find("</script"), page.rfind("</script")) << page;
+    }
 }
 
 TEST_F(ManagerTest, TheWindowLimitClosesMaterialWindowsOfOtherTabsFirstAndTheirCurrentOnlyWhenAllowed)

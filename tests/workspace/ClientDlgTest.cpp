@@ -7,9 +7,12 @@
 #include "shell/DeploymentSettings.h"
 #include "shell/MainWnd.h"
 #include "skin/ThemeManager.h"
+#include "datastore/CacheFolders.h"
+#include "tests/datastore/DataRootScope.h"
 #include "tests/datastore/StoreFixture.h"
 #include "tests/foundation/DrawingTestSupport.h"
 #include "tests/shell/DialogTestSupport.h"
+#include "tests/support/ServiceFixture.h"
 #include "tests/support/TempFolder.h"
 #include "tests/workspace/BrowserRecorder.h"
 #include "workspace/SbViewsPanel.h"
@@ -21,9 +24,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -60,7 +65,14 @@ protected:
 class DrawnClientDlg : public CClientDlg {
 public:
     using CClientDlg::CClientDlg;
-    using CClientDlg::OnDraw;
+    void OnDraw(Win32xx::CDC* dc) override
+    {
+        m_drawnAvatar = GetAvatarPath();
+        CClientDlg::OnDraw(dc);
+    }
+
+    // The picture of the last paint.
+    std::wstring m_drawnAvatar;
 };
 
 std::shared_ptr<ClassInfo> MakeClass(const std::string& id, const std::string& grade, const std::string& name,
@@ -138,12 +150,15 @@ protected:
         m_controller.reset();
     }
 
-    void Open(const std::string& identityType = "2", bool online = true)
+    void Open(const std::string& identityType = "2", bool online = true,
+              const std::function<void(RecordingController&)>& prepare = {})
     {
         m_controller = std::make_unique<RecordingController>(m_store.get());
         m_controller->m_teacher = MakeUser(identityType);
         m_controller->m_online = online ? 1 : 0;
         m_controller->SetCurSchoolKey(kFirstSchool);
+        if (prepare)
+            prepare(*m_controller);
         ASSERT_NE(nullptr, m_controller->Create(nullptr));
         m_dialog = std::make_unique<DrawnClientDlg>(m_controller->m_teacher, m_store.get());
         m_dialog->SetOwner(m_controller.get());
@@ -467,6 +482,68 @@ TEST_F(ClientDlgTest, ClosingTheWindowEndsWithThree)
     PumpUntil([&] { return !m_controller->m_received.empty(); }, kPumpMs);
     ASSERT_EQ(1u, m_controller->m_received.size());
     EXPECT_EQ(std::make_pair(UWM_CHILDDLG_CLOSED, WPARAM(3)), m_controller->m_received[0]);
+}
+
+// The teacher's picture comes from the service on a worker. The dialog opens with the default picture;
+// the picture that arrives replaces it and is painted; one that arrives after the dialog closed goes
+// nowhere; and while a trickling service serves it the window answers at once.
+TEST_F(ClientDlgTest, TheTeachersPictureArrivesOnAWorkerWhileTheWindowAnswers)
+{
+    StoreTesting::DataRootScope root;
+    ASSERT_TRUE(root.Ok());
+    auto cache = std::make_shared<CCacheUtil>("t1");
+    cache->Init();
+    ASSERT_TRUE(cache->IsOk());
+    const std::wstring facePath = cache->GetUserFacePath();
+    const std::wstring defaultPicture = Utils::GetAppFolder() + L"Skins\\Client\\头像男.jpg";
+    // A digest the cached file never has: each opening fetches the picture again.
+    const auto withPicture = [&](RecordingController& controller) {
+        controller.m_teacher.face = ServiceTesting::ServiceBase() + "/files/faces/t1.png";
+        controller.m_teacher.face_md5 = "stale";
+        controller.m_userCache = cache;
+    };
+    ServiceTesting::Control("reset");
+
+    // A prompt service: the picture takes the default's place and the window paints it.
+    ASSERT_NO_FATAL_FAILURE(Open("2", true, withPicture));
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->m_drawnAvatar == facePath; }, kPumpMs, m_dialog->GetHwnd()));
+    m_dialog->Destroy();
+
+    // Closed before the picture arrives: the worker still caches it, and its message reaches nothing.
+    // Eight bytes every half second: some ten seconds, longer than the opening takes.
+    ServiceTesting::Fault("/files/faces/", "slow_file", 1, {{"delay", "0.5"}, {"chunk", "8"}});
+    DeleteFileW(facePath.c_str());
+    ASSERT_NO_FATAL_FAILURE(Open("2", true, withPicture));
+    EXPECT_EQ(defaultPicture, m_dialog->GetAvatarPath());
+    m_dialog->Destroy();
+    m_dialog.reset();
+    ASSERT_TRUE(
+        PumpUntil([&] { return GetFileAttributesW(facePath.c_str()) != INVALID_FILE_ATTRIBUTES; }, kPumpMs * 8));
+    PumpUntil([] { return false; }, 300);
+
+    // A service that trickles the picture, two bytes every half second (some forty seconds for its 156
+    // bytes): the window is up with the default picture long before, and answers within 100 ms meanwhile.
+    ServiceTesting::Fault("/files/faces/", "slow_file", 1, {{"delay", "0.5"}, {"chunk", "2"}});
+    const ULONGLONG opening = GetTickCount64();
+    ASSERT_NO_FATAL_FAILURE(Open("2", true, withPicture));
+    EXPECT_LT(GetTickCount64() - opening, 15000u);
+    const HWND window = m_dialog->GetHwnd();
+    std::atomic<int> answered{0};
+    std::atomic<bool> probed{false};
+    std::thread prober([&] {
+        for (int i = 0; i < 10; ++i) {
+            DWORD_PTR result = 0;
+            if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 100, &result))
+                ++answered;
+            Sleep(100);
+        }
+        probed = true;
+    });
+    PumpUntil([&] { return probed.load(); }, 10000, window);
+    prober.join();
+    EXPECT_EQ(10, answered.load());
+    EXPECT_EQ(defaultPicture, m_dialog->GetAvatarPath());
+    ServiceTesting::Control("reset");
 }
 
 } // namespace

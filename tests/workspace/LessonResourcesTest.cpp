@@ -3,6 +3,7 @@
 
 #include "workspace/CourseDlg.h"
 
+#include "datastore/CacheThreads.h"
 #include "datastore/CachedFiles.h"
 #include "datastore/CourseResList.h"
 #include "datastore/DbManager.h"
@@ -599,6 +600,102 @@ TEST_F(LessonResourcesTest, AVideoOpensAtOnceAndAnUncachedDocumentAfterItsDownlo
     ASSERT_TRUE(PumpUntil([&] { return !m_dialog->IsWaitingOpen(); }, kWaitMs));
     Pump(200);
     EXPECT_EQ(2u, m_controller->openedRes.size());
+}
+
+// The row menu reaches the download that a click on an uncached document started: pause holds it where
+// it is and continue lets it finish and open; cancel stops it, and its pie stays up until it has stopped.
+TEST_F(LessonResourcesTest, TheRowMenuPausesContinuesAndCancelsADownloadThatAClickStarted)
+{
+    StoreTesting::DataRootScope root;
+    ASSERT_TRUE(root.Ok());
+    ASSERT_NO_FATAL_FAILURE(Open(true));
+    ServiceTesting::Control("reset");
+    // About 600 bytes in chunks of 32, 0.1 s apart: some two seconds each.
+    ServiceTesting::Fault("/files/material/", "slow_file", 2, {{"delay", "0.1"}, {"chunk", "32"}});
+    ClassResInfo lecture;
+    lecture.id = "k1";
+    lecture.groups["jksc"] = {Row("m-pause", "1", "讲义", "", ".pdf"), Row("m-cancel", "1", "讲义二", "", ".pdf")};
+    ASSERT_TRUE(StoreServedMaterial("m-pause"));
+    ASSERT_TRUE(StoreServedMaterial("m-cancel"));
+    Show(lecture, Lesson("k1", "分数的意义"));
+    const auto click = [&](CResInfoPane& row) {
+        SendMessageW(m_dialog->GetHwnd(), UWM_OPEN_RESOURCE, 0,
+                     reinterpret_cast<LPARAM>(new CourseResPtr(row.GetResource())));
+        return PumpUntil(
+            [&] {
+                const int percent = row.GetLastPercent();
+                return row.GetResource()->state == 4 && percent > 0 && percent < 100;
+            },
+            kWaitMs);
+    };
+    const auto command = [](CResInfoPane& row, int id) { SendMessageW(row.GetHwnd(), WM_COMMAND, id, 0); };
+
+    CResInfoPane* paused = FindRow("m-pause");
+    ASSERT_NE(nullptr, paused);
+    ASSERT_TRUE(click(*paused));
+    const ResRowMenuState menu = paused->GetMenuState();
+    EXPECT_TRUE(menu.pause && menu.cancel);
+    command(*paused, kResCmdPause);
+    ASSERT_TRUE(PumpUntil([&] { return paused->GetMenuState().pauseReadsContinue; }, kWaitMs));
+    const int held = paused->GetLastPercent();
+    Pump(1000); // ten chunks' time
+    EXPECT_EQ(held, paused->GetLastPercent());
+    EXPECT_EQ(4, paused->GetResource()->state);
+    EXPECT_TRUE(m_controller->openedRes.empty());
+    command(*paused, kResCmdPause);
+    ASSERT_TRUE(PumpUntil([&] { return m_controller->openedRes.size() == 1; }, kWaitMs * 2));
+    EXPECT_EQ("m-pause", m_controller->openedRes[0]);
+    EXPECT_EQ(kCachedFileUsable, paused->GetResource()->state);
+    EXPECT_TRUE(IsMaterialCached("m-pause"));
+
+    CResInfoPane* cancelled = FindRow("m-cancel");
+    ASSERT_NE(nullptr, cancelled);
+    ASSERT_TRUE(click(*cancelled));
+    command(*cancelled, kResCmdCancel);
+    EXPECT_EQ(4, cancelled->GetResource()->state);
+    ASSERT_TRUE(PumpUntil([&] { return cancelled->GetResource()->state != 4; }, kWaitMs));
+    EXPECT_LT(cancelled->GetLastPercent(), 100);
+    EXPECT_FALSE(IsMaterialCached("m-cancel"));
+    ServiceTesting::Control("reset");
+}
+
+// "下载到本地" and "重新下载" queue the material behind what the material thread has waiting; "取消下载"
+// takes a waiting material out of the queue.
+TEST_F(LessonResourcesTest, TheRowMenuQueuesADownloadBehindWhatWaitsAndItsCancelTakesItOut)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(true));
+    ClassResInfo lecture;
+    lecture.id = "k1";
+    lecture.groups["jksc"] = {Row("m1", "1", "讲义", "", ".pdf")};
+    Show(lecture, Lesson("k1", "分数的意义"));
+    CResInfoPane* row = FindRow("m1");
+    ASSERT_NE(nullptr, row);
+    const CacheQueuePtr queue = m_dialog->GetMaterialQueue();
+    ASSERT_TRUE(queue && m_dialog->GetMaterialCache());
+    // The thread takes nothing while the test reads the queue (it checks its run state right before it
+    // takes an id: one idle pass after the pause it is held).
+    m_dialog->GetMaterialCache()->Pause();
+    Pump(100);
+    for (const int id : {kResCmdDownload, kResCmdRedownload}) {
+        SCOPED_TRACE(id);
+        const std::string waiting = "waiting-" + std::to_string(id);
+        queue->PushBack(waiting + "-1");
+        queue->PushBack(waiting + "-2");
+        SendMessageW(row->GetHwnd(), WM_COMMAND, id, 0);
+        EXPECT_EQ(1, row->GetResource()->state);
+        std::vector<std::string> order;
+        for (std::string next = queue->Pop(); !next.empty(); next = queue->Pop()) {
+            order.push_back(next);
+            queue->MarkDone(next);
+        }
+        EXPECT_EQ((std::vector<std::string>{waiting + "-1", waiting + "-2", "m1"}), order);
+    }
+    SendMessageW(row->GetHwnd(), WM_COMMAND, kResCmdDownload, 0);
+    ASSERT_TRUE(queue->IsPending("m1"));
+    SendMessageW(row->GetHwnd(), WM_COMMAND, kResCmdCancel, 0);
+    EXPECT_FALSE(queue->IsPending("m1"));
+    EXPECT_EQ(kCachedFileMissing, row->GetResource()->state);
+    m_dialog->GetMaterialCache()->Continue();
 }
 
 // A lesson whose every row belongs to it: `count` documents and two exercises.
