@@ -116,9 +116,13 @@ void CShadowWnd::Create(HWND owner)
         m_owner = nullptr;
         return;
     }
-    m_status = kEnabled | kVisible | (IsOwnerVisible(owner) ? kOwnerVisible : 0);
-    ::ShowWindow(m_wnd, SW_SHOWNA);
-    Update(owner);
+    // The shadow of an owner not yet shown waits for the owner's showing: shown now, it would be hidden
+    // again before the owner shows, and hiding a window just mapped waits on the X server.
+    m_status = kEnabled | (IsOwnerVisible(owner) ? kVisible | kOwnerVisible : 0);
+    if (m_status & kVisible) {
+        ::ShowWindow(m_wnd, SW_SHOWNA);
+        Update(owner);
+    }
     m_prevOwnerProc =
         reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ParentProc)));
     ::SetPropW(owner, kPrevProcProperty, reinterpret_cast<HANDLE>(m_prevOwnerProc));

@@ -184,6 +184,22 @@ TEST_F(ShadowWndTest, TheShadowFollowsItsOwnerHidesWithItAndIsDestroyedWithIt)
     EXPECT_EQ(CShadowWnd::GetShadowMap().count(owner), 0u);
 }
 
+TEST_F(ShadowWndTest, TheShadowOfAHiddenOwnerStaysHiddenUntilTheOwnerShows)
+{
+    HWND owner = MakeOwner(WS_POPUP, 200, 200, 300, 200);
+    CShadowWnd shadow(TRUE);
+    shadow.Create(owner);
+    HWND wnd = shadow.GetShadowWindow();
+    ASSERT_NE(wnd, nullptr);
+    EXPECT_FALSE(::IsWindowVisible(wnd));
+
+    ::ShowWindow(owner, SW_SHOWNA);
+    EXPECT_TRUE(::IsWindowVisible(wnd));
+    ::ShowWindow(owner, SW_HIDE);
+    EXPECT_FALSE(::IsWindowVisible(wnd));
+    ::DestroyWindow(owner);
+}
+
 TEST_F(ShadowWndTest, AShadowObjectGoingFirstLeavesItsOwnerWorking)
 {
     HWND owner = MakeOwner(WS_POPUP, 0, 0, 100, 80);

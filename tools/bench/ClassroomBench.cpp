@@ -10,10 +10,12 @@
 // Prints requests/s and p50/p99 of phones and remote against the bare server and their ratios; exits
 // with 1 when a request was lost or an answer was not taken exactly once.
 //
-// Then the answering run on the program's own overlay: ten runs in a row, each on an exercise of its own
-// with the answer-state popup shown, while the 60 phones each send a "pulse" and a "myanswer" within one
-// second. Prints "myanswer" against "pulse" of the same phones, and the time from the last reply to the
-// 60th tile drawn against one full repaint of the overlay; exits with 1 when an answer was not stored
+// Then the answering run on the program's own overlay, for a class of 60, 120 and 240 phones: runs in a
+// row (about 600 answers at each size), each on an exercise of its own with the answer-state popup shown,
+// while every phone sends a "pulse" and a "myanswer" within one second. Each run alternates with the same
+// phones sending the same requests to the bare server. Prints "myanswer" and "pulse" against the bare
+// server at each size, how the reply's p99 grows with the class, and the time from the last reply to the
+// last tile drawn against one full repaint of the overlay; exits with 1 when an answer was not stored
 // exactly once, a tile was missing, or a run was not kept for sending exactly once.
 //
 // Between the two, the phones pulse while the UI thread is busy 3 s in every 10 s (ClassroomBusyUi.h),
@@ -222,8 +224,14 @@ struct Classroom {
         controller->m_userCache = std::make_shared<CCacheUtil>(kTeacher);
         controller->m_userCache->Init();
         controller->SetCurClassId(kClass);
+        return SetClassSize(kPhones) && StoreDay() && StoreExercise() && ShowLesson();
+    }
+
+    // Class 7001 of students s1 ... s`size`, stored and loaded by the controller.
+    bool SetClassSize(int size)
+    {
         StudentList students;
-        for (int i = 1; i <= kPhones; ++i) {
+        for (int i = 1; i <= size; ++i) {
             auto student = std::make_shared<StudentInfo>();
             student->uid = "s" + std::to_string(i);
             student->classid = kClass;
@@ -232,7 +240,8 @@ struct Classroom {
         }
         if (!store->ReplaceStudents(students, kClass, nullptr) || !controller->LoadClassStudents())
             return false;
-        return StoreDay() && StoreExercise() && ShowLesson();
+        controller->PublishClassroomView();
+        return true;
     }
 
     bool StoreDay()
@@ -362,7 +371,12 @@ bool RemoteSeesTheExercise(RequestRouter& router, const TestSupport::HttpTestSer
 
 // --- The answering run on the program's overlay ---------------------------------------------------
 
-const int kAnsweringRuns = 10;
+// The class sizes of the answering run, each with its runs: about 600 answers at each size.
+struct AnsweringSize {
+    int phones;
+    int runs;
+};
+const AnsweringSize kAnsweringSizes[] = {{60, 10}, {120, 5}, {240, 3}};
 // The lesson's own exercises may start a run; its usage.
 const char kLessonGroupKind[] = "1";
 const char kUsage[] = "1";
@@ -392,8 +406,11 @@ private:
 };
 
 struct AnsweringLoad {
+    int phones = 0, runs = 0;
     LoadSamples answers, pulses;
-    // Per run: from the last "myanswer" reply to the 60th tile drawn, and one full repaint.
+    // The same phones' same requests to the bare server, a run of its own beside each of ours.
+    LoadSamples bareAnswers, barePulses;
+    // Per run: from the last "myanswer" reply to the last tile drawn, and one full repaint.
     std::vector<double> lastTileMs, repaintMs;
     int storedOnce = 0, tilesShown = 0, keptOnce = 0, started = 0;
 };
@@ -427,39 +444,54 @@ bool StoreRunExercise(CDbManager& store, const std::string& xtid)
     return store.SaveExercise(exercise);
 }
 
-// Every phone sends a "pulse" and then its "myanswer" at its own moment within one second; the time of
-// the last reply is kept.
-void RunAnsweringPhones(uint16_t port, int run, AnsweringLoad& load, double& lastReplyMs)
+// Every one of `phones` phones sends a "pulse" and then its "myanswer" at its own moment within one
+// second; the time of the last reply is kept.
+void RunAnsweringPhones(uint16_t port, int run, int phones, LoadSamples& answers, LoadSamples& pulses,
+                        double& lastReplyMs)
 {
-    std::vector<RequestResult> pulses(kPhones), answers(kPhones);
-    std::vector<double> replied(kPhones, 0);
+    std::vector<RequestResult> pulseResults(phones), answerResults(phones);
+    std::vector<double> replied(phones, 0);
     const std::string xtid = RunExerciseId(run);
-    const double wall = RunSpread(kPhones, 1000.0, [&](int phone) {
-        pulses[phone] = SendRequest(port, PulseGet(phone));
-        answers[phone] = SendRequest(port,
-                                     Get("/myanswer?classid=7001&xsid=s" + std::to_string(phone + 1) +
-                                         "&xsda=" + AnswerLetter(run, phone) + "&xtid=" + xtid + "&kcid=k1"));
+    const double wall = RunSpread(phones, 1000.0, [&](int phone) {
+        pulseResults[phone] = SendRequest(port, Get("/pulse?classid=7001&uid=s" + std::to_string(phone + 1)));
+        answerResults[phone] = SendRequest(port,
+                                           Get("/myanswer?classid=7001&xsid=s" + std::to_string(phone + 1) +
+                                               "&xsda=" + AnswerLetter(run, phone) + "&xtid=" + xtid + "&kcid=k1"));
         replied[phone] = LoadNowMs();
     });
     LoadSamples pulseRun, answerRun;
-    for (int phone = 0; phone < kPhones; ++phone) {
-        pulseRun.Add(pulses[phone]);
-        answerRun.Add(answers[phone]);
+    for (int phone = 0; phone < phones; ++phone) {
+        pulseRun.Add(pulseResults[phone]);
+        answerRun.Add(answerResults[phone]);
     }
     pulseRun.wallMs = answerRun.wallMs = wall;
-    load.pulses.Merge(pulseRun);
-    load.answers.Merge(answerRun);
+    pulses.Merge(pulseRun);
+    answers.Merge(answerRun);
     lastReplyMs = *std::max_element(replied.begin(), replied.end());
 }
 
+// The same phones' run against the bare server, while this thread serves its (idle) windows as the
+// program's loop does.
+void RunBareAnswering(uint16_t port, int run, AnsweringLoad& load)
+{
+    std::atomic<bool> ended{false};
+    double lastReplyMs = 0;
+    std::thread phones([&] {
+        RunAnsweringPhones(port, run, load.phones, load.bareAnswers, load.barePulses, lastReplyMs);
+        ended = true;
+    });
+    ServeUntil(ended, INFINITE);
+    phones.join();
+}
+
 // Each phone's answer of the run is stored once, with its letter.
-bool RunAnswersStored(CDbManager& store, int run)
+bool RunAnswersStored(CDbManager& store, int run, int phones)
 {
     int correct = 0, total = 0;
     const std::string xtid = RunExerciseId(run);
-    if (!store.CountCorrectAnswers(xtid, kClass, "k1", kUsage, correct, total) || total != kPhones)
+    if (!store.CountCorrectAnswers(xtid, kClass, "k1", kUsage, correct, total) || total != phones)
         return false;
-    for (int phone = 0; phone < kPhones; ++phone) {
+    for (int phone = 0; phone < phones; ++phone) {
         AnswerInfo key;
         key.uid = "s" + std::to_string(phone + 1);
         key.xtid = xtid;
@@ -473,12 +505,12 @@ bool RunAnswersStored(CDbManager& store, int run)
 }
 
 // The popup shows one tile per phone.
-bool AllTilesShown(const CAnswerStatePopup& popup)
+bool AllTilesShown(const CAnswerStatePopup& popup, int phones)
 {
     std::set<std::string> uids;
     for (const StudentInfo& student : popup.GetTileStudents())
         uids.insert(student.uid);
-    return static_cast<int>(uids.size()) == kPhones && static_cast<int>(popup.GetTileStudents().size()) == kPhones;
+    return static_cast<int>(uids.size()) == phones && static_cast<int>(popup.GetTileStudents().size()) == phones;
 }
 
 // The stopped run is kept for sending exactly once (the bench's controller is offline: its state "1").
@@ -536,10 +568,10 @@ bool RunAnswering(Classroom& classroom, uint16_t port, int run, AnsweringLoad& l
         std::atomic<bool> ended{false};
         double lastReplyMs = 0;
         std::thread phones([&] {
-            RunAnsweringPhones(port, run, load, lastReplyMs);
+            RunAnsweringPhones(port, run, load.phones, load.answers, load.pulses, lastReplyMs);
             ended = true;
         });
-        // Served as the program's loop does; the moment the 60th tile was drawn is noted (a tile is drawn
+        // Served as the program's loop does; the moment the last tile was drawn is noted (a tile is drawn
         // when it is added).
         double tilesMs = 0;
         const ULONGLONG deadline = GetTickCount64() + kTilesLimitMs;
@@ -549,7 +581,7 @@ bool RunAnswering(Classroom& classroom, uint16_t port, int run, AnsweringLoad& l
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 if (msg.message != WM_QUIT)
                     DispatchMessageW(&msg);
-                if (tilesMs == 0 && static_cast<int>(popup->GetTileStudents().size()) >= kPhones)
+                if (tilesMs == 0 && static_cast<int>(popup->GetTileStudents().size()) >= load.phones)
                     tilesMs = LoadNowMs();
             }
         }
@@ -560,10 +592,10 @@ bool RunAnswering(Classroom& classroom, uint16_t port, int run, AnsweringLoad& l
         const double repaint = LoadNowMs();
         overlay->Redraw();
         load.repaintMs.push_back(LoadNowMs() - repaint);
-        load.tilesShown += AllTilesShown(*popup) ? 1 : 0;
+        load.tilesShown += AllTilesShown(*popup, load.phones) ? 1 : 0;
         overlay->StopAnswering();
         ServeUntil(none, 200);
-        load.storedOnce += RunAnswersStored(*classroom.store, run) ? 1 : 0;
+        load.storedOnce += RunAnswersStored(*classroom.store, run, load.phones) ? 1 : 0;
         load.keptOnce += KeptForSendingOnce(*classroom.store, xtid) ? 1 : 0;
     }
     classroom.open.window = recording;
@@ -581,37 +613,51 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Prints the answering run's figures; true when every check held.
-bool ReportAnswering(const AnsweringLoad& load)
+// Prints one class size's answering figures against the bare server; true when every check held.
+// `goalMet` turns false when a p99 is above twice the bare one or the last tile came later than 1 s.
+bool ReportAnsweringSize(const AnsweringLoad& load, bool& goalMet)
 {
-    std::printf("\nanswering run: %d runs of %d phones, answer-state popup shown; latency in ms\n", kAnsweringRuns,
-                kPhones);
-    const double answer50 = load.answers.Percentile(0.5), answer99 = load.answers.Percentile(0.99);
-    const double pulse50 = load.pulses.Percentile(0.5), pulse99 = load.pulses.Percentile(0.99);
-    std::printf("  %-28s p50 %8.2f  p99 %8.2f  (%d of %d replied)\n", "myanswer", answer50, answer99, load.answers.ok,
-                load.answers.sent);
-    std::printf("  %-28s p50 %8.2f  p99 %8.2f  (%d of %d replied)\n", "pulse, same phones", pulse50, pulse99,
-                load.pulses.ok, load.pulses.sent);
-    const double ratio99 = pulse99 > 0 ? answer99 / pulse99 : 0;
-    std::printf("  myanswer/pulse              p50 %7.2fx  p99 %7.2fx\n", pulse50 > 0 ? answer50 / pulse50 : 0,
-                ratio99);
+    std::printf("\n%d phones: %d runs, answer-state popup shown; latency in ms\n", load.phones, load.runs);
+    ReportHeader();
+    bool lost = false;
+    ReportAgainstBare("myanswer", load.answers, load.bareAnswers, goalMet, lost);
+    ReportAgainstBare("pulse, same phones", load.pulses, load.barePulses, goalMet, lost);
     const double tile = Median(load.lastTileMs);
     const double worstTile =
         load.lastTileMs.empty() ? 0 : *std::max_element(load.lastTileMs.begin(), load.lastTileMs.end());
     const double repaint = Median(load.repaintMs);
-    std::printf("  last reply to 60th tile     median %8.2f  worst %8.2f  (%u runs)\n", tile, worstTile,
+    std::printf("  last reply to last tile     median %8.2f  worst %8.2f  (%u runs)\n", tile, worstTile,
                 static_cast<unsigned>(load.lastTileMs.size()));
     std::printf("  one full repaint            median %8.2f  ratio %7.2fx\n", repaint,
                 repaint > 0 ? tile / repaint : 0);
     std::printf("  runs started %d, answers stored once %d, all tiles shown %d, kept for sending once %d (of %d)\n",
-                load.started, load.storedOnce, load.tilesShown, load.keptOnce, kAnsweringRuns);
-    const bool checks = load.started == kAnsweringRuns && load.storedOnce == kAnsweringRuns &&
-        load.tilesShown == kAnsweringRuns && load.keptOnce == kAnsweringRuns &&
-        static_cast<int>(load.lastTileMs.size()) == kAnsweringRuns && load.answers.ok == load.answers.sent &&
-        load.pulses.ok == load.pulses.sent;
-    std::printf("goal (myanswer p99 within 2x of pulse, last tile within 1 s of the last reply): %s\n",
-                ratio99 <= 2 && worstTile <= 1000 ? "met" : "NOT met");
-    std::printf("answering checks (every answer stored once, every tile shown, each run kept once): %s\n",
+                load.started, load.storedOnce, load.tilesShown, load.keptOnce, load.runs);
+    goalMet = goalMet && worstTile <= 1000;
+    return !lost && load.started == load.runs && load.storedOnce == load.runs && load.tilesShown == load.runs &&
+        load.keptOnce == load.runs && static_cast<int>(load.lastTileMs.size()) == load.runs;
+}
+
+// Prints the answering run's figures at each class size and how the reply's p99 grows with the class;
+// true when every check held.
+bool ReportAnswering(const std::vector<AnsweringLoad>& loads)
+{
+    std::printf("\nanswering run on the program's overlay, against the bare server answering the same requests\n");
+    bool goalMet = true;
+    bool checks = true;
+    for (const AnsweringLoad& load : loads)
+        checks = ReportAnsweringSize(load, goalMet) && checks;
+    // Against the first size: a reply that grows faster than the class does waits on the others' work.
+    std::printf("\ngrowth of \"myanswer\" p99 with the class (against %d phones)\n", loads.front().phones);
+    std::printf("%-8s %10s %10s %8s %12s %12s\n", "phones", "bare p99", "ours p99", "ratio", "class grew", "ours grew");
+    const double first = loads.front().answers.Percentile(0.99);
+    for (const AnsweringLoad& load : loads) {
+        const double bare = load.bareAnswers.Percentile(0.99), ours = load.answers.Percentile(0.99);
+        std::printf("%-8d %10.2f %10.2f %7.2fx %11.2fx %11.2fx\n", load.phones, bare, ours, bare > 0 ? ours / bare : 0,
+                    static_cast<double>(load.phones) / loads.front().phones, first > 0 ? ours / first : 0);
+    }
+    std::printf("goal (at each size p99 within 2x of the bare server, last tile within 1 s of the last reply): %s\n",
+                goalMet ? "met" : "NOT met");
+    std::printf("answering checks (every answer stored once, every tile shown, each run kept once, none lost): %s\n",
                 checks ? "passed" : "FAILED");
     return checks;
 }
@@ -681,12 +727,30 @@ int main()
         }
     }
 
-    // The answering run after the load rounds, on the same server.
-    AnsweringLoad answering;
+    // The answering run after the load rounds, on the same server; each run beside one against the bare
+    // server, alternating which goes first. Every run has an exercise of its own.
+    std::vector<AnsweringLoad> answering;
     {
         GdiplusHold gdiplus;
-        for (int run = 0; run < kAnsweringRuns; ++run)
-            RunAnswering(classroom, static_cast<uint16_t>(ours.port), run, answering);
+        int exercise = 0;
+        for (const AnsweringSize& size : kAnsweringSizes) {
+            answering.emplace_back();
+            AnsweringLoad& load = answering.back();
+            load.phones = size.phones;
+            load.runs = size.runs;
+            // A class that could not be stored starts no run: its checks fail below.
+            if (!classroom.SetClassSize(size.phones)) {
+                std::printf("the class of %d could not be stored\n", size.phones);
+                break;
+            }
+            for (int run = 0; run < size.runs; ++run, ++exercise) {
+                if (run % 2 == 0)
+                    RunBareAnswering(bare.Port(), exercise, load);
+                RunAnswering(classroom, static_cast<uint16_t>(ours.port), exercise, load);
+                if (run % 2 == 1)
+                    RunBareAnswering(bare.Port(), exercise, load);
+            }
+        }
     }
 
     bare.Stop();

@@ -1,7 +1,8 @@
-// The lesson window's resource area: showing a lesson of 120 resources, 5,000 download reports reaching
-// their rows, and 10 lesson cards painted 200 times, each against a plain baseline measured in the same
-// run: 120 plain dialogs of the row's template, 5,000 bare posts handled, and the cards' texts drawn with
-// plain GDI+ into the same bitmap.
+// The lesson window's resource area: showing a lesson of 120, 480 and 1,000 resources, 5,000 download
+// reports reaching their rows, and 10 lesson cards painted 200 times, each against a plain baseline
+// measured in the same run: as many plain dialogs of the row's template, 5,000 bare posts handled, and
+// the cards' texts drawn with plain GDI+ into the same bitmap. The rows' growth is printed against the
+// first size: a cost that grows faster than the rows does is a fault.
 //
 // Usage: lesson_resources_bench              prints the figures
 //        lesson_resources_bench show <s>     shows the lesson window at 1280 x 800 with a lesson whose rows
@@ -37,6 +38,8 @@ namespace {
 
 const int kRuns = 5;
 const int kResources = 120;
+// The lesson sizes shown, the first the lesson of the download reports.
+const int kShownSizes[] = {kResources, 480, 1000};
 const int kReports = 5000;
 const int kCards = 10;
 const int kPaints = 200;
@@ -132,31 +135,39 @@ int RunFigures()
     dialog.SetWindowPos(nullptr, 0, 0, 1280, 800, SWP_NOZORDER);
     dialog.ShowWindow(SW_SHOWNORMAL);
     Pump();
-    const ClassResInfo lecture = Lecture("k1", kResources);
     const auto lesson = Lesson("k1", "一元二次方程");
-
-    // Showing the lesson: the rows made, laid out and painted.
-    const double showMs = Bench::MedianMs(kRuns, [&] {
-        dialog.ClearResources();
-        dialog.ShowCourse(lecture, lesson);
-        dialog.UpdateWindow();
-        Pump();
-    });
     const HWND host = CreatePlainHost();
-    const double plainDialogsMs = Bench::MedianMs(kRuns, [&] {
-        std::vector<HWND> rows;
-        for (int i = 0; i < kResources; ++i) {
-            const HWND row = ::CreateDialogParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kResInfoPaneTemplate),
-                                                  host, PlainDialogProc, 0);
-            ::MoveWindow(row, 0, i * 30, 1000, 30, TRUE);
-            ::ShowWindow(row, SW_SHOW);
-            rows.push_back(row);
-        }
-        ::UpdateWindow(host);
-        Pump();
-        for (HWND row : rows)
-            ::DestroyWindow(row);
-    });
+
+    // Showing the lesson at each size: the rows made, laid out and painted, against as many plain dialogs.
+    std::vector<double> showMs, plainDialogsMs;
+    for (const int size : kShownSizes) {
+        const ClassResInfo shown = Lecture("k1", size);
+        showMs.push_back(Bench::MedianMs(kRuns, [&] {
+            dialog.ClearResources();
+            dialog.ShowCourse(shown, lesson);
+            dialog.UpdateWindow();
+            Pump();
+        }));
+        plainDialogsMs.push_back(Bench::MedianMs(kRuns, [&] {
+            std::vector<HWND> rows;
+            for (int i = 0; i < size; ++i) {
+                const HWND row = ::CreateDialogParamW(::GetModuleHandleW(nullptr),
+                                                      MAKEINTRESOURCEW(kResInfoPaneTemplate), host, PlainDialogProc, 0);
+                ::MoveWindow(row, 0, i * 30, 1000, 30, TRUE);
+                ::ShowWindow(row, SW_SHOW);
+                rows.push_back(row);
+            }
+            ::UpdateWindow(host);
+            Pump();
+            for (HWND row : rows)
+                ::DestroyWindow(row);
+        }));
+    }
+    const ClassResInfo lecture = Lecture("k1", kResources);
+    dialog.ClearResources();
+    dialog.ShowCourse(lecture, lesson);
+    dialog.UpdateWindow();
+    Pump();
 
     // Download reports of the lesson's materials, from 0 to 99 percent and the last one, as a worker
     // sends them; each changed percent repaints its row's mark.
@@ -224,8 +235,14 @@ int RunFigures()
     ::ReleaseDC(nullptr, screen);
     ::DestroyWindow(host);
 
-    std::printf("%d resources shown: %.1f ms; %d plain row dialogs: %.1f ms; ratio %.2fx (median of %d)\n", kResources,
-                showMs, kResources, plainDialogsMs, plainDialogsMs > 0 ? showMs / plainDialogsMs : 0.0, kRuns);
+    for (size_t i = 0; i < showMs.size(); ++i) {
+        std::printf("%d resources shown: %.1f ms; %d plain row dialogs: %.1f ms; ratio %.2fx (median of %d); "
+                    "against %d rows: rows %.2fx, shown %.2fx, plain %.2fx\n",
+                    kShownSizes[i], showMs[i], kShownSizes[i], plainDialogsMs[i],
+                    plainDialogsMs[i] > 0 ? showMs[i] / plainDialogsMs[i] : 0.0, kRuns, kShownSizes[0],
+                    static_cast<double>(kShownSizes[i]) / kShownSizes[0], showMs[0] > 0 ? showMs[i] / showMs[0] : 0.0,
+                    plainDialogsMs[0] > 0 ? plainDialogsMs[i] / plainDialogsMs[0] : 0.0);
+    }
     std::printf("%d download reports: %.1f ms; %d bare posts: %.1f ms; ratio %.2fx\n", kReports, reportsMs, kReports,
                 postsMs, postsMs > 0 ? reportsMs / postsMs : 0.0);
     std::printf("%d cards painted %d times: %.1f ms; plain GDI+ texts: %.1f ms; ratio %.2fx\n", kCards, kPaints,
