@@ -318,6 +318,9 @@ void CCourseDlg::HideLoading()
         m_loading->ShowWindow(SW_HIDE);
     }
     ::SetEvent(m_loadEvent);
+    // Offline the service is out of reach: a fetch would only end in the failed mark after a time-out.
+    if (!IsControllerOnline())
+        return;
     QueueCourseResources();
     if (m_materialThread != nullptr)
         m_materialThread->Continue();

@@ -521,9 +521,9 @@ TEST_F(LessonResourcesTest, AQuarterPieStartsAtTwelveOClock)
     EXPECT_FALSE(IsPieColour(empty)) << std::hex << empty;
 }
 
-// Once the lesson has loaded, the window fetches its documents ahead from the service. A slow transfer
-// shows its pie growing on the way and the done mark at its end, with the file in the cache; one cut
-// off halfway ends with the failed mark and leaves no file.
+// Once the lesson has loaded, the window online fetches its documents ahead from the service. A slow
+// transfer shows its pie growing on the way and the done mark at its end, with the file in the cache; one
+// cut off halfway ends with the failed mark and leaves no file.
 TEST_F(LessonResourcesTest, AMaterialFetchedAheadShowsItsPieThenTheDoneOrFailedMark)
 {
     StoreTesting::DataRootScope root;
@@ -540,7 +540,7 @@ TEST_F(LessonResourcesTest, AMaterialFetchedAheadShowsItsPieThenTheDoneOrFailedM
         {"a slow transfer", "m-slow", "slow_file", kCachedFileUsable, true},
         {"a cut transfer", "m-cut", "cut_file", kCachedFileBroken, false},
     };
-    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(Open(true));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         ServiceTesting::Control("reset");
@@ -577,6 +577,27 @@ TEST_F(LessonResourcesTest, AMaterialFetchedAheadShowsItsPieThenTheDoneOrFailedM
         }
     }
     ServiceTesting::Control("reset");
+}
+
+// Offline the service is out of reach: a loaded lesson fetches none of its documents ahead, where each
+// row would wait out a connect time-out only to show the failed mark.
+TEST_F(LessonResourcesTest, OfflineALoadedLessonFetchesNothingAhead)
+{
+    StoreTesting::DataRootScope root;
+    ASSERT_TRUE(root.Ok());
+    ServiceTesting::Control("reset");
+    ASSERT_TRUE(StoreServedMaterial("m-offline"));
+    ASSERT_NO_FATAL_FAILURE(Open(false));
+    ClassResInfo lecture;
+    lecture.id = "k1";
+    lecture.groups["jksc"] = {Row("m-offline", "1", "讲义", "", ".pdf")};
+    Show(lecture, Lesson("k1", "分数的意义"));
+    m_dialog->ShowLoading();
+    m_dialog->HideLoading();
+    // Online the same lesson's file is in the cache well within this time (the case above).
+    EXPECT_FALSE(PumpUntil([] { return IsMaterialCached("m-offline"); }, kWaitMs));
+    EXPECT_EQ(0u, ServiceTesting::Requests("/files/material/m-offline.pdf").size());
+    EXPECT_EQ(-1, FindRow("m-offline")->GetLastPercent()) << "the row shows no transfer";
 }
 
 TEST_F(LessonResourcesTest, AVideoOpensAtOnceAndAnUncachedDocumentAfterItsDownload)
