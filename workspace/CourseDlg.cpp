@@ -21,6 +21,7 @@
 #include "workspace/SplitResView.h"
 #include "workspace/TabPanel.h"
 #include "workspace/WeekPanel.h"
+#include "workspace/XtGroupPanel.h"
 
 #include <windowsx.h>
 
@@ -519,7 +520,12 @@ bool CCourseDlg::OnMouseWheel(WPARAM wParam, LPARAM lParam)
 
 void CCourseDlg::OnStudentsLoaded(bool loaded)
 {
+    if (m_studentsLoaded == loaded)
+        return;
     m_studentsLoaded = loaded;
+    UpdateXtCheckboxes();
+    if (CXtGroupPanel* group = GroupPanel())
+        group->GetHeader().UpdateButtons(group->GetView().GetRows().size());
 }
 
 void CCourseDlg::RelayCourseSelected(WPARAM wParam, LPARAM lParam)
