@@ -261,7 +261,7 @@ void CCourseDlg::SetFinishCounts(const std::map<std::string, std::string>& count
 void CCourseDlg::SelectCourseById(const std::string& courseId)
 {
     if (m_courseList && m_courseList->IsWindow())
-        m_courseList->GetView().SelectCourseById(courseId);
+        m_courseList->SelectCourseById(courseId);
 }
 
 void CCourseDlg::MarkCourseShown()
