@@ -13,12 +13,10 @@ bool EnableDebugPrivilege()
     privileges.PrivilegeCount = 1;
     privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
     bool adjusted = false;
-    if (LookupPrivilegeValueW(nullptr, SE_DEBUG_NAME, &privileges.Privileges[0].Luid)) {
-        // AdjustTokenPrivileges succeeds even when it could not grant the privilege; only the last
-        // error tells.
-        adjusted = AdjustTokenPrivileges(token, FALSE, &privileges, sizeof(privileges), nullptr, nullptr) &&
-            GetLastError() == ERROR_SUCCESS;
-    }
+    // Success is AdjustTokenPrivileges' own, even on an account that does not hold the privilege (the
+    // last error then says so): the callers only need to know the token could be asked.
+    if (LookupPrivilegeValueW(nullptr, SE_DEBUG_NAME, &privileges.Privileges[0].Luid))
+        adjusted = AdjustTokenPrivileges(token, FALSE, &privileges, sizeof(privileges), nullptr, nullptr) != FALSE;
     CloseHandle(token);
     return adjusted;
 }

@@ -90,6 +90,14 @@ void CAppHotKey::WheelUp()
 {
     Wheel(WHEEL_DELTA);
 }
+void CAppHotKey::ShiftDown()
+{
+    SendOne(KeyInput(VK_SHIFT, false));
+}
+void CAppHotKey::ShiftUp()
+{
+    SendOne(KeyInput(VK_SHIFT, true));
+}
 
 void CExcelApp::SwitchSheet(WORD pageKey)
 {

@@ -33,6 +33,9 @@ public:
     virtual void Left();
     virtual void WheelDown();
     virtual void WheelUp();
+    // Shift held from one command until the other.
+    virtual void ShiftDown();
+    virtual void ShiftUp();
 
 protected:
     static void Zoom(int delta);

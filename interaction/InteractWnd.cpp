@@ -79,6 +79,18 @@ void ShowChartAfterStop(CInteractWnd& overlay)
     overlay.ClickButton(ID_BTN_ANSWER_CHART);
 }
 
+// Hides the popup `id` of `frame`. A lesson's resource list is one popup for all the lesson's windows, so
+// when another of them shows it, it is hidden there.
+void HidePopupWhereShown(CLayeredFrame* frame, int id)
+{
+    if (frame == nullptr || frame->HidePopup(id))
+        return;
+    const std::shared_ptr<CPopupDlg> list = FindCoursePopup(frame, CoursePopupKind::kResList);
+    auto* holder = list && list->m_id == id ? dynamic_cast<CLayeredFrame*>(list->GetParent()) : nullptr;
+    if (holder != nullptr && holder != frame)
+        holder->HidePopup(id);
+}
+
 } // namespace
 
 void CInteractWnd::SetOverlayFrameFactory(FrameFactory factory)
@@ -235,8 +247,7 @@ LRESULT CInteractWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case UWM_HIDE_POPUP:
-        if (m_frame)
-            m_frame->HidePopup(static_cast<int>(wParam));
+        HidePopupWhereShown(m_frame.get(), static_cast<int>(wParam));
         return 0;
     case UWM_STUDENT_TILE_CLICKED:
         if (m_frame)

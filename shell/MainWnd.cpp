@@ -130,7 +130,8 @@ bool CMainWnd::ShowLoginDlg()
     if (!m_loginDlg) {
         m_loginDlg = MakeLoginDlg();
         m_loginDlg->SetOwner(this);
-        m_loginDlg->DoModeless(GetHwnd());
+        // Without an owner window, so that it has a taskbar button of its own.
+        m_loginDlg->DoModeless(nullptr);
     }
     if (!m_loginDlg->IsWindow())
         return false;
@@ -145,6 +146,12 @@ std::unique_ptr<CChildDlg> CMainWnd::MakeLoginDlg()
 
 void CMainWnd::OnDestroy()
 {
+    // The sign-in dialog, the client dialog and the lesson window have no owner window (each has a taskbar
+    // button of its own), so they do not go with this one by themselves: they go first, as owned ones did.
+    for (CChildDlg* dialog : {m_loginDlg.get(), m_clientDlg.get(), static_cast<CChildDlg*>(m_courseDlg.get())}) {
+        if (dialog != nullptr && dialog->IsWindow())
+            dialog->Destroy();
+    }
     // Workers post their results until they have stopped: the queue is emptied after that, not before.
     StopWorkers();
     DrainOwnedParameters(GetHwnd(), kMaxDrainedMessages);

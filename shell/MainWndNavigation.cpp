@@ -133,7 +133,8 @@ bool CMainWnd::ShowClientDlg()
             return false;
         SetCurDate(Utils::Now());
         m_clientDlg->SetOwner(this);
-        m_clientDlg->DoModeless(GetHwnd());
+        // Without an owner window, so that it has a taskbar button of its own.
+        m_clientDlg->DoModeless(nullptr);
     }
     if (!m_clientDlg->IsWindow())
         return false;
@@ -153,7 +154,8 @@ bool CMainWnd::ShowCourseDlg()
         // The dialog's initialisation sends the controller messages, after each of which the classroom
         // server's view is published: the window counts as up only once its initialisation is over.
         m_lessonWindowStarting = true;
-        m_courseDlg->DoModeless(GetHwnd());
+        // Without an owner window, so that it has a taskbar button of its own.
+        m_courseDlg->DoModeless(nullptr);
         m_lessonWindowStarting = false;
     }
     if (!m_courseDlg->IsWindow())

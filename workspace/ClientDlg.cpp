@@ -6,6 +6,7 @@
 #include "foundation/StringUtils.h"
 #include "foundation/SystemFonts.h"
 #include "shell/AppMessages.h"
+#include "shell/ConfigDlg.h"
 #include "shell/MainWnd.h"
 #include "skin/CtrlStyleSettings.h"
 #include "skin/SkinButton.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -367,6 +369,9 @@ BOOL CClientDlg::OnCommand(WPARAM wParam, LPARAM)
     case kClientQuestionsButtonId:
         OpenWebPage(kQuestionsPage);
         return TRUE;
+    case kClientSettingsButtonId:
+        OpenSettings();
+        return TRUE;
     default:
         return FALSE;
     }
@@ -421,6 +426,18 @@ void CClientDlg::OpenWebPage(const std::string& page)
     const std::string url =
         owner->GetWebClient().GetLinkBase() + "/Client/User/" + page + "?token=" + owner->GetAccessToken();
     Utils::OpenUrlInBundledBrowser(Utils::AnsiToWide(url));
+}
+
+void CClientDlg::OpenSettings()
+{
+    // The rows are saved to the store this dialog uses, where the card service reads its class's row.
+    ClassConfigContext context;
+    context.store = &Store();
+    context.programFolder = Utils::GetAppFolder();
+    if (CMainWnd* owner = GetOwner())
+        context.classes = GetSchoolClassList(m_user, owner->GetCurSchoolKey());
+    CConfigDlg settings(std::move(context));
+    settings.DoModal(GetHwnd());
 }
 
 void CClientDlg::CenterOnWorkArea()

@@ -46,6 +46,8 @@ public:
     void ShowClassView();
     // A web page of the service's site, entered with the redirect token, in the program's browser.
     void OpenWebPage(const std::string& page);
+    // The settings of the current school's classes (their card base stations), modal over this dialog.
+    void OpenSettings();
     virtual void CenterOnWorkArea();
 
 protected:

@@ -21,6 +21,7 @@
 #include "workspace/SplitResView.h"
 #include "workspace/TabPanel.h"
 #include "workspace/WeekPanel.h"
+#include "workspace/XtGroupPanel.h"
 
 #include <windowsx.h>
 
@@ -260,7 +261,7 @@ void CCourseDlg::SetFinishCounts(const std::map<std::string, std::string>& count
 void CCourseDlg::SelectCourseById(const std::string& courseId)
 {
     if (m_courseList && m_courseList->IsWindow())
-        m_courseList->GetView().SelectCourseById(courseId);
+        m_courseList->SelectCourseById(courseId);
 }
 
 void CCourseDlg::MarkCourseShown()
@@ -318,6 +319,9 @@ void CCourseDlg::HideLoading()
         m_loading->ShowWindow(SW_HIDE);
     }
     ::SetEvent(m_loadEvent);
+    // Offline the service is out of reach: a fetch would only end in the failed mark after a time-out.
+    if (!IsControllerOnline())
+        return;
     QueueCourseResources();
     if (m_materialThread != nullptr)
         m_materialThread->Continue();
@@ -516,7 +520,12 @@ bool CCourseDlg::OnMouseWheel(WPARAM wParam, LPARAM lParam)
 
 void CCourseDlg::OnStudentsLoaded(bool loaded)
 {
+    if (m_studentsLoaded == loaded)
+        return;
     m_studentsLoaded = loaded;
+    UpdateXtCheckboxes();
+    if (CXtGroupPanel* group = GroupPanel())
+        group->GetHeader().UpdateButtons(group->GetView().GetRows().size());
 }
 
 void CCourseDlg::RelayCourseSelected(WPARAM wParam, LPARAM lParam)

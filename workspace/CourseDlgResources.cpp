@@ -393,6 +393,12 @@ void CCourseDlg::OnOpenResource(const CourseResPtr& res)
 {
     if (!res)
         return;
+    // The teacher closed the overlay of an earlier click's download: its wait ended then, and this click
+    // is a new one, not part of it.
+    if (m_waitingOpen && !(m_loading && m_loading->IsWindow() && m_loading->IsWindowVisible())) {
+        m_waitingOpen = 0;
+        m_downloadMode = 0;
+    }
     m_pendingRes = res;
     if (!IsDownloadFirstType(res->fileType)) {
         if (const HWND controller = ControllerHwnd())

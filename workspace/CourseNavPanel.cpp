@@ -64,6 +64,14 @@ void CourseNavPanel::SetCourseList(const CourseList& courses)
     m_view->Invalidate(FALSE);
 }
 
+void CourseNavPanel::SelectCourseById(const std::string& courseId)
+{
+    if (m_view->GetHwnd() == nullptr)
+        return;
+    m_view->SelectCourseById(courseId);
+    UpdateButtons();
+}
+
 void CourseNavPanel::OnSize(UINT /*type*/, int /*cx*/, int cy)
 {
     m_pageUp.MoveWindow(0, 0, m_buttonWidth, m_buttonHeight);

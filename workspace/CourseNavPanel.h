@@ -10,6 +10,7 @@
 #include "workspace/CourseInfoView.h"
 
 #include <memory>
+#include <string>
 
 constexpr UINT kCourseNavTemplate = 141;
 constexpr int kPageUpButtonId = 1025;
@@ -25,6 +26,8 @@ public:
     CourseInfoView& GetView() { return *m_view; }
     // The day's lessons: new cards, laid out and announced; the page buttons follow.
     void SetCourseList(const CourseList& courses);
+    // The remote control's choice: the view selects and scrolls to its card; the page buttons follow.
+    void SelectCourseById(const std::string& courseId);
     // The column's width (one frame of the page buttons' pictures).
     int GetButtonWidth() const { return m_buttonWidth; }
     int GetButtonHeight() const { return m_buttonHeight; }

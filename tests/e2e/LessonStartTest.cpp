@@ -203,6 +203,29 @@ protected:
 
 } // namespace
 
+// The teacher who switches to another program finds this one again on the taskbar: the sign-in dialog,
+// the client dialog and the lesson window are top-level windows without an owner, with the taskbar style.
+TEST_F(LessonStartTest, SignInClientAndLessonWindowsEachHaveATaskbarButton)
+{
+    const auto expectTaskbarButton = [](HWND wnd, const char* name) {
+        EXPECT_EQ(nullptr, GetWindow(wnd, GW_OWNER)) << name;
+        EXPECT_NE(0, GetWindowLongPtrW(wnd, GWL_EXSTYLE) & WS_EX_APPWINDOW) << name;
+    };
+    ASSERT_TRUE(Start());
+    const HWND login = WaitForProgramWindow(L"#32770", L"", kStartMs);
+    ASSERT_NE(nullptr, login);
+    expectTaskbarButton(login, "sign-in dialog");
+    ASSERT_TRUE(E2E::SignInAs(login, L"wangfang", Utils::Utf8ToWide(ServiceTesting::kTeacherPassword), kLoginButtonId));
+    // The newer version the stand-in offers is declined.
+    WinDriver::AnswerBox(ProcessId(), L"取消", kStepMs);
+    const HWND client = WaitForClientDialog(nullptr);
+    ASSERT_NE(nullptr, client);
+    expectTaskbarButton(client, "client dialog");
+    const HWND lesson = E2E::TeachClass(ProcessId(), client, kTeachTileId, L"初一(1)班", kStepMs);
+    ASSERT_NE(nullptr, lesson);
+    expectTaskbarButton(lesson, "lesson window");
+}
+
 // The fixture teacher signs in, sees both schools, opens "讲课", chooses 初一(1)班 and teaches: the
 // service records the start and the lesson window shows. Wednesday holds four cards; its homework's
 // calendar, served slowly, shows its pie, then its done mark, and opens under its overlay until Escape;

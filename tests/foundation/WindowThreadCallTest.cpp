@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -142,4 +143,39 @@ TEST(DebugPrivilegeTest, EnablingIsRepeatable)
     // Whether the account may hold the privilege depends on the machine; asking twice must agree.
     const bool first = Utils::EnableDebugPrivilege();
     EXPECT_EQ(first, Utils::EnableDebugPrivilege());
+}
+
+// An account without the privilege: AdjustTokenPrivileges succeeds though it grants nothing, and its
+// success is what is reported. The privilege leaves this test process's token for good; nothing else
+// here needs it.
+TEST(DebugPrivilegeTest, ATokenWithoutThePrivilegeStillReportsSuccess)
+{
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token));
+    LUID debug = {};
+    ASSERT_TRUE(LookupPrivilegeValueW(nullptr, SE_DEBUG_NAME, &debug));
+    TOKEN_PRIVILEGES removed = {};
+    removed.PrivilegeCount = 1;
+    removed.Privileges[0].Luid = debug;
+    removed.Privileges[0].Attributes = SE_PRIVILEGE_REMOVED;
+    ASSERT_TRUE(AdjustTokenPrivileges(token, FALSE, &removed, sizeof(removed), nullptr, nullptr));
+    const auto held = [&] {
+        DWORD size = 0;
+        GetTokenInformation(token, TokenPrivileges, nullptr, 0, &size);
+        std::vector<BYTE> buffer(size);
+        if (!GetTokenInformation(token, TokenPrivileges, buffer.data(), size, &size))
+            return true;
+        const auto* list = reinterpret_cast<const TOKEN_PRIVILEGES*>(buffer.data());
+        for (DWORD i = 0; i < list->PrivilegeCount; ++i) {
+            const LUID& luid = list->Privileges[i].Luid;
+            if (luid.LowPart == debug.LowPart && luid.HighPart == debug.HighPart)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_FALSE(held());
+
+    EXPECT_TRUE(Utils::EnableDebugPrivilege());
+    EXPECT_FALSE(held()) << "the privilege came back";
+    CloseHandle(token);
 }

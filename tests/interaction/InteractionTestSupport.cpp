@@ -74,6 +74,8 @@ std::string KeyName(WORD key)
     switch (key) {
     case VK_CONTROL:
         return "Ctrl";
+    case VK_SHIFT:
+        return "Shift";
     case VK_NEXT:
         return "PgDn";
     case VK_PRIOR:

@@ -126,6 +126,20 @@ TEST(KeyRecipesTest, TheSheetSwitchIsOneBatchWithoutPauses)
         EXPECT_EQ(input.type, static_cast<DWORD>(INPUT_KEYBOARD));
 }
 
+// Shift is held by one command and let go by another, by every driver alike, each one key without pauses.
+TEST(KeyRecipesTest, ShiftDownAndShiftUpPressAndReleaseShift)
+{
+    EmbeddedViewer record;
+    for (const int type : {kDocWord, kDocPresentation, kDocSpreadsheet, kDocText}) {
+        record.type = type;
+        std::unique_ptr<CAppHotKey> driver(CAppHotKey::Create(record));
+        InputRecorder recorder;
+        driver->ShiftDown();
+        driver->ShiftUp();
+        EXPECT_EQ("[+Shift] [-Shift]", recorder.Describe()) << type;
+    }
+}
+
 TEST(KeyRecipesTest, TheDriverMatchesTheDocumentType)
 {
     EmbeddedViewer record;

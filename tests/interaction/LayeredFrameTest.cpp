@@ -170,6 +170,25 @@ TEST_F(LayeredFrameTest, ALessonsPopupMovesBetweenItsWindowsWithItsState)
     EXPECT_TRUE(CLayeredWidget::HasChild(second->GetFrame(), race.get())); // the showing frame still holds it
 }
 
+// The remote's "close" of the resource list hides the lesson's list whichever of the lesson's windows
+// shows it, and answers that nothing was shown once it is hidden.
+TEST_F(LayeredFrameTest, TheRemoteCloseHidesTheLessonsListWhereverItIsShown)
+{
+    auto second = WidgetTest::MakeOverlay(nullptr, Lesson("lesson-1"));
+    const std::shared_ptr<CPopupDlg> list = FindCoursePopup("lesson-1", CoursePopupKind::kResList);
+    ASSERT_TRUE(list);
+    for (CInteractWnd* shows : {m_wnd.get(), second.get()}) {
+        const char* where = shows == m_wnd.get() ? "shown by the other window" : "shown by its own window";
+        ASSERT_TRUE(shows->GetFrame()->ShowResList(0, true, true)) << where;
+        ASSERT_TRUE(list->m_visible) << where;
+        EXPECT_TRUE(second->CloseResList()) << where;
+        InteractionTest::PumpMessages();
+        EXPECT_FALSE(list->m_visible) << where;
+        EXPECT_FALSE(CLayeredWidget::HasChild(shows->GetFrame(), list.get())) << where;
+        EXPECT_FALSE(second->CloseResList()) << where;
+    }
+}
+
 TEST_F(LayeredFrameTest, ALessonsPopupOutlivesTheOverlayWhoseTimersItsButtonsUsed)
 {
     // Overlays of this lesson made by earlier tests left their own resource list in the lesson's store.

@@ -733,6 +733,36 @@ TEST_F(NavigationTest, RecorderWarningBeforeLogOutAndExit)
 }
 
 // The card service and the server are stopped, bounded, before the objects they call into go.
+// The sign-in dialog, the client dialog and the lesson window are made without an owner window, so that
+// each has a taskbar button; whichever is up still goes with the controller's window.
+TEST_F(NavigationTest, TheDialogsHaveNoOwnerWindowAndGoWithTheControllersWindow)
+{
+    const struct {
+        const char* name;
+        std::function<HWND()> reach;
+    } cases[] = {
+        {"sign-in dialog", [&] { return m_controller->m_loginDlg->GetHwnd(); }},
+        {"client dialog",
+         [&] {
+             SignIn(2);
+             return m_controller->m_clientDlg ? m_controller->m_clientDlg->GetHwnd() : nullptr;
+         }},
+        {"lesson window",
+         [&] {
+             ChooseClass(false);
+             return LessonShown() ? m_controller->m_courseDlg->GetHwnd() : nullptr;
+         }},
+    };
+    for (const auto& c : cases) {
+        MakeController();
+        const HWND dialog = c.reach();
+        ASSERT_TRUE(IsWindow(dialog)) << c.name;
+        EXPECT_EQ(nullptr, GetWindow(dialog, GW_OWNER)) << c.name;
+        m_controller->Destroy();
+        EXPECT_FALSE(IsWindow(dialog)) << c.name;
+    }
+}
+
 TEST_F(NavigationTest, DestructionStopsServicesBeforeTheyGo)
 {
     ChooseClass(false);

@@ -4,6 +4,7 @@
 #include "foundation/StringUtils.h"
 #include "foundation/SystemFonts.h"
 #include "shell/AppMessages.h"
+#include "shell/ClassConfig.h"
 #include "shell/DeploymentSettings.h"
 #include "shell/MainWnd.h"
 #include "skin/ThemeManager.h"
@@ -32,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+using ShellTest::MessageBoxWatcher;
 using ShellTest::PumpUntil;
 using WorkspaceTest::BrowserRecorder;
 
@@ -45,7 +47,10 @@ const char kSecondSchool[] = "第二中学";
 // and may refuse a class as the preview question's cancel does.
 class RecordingController : public CMainWnd {
 public:
-    explicit RecordingController(CDbManager* store) : CMainWnd(ControllerNeighbours(), store) { }
+    explicit RecordingController(CDbManager* store, ControllerNeighbours neighbours = ControllerNeighbours())
+        : CMainWnd(std::move(neighbours), store)
+    {
+    }
 
     bool SelectClass(int classIndex) override { return m_acceptClass && CMainWnd::SelectClass(classIndex); }
 
@@ -61,6 +66,64 @@ protected:
         return CMainWnd::WndProc(message, wParam, lParam);
     }
 };
+
+// The card base station's service, recording the address and port it is started with.
+class RecordingCardService : public CardService {
+public:
+    explicit RecordingCardService(std::vector<std::string>& starts) : m_starts(starts) { }
+    bool Start(const std::string& address, int port, Callback, void*) override
+    {
+        m_starts.push_back(address + ":" + std::to_string(port));
+        return true;
+    }
+    void Stop(DWORD) override { }
+
+private:
+    std::vector<std::string>& m_starts;
+};
+
+// Runs `trigger`; while it runs (a modal loop dispatches this thread's timers) `act` gets the first shown
+// dialog that `owner` owns once that dialog's own child dialog is shown too. A dialog still open a few
+// ticks after the action is ended, so the test never hangs. True when such a dialog came.
+bool ActOnOwnedDialog(HWND owner, const std::function<void()>& trigger, const std::function<void(HWND)>& act)
+{
+    constexpr int kGiveUpTicks = 20;
+    static HWND s_owner = nullptr;
+    static const std::function<void(HWND)>* s_act = nullptr;
+    static HWND s_acted = nullptr;
+    static int s_ticks = 0;
+    s_owner = owner;
+    s_act = &act;
+    s_acted = nullptr;
+    s_ticks = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (s_acted != nullptr) {
+            if (IsWindow(s_acted) && ++s_ticks == kGiveUpTicks)
+                EndDialog(s_acted, -2);
+            return;
+        }
+        HWND found = nullptr;
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND wnd, LPARAM out) -> BOOL {
+                wchar_t className[16] = {};
+                GetClassNameW(wnd, className, 16);
+                if (GetWindow(wnd, GW_OWNER) != s_owner || !IsWindowVisible(wnd) || lstrcmpW(className, L"#32770") != 0)
+                    return TRUE;
+                *reinterpret_cast<HWND*>(out) = wnd;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        const HWND page = found != nullptr ? FindWindowExW(found, nullptr, L"#32770", nullptr) : nullptr;
+        if (page == nullptr || !IsWindowVisible(page))
+            return;
+        s_acted = found;
+        (*s_act)(found);
+    });
+    trigger();
+    KillTimer(nullptr, timer);
+    return s_acted != nullptr;
+}
 
 class DrawnClientDlg : public CClientDlg {
 public:
@@ -153,7 +216,7 @@ protected:
     void Open(const std::string& identityType = "2", bool online = true,
               const std::function<void(RecordingController&)>& prepare = {})
     {
-        m_controller = std::make_unique<RecordingController>(m_store.get());
+        m_controller = std::make_unique<RecordingController>(m_store.get(), m_neighbours);
         m_controller->m_teacher = MakeUser(identityType);
         m_controller->m_online = online ? 1 : 0;
         m_controller->SetCurSchoolKey(kFirstSchool);
@@ -190,6 +253,7 @@ protected:
         return buttons;
     }
 
+    ControllerNeighbours m_neighbours;
     std::unique_ptr<RecordingController> m_controller;
     std::unique_ptr<DrawnClientDlg> m_dialog;
 };
@@ -544,6 +608,45 @@ TEST_F(ClientDlgTest, TheTeachersPictureArrivesOnAWorkerWhileTheWindowAnswers)
     EXPECT_EQ(10, answered.load());
     EXPECT_EQ(defaultPicture, m_dialog->GetAvatarPath());
     ServiceTesting::Control("reset");
+}
+
+// The settings button opens the settings modally over the client dialog; the base-station address saved
+// there is the one the card service starts with once the class is chosen.
+TEST_F(ClientDlgTest, SettingsButtonOpensTheSettingsWhoseAddressTheCardServiceStartsWith)
+{
+    std::vector<std::string> cardStarts;
+    m_neighbours.cardService = [&] { return std::make_unique<RecordingCardService>(cardStarts); };
+    ASSERT_NO_FATAL_FAILURE(Open("2", false));
+    ASSERT_TRUE(IsWindowVisible(Item(kClientSettingsButtonId)));
+    MessageBoxWatcher watcher;
+    std::wstring caption;
+    const bool opened = ActOnOwnedDialog(
+        m_dialog->GetHwnd(), [&] { Click(Item(kClientSettingsButtonId)); },
+        [&](HWND settings) {
+            wchar_t text[32] = {};
+            GetWindowTextW(settings, text, 32);
+            caption = text;
+            // Row 0 is the first class by name, 初一级(1)班 (c1).
+            const HWND page =
+                FindWindowExW(FindWindowExW(settings, nullptr, L"#32770", nullptr), nullptr, L"#32770", nullptr);
+            const wchar_t* typed[] = {L"192", L"168", L"5", L"6", L"4000"};
+            for (int i = 0; i < kCardBoxesPerRow; ++i)
+                SetWindowTextW(GetDlgItem(page, kFirstCardBoxId + i), typed[i]);
+            SendMessageW(GetDlgItem(page, kSaveCardSettingsId), BM_CLICK, 0, 0);
+        });
+    ASSERT_TRUE(opened) << "no settings dialog came, owned by the client dialog";
+    EXPECT_EQ(L"设置", caption);
+    const std::vector<ShellTest::ShownBox> shown = watcher.Boxes();
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ(L"IP和端口设置保存成功！", shown[0].text);
+    EXPECT_TRUE(m_dialog->IsWindow()) << "the client dialog stays";
+
+    Click(Tile(0));
+    Pump();
+    Click(ClassButtons()[0]);
+    ASSERT_TRUE(PumpUntil([&] { return !cardStarts.empty(); }, kPumpMs));
+    EXPECT_EQ("c1", m_controller->GetCurClassId());
+    EXPECT_EQ(std::vector<std::string>{"192.168.5.6:4000"}, cardStarts);
 }
 
 } // namespace

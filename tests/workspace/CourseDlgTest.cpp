@@ -530,6 +530,36 @@ TEST_F(CourseDlgTest, TheDaysLessonsBecomeCardsWhoseChoiceReachesTheController)
     EXPECT_EQ("k1", m_controller->selected.back());
 }
 
+// The remote control's choice scrolls its card into view, and the page buttons follow the scroll.
+TEST_F(CourseDlgTest, ARemoteLessonChoiceScrollsTheCardsAndThePageButtonsFollow)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    SizeClient(800, 600);
+    CourseList day;
+    for (int i = 0; i < 8; ++i) {
+        auto lesson = std::make_shared<CourseInfo>();
+        lesson->id = "k" + std::to_string(i);
+        lesson->lx = "0";
+        day.push_back(lesson);
+    }
+    m_dialog->SetCourseList(day);
+    CourseNavPanel& column = *m_dialog->GetCourseList();
+    const auto enabled = [&](int id) { return IsWindowEnabled(GetDlgItem(column.GetHwnd(), id)) != FALSE; };
+    ASSERT_FALSE(enabled(kPageUpButtonId));
+    ASSERT_TRUE(enabled(kPageDownButtonId)) << "eight cards must not fit";
+    const struct {
+        const char* id;
+        bool up;
+        bool down;
+    } steps[] = {{"k7", true, false}, {"k0", false, true}};
+    for (const auto& step : steps) {
+        m_dialog->SelectCourseById(step.id);
+        EXPECT_EQ(step.up, column.GetView().GetScrollOffset() != 0) << step.id;
+        EXPECT_EQ(step.up, enabled(kPageUpButtonId)) << step.id;
+        EXPECT_EQ(step.down, enabled(kPageDownButtonId)) << step.id;
+    }
+}
+
 TEST_F(CourseDlgTest, DayButtonsOfTheWeekBarAndTheRefreshAskTheControllerForTheCourseList)
 {
     ASSERT_NO_FATAL_FAILURE(Open());

@@ -93,7 +93,7 @@ bool ShowsQuarterPie(CResInfoPane& row)
 }
 
 // A PDF the stand-in serves at "/files/material/<id>.pdf", stored where the cache threads read materials.
-bool StoreServedMaterial(const std::string& id)
+bool StoreServedMaterial(const std::string& id, SCInfo* stored = nullptr)
 {
     static int version = 0;
     SCInfo material;
@@ -104,7 +104,26 @@ bool StoreServedMaterial(const std::string& id)
     material.savepath = "/files/material/";
     material.savename = id + ".pdf";
     material.update_time = std::to_string(++version) + "-" + std::to_string(GetTickCount());
+    if (stored != nullptr)
+        *stored = material;
     return !material.serverpath.empty() && CDbManager::GetInstance()->SaveMaterial(material);
+}
+
+// A stored material whose file is already in the cache.
+bool StoreCachedMaterial(const std::string& id)
+{
+    SCInfo material;
+    if (!StoreServedMaterial(id, &material))
+        return false;
+    const std::wstring path = GetMaterialCachePath(material);
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const char content[] = "%PDF-1.4 cached";
+    DWORD written = 0;
+    const bool ok = WriteFile(file, content, sizeof(content) - 1, &written, nullptr) != FALSE;
+    CloseHandle(file);
+    return ok && IsMaterialCached(id);
 }
 
 std::vector<std::wstring> RowTitles(const CCourseResView& view)
@@ -503,9 +522,9 @@ TEST_F(LessonResourcesTest, AQuarterPieStartsAtTwelveOClock)
     EXPECT_FALSE(IsPieColour(empty)) << std::hex << empty;
 }
 
-// Once the lesson has loaded, the window fetches its documents ahead from the service. A slow transfer
-// shows its pie growing on the way and the done mark at its end, with the file in the cache; one cut
-// off halfway ends with the failed mark and leaves no file.
+// Once the lesson has loaded, the window online fetches its documents ahead from the service. A slow
+// transfer shows its pie growing on the way and the done mark at its end, with the file in the cache; one
+// cut off halfway ends with the failed mark and leaves no file.
 TEST_F(LessonResourcesTest, AMaterialFetchedAheadShowsItsPieThenTheDoneOrFailedMark)
 {
     StoreTesting::DataRootScope root;
@@ -522,7 +541,7 @@ TEST_F(LessonResourcesTest, AMaterialFetchedAheadShowsItsPieThenTheDoneOrFailedM
         {"a slow transfer", "m-slow", "slow_file", kCachedFileUsable, true},
         {"a cut transfer", "m-cut", "cut_file", kCachedFileBroken, false},
     };
-    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(Open(true));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         ServiceTesting::Control("reset");
@@ -559,6 +578,27 @@ TEST_F(LessonResourcesTest, AMaterialFetchedAheadShowsItsPieThenTheDoneOrFailedM
         }
     }
     ServiceTesting::Control("reset");
+}
+
+// Offline the service is out of reach: a loaded lesson fetches none of its documents ahead, where each
+// row would wait out a connect time-out only to show the failed mark.
+TEST_F(LessonResourcesTest, OfflineALoadedLessonFetchesNothingAhead)
+{
+    StoreTesting::DataRootScope root;
+    ASSERT_TRUE(root.Ok());
+    ServiceTesting::Control("reset");
+    ASSERT_TRUE(StoreServedMaterial("m-offline"));
+    ASSERT_NO_FATAL_FAILURE(Open(false));
+    ClassResInfo lecture;
+    lecture.id = "k1";
+    lecture.groups["jksc"] = {Row("m-offline", "1", "讲义", "", ".pdf")};
+    Show(lecture, Lesson("k1", "分数的意义"));
+    m_dialog->ShowLoading();
+    m_dialog->HideLoading();
+    // Online the same lesson's file is in the cache well within this time (the case above).
+    EXPECT_FALSE(PumpUntil([] { return IsMaterialCached("m-offline"); }, kWaitMs));
+    EXPECT_EQ(0u, ServiceTesting::Requests("/files/material/m-offline.pdf").size());
+    EXPECT_EQ(-1, FindRow("m-offline")->GetLastPercent()) << "the row shows no transfer";
 }
 
 TEST_F(LessonResourcesTest, AVideoOpensAtOnceAndAnUncachedDocumentAfterItsDownload)
@@ -696,6 +736,50 @@ TEST_F(LessonResourcesTest, TheRowMenuQueuesADownloadBehindWhatWaitsAndItsCancel
     EXPECT_FALSE(queue->IsPending("m1"));
     EXPECT_EQ(kCachedFileMissing, row->GetResource()->state);
     m_dialog->GetMaterialCache()->Continue();
+}
+
+// The teacher closes the overlay of a document still on its way: that ends the wait, so the next click,
+// on a document already in the cache, opens it at once, and the closed download opens nothing when it ends.
+TEST_F(LessonResourcesTest, ClosingTheDownloadOverlayEndsTheWaitSoTheNextClickOpens)
+{
+    StoreTesting::DataRootScope root;
+    ASSERT_TRUE(root.Ok());
+    ServiceTesting::Control("reset");
+    // The served PDF is about 600 bytes: 128-byte chunks 0.5 s apart keep it on its way for two seconds.
+    // The cache folder is the program's for all its tests: these ids are this test's alone.
+    ServiceTesting::Fault("/files/material/", "slow_file", 1, {{"delay", "0.5"}, {"chunk", "128"}});
+    ASSERT_TRUE(StoreServedMaterial("m-closed"));
+    ASSERT_TRUE(StoreCachedMaterial("m-in-cache"));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ClassResInfo lecture;
+    lecture.id = "k1";
+    lecture.groups["jksc"] = {Row("m-closed", "1", "讲义", "", ".pdf"), Row("m-in-cache", "1", "课件", "", ".pdf")};
+    Show(lecture, Lesson("k1", "分数的意义"));
+
+    SendMessageW(m_dialog->GetHwnd(), UWM_OPEN_RESOURCE, 0,
+                 reinterpret_cast<LPARAM>(new CourseResPtr(FindRow("m-closed")->GetResource())));
+    ASSERT_TRUE(m_dialog->IsWaitingOpen());
+    CLoadingDlg* overlay = m_dialog->GetLoadingOverlay();
+    ASSERT_NE(nullptr, overlay);
+    ASSERT_TRUE(IsWindowVisible(overlay->GetHwnd()));
+    const Gdiplus::Rect& close = overlay->GetCloseRect();
+    ASSERT_GT(close.Width, 0) << "the overlay's close button picture is missing";
+    const LPARAM onClose = MAKELPARAM(close.X + close.Width / 2, close.Y + close.Height / 2);
+    SendMessageW(overlay->GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, onClose);
+    SendMessageW(overlay->GetHwnd(), WM_LBUTTONUP, 0, onClose);
+    ASSERT_FALSE(overlay->IsWindow());
+
+    SendMessageW(m_dialog->GetHwnd(), UWM_OPEN_RESOURCE, 0,
+                 reinterpret_cast<LPARAM>(new CourseResPtr(FindRow("m-in-cache")->GetResource())));
+    ASSERT_TRUE(PumpUntil([&] { return !m_controller->openedRes.empty(); }, kWaitMs))
+        << "the click after the closed overlay opened nothing";
+    EXPECT_EQ((std::vector<std::string>{"m-in-cache"}), m_controller->openedRes);
+    EXPECT_FALSE(m_dialog->IsWaitingOpen());
+
+    ASSERT_TRUE(PumpUntil([&] { return FindRow("m-closed")->GetResource()->state == kCachedFileUsable; }, kWaitMs * 2));
+    Pump(300);
+    EXPECT_EQ((std::vector<std::string>{"m-in-cache"}), m_controller->openedRes);
+    ServiceTesting::Control("reset");
 }
 
 // A lesson whose every row belongs to it: `count` documents and two exercises.

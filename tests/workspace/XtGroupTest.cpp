@@ -218,6 +218,40 @@ TEST_F(XtGroupTest, ButtonsFollowTheRowsAndTheGroupsTab)
     }
 }
 
+// The class's students arriving or going refreshes the rows' add-to-group boxes and the group header's
+// buttons; the flag's same value again leaves them as they are.
+TEST_F(XtGroupTest, AChangedStudentsFlagRefreshesTheCheckBoxesAndTheGroupsButtons)
+{
+    ToggleGroupMode();
+    ASSERT_FALSE(m_dialog->IsStudentsLoaded());
+    const struct {
+        const char* why;
+        WPARAM loaded;
+        bool refreshed;
+    } steps[] = {
+        {"not loaded again", 0, false},
+        {"loaded", 1, true},
+        {"loaded again", 1, false},
+        {"gone", 0, true},
+    };
+    for (const auto& step : steps) {
+        // Two exercises join the group behind the backs of their rows and of the header.
+        Group().GetView().ClearRows();
+        m_dialog->UpdateXtCheckboxes();
+        Group().Refresh();
+        for (const char* id : {"x1", "x2"})
+            Group().GetView().AddRow(GetResCategoryName(kCategoryLecture), L"分数的意义", FindRow(id)->GetResource());
+        const HWND check = GetDlgItem(FindRow("x1")->GetHwnd(), kAddToGroupCheckId);
+        ASSERT_EQ(BST_UNCHECKED, SendMessageW(check, BM_GETCHECK, 0, 0)) << step.why;
+
+        EXPECT_EQ(1, SendMessageW(m_dialog->GetHwnd(), UWM_STUDENTS_LOADED, step.loaded, 0)) << step.why;
+        EXPECT_EQ(step.loaded != 0, m_dialog->IsStudentsLoaded()) << step.why;
+        EXPECT_EQ(step.refreshed ? BST_CHECKED : BST_UNCHECKED, SendMessageW(check, BM_GETCHECK, 0, 0)) << step.why;
+        EXPECT_EQ(step.refreshed, FindRow("x2")->IsCheckboxDisabled()) << step.why;
+        EXPECT_EQ(step.refreshed, Group().GetHeader().GetOpenButton().IsWindowEnabled() != FALSE) << step.why;
+    }
+}
+
 TEST_F(XtGroupTest, RemovedByItsButtonOrAPhoneAndClearedTheExercisesComeBack)
 {
     ToggleGroupMode();
