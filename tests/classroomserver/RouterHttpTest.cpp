@@ -225,12 +225,16 @@ TEST_F(RouterOverHttp, AClassAnswersWhileOneAddressFloodsTheServerWithIdleConnec
             }
             for (std::thread& phone : answering)
                 phone.join();
+            // Phones answered within milliseconds may see no reconnect of their own: the flood is shown to
+            // have lasted past them by one more reconnect, however soon after.
+            for (int wait = 0; wait < 500 && flood.Reconnects() == reconnectsBefore; ++wait)
+                Sleep(20);
             reconnectsMeanwhile = flood.Reconnects() - reconnectsBefore;
         },
         120000));
 
     EXPECT_EQ(1000, idleOpened);
-    EXPECT_GT(reconnectsMeanwhile, 0) << "the flood stopped before the phones answered";
+    EXPECT_GT(reconnectsMeanwhile, 0) << "the flood had stopped before the phones were done";
     int answered = 0;
     std::string failed;
     for (const Phone& phone : phones) {

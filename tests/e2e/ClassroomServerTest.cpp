@@ -371,11 +371,14 @@ TEST_F(ClassroomServerTest, TheRemoteMovesTheLessonWindowToALessonOfAnotherDay)
     EXPECT_NE(std::string::npos, course.body.find("],\"status\":\"1\"}")) << course.body;
     wchar_t caption[64] = {};
     swprintf(caption, 64, L"日期：%d 年 %d 月 %d 日", other.wYear, other.wMonth, other.wDay);
-    // The caption changed before the reply; the UI thread, busy loading the day's first lesson, may
-    // take a while to answer the read.
+    // The reply comes once the day's lessons are published, which may be before the window has set its
+    // caption; the UI thread, busy loading the day's first lesson, may also take a while to answer the read.
     std::wstring shown = WinDriver::ReadText(lesson);
-    for (const ULONGLONG deadline = GetTickCount64() + kAnswerMs; shown.empty() && GetTickCount64() < deadline;)
+    for (const ULONGLONG deadline = GetTickCount64() + kAnswerMs;
+         shown.rfind(caption, 0) != 0 && GetTickCount64() < deadline;) {
+        Sleep(50);
         shown = WinDriver::ReadText(lesson);
+    }
     EXPECT_EQ(0u, shown.rfind(caption, 0)) << Utils::WideToUtf8(shown);
 
     // The lesson's resources, its multiple-choice exercise among them, in the order of the rows.

@@ -841,7 +841,9 @@ TEST_F(OnlineAnswerStatePopupTest, ClosingTheWindowMidRunAgainstAServiceThatDoes
 
 TEST_F(OnlineAnswerStatePopupTest, ARefusedStartOfThePhonePollIsShownOnTheBanner)
 {
-    ServiceTesting::Fault("/Exercises/answer", "error", 1, {{"method", "POST"}, {"msg", "班级未开课"}});
+    // Refused until the next test's reset: a one-time refusal could go to the late stop of a poll the
+    // previous test left, and this start would then be taken.
+    ServiceTesting::Fault("/Exercises/answer", "error", -1, {{"method", "POST"}, {"msg", "班级未开课"}});
     Open();
     ASSERT_TRUE(m_wnd->StartAnswering());
     CLayeredMsg* banner = m_frame->m_banner;

@@ -636,7 +636,9 @@ TEST_F(OnlineRacePopupTest, ThePollsOfEachRaceBringItsWinner)
 
 TEST_F(OnlineRacePopupTest, ARefusedStartOfTheRacePollIsShownOnTheBanner)
 {
-    ServiceTesting::Fault("/Exercises/answer", "error", 1, {{"method", "POST"}, {"msg", "班级未开课"}});
+    // Refused until the next test's reset: a one-time refusal could go to the late stop of a poll the
+    // previous test left, and this start would then be taken.
+    ServiceTesting::Fault("/Exercises/answer", "error", -1, {{"method", "POST"}, {"msg", "班级未开课"}});
     ShowAndStart(m_race.get(), ID_BTN_RACE);
     CLayeredMsg* banner = m_wnd->GetFrame()->m_banner;
     ASSERT_NE(nullptr, banner);

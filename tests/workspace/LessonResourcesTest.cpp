@@ -650,8 +650,9 @@ TEST_F(LessonResourcesTest, TheRowMenuPausesContinuesAndCancelsADownloadThatACli
     ASSERT_TRUE(root.Ok());
     ASSERT_NO_FATAL_FAILURE(Open(true));
     ServiceTesting::Control("reset");
-    // About 600 bytes in chunks of 32, 0.1 s apart: some two seconds each.
-    ServiceTesting::Fault("/files/material/", "slow_file", 2, {{"delay", "0.1"}, {"chunk", "32"}});
+    // About 600 bytes in chunks of 32, 0.1 s apart: some two seconds each. Every fetch until the reset at
+    // the end: a continued download may fetch again, and the second document must still come slowly.
+    ServiceTesting::Fault("/files/material/", "slow_file", -1, {{"delay", "0.1"}, {"chunk", "32"}});
     ClassResInfo lecture;
     lecture.id = "k1";
     lecture.groups["jksc"] = {Row("m-pause", "1", "讲义", "", ".pdf"), Row("m-cancel", "1", "讲义二", "", ".pdf")};
