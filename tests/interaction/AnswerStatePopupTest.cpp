@@ -848,7 +848,8 @@ TEST_F(OnlineAnswerStatePopupTest, ARefusedStartOfThePhonePollIsShownOnTheBanner
     ASSERT_TRUE(m_wnd->StartAnswering());
     CLayeredMsg* banner = m_frame->m_banner;
     ASSERT_NE(nullptr, banner);
-    ASSERT_TRUE(InteractionTest::PumpUntil([&] { return banner->m_visible != 0; }, InteractionTest::kServiceReplyWaitMs));
+    ASSERT_TRUE(
+        InteractionTest::PumpUntil([&] { return banner->m_visible != 0; }, InteractionTest::kServiceReplyWaitMs));
     EXPECT_NE(std::wstring::npos, banner->m_text.find(L"班级未开课"));
     EXPECT_NE(std::wstring::npos, banner->m_text.find(CAnswerStatePopup::kPhonePollRefusedText));
     EXPECT_EQ(CLayeredMsg::kRed, banner->m_colourIndex);

@@ -642,7 +642,8 @@ TEST_F(OnlineRacePopupTest, ARefusedStartOfTheRacePollIsShownOnTheBanner)
     ShowAndStart(m_race.get(), ID_BTN_RACE);
     CLayeredMsg* banner = m_wnd->GetFrame()->m_banner;
     ASSERT_NE(nullptr, banner);
-    ASSERT_TRUE(InteractionTest::PumpUntil([&] { return banner->m_visible != 0; }, InteractionTest::kServiceReplyWaitMs));
+    ASSERT_TRUE(
+        InteractionTest::PumpUntil([&] { return banner->m_visible != 0; }, InteractionTest::kServiceReplyWaitMs));
     EXPECT_NE(std::wstring::npos, banner->m_text.find(L"班级未开课"));
     EXPECT_NE(std::wstring::npos, banner->m_text.find(L"无法通过4G网络进行答题"));
     EXPECT_EQ(CLayeredMsg::kRed, banner->m_colourIndex);
