@@ -347,9 +347,21 @@ TEST_F(ClassroomServerTest, TheRemoteMovesTheLessonWindowToALessonOfAnotherDay)
     ASSERT_NE(nullptr, lesson);
     ASSERT_EQ(kTaken, AskUntilTaken("/tchinfo?classid=7001" + teacher, kAnswerMs).status);
 
-    // Monday of this week, or Tuesday on a Monday: a school day other than the one shown.
-    SYSTEMTIME now;
-    GetLocalTime(&now);
+    // Monday of the shown day's week, or Tuesday on a Monday: a school day other than the one shown. The
+    // shown day is the service's today, which differs from this machine's clock around midnight in
+    // the service's time zone.
+    SYSTEMTIME now = {};
+    std::wstring today = WinDriver::ReadText(lesson);
+    for (const ULONGLONG deadline = GetTickCount64() + kAnswerMs;
+         swscanf(today.c_str(), L"今天：%hu 年 %hu 月 %hu 日", &now.wYear, &now.wMonth, &now.wDay) != 3 &&
+         GetTickCount64() < deadline;) {
+        Sleep(50);
+        today = WinDriver::ReadText(lesson);
+    }
+    ASSERT_NE(0, now.wYear) << "the lesson window shows no day: " << Utils::WideToUtf8(today);
+    FILETIME shownDay;
+    ASSERT_TRUE(SystemTimeToFileTime(&now, &shownDay));
+    FileTimeToSystemTime(&shownDay, &now); // with its day of the week
     const int back = now.wDayOfWeek == 1 ? -1 : (now.wDayOfWeek + 6) % 7;
     FILETIME file;
     SystemTimeToFileTime(&now, &file);
