@@ -18,7 +18,7 @@
 
 namespace {
 
-// How long a buzz-in waits for the class's students to be loaded.
+// How long an answer or a buzz-in waits for the class's students to be loaded.
 const DWORD kStudentsWaitMs = 10000;
 
 // The overlay of `window` while it runs answering on an exercise; null otherwise.
@@ -48,9 +48,15 @@ void RequestRouter::OnMyAnswer(RequestRouter& router, QueryMap& query, std::stri
     // Compared as a set: D, B, A is the answer A, B, D.
     std::string letters = query["xsda"];
     std::sort(letters.begin(), letters.end());
+    // A class's first answers may come while its students are still loading: those wait for them, as a
+    // buzz-in does, so that no answer is refused as a stranger's before the class is known.
     if (!owner.FindStudent(uid)) {
-        WriteStatusJson(reply, "-1");
-        return;
+        std::map<std::string, std::shared_ptr<StudentInfo>> students;
+        owner.GetStudentMap(students, kStudentsWaitMs);
+        if (students.find(uid) == students.end()) {
+            WriteStatusJson(reply, "-1");
+            return;
+        }
     }
     // Only the running exercise's own letters are taken; an open question is answered with pictures,
     // never with a text that the popup would take for the paths of local files.
