@@ -12,8 +12,9 @@ namespace {
 const u_short kServerPort = 8888;
 const char kServerUrl[] = "http://127.0.0.1:8888/";
 const DWORD kRetryMs = 500;
-// A refusal of a busy UI thread passes within a second or two; one that stays is the test's answer.
-const int kServedAsks = 3;
+// A refusal of a busy UI thread passes within a few seconds, on a loaded machine as well (a window that
+// opens holds the lesson window for over 1.5 s there); one that stays is the test's answer.
+const int kServedAsks = 8;
 // The server closes the connection after its reply; this many reads take the largest reply it gives.
 const int kMostReads = 64;
 
