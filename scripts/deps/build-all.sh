@@ -5,44 +5,19 @@
 set -euo pipefail
 source "$(dirname "$0")/../lib.sh"
 DEPS_DIR=$OLVIX_ROOT/scripts/deps
+source "$DEPS_DIR/sources.sh"
 # The libraries in build order, one a line; adding one builds just that one (the prefix's key leaves the
 # list out).
 mapfile -t LIBS < <(grep -v '^#' "$DEPS_DIR/libraries")
 # Libraries only the test programs link: built for the tree that builds the tests alone.
 TEST_ONLY=(googletest)
 
-# Downloads the source package once. Some packages are served without their Debian part, which makes
-# apt-get fail after the upstream tarball arrived: the tarball alone is enough then.
-fetch() {
-  local pkg=$1
-  local dir=$OLVIX_CACHE/src/$pkg
-  [ -f "$dir/.fetched" ] && return 0
-  mkdir -p "$dir"
-  (cd "$dir" && apt-get source --download-only -qq "$pkg" >/dev/null 2>&1) || true
-  compgen -G "$dir/${pkg}_*.orig.tar.*" >/dev/null || olvix_die "no source package for $pkg"
-  touch "$dir/.fetched"
-}
-
-# Unpacks the source package into $2, with Debian's patches when its Debian part is there.
-unpack() {
-  local pkg=$1 into=$2 dir=$OLVIX_CACHE/src/$1
-  rm -rf "$into" "$into.tmp"
-  mkdir -p "$(dirname "$into")"
-  if compgen -G "$dir/${pkg}_*.debian.tar.*" >/dev/null; then
-    dpkg-source --no-check -x "$dir"/${pkg}_*.dsc "$into.tmp" >/dev/null
-  else
-    mkdir -p "$into.tmp"
-    tar -xf "$dir"/${pkg}_*.orig.tar.* -C "$into.tmp" --strip-components=1
-  fi
-  mv "$into.tmp" "$into"
-}
-
 # Runs one recipe function in a subshell with its variables set; its output goes to a log.
 run_recipe() {
   local lib=$1 arch=$2 step=$3 log=$4
   (
     set -euo pipefail
-    ARCH=$arch PREFIX=$OLVIX_DEPS/$arch SHARED=$OLVIX_DEPS/shared/$lib
+    LIB=$lib ARCH=$arch PREFIX=$OLVIX_DEPS/$arch SHARED=$OLVIX_DEPS/shared/$lib
     WORK=$OLVIX_DEPS/work/$arch/$lib SRC=$OLVIX_DEPS/work/src/$lib
     [ "$step" = prepare ] && WORK=$SHARED
     source "$DEPS_DIR/common.sh"
@@ -53,7 +28,8 @@ run_recipe() {
   ) >"$log" 2>&1 || { tail -n 40 "$log" >&2; olvix_die "$step of $lib ($arch) failed; log: $log"; }
 }
 
-recipe_hash() { sha256sum "$DEPS_DIR/$1.sh" | cut -c1-16; }
+# A recipe is its script and the recorded results of its configure checks.
+recipe_hash() { cat "$DEPS_DIR/$1.sh" "$DEPS_DIR"/checks/"$1"-*.cmake 2>/dev/null | sha256sum | cut -c1-16; }
 is_wanted() { [ "$2" = "$OLVIX_TEST_ARCH" ] || [[ " ${TEST_ONLY[*]} " != *" $1 "* ]]; }
 is_current() { ! is_wanted "$1" "$2" || [ "$(cat "$OLVIX_DEPS/$2/.stamp-$1" 2>/dev/null)" = "$(recipe_hash "$1")" ]; }
 

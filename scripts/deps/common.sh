@@ -1,16 +1,39 @@
 # Helpers for the library recipes (sourced by scripts/deps/build-all.sh inside one recipe's subshell).
-# Set by the caller: ARCH, PREFIX (install prefix for ARCH), SRC (unpacked source), WORK (scratch folder).
+# Set by the caller: LIB (the recipe's name), ARCH, PREFIX (install prefix for ARCH), SRC (unpacked source),
+# WORK (scratch folder).
 
 TRIPLE=$ARCH-w64-mingw32
 CC_CROSS=$TRIPLE-gcc-posix
 AR_CROSS=$TRIPLE-gcc-ar-posix
 
+# The configure step starts from the recorded results of the library's checks for ARCH, when there are
+# any (scripts/deps/record-checks). With OLVIX_RECORD_CHECKS set to a file, it configures afresh, writes
+# the results there and builds nothing.
 cmake_recipe() {
-  cmake -S "$SRC" -B "$WORK/build" -G Ninja \
+  local checks=$OLVIX_ROOT/scripts/deps/checks/$LIB-$ARCH.cmake seed=()
+  [ -f "$checks" ] && [ -z "${OLVIX_RECORD_CHECKS:-}" ] && seed=(-C "$checks")
+  cmake "${seed[@]}" -S "$SRC" -B "$WORK/build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$OLVIX_ROOT/cmake/toolchain-mingw.cmake" \
     -DOLVIX_ARCH="$ARCH" -DOLVIX_DEPS_PREFIX="$PREFIX" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
     -DBUILD_SHARED_LIBS=OFF "$@"
+  if [ -n "${OLVIX_RECORD_CHECKS:-}" ]; then
+    write_check_results "$WORK/build/CMakeCache.txt" >"$OLVIX_RECORD_CHECKS"
+    return 0
+  fi
   cmake --build "$WORK/build" -j "$OLVIX_JOBS"
   cmake --install "$WORK/build"
+}
+
+# The results of the configure checks in a CMake cache, as an initial cache that sets them: the internal
+# entries, less CMake's own, its bookkeeping, pkg-config's answers and paths (which a configure makes again
+# in no time, and which speak of this machine, not of the target).
+write_check_results() {
+  echo "# Written by scripts/deps/record-checks for $LIB on $ARCH: the results of its configure checks."
+  local pkg_prefixes
+  pkg_prefixes=$(sed -n -E 's/^__pkg_config_checked_([A-Za-z0-9_]+):INTERNAL=.*/\1/p' "$1" | paste -sd'|')
+  grep -E '^[A-Za-z0-9_.+-]+:INTERNAL=' "$1" | sort |
+    grep -v -E '^(CMAKE_|_|FIND_PACKAGE_MESSAGE_DETAILS_)|-(ADVANCED|MODIFIED|STRINGS):' |
+    grep -v -E "^(${pkg_prefixes:-^})_|:INTERNAL=/" |
+    sed -E 's/\\/\\\\/g; s/"/\\"/g; s/\$/\\$/g; s/^([^:]+):INTERNAL=(.*)$/set(\1 "\2" CACHE INTERNAL "")/'
 }
