@@ -114,15 +114,15 @@ std::vector<Page> ColouredPages(int count, double width, double height)
 std::string BusyDrawing(double width, double height, int shapes, unsigned seed)
 {
     std::mt19937 random(seed);
-    std::uniform_real_distribution<double> x(0, width), y(0, height), unit(0, 1), near(-60, 60);
+    std::uniform_real_distribution<double> x(0, width), y(0, height), unit(0, 1), offset(-60, 60);
     std::string out;
     for (int i = 0; i < shapes; ++i) {
         // Curves around a point, as on a drawn slide: small, some filled and some stroked.
         double cx = x(random), cy = y(random);
         out += Format("%.3f %.3f %.3f", unit(random), unit(random), unit(random)) + (i % 2 ? " rg\n" : " RG\n");
-        out += Format("%.1f w %.1f %.1f m ", 0.5 + unit(random) * 3, cx + near(random), cy + near(random));
-        out += Format("%.1f %.1f %.1f ", cx + near(random), cy + near(random), cx + near(random));
-        out += Format("%.1f %.1f %.1f c ", cy + near(random), cx + near(random), cy + near(random));
+        out += Format("%.1f w %.1f %.1f m ", 0.5 + unit(random) * 3, cx + offset(random), cy + offset(random));
+        out += Format("%.1f %.1f %.1f ", cx + offset(random), cy + offset(random), cx + offset(random));
+        out += Format("%.1f %.1f %.1f c ", cy + offset(random), cx + offset(random), cy + offset(random));
         out += i % 2 ? "f\n" : "S\n";
         if (i % 10 == 0)
             out += Format("%.1f %.1f %.1f 40 re f\n", cx, cy, 60);
