@@ -29,7 +29,11 @@ run_recipe() {
 }
 
 # A recipe is its script and the recorded results of its configure checks.
-recipe_hash() { cat "$DEPS_DIR/$1.sh" "$DEPS_DIR"/checks/"$1"-*.cmake 2>/dev/null | sha256sum | cut -c1-16; }
+recipe_hash() {
+  local files=("$DEPS_DIR/$1.sh")
+  mapfile -t -O 1 files < <(compgen -G "$DEPS_DIR/checks/$1-*.cmake" || true)
+  cat "${files[@]}" | sha256sum | cut -c1-16
+}
 is_wanted() { [ "$2" = "$OLVIX_TEST_ARCH" ] || [[ " ${TEST_ONLY[*]} " != *" $1 "* ]]; }
 is_current() { ! is_wanted "$1" "$2" || [ "$(cat "$OLVIX_DEPS/$2/.stamp-$1" 2>/dev/null)" = "$(recipe_hash "$1")" ]; }
 
