@@ -51,8 +51,8 @@ public:
     virtual bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     const std::vector<MsgHandlerEntry>& GetMessageTable() const { return m_messages; }
 
-    // The selection: class, school, lesson and day. Set on the UI thread, read from any thread (the
-    // classroom server's among them) as copies taken under the students lock.
+    // The selection: class, school, lesson and day. Set on the UI thread, read from any thread as copies
+    // taken under the students lock; the classroom server reads them from the published view instead.
     void SetCurClassId(const std::string& classId);
     std::string GetCurClassId() const;
     void SetCurSchoolKey(const std::string& schoolKey);
