@@ -1,5 +1,5 @@
 // Bringing the lesson window to a day and a lesson for a remote request, and waiting until the UI thread
-// has loaded them. The server thread only posts the choice and reads the view the UI thread publishes: a
+// has loaded them; waiting for the class's students. The server thread only posts the choice and reads the view the UI thread publishes: a
 // view is whole, never half-way through a reload, and the data it holds names the day and lesson it is
 // of. Every wait shares one deadline, which a stop of the server brings forward: the controller's exit
 // waits for the server's thread.
@@ -93,15 +93,28 @@ std::shared_ptr<const ClassroomView> RequestRouter::EnsureCourseData(RequestRout
 }
 
 std::shared_ptr<const ClassroomView> RequestRouter::ReadLessonRows(RequestRouter& router, const std::string& courseId,
-                                                                   const std::string& day,
-                                                                   std::vector<CourseResInfo>& rows)
+                                                                   const std::string& day)
 {
     const Deadline deadline(router, kCourseDataWaitMs);
     CMainWnd& owner = router.Owner();
-    const View view = ShowCourseData(owner, courseId, day, deadline);
-    // The lesson window builds the rows in the UI step that stores the lesson's resources, which on a slow
-    // machine outlasts a UI call's usual limit: the rows are read within what is left of the same wait.
-    if (!view || !owner.GetShownResources(rows, std::max(deadline.Remaining(), CMainWnd::kServerUiCallMs)))
+    if (!ShowCourseData(owner, courseId, day, deadline))
         return nullptr;
-    return view;
+    // The lesson window builds the rows in the UI step that stores the lesson's resources, which on a slow
+    // machine takes a while: they are waited for within what is left of the same wait.
+    return WaitForView(
+        owner,
+        [&](const ClassroomView& view) {
+            return HoldsDay(view, day) && view.lessonId == courseId && view.shown && view.shown->lessonId == courseId;
+        },
+        deadline);
+}
+
+std::shared_ptr<const ClassroomView> RequestRouter::AwaitClassStudents(RequestRouter& router, const std::string& uid)
+{
+    const View view = WaitForView(
+        router.Owner(),
+        [&](const ClassroomView& view) { return view.studentsSettled || (!uid.empty() && view.FindStudent(uid)); },
+        Deadline(router, kStudentsWaitMs));
+    // After the wait, the students as they are then.
+    return view ? view : router.Owner().ReadClassroomView();
 }

@@ -86,7 +86,7 @@ void SwitchOverlay(RequestRouter& router, QueryMap& query, RemoteControl control
 // The answers are those of the class's students; another uid is never looked for in the overlay.
 bool IsClassStudent(RequestRouter& router, const std::string& uid)
 {
-    return !uid.empty() && router.Owner().FindStudent(uid) != nullptr;
+    return !uid.empty() && RequestRouter::AwaitClassStudents(router, uid)->FindStudent(uid) != nullptr;
 }
 
 } // namespace

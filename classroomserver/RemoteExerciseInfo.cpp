@@ -12,7 +12,6 @@
 #include "datastore/XtParser.h"
 #include "foundation/HttpProgress.h"
 #include "foundation/JsonWriter.h"
-#include "foundation/WindowThreadCall.h"
 #include "shell/MainWnd.h"
 #include "webclient/AnswerKeys.h"
 
@@ -27,11 +26,16 @@ namespace {
 // Pictures are fetched while the phone waits for its reply; those not in within this time keep their
 // web addresses, which the phone can still load itself.
 const DWORD kPictureFetchMs = 5000;
-// How long a list of answers waits for the class's students to be loaded.
-const DWORD kStudentsWaitMs = 10000;
 const char kExerciseZyqf[] = "2";
 const char kTrueFalseType[] = "pdt";
 const char kWrittenType[] = "wendt";
+
+// The class's students by uid, as the view holds them; none while those are of a class left since.
+const StudentMap& ClassStudentMap(const ClassroomView& view)
+{
+    static const StudentMap kNone;
+    return view.students && view.students->classId == view.classId ? view.students->byUid : kNone;
+}
 
 // Ends every picture download of one request once its time is up: a running one at its next progress
 // report, a later one at its first.
@@ -184,12 +188,12 @@ void WriteQuestionAnswers(RequestRouter& router, std::string& reply)
     writer.EndArray();
     AnswerList answers;
     int answered = 0;
-    if (!owner.CollectExerciseAnswers(AnswerLessonId(*res), res->zyid, answers, answered)) {
+    const std::shared_ptr<const ClassroomView> view = RequestRouter::AwaitClassStudents(router);
+    if (!owner.CollectExerciseAnswers(*view, AnswerLessonId(*res), res->zyid, answers, answered)) {
         writer.WriteString("status", "0");
         return;
     }
-    StudentMap students;
-    owner.GetStudentMap(students, kStudentsWaitMs);
+    const StudentMap& students = ClassStudentMap(*view);
     writer.BeginNamedArray("datalist");
     for (const auto& answer : answers) {
         if (answer)
@@ -211,8 +215,10 @@ void WriteClock(Utils::JsonWriter& writer, const std::string& clock, size_t tota
 }
 
 // Every tile student's answers to the exercises of the group in front.
-void WriteGroupStudentAnswers(CMainWnd& owner, ResourceOverlay& overlay, const std::string& clock, std::string& reply)
+void WriteGroupStudentAnswers(RequestRouter& router, ResourceOverlay& overlay, const std::string& clock,
+                              std::string& reply)
 {
+    CMainWnd& owner = router.Owner();
     std::vector<StudentInfo> tiles;
     std::shared_ptr<CXtGrpParser> group;
     XTInfoList exercises;
@@ -221,12 +227,12 @@ void WriteGroupStudentAnswers(CMainWnd& owner, ResourceOverlay& overlay, const s
         return;
     }
     const std::vector<std::weak_ptr<XtGroupInfo>> entries(group->GetEntries().begin(), group->GetEntries().end());
-    const size_t total = owner.GetStudents(kStudentsWaitMs).size();
+    const std::shared_ptr<const ClassroomView> view = RequestRouter::AwaitClassStudents(router);
     Utils::JsonWriter writer(reply);
-    WriteClock(writer, clock, total, tiles.size());
+    WriteClock(writer, clock, view->ClassStudents().size(), tiles.size());
     writer.BeginNamedArray("datalist");
     for (const StudentInfo& tile : tiles) {
-        const std::shared_ptr<StudentInfo> student = owner.FindStudent(tile.uid);
+        const std::shared_ptr<StudentInfo> student = view->FindStudent(tile.uid);
         if (!student)
             continue;
         AnswerList answers;
@@ -275,7 +281,7 @@ void WriteStudentAnswers(RequestRouter& router, std::string& reply)
             WriteStatusJson(reply, "0");
             return;
         }
-        WriteGroupStudentAnswers(owner, *overlay, clock, reply);
+        WriteGroupStudentAnswers(router, *overlay, clock, reply);
         return;
     }
     const std::shared_ptr<CXtParser> parser = front.Parser();
@@ -286,13 +292,11 @@ void WriteStudentAnswers(RequestRouter& router, std::string& reply)
         WriteStatusJson(reply, "0");
         return;
     }
-    const size_t total = owner.GetStudents(kStudentsWaitMs).size();
-    StudentMap students;
-    owner.GetStudentMap(students, kStudentsWaitMs);
+    const std::shared_ptr<const ClassroomView> view = RequestRouter::AwaitClassStudents(router);
     Utils::JsonWriter writer(reply);
-    WriteClock(writer, clock, total, answers.size());
+    WriteClock(writer, clock, view->ClassStudents().size(), answers.size());
     writer.BeginNamedArray("datalist");
-    WriteAnswerItem(answers, students, writer, parser->GetXt());
+    WriteAnswerItem(answers, ClassStudentMap(*view), writer, parser->GetXt());
     writer.EndArray();
     writer.WriteString("status", "1");
 }
@@ -304,12 +308,6 @@ void WriteMessageStatus(std::string& reply, const char* msg, const char* status)
     writer.WriteString("msg", msg);
     writer.WriteString("status", status);
 }
-
-// One exercise row of the shown lesson, with what the lesson window says of it.
-struct ShownExercise {
-    CourseResInfo row;
-    bool canAddToGroup = false;
-};
 
 } // namespace
 
@@ -382,48 +380,33 @@ void RequestRouter::OnActXtAnswers(RequestRouter& router, QueryMap& query, std::
     CMainWnd& owner = router.Owner();
     // The lesson is only compared: an empty one is never the shown lesson.
     const std::string& kcid = query["kcid"];
-    if (kcid.empty() || kcid != owner.ReadClassroomView()->lessonId) {
+    const std::shared_ptr<const ClassroomView> view = owner.ReadClassroomView();
+    if (kcid.empty() || kcid != view->lessonId) {
         WriteMessageStatus(reply, "wrong kcid!", "2");
         return;
     }
-    bool hasLesson = false;
-    bool loaded = false;
-    std::vector<ShownExercise> exercises;
-    // The lesson window's rows and flags are the UI thread's: read there, as copies.
-    Utils::CallOnWindowThread(
-        owner.GetHwnd(),
-        [&] {
-            LessonWindow* lesson = owner.GetLessonWindow();
-            std::vector<CourseResInfo> rows;
-            hasLesson = lesson != nullptr;
-            loaded = lesson && lesson->IsAnswersLoaded();
-            if (!loaded || !lesson->GetShownResources(rows))
-                return;
-            for (const CourseResInfo& row : rows) {
-                if (row.zyqf == kExerciseZyqf)
-                    exercises.push_back({row, lesson->CanAddToXtGroup(kcid, row.zyid)});
-            }
-        },
-        CMainWnd::kServerUiCallMs);
-    if (!hasLesson) {
+    const std::shared_ptr<const LessonWindowState> shown = view->shown;
+    if (!shown) {
         WriteStatusJson(reply, "0");
         return;
     }
-    if (!loaded) {
+    if (!shown->answersLoaded) {
         WriteMessageStatus(reply, "not ready!", "0");
         return;
     }
     Utils::JsonWriter writer(reply);
     writer.BeginNamedArray("datalist");
-    for (const ShownExercise& exercise : exercises) {
-        const CourseResInfo& row = exercise.row;
+    for (const ShownRow& shownRow : shown->rows) {
+        const CourseResInfo& row = shownRow.res;
+        if (row.zyqf != kExerciseZyqf)
+            continue;
         writer.BeginObject();
         writer.WriteString("xtid", row.zyid.c_str());
         writer.WriteString("wendt", row.isOpenQuestion ? "1" : "0");
         writer.WriteString("total_answers", std::to_string(row.submitted).c_str());
         writer.WriteString("correct_answers", std::to_string(row.correct).c_str());
         writer.WriteString("total_flags", std::to_string(row.marked).c_str());
-        writer.WriteString("canadd2grp", exercise.canAddToGroup ? "1" : "0");
+        writer.WriteString("canadd2grp", shownRow.canAddToGroup ? "1" : "0");
         writer.EndObject();
     }
     writer.EndArray();
@@ -432,9 +415,8 @@ void RequestRouter::OnActXtAnswers(RequestRouter& router, QueryMap& query, std::
 
 void RequestRouter::OnActXtGrpAnswers(RequestRouter& router, QueryMap& query, std::string& reply)
 {
-    OpenResources* windows = router.Owner().GetOpenResources();
     const std::shared_ptr<ResourceWindow> window =
-        IsExerciseGroupType(query["kcid"]) && windows ? windows->FindXtGroupWindow() : nullptr;
+        IsExerciseGroupType(query["kcid"]) ? router.Owner().FindXtGroupWindow() : nullptr;
     const std::shared_ptr<CXtGrpParser> group = window ? window->GetXtGrpParser() : nullptr;
     if (!group) {
         WriteStatusJson(reply, "0");

@@ -1,6 +1,6 @@
 // The teacher's remote drives the projected photos, the resource list and the exercise group. Every
 // change is posted to the window that owns it (overlay, lesson window, controller, group window); the
-// replies are built from copies the UI thread handed out, so the server thread never waits on a change.
+// replies are built from the view the UI thread published, so the server thread never waits on the UI.
 
 #include "classroomserver/RequestRouter.h"
 #include "classroomserver/RouterReplies.h"
@@ -81,9 +81,19 @@ void WriteGroupReply(std::string& reply, const std::vector<CourseResPtr>& group,
 }
 
 // The group actions need a lesson window and refuse while the lesson is held online.
-bool IsGroupUsable(const CMainWnd::XtGroupView& view)
+bool IsGroupUsable(const ClassroomView& view)
 {
-    return view.lessonWindow != nullptr && !view.lessonOnline;
+    return view.lessonWindow != nullptr && view.shown && !view.lessonOnline;
+}
+
+// The shown lesson's row of that lesson and exercise; null when it shows none.
+const ShownRow* FindShownRow(const LessonWindowState& shown, const std::string& kcid, const std::string& zyid)
+{
+    for (const ShownRow& row : shown.rows) {
+        if (row.res.kcid == kcid && row.res.zyid == zyid)
+            return &row;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -148,20 +158,21 @@ void RequestRouter::OnActResList(RequestRouter& router, QueryMap& query, std::st
 void RequestRouter::OnActXtGroupCmd(RequestRouter& router, QueryMap& query, std::string& reply)
 {
     CMainWnd& owner = router.Owner();
-    const CMainWnd::XtGroupView view = owner.ReadXtGroup();
-    if (!IsGroupUsable(view)) {
+    const std::shared_ptr<const ClassroomView> view = owner.ReadClassroomView();
+    if (!IsGroupUsable(*view)) {
         WriteStatusJson(reply, "0");
         return;
     }
+    const LessonWindowState& shown = *view->shown;
     const std::string& action = query["action"];
     bool posted = false;
     // While the group's window is open its exercises stay: no reset, and no remove below.
-    if ((action == "open" && !view.groupMode) || (action == "close" && view.groupMode))
-        posted = PostMessageW(view.lessonWindow, UWM_XTGROUP_PANEL_TOGGLE, 0, 0) != FALSE;
-    else if (action == "reset" && !view.groupOpened)
-        posted = PostMessageW(view.lessonWindow, UWM_XTGROUP_RESET, 0, 0) != FALSE;
+    if ((action == "open" && !shown.groupMode) || (action == "close" && shown.groupMode))
+        posted = PostMessageW(view->lessonWindow, UWM_XTGROUP_PANEL_TOGGLE, 0, 0) != FALSE;
+    else if (action == "reset" && !shown.groupOpened)
+        posted = PostMessageW(view->lessonWindow, UWM_XTGROUP_RESET, 0, 0) != FALSE;
     // The list as it was: the lesson window applies the change after this reply.
-    WriteGroupReply(reply, view.group, owner, posted);
+    WriteGroupReply(reply, shown.group, owner, posted);
 }
 
 void RequestRouter::OnActAddXt2Group(RequestRouter& router, QueryMap& query, std::string& reply)
@@ -170,34 +181,37 @@ void RequestRouter::OnActAddXt2Group(RequestRouter& router, QueryMap& query, std
     const std::string& action = query["action"];
     const std::string& kcid = query["kcid"];
     const std::string& xtid = query["xtid"];
-    CMainWnd::XtGroupView view = owner.ReadXtGroup(kcid, xtid);
-    if (!IsGroupUsable(view)) {
+    const std::shared_ptr<const ClassroomView> view = owner.ReadClassroomView();
+    if (!IsGroupUsable(*view)) {
         WriteStatusJson(reply, "0");
         return;
     }
-    std::vector<CourseResPtr>& list = view.group;
-    const CourseResPtr& res = view.res;
+    const LessonWindowState& shown = *view->shown;
+    std::vector<CourseResPtr> list = shown.group;
+    const ShownRow* row = FindShownRow(shown, kcid, xtid);
     bool posted = false;
     // Nothing is built for an exercise the shown lesson does not have.
-    if (res && action == "add") {
+    if (row && action == "add") {
+        const CourseResInfo& res = row->res;
         const bool inGroup = std::any_of(list.begin(), list.end(), [&](const CourseResPtr& entry) {
-            return entry && CourseResInfo::IsSameResource(*entry, *res);
+            return entry && CourseResInfo::IsSameResource(*entry, res);
         });
-        if (!inGroup && view.canAdd) {
+        if (!inGroup && row->canAddToGroup) {
+            // A copy that names the exercise: the lesson window adds its own record of it.
             auto info = std::make_unique<XtGroupInfo>();
-            info->res = view.record;
-            info->courseTitle = Utils::Utf8ToWide(view.lessonTitle).c_str();
-            info->categoryName = GetResCategoryName(res->category);
-            posted = Utils::PostOwned(view.lessonWindow, UWM_XTGROUP_ADD, 1, std::move(info));
+            info->res = std::make_shared<CourseResInfo>(res);
+            info->courseTitle = Utils::Utf8ToWide(shown.lessonTitle).c_str();
+            info->categoryName = GetResCategoryName(res.category);
+            posted = Utils::PostOwned(view->lessonWindow, UWM_XTGROUP_ADD, 1, std::move(info));
             if (posted)
-                list.push_back(res);
+                list.push_back(std::make_shared<CourseResInfo>(res));
         }
-    } else if (res && action == "remove" && !view.groupOpened) {
-        posted = Utils::PostOwned(view.lessonWindow, UWM_XTGROUP_REMOVE, 1,
+    } else if (row && action == "remove" && !shown.groupOpened) {
+        posted = Utils::PostOwned(view->lessonWindow, UWM_XTGROUP_REMOVE, 1,
                                   std::unique_ptr<Kcid_Xtid>(new Kcid_Xtid{kcid, xtid}));
         // The record itself leaves, not another one that merely names the same exercise.
-        if (posted && view.resInGroup >= 0)
-            list.erase(list.begin() + view.resInGroup);
+        if (posted && row->groupIndex >= 0 && row->groupIndex < static_cast<int>(list.size()))
+            list.erase(list.begin() + row->groupIndex);
     }
     WriteGroupReply(reply, list, owner, posted);
 }
@@ -205,14 +219,14 @@ void RequestRouter::OnActAddXt2Group(RequestRouter& router, QueryMap& query, std
 void RequestRouter::OnActOpenXtGroup(RequestRouter& router, QueryMap&, std::string& reply)
 {
     CMainWnd& owner = router.Owner();
-    const CMainWnd::XtGroupView view = owner.ReadXtGroup();
-    if (!IsGroupUsable(view) || !PostMessageW(owner.GetHwnd(), UWM_XTGROUP_OPEN, 0, 0)) {
+    const std::shared_ptr<const ClassroomView> view = owner.ReadClassroomView();
+    if (!IsGroupUsable(*view) || !PostMessageW(owner.GetHwnd(), UWM_XTGROUP_OPEN, 0, 0)) {
         WriteStatusJson(reply, "0");
         return;
     }
     Utils::JsonWriter writer(reply);
     writer.WriteString("kcid", ExerciseGroupType().c_str());
-    WriteXtGroupList(writer, view.group, owner);
+    WriteXtGroupList(writer, view->shown->group, owner);
     writer.WriteString("status", "1");
 }
 
@@ -222,7 +236,7 @@ void RequestRouter::OnActRet2XtGroup(RequestRouter& router, QueryMap&, std::stri
     std::shared_ptr<ResourceWindow> window;
     ResourceOverlay* overlay = CurrentOverlay(router, window);
     const CourseResPtr res = overlay ? window->GetResource() : nullptr;
-    const bool posted = res && IsExerciseGroup(*res) && !owner.ReadXtGroup().lessonOnline &&
+    const bool posted = res && IsExerciseGroup(*res) && !owner.ReadClassroomView()->lessonOnline &&
         PostMessageW(owner.GetHwnd(), UWM_XTGROUP_OPEN, 0, 0);
     WriteStatusJson(reply, posted ? "1" : "0");
 }

@@ -1,6 +1,6 @@
 // The teacher's remote steers the resource windows and the lesson window's course tabs. What changes a
 // window is posted to the UI thread, or run there within the controller's bounded call ("close"); what
-// is read of the windows is copied on that thread. A query that a posted message carries is a heap
+// is read of the windows comes from the view the UI thread published. A query that a posted message carries is a heap
 // copy, which the receiver frees, and which is freed here when the post fails.
 
 #include "classroomserver/RequestRouter.h"
@@ -64,11 +64,13 @@ void WriteNeighbourRes(Utils::JsonWriter& writer, const CourseResInfo& res)
 bool LessonListsResource(RequestRouter& router, const std::string& kcid, const std::string& day,
                          const std::string& zyid)
 {
-    std::vector<CourseResInfo> rows;
-    if (zyid.empty() || !RequestRouter::ReadLessonRows(router, kcid, day, rows))
+    const std::shared_ptr<const ClassroomView> view =
+        zyid.empty() ? nullptr : RequestRouter::ReadLessonRows(router, kcid, day);
+    if (!view)
         return false;
+    const std::vector<ShownRow>& rows = view->shown->rows;
     return std::any_of(rows.begin(), rows.end(),
-                       [&](const CourseResInfo& row) { return row.kcid == kcid && row.zyid == zyid; });
+                       [&](const ShownRow& row) { return row.res.kcid == kcid && row.res.zyid == zyid; });
 }
 
 } // namespace
@@ -147,14 +149,17 @@ void RequestRouter::OnActNavigate(RequestRouter& router, QueryMap& query, std::s
         WriteStatusJson(reply, "-1");
         return;
     }
-    CourseResInfo neighbour;
-    if (!overlay || !overlay->IsStepEnabled(previous) || !owner.GetCurrentNeighbour(previous, neighbour) ||
+    // The window in front was looked up once no window was being opened: the view of that moment names
+    // its neighbours.
+    const std::shared_ptr<const ClassroomView> view = owner.ReadClassroomView();
+    const CourseResPtr neighbour = previous ? view->previousRes : view->nextRes;
+    if (!overlay || !overlay->IsStepEnabled(previous) || !neighbour ||
         !PostMessageW(owner.GetHwnd(), UWM_HTTP_NAVIGATE, previous ? 1 : 0, 0)) {
         WriteStatusJson(reply, "0");
         return;
     }
     Utils::JsonWriter writer(reply);
-    WriteNeighbourRes(writer, neighbour);
+    WriteNeighbourRes(writer, *neighbour);
     writer.WriteString("status", "1");
 }
 
@@ -174,14 +179,15 @@ void RequestRouter::OnActShowHide(RequestRouter& router, QueryMap&, std::string&
 
 void RequestRouter::OnActTabList(RequestRouter& router, QueryMap&, std::string& reply)
 {
-    const std::vector<std::shared_ptr<CourseInfo>> courses = router.Owner().GetOpenedTabCourses();
+    const std::shared_ptr<const ClassroomView> view = router.Owner().ReadClassroomView();
+    const std::vector<std::shared_ptr<const CourseInfo>>& courses = view->openedTabLessons;
     Utils::JsonWriter writer(reply);
     if (courses.empty()) {
         writer.WriteString("status", "0");
         return;
     }
     writer.BeginNamedArray("datalist");
-    for (const std::shared_ptr<CourseInfo>& course : courses) {
+    for (const std::shared_ptr<const CourseInfo>& course : courses) {
         if (course)
             WriteTabItem(writer, *course);
     }
@@ -191,11 +197,12 @@ void RequestRouter::OnActTabList(RequestRouter& router, QueryMap&, std::string& 
 
 void RequestRouter::OnActGetDate(RequestRouter& router, QueryMap&, std::string& reply)
 {
-    std::string date;
-    const bool shown = router.Owner().GetLessonWindowDate(date);
+    const std::shared_ptr<const ClassroomView> view = router.Owner().ReadClassroomView();
+    // The day is there while a lesson window is.
+    const bool shown = view->shown != nullptr;
     Utils::JsonWriter writer(reply);
     writer.BeginNamedObject("datalist");
-    writer.WriteString("date", shown ? date.c_str() : "");
+    writer.WriteString("date", shown ? view->lessonWindowDay.c_str() : "");
     writer.EndObject();
     writer.WriteString("status", shown ? "1" : "0");
 }

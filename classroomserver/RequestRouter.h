@@ -8,8 +8,9 @@
 // Unregistered paths and keys get an empty reply, unregistered actions {"status":"-1"}.
 //
 // The router is the server's user pointer: HttpGetCallback and HttpPostCallback lead to it. Every call
-// runs on the server's thread, one request at a time; the owner's windows are reached only through the
-// controller's copies and its calls onto the UI thread, each bounded.
+// runs on the server's thread, one request at a time; the owner's state is read only through the
+// view the UI thread publishes (shell/ClassroomView.h), and the windows are changed only by posts and
+// bounded calls onto the UI thread.
 
 #include "classroomserver/PostDataItem.h"
 #include "classroomserver/RequestUri.h"
@@ -79,11 +80,19 @@ public:
     // The view that holds them is returned, null for false.
     static std::shared_ptr<const ClassroomView> EnsureCourseData(RequestRouter& router, const std::string& courseId,
                                                                  const std::string& day);
-    // EnsureCourseData for a lesson, then copies of the rows the lesson window shows of it, in display
-    // order. Null when a wait ran out or the window could not list them.
+    // EnsureCourseData for a lesson, then a wait within the same time until the lesson window shows
+    // that lesson's rows; the view that holds them (its `shown`), null when a wait ran out.
     static std::shared_ptr<const ClassroomView> ReadLessonRows(RequestRouter& router, const std::string& courseId,
-                                                               const std::string& day,
-                                                               std::vector<CourseResInfo>& rows);
+                                                               const std::string& day);
+
+    // How long a request that needs the class's students waits for them to be loaded: a class's first
+    // answers may come while its students are still loading, and must not be refused as strangers'.
+    static constexpr DWORD kStudentsWaitMs = 10000;
+    // The view in which the class's students are in (loaded, or no load of them is to come), waiting at
+    // most kStudentsWaitMs. With `uid`, a view that knows that student already ends the wait: only a
+    // student not (yet) known waits, and an unknown one of a loaded class is answered at once.
+    static std::shared_ptr<const ClassroomView> AwaitClassStudents(RequestRouter& router,
+                                                                   const std::string& uid = std::string());
 
     // The remote's window and tab actions.
     static void OnActOpen(RequestRouter& router, QueryMap& query, std::string& reply);

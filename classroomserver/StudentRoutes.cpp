@@ -14,12 +14,8 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <map>
 
 namespace {
-
-// How long an answer or a buzz-in waits for the class's students to be loaded.
-const DWORD kStudentsWaitMs = 10000;
 
 // The overlay of `window` while it runs answering on an exercise; null otherwise.
 ResourceOverlay* AnsweringOverlay(const std::shared_ptr<ResourceWindow>& window)
@@ -50,13 +46,9 @@ void RequestRouter::OnMyAnswer(RequestRouter& router, QueryMap& query, std::stri
     std::sort(letters.begin(), letters.end());
     // A class's first answers may come while its students are still loading: those wait for them, as a
     // buzz-in does, so that no answer is refused as a stranger's before the class is known.
-    if (!owner.FindStudent(uid)) {
-        std::map<std::string, std::shared_ptr<StudentInfo>> students;
-        owner.GetStudentMap(students, kStudentsWaitMs);
-        if (students.find(uid) == students.end()) {
-            WriteStatusJson(reply, "-1");
-            return;
-        }
+    if (!AwaitClassStudents(router, uid)->FindStudent(uid)) {
+        WriteStatusJson(reply, "-1");
+        return;
     }
     // Only the running exercise's own letters are taken; an open question is answered with pictures,
     // never with a text that the popup would take for the paths of local files.
@@ -86,13 +78,11 @@ void RequestRouter::OnQiangda(RequestRouter& router, QueryMap& query, std::strin
         return;
     }
     // Waits for the class's students; the window may have changed meanwhile, so it is looked up again.
-    std::map<std::string, std::shared_ptr<StudentInfo>> students;
-    owner.GetStudentMap(students, kStudentsWaitMs);
-    const auto student = students.find(query["xsid"]);
-    const std::shared_ptr<ResourceWindow> current = student != students.end() ? owner.FindCurrentWindow() : nullptr;
+    const std::shared_ptr<StudentInfo> student = AwaitClassStudents(router, query["xsid"])->FindStudent(query["xsid"]);
+    const std::shared_ptr<ResourceWindow> current = student ? owner.FindCurrentWindow() : nullptr;
     ResourceOverlay* racing = current ? current->GetOverlay() : nullptr;
     // The first buzz-in wins; later ones, and one that came after the race ended, get "0".
-    WriteStatusJson(reply, racing && racing->SetRaceWinner(student->second) ? "1" : "0");
+    WriteStatusJson(reply, racing && racing->SetRaceWinner(student) ? "1" : "0");
 }
 
 void RequestRouter::OnPulse(RequestRouter& router, QueryMap& query, std::string& reply)
@@ -112,7 +102,14 @@ void RequestRouter::OnPostWdtda(RequestRouter& router, PostPartList& parts, std:
     const std::string sksylx = FindPostPartText("sksylx", parts);
     const bool plain = IsPlainId(FindPostPartText("xtid", parts)) && IsPlainId(FindPostPartText("kcid", parts)) &&
         (sksylx.empty() || IsPlainId(sksylx));
-    if (!plain || CountFileParts(parts) > kMaxPostFileParts || !owner.FindStudent(FindPostPartText("uid", parts))) {
+    if (!plain || CountFileParts(parts) > kMaxPostFileParts) {
+        WriteStatusJson(reply, "0");
+        return;
+    }
+    // A phone's "0" is final and its answer lost: one that comes while the class's students are still
+    // loading waits for them, as a chosen answer does.
+    const std::string uid = FindPostPartText("uid", parts);
+    if (!AwaitClassStudents(router, uid)->FindStudent(uid)) {
         WriteStatusJson(reply, "0");
         return;
     }

@@ -1,6 +1,7 @@
 // The routes of the teacher's remote control: the answering switch, the day's lessons, a lesson's
-// resources, the teacher's name and paging. Waits for the UI thread are bounded: a UI thread that does
-// not bring the data in time gets the request refused, and the server answers the next one.
+// resources, the teacher's name and paging. What is read comes from the view the UI thread publishes;
+// waits for the UI thread to bring a day or a lesson are bounded: data that does not come in time gets
+// the request refused, and the server answers the next one.
 
 #include "classroomserver/RequestRouter.h"
 #include "classroomserver/RouteInputChecks.h"
@@ -68,11 +69,10 @@ void RequestRouter::OnKcDetail(RequestRouter& router, QueryMap& query, std::stri
 {
     const std::string& kcid = query["kcid"];
     std::string day;
-    std::vector<CourseResInfo> rows;
     // The day and the lesson are checked before the lesson window is asked to show them.
     std::shared_ptr<const ClassroomView> view;
     if (IsPlainId(kcid) && ReadDay(query["date"], day))
-        view = ReadLessonRows(router, kcid, day, rows);
+        view = ReadLessonRows(router, kcid, day);
     if (!view) {
         WriteStatusJson(reply, "-1");
         return;
@@ -80,8 +80,8 @@ void RequestRouter::OnKcDetail(RequestRouter& router, QueryMap& query, std::stri
     Utils::JsonWriter writer(reply);
     writer.WriteString("tjrs", view->resources->resources.tjrs.c_str());
     writer.BeginNamedArray("datalist");
-    for (const CourseResInfo& row : rows)
-        WriteCourseResInfoJson(writer, row);
+    for (const ShownRow& row : view->shown->rows)
+        WriteCourseResInfoJson(writer, row.res);
     writer.EndArray();
     writer.WriteString("status", "1");
 }

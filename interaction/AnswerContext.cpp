@@ -14,13 +14,12 @@ public:
     explicit ControllerAnswerContext(CMainWnd* controller) : m_controller(controller) { }
 
     std::string GetClassId() override { return m_controller->GetCurClassId(); }
-    std::shared_ptr<StudentInfo> FindStudent(const std::string& uid) override { return m_controller->FindStudent(uid); }
-    int GetClassSize() override
+    // Also asked on the classroom server's thread: the published students.
+    std::shared_ptr<StudentInfo> FindStudent(const std::string& uid) override
     {
-        std::map<std::string, std::shared_ptr<StudentInfo>> students;
-        m_controller->GetStudentMap(students, kStudentsWaitMs);
-        return static_cast<int>(students.size());
+        return m_controller->ReadClassroomView()->FindStudent(uid);
     }
+    int GetClassSize() override { return static_cast<int>(m_controller->GetStudents(kStudentsWaitMs).size()); }
     std::string GetCourseJieid() override { return m_controller->GetCourseJieid(); }
     CourseResPtr GetCurrentResource() override { return m_controller->ReadClassroomView()->curRes; }
     bool IsOnline() override { return m_controller->m_online && m_controller->m_lessonOnline; }

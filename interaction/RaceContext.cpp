@@ -14,7 +14,11 @@ public:
     explicit ControllerRaceContext(CMainWnd* controller) : m_controller(controller) { }
 
     std::string GetClassId() override { return m_controller->GetCurClassId(); }
-    std::shared_ptr<StudentInfo> FindStudent(const std::string& uid) override { return m_controller->FindStudent(uid); }
+    // Also asked on the classroom server's thread: the published students.
+    std::shared_ptr<StudentInfo> FindStudent(const std::string& uid) override
+    {
+        return m_controller->ReadClassroomView()->FindStudent(uid);
+    }
     StudentList GetStudents() override { return m_controller->GetStudents(kStudentsWaitMs); }
     bool IsOnline() override { return m_controller->m_online != 0; }
     WebApiClient* GetWebClient() override { return &m_controller->GetWebClient(); }

@@ -81,7 +81,8 @@ constexpr UINT UWM_RES_DOWNLOAD_PROGRESS = 0x82AA;
 constexpr UINT UWM_CARD_USBHID_KEY = 0x82AB;
 // Answer-device middleware data (wParam event type, lParam a heap std::string of JSON, or null).
 constexpr UINT UWM_CARD_QXUSB_DATA = 0x82AC;
-// Add an exercise to the exercise group (wParam 0 from the pane, 1 from the classroom server).
+// Add an exercise to the exercise group (lParam a heap XtGroupInfo, owned by the receiver; wParam 0 from
+// the pane, with the row's own record, 1 from the classroom server, with a copy that names the exercise).
 constexpr UINT UWM_XTGROUP_ADD = 0x82AD;
 // Toggle exercise-group mode.
 constexpr UINT UWM_XTGROUP_PANEL_TOGGLE = 0x82AE;

@@ -12,14 +12,17 @@
 #include "datastore/CacheFolders.h"
 #include "datastore/CourseResInfo.h"
 #include "datastore/DbRecords.h"
+#include "shell/LessonWindowState.h"
 #include <windows.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // A day's lessons as the controller stored them for the lesson window: copies, with the class and the
 // day they are of.
@@ -33,6 +36,13 @@ struct LessonsOfDay {
 struct ResourcesOfLesson {
     std::string lessonId;
     ClassResInfo resources;
+};
+
+// A class's students as the controller loaded them: copies, in the class's order and by uid.
+struct StudentsOfClass {
+    std::string classId;
+    StudentList list;
+    std::map<std::string, std::shared_ptr<StudentInfo>> byUid;
 };
 
 struct ClassroomView {
@@ -56,6 +66,43 @@ struct ClassroomView {
     // which a request compares with the day and the lesson above.
     std::shared_ptr<const LessonsOfDay> lessons;
     std::shared_ptr<const ResourcesOfLesson> resources;
+    // The chosen lesson's section id; empty without a lesson.
+    std::string jieid;
+    // The lesson is held online: the exercise group's remote actions are refused meanwhile.
+    bool lessonOnline = false;
+
+    // The lesson window, to post its actions to; null while there is none. The day it shows
+    // ("year-month-day"), and what it shows; null without a lesson window.
+    HWND lessonWindow = nullptr;
+    std::string lessonWindowDay;
+    std::shared_ptr<const LessonWindowState> shown;
+    // Copies of the opened course tabs' lessons, in the order the tabs were first made current; null for
+    // a tab without one.
+    std::vector<std::shared_ptr<const CourseInfo>> openedTabLessons;
+    // The current resource's neighbours in its course tab; null at that end of the tab, or without a
+    // current resource or its tab.
+    CourseResPtr previousRes;
+    CourseResPtr nextRes;
+
+    // The class's students, of the class named (which may be one left since); null before any were
+    // loaded. `studentsSettled`: no load of the current class's students is to come any more (they are
+    // loaded, or their load ended without them).
+    std::shared_ptr<const StudentsOfClass> students;
+    bool studentsSettled = true;
+
+    // The current class's student of that uid; null when the class has none (as far as loaded).
+    std::shared_ptr<StudentInfo> FindStudent(const std::string& uid) const
+    {
+        if (!students || students->classId != classId)
+            return nullptr;
+        const auto found = students->byUid.find(uid);
+        return found != students->byUid.end() ? found->second : nullptr;
+    }
+    // The current class's students, in the class's order (as far as loaded).
+    StudentList ClassStudents() const
+    {
+        return students && students->classId == classId ? students->list : StudentList();
+    }
 };
 
 // The one published view. Publish and Read are short and may be called from any thread; the controller

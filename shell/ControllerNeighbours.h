@@ -10,6 +10,7 @@
 #include "datastore/CourseResInfo.h"
 #include "datastore/DbRecords.h"
 #include "shell/ChildDlg.h"
+#include "shell/LessonWindowState.h"
 
 #include <windows.h>
 
@@ -135,6 +136,10 @@ public:
     }
     virtual bool CanAddToXtGroup(const std::string& /*kcid*/, const std::string& /*zyid*/) { return false; }
     virtual std::shared_ptr<CourseInfo> GetCurCourse() const { return nullptr; }
+    // UI thread: copies of what the window shows, which the controller publishes to the classroom server
+    // (shell/LessonWindowState.h). This one copies what the reads above tell, anew on each call: the rows
+    // are of GetCurCourse's lesson.
+    virtual std::shared_ptr<const LessonWindowState> CopyShownState();
 };
 
 // The unsent-lessons reminder.

@@ -22,8 +22,6 @@ namespace {
 // How long the controller lets the classroom server take to stop when the teacher leaves.
 const DWORD kServerStopMs = 2000;
 
-const DWORD kStudentsPollMs = 100;
-
 const WORD kWinsockVersion = MAKEWORD(1, 1);
 
 // Far more than the workers and the server queue between them; a sender posting without end cannot
@@ -60,7 +58,7 @@ CMainWnd::~CMainWnd()
         m_server->Stop(kServerStopMs);
     StopServices();
     m_clientDlg.reset();
-    m_courseDlg.reset();
+    ReleaseLessonWindow();
     m_loginDlg.reset();
     if (m_winsockStarted)
         WSACleanup();
@@ -207,8 +205,10 @@ std::string CMainWnd::GetCurSchoolId() const
 
 void CMainWnd::SetResAnswerStats(const CourseResPtr& res, int correct, int total)
 {
-    if (m_courseDlg)
-        m_courseDlg->SetResAnswerStats(res, correct, total);
+    if (!m_courseDlg)
+        return;
+    m_courseDlg->SetResAnswerStats(res, correct, total);
+    PublishClassroomView();
 }
 
 void CMainWnd::SetCurCourse(const std::shared_ptr<CourseInfo>& course)
@@ -258,41 +258,21 @@ std::string CMainWnd::GetAccessToken() const
 
 StudentList CMainWnd::GetStudents(DWORD milliseconds)
 {
-    AwaitClassStudents(milliseconds);
-    Utils::ScopedLock lock(m_studentsLock);
-    return m_students;
+    return AwaitClassStudents(milliseconds)->ClassStudents();
 }
 
-bool CMainWnd::GetStudentMap(std::map<std::string, std::shared_ptr<StudentInfo>>& map, DWORD milliseconds)
+std::shared_ptr<const ClassroomView> CMainWnd::AwaitClassStudents(DWORD milliseconds)
 {
-    AwaitClassStudents(milliseconds);
-    Utils::ScopedLock lock(m_studentsLock);
-    map = m_studentMap;
-    return m_studentsLoaded != 0;
-}
-
-void CMainWnd::AwaitClassStudents(DWORD milliseconds)
-{
-    if (m_studentsLoaded || m_studentsLoadEnded)
-        return;
     if (IsWindow() && GetWindowThreadProcessId(GetHwnd(), nullptr) == GetCurrentThreadId()) {
         // The load is a message this thread handles only after the caller returns. Until then the store
         // holds the class as an earlier query left it; a class it does not hold yet stays to be loaded.
-        if (ReadClassStudents() && !m_students.empty())
+        if (!m_studentsLoaded && !m_studentsLoadEnded && ReadClassStudents() && !m_publishedStudents->list.empty())
             m_studentsLoaded = 1;
-        return;
+        PublishClassroomView();
+        return ReadClassroomView();
     }
     // Loading ends, failed or not, on the UI thread; the query's end leads to it whatever the outcome.
-    const ULONGLONG deadline = GetTickCount64() + milliseconds;
-    while (!m_studentsLoaded && !m_studentsLoadEnded && GetTickCount64() < deadline)
-        Sleep(kStudentsPollMs);
-}
-
-std::shared_ptr<StudentInfo> CMainWnd::FindStudent(const std::string& uid) const
-{
-    Utils::ScopedLock lock(m_studentsLock);
-    const auto found = m_studentMap.find(uid);
-    return found != m_studentMap.end() ? found->second : nullptr;
+    return AwaitClassroomView([](const ClassroomView& view) { return view.studentsSettled; }, milliseconds);
 }
 
 void CMainWnd::OnActivateInstance(WPARAM, LPARAM)

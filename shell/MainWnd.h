@@ -51,8 +51,8 @@ public:
     virtual bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     const std::vector<MsgHandlerEntry>& GetMessageTable() const { return m_messages; }
 
-    // The selection: class, school, lesson and day. Set on the UI thread, read from any thread (the
-    // classroom server's among them) as copies taken under the students lock.
+    // The selection: class, school, lesson and day. Set on the UI thread, read from any thread as copies
+    // taken under the students lock; the classroom server reads them from the published view instead.
     void SetCurClassId(const std::string& classId);
     std::string GetCurClassId() const;
     void SetCurSchoolKey(const std::string& schoolKey);
@@ -69,14 +69,13 @@ public:
     std::string GetCurCourseId() const;
     std::string GetAccessToken() const;
     WebApiClient& GetWebClient() { return m_webClient; }
-    std::shared_ptr<StudentInfo> FindStudent(const std::string& uid) const;
-    // The class's students. While they are still to be loaded (the background student query of the
-    // class runs, and its end has the UI thread load them), another thread waits up to `milliseconds` for
-    // that load. The UI thread never waits for its own work: it takes at once what the store holds for
-    // the class, and the query's end still loads them.
+    // The class's students as the published view holds them (ClassroomView::students), and that view.
+    // While they are still to be loaded (the background student query of the class runs, and its end has
+    // the UI thread load them), another thread waits up to `milliseconds` for a view in which they are.
+    // The UI thread never waits for its own work: it takes at once what the store holds for the class,
+    // and the query's end still loads them.
     StudentList GetStudents(DWORD milliseconds);
-    // A copy of the uid -> student map, after the same wait; true when the students were loaded.
-    bool GetStudentMap(std::map<std::string, std::shared_ptr<StudentInfo>>& map, DWORD milliseconds);
+    std::shared_ptr<const ClassroomView> AwaitClassStudents(DWORD milliseconds);
 
     // Coordination of days, lessons, resources and tabs (the classroom server's thread calls the ones
     // marked "any").
@@ -94,7 +93,7 @@ public:
     // UI: a resource window became current; a tab closed by the open-window manager.
     void ActivateResourceTab(ResourceWindow& window);
     int OnCourseTabClosed(CourseTab* tab);
-    // any
+    // UI: a tab gone from the lesson window.
     void RemoveOpenedTab(CourseTab* tab);
     std::vector<CourseTab*> GetOpenedTabs();
     std::shared_ptr<XtGroupData> BuildXtGroupData();
@@ -114,9 +113,12 @@ public:
     // any: records the projected photos and queues them.
     void QueueProjectedImages(const std::vector<std::wstring>& paths);
     // any: one entry per student of the class (their answer, or an empty one), then answers of former
-    // students; false when the exercise is unknown or the list stays empty.
+    // students; false when the exercise is unknown or the list stays empty. The first waits for the
+    // class's students as GetStudents does; the second takes the class, lesson and students of `view`.
     bool CollectExerciseAnswers(const std::string& lessonId, const std::string& exerciseId, AnswerList& answers,
                                 int& answered);
+    bool CollectExerciseAnswers(const ClassroomView& view, const std::string& lessonId, const std::string& exerciseId,
+                                AnswerList& answers, int& answered) const;
     // UI: a finished answering run's counts shown on the resource's row of the lesson window, when there is one.
     void SetResAnswerStats(const CourseResPtr& res, int correct, int total);
 
@@ -180,35 +182,10 @@ public:
     // resource; another thread waits (bounded) for a window being opened to be listed. Whichever thread
     // drops the reference last, the window object is released on the UI thread.
     std::shared_ptr<ResourceWindow> FindCurrentWindow();
+    // Any thread: the exercise group's window, released on the UI thread like the current one.
+    std::shared_ptr<ResourceWindow> FindXtGroupWindow();
     // The current window's key command `code` when there is a lesson window; false otherwise.
     bool KeyCurrentWindow(int code);
-    // The lesson window's rows, copied on its thread once it is free, waiting at most `waitMs`; false
-    // without a lesson window or its list, or when the thread stayed busy.
-    bool GetShownResources(std::vector<CourseResInfo>& rows, DWORD waitMs);
-    // The remote's exercise-group actions answer with the group as the lesson window holds it, which only
-    // the UI thread may read; it may be busy for seconds with the panels a previous action showed or hid.
-    static constexpr DWORD kXtGroupReadWaitMs = 10000;
-    // What the remote's exercise-group actions read of the lesson window, taken on the UI thread within
-    // kXtGroupReadWaitMs.
-    struct XtGroupView {
-        // Null without a lesson window, or when the UI thread did not take the call.
-        HWND lessonWindow = nullptr;
-        bool lessonOnline = false;
-        bool groupMode = false;
-        bool groupOpened = false;
-        // A copy of the group's records, in group order.
-        std::vector<CourseResPtr> group;
-        // The shown lesson's resource that was asked for (empty when none or not asked): a copy to read,
-        // the lesson window's own record to hand back to it (never read off the UI thread), and its
-        // position in `group` (-1 when it is not there). Whether it may join the group now, and the shown
-        // lesson's title (UTF-8).
-        CourseResPtr res;
-        CourseResPtr record;
-        int resInGroup = -1;
-        bool canAdd = false;
-        std::string lessonTitle;
-    };
-    XtGroupView ReadXtGroup(const std::string& kcid = std::string(), const std::string& zyid = std::string());
     // The stored exercise with its options; false when it is not stored.
     bool LoadExercise(const std::string& exerciseId, XTInfo& exercise);
     // The stored submission counts of the signed-in teacher's lessons, by lesson id.
@@ -217,17 +194,9 @@ public:
     // tabs; "restore" of an existing tab is true with a copy of its current resource in `info` (none
     // when it has none). The tab itself is changed by the posted message.
     bool OnTabControlRequest(const QueryMap& query, std::vector<CourseResInfo>& info);
-    // The remote's window and tab actions, taken on the UI thread within kServerUiCallMs like the reads
-    // above. The lesson tab of `courseId` closed with its windows; false without that tab.
+    // The remote's window and tab actions, taken on the UI thread within kServerUiCallMs. The lesson tab
+    // of `courseId` closed with its windows; false without that tab.
     bool CloseCourseTabOf(const std::string& courseId);
-    // The day the lesson window shows; false without a lesson window.
-    bool GetLessonWindowDate(std::string& date);
-    // Copies of the opened tabs' lesson records, in the order the tabs were first made current; null for
-    // a tab without one.
-    std::vector<std::shared_ptr<CourseInfo>> GetOpenedTabCourses();
-    // A copy of the current resource's neighbour in its course tab; false at that end of the tab, or
-    // without a current resource or its tab.
-    bool GetCurrentNeighbour(bool previous, CourseResInfo& neighbour);
     void EnableCardService(bool on);
     void EnableUsbCardReceiver(bool on);
     void EnableQxReceiver(bool on);
@@ -256,8 +225,6 @@ public:
     // The pseudo lesson of the exercise group, made on first use.
     std::shared_ptr<CourseInfo> m_xtGroupCourse;
     UserInfo m_teacher;
-    std::map<std::string, std::shared_ptr<StudentInfo>> m_studentMap;
-    StudentList m_students;
     // The workspace's layout choice; fixed.
     const int m_layoutSettings[2] = {2, 1};
     LoginLogList m_savedAccounts;
@@ -293,6 +260,9 @@ protected:
     void OnClassChosen(WPARAM wParam, LPARAM lParam);
     void OnStartLessonResult(WPARAM wParam, LPARAM lParam);
     void OnCourseDlgClosing(WPARAM wParam, LPARAM lParam);
+    // The lesson window deleted, after everything that points into it (its course tabs among the opened
+    // ones) has let go.
+    void ReleaseLessonWindow();
     void OnCourseDlgDestroyed(WPARAM wParam, LPARAM lParam);
     void OnClassStudentsUpdated(WPARAM wParam, LPARAM lParam);
     void RegisterNavigationMessages();
@@ -355,9 +325,7 @@ protected:
     // Message boxes of the controller; tests answer them.
     virtual int ShowMessageBox(HWND owner, const std::wstring& text, const wchar_t* caption, UINT type);
     std::shared_ptr<CImgUploadThread> ImgUploadQueue();
-    // The wait of GetStudents and GetStudentMap.
-    void AwaitClassStudents(DWORD milliseconds);
-    // The list and map replaced by the current class's stored students; false when the store failed.
+    // The published students replaced by the current class's stored ones; false when the store failed.
     bool ReadClassStudents();
 
     Utils::CriticalSection m_tabLock;
@@ -371,7 +339,8 @@ protected:
     std::unique_ptr<CChildDlg> m_clientDlg;
     std::unique_ptr<LessonWindow> m_courseDlg;
     std::unique_ptr<CChildDlg> m_downloadDlg;
-    // Course tabs that had a resource activated, each once; under the tab lock.
+    // Course tabs that had a resource activated, each once; under the tab lock. They are the lesson
+    // window's: the list is emptied before that window goes.
     std::vector<CourseTab*> m_openedTabs;
     // The current class's card base station; under the card lock.
     ClassSettings m_cardSettings;
@@ -402,6 +371,8 @@ protected:
     // Before any lesson is chosen there are no resources to wait for.
     std::shared_ptr<const LessonsOfDay> m_publishedLessons;
     std::shared_ptr<const ResourcesOfLesson> m_publishedResources = std::make_shared<const ResourcesOfLesson>();
+    // Copies of the class's students as last loaded, for the view; null before any were.
+    std::shared_ptr<const StudentsOfClass> m_publishedStudents;
     // The projection list of the last "project" post; written on the server's thread, read on the UI
     // thread, both under the projection lock.
     std::mutex m_projectionLock;

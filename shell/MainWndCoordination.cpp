@@ -404,9 +404,12 @@ void CMainWnd::ActivateResourceTab(ResourceWindow& window)
     if (IsXtGroupItem(*lesson))
         m_courseDlg->SetXtGroupOpened(true);
     m_courseDlg->UpdateXtCheckboxes();
-    Utils::ScopedLock lock(m_tabLock);
-    if (std::find(m_openedTabs.begin(), m_openedTabs.end(), tab) == m_openedTabs.end())
-        m_openedTabs.push_back(tab);
+    {
+        Utils::ScopedLock lock(m_tabLock);
+        if (std::find(m_openedTabs.begin(), m_openedTabs.end(), tab) == m_openedTabs.end())
+            m_openedTabs.push_back(tab);
+    }
+    PublishClassroomView();
 }
 
 CourseResPtr CMainWnd::GetPrevResource(const CourseResPtr& res)
@@ -458,8 +461,11 @@ int CMainWnd::OnCourseTabClosed(CourseTab* tab)
 
 void CMainWnd::RemoveOpenedTab(CourseTab* tab)
 {
-    Utils::ScopedLock lock(m_tabLock);
-    m_openedTabs.erase(std::remove(m_openedTabs.begin(), m_openedTabs.end(), tab), m_openedTabs.end());
+    {
+        Utils::ScopedLock lock(m_tabLock);
+        m_openedTabs.erase(std::remove(m_openedTabs.begin(), m_openedTabs.end(), tab), m_openedTabs.end());
+    }
+    PublishClassroomView();
 }
 
 std::vector<CourseTab*> CMainWnd::GetOpenedTabs()
@@ -600,11 +606,13 @@ std::shared_ptr<CImgUploadThread> CMainWnd::ImgUploadQueue()
 
 void CMainWnd::QueueProjectedImages(const std::vector<std::wstring>& paths)
 {
+    // Also on the classroom server's thread: the teacher and the class as published.
+    const std::shared_ptr<const ClassroomView> view = ReadClassroomView();
     ImgUploadList images;
     for (const std::wstring& path : paths) {
         auto image = std::make_shared<ImgUploadInfo>();
-        image->uid = m_teacher.uid;
-        image->classid = GetCurClassId();
+        image->uid = view->teacherUid;
+        image->classid = view->classId;
         image->savepath = Utils::WideToUtf8(path);
         image->file = FileNameFromPathA(image->savepath);
         image->status = 0;
@@ -619,23 +627,27 @@ void CMainWnd::QueueProjectedImages(const std::vector<std::wstring>& paths)
 bool CMainWnd::CollectExerciseAnswers(const std::string& lessonId, const std::string& exerciseId, AnswerList& answers,
                                       int& answered)
 {
+    return CollectExerciseAnswers(*AwaitClassStudents(kStudentsWaitMs), lessonId, exerciseId, answers, answered);
+}
+
+bool CMainWnd::CollectExerciseAnswers(const ClassroomView& view, const std::string& lessonId,
+                                      const std::string& exerciseId, AnswerList& answers, int& answered) const
+{
     answers.clear();
     answered = 0;
     XTInfo exercise;
     if (!Store().LoadExercise(exerciseId, exercise))
         return false;
     AnswerInfo key;
-    key.bjid = GetCurClassId();
-    key.jieid = GetCourseJieid();
+    key.bjid = view.classId;
+    key.jieid = view.jieid;
     key.xtid = exerciseId;
     key.kcid = lessonId;
-    // Also asked on the classroom server's thread: the published copy, not the UI thread's record.
-    const CourseResPtr current = ReadClassroomView()->curRes;
-    key.sksylx = current ? current->ytlx : std::string();
+    key.sksylx = view.curRes ? view.curRes->ytlx : std::string();
     key.is_true = "0";
     key.submitted = "0";
     key.sxda.clear();
-    const StudentList students = GetStudents(kStudentsWaitMs);
+    const StudentList students = view.ClassStudents();
     answers.reserve(students.size());
     AnswerList stored;
     Store().LoadAnswers(key, stored);

@@ -77,7 +77,7 @@ void CMainWnd::OnChildDlgClosed(WPARAM wParam, LPARAM lParam)
     } else if (is(m_courseDlg.get())) {
         if (m_reminder)
             m_reminder->Destroy();
-        m_courseDlg.reset();
+        ReleaseLessonWindow();
         if (code == 3) {
             // The window stays until the controller goes; what runs on other threads stops now.
             StopWorkers();
@@ -283,7 +283,7 @@ void CMainWnd::OnStartLessonResult(WPARAM wParam, LPARAM lParam)
         // Closed here, not routed back: its end is this failure.
         m_courseDlg->SetOwner(nullptr);
         m_courseDlg->Close(0);
-        m_courseDlg.reset();
+        ReleaseLessonWindow();
     }
     EnableCardService(false);
     ShowClientDlg();
@@ -293,6 +293,16 @@ void CMainWnd::OnCourseDlgClosing(WPARAM, LPARAM)
 {
     if (m_openResources)
         m_openResources->CloseAll();
+}
+
+void CMainWnd::ReleaseLessonWindow()
+{
+    {
+        Utils::ScopedLock lock(m_tabLock);
+        m_openedTabs.clear();
+    }
+    m_courseDlg.reset();
+    PublishClassroomView();
 }
 
 void CMainWnd::OnCourseDlgDestroyed(WPARAM, LPARAM)
@@ -358,30 +368,35 @@ bool CMainWnd::LoadClassStudents()
     if (loaded)
         m_studentsLoaded = 1;
     m_studentsLoadEnded = true;
+    PublishClassroomView();
     return loaded;
 }
 
 bool CMainWnd::ReadClassStudents()
 {
-    StudentList students;
-    if (!Store().LoadStudents(GetCurClassId(), students, true))
+    StudentList stored;
+    const std::string classId = GetCurClassId();
+    if (!Store().LoadStudents(classId, stored, true))
         return false;
-    std::map<std::string, std::shared_ptr<StudentInfo>> map;
-    for (const auto& student : students)
-        map[student->uid] = student;
-    Utils::ScopedLock lock(m_studentsLock);
-    m_students.swap(students);
-    m_studentMap.swap(map);
+    auto students = std::make_shared<StudentsOfClass>();
+    students->classId = classId;
+    for (const auto& student : stored) {
+        if (!student)
+            continue;
+        auto copy = std::make_shared<StudentInfo>(*student);
+        students->list.push_back(copy);
+        students->byUid[copy->uid] = copy;
+    }
+    m_publishedStudents = std::move(students);
     return true;
 }
 
 void CMainWnd::ClearClassStudents()
 {
-    Utils::ScopedLock lock(m_studentsLock);
-    m_studentMap.clear();
-    m_students.clear();
+    m_publishedStudents = nullptr;
     // The class is left: no load is awaited any more.
     m_studentsLoadEnded = true;
+    PublishClassroomView();
 }
 
 std::string CMainWnd::GetLocalIPv4()

@@ -1,7 +1,7 @@
 // What the classroom server's thread reads of the controller and its windows. The state belongs to the UI
 // thread, which may replace or delete it at any moment: the server reads the view the UI thread published
-// last, and hands the UI thread the calls that read or change windows, each bounded (a UI thread that
-// does not take the call in time counts as "no").
+// last, and hands the UI thread the calls that change windows, each bounded (a UI thread that does not
+// take the call in time counts as "no").
 
 #include "shell/MainWnd.h"
 
@@ -11,8 +11,6 @@
 #include "foundation/ReleaseOnWindowThread.h"
 #include "foundation/WindowThreadCall.h"
 #include "shell/AppMessages.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -37,6 +35,28 @@ void CMainWnd::PublishClassroomView()
     view.lessonId = GetCurCourseId();
     view.lessons = m_publishedLessons;
     view.resources = m_publishedResources;
+    view.jieid = GetCourseJieid();
+    view.lessonOnline = m_lessonOnline != 0;
+    if (m_courseDlg) {
+        view.lessonWindow = m_courseDlg->IsWindow() ? m_courseDlg->GetHwnd() : nullptr;
+        view.lessonWindowDay = m_courseDlg->GetCurDate();
+        view.shown = m_courseDlg->CopyShownState();
+    }
+    for (CourseTab* tab : GetOpenedTabs()) {
+        const std::shared_ptr<CourseInfo> lesson = tab ? tab->GetCourse() : nullptr;
+        view.openedTabLessons.push_back(lesson ? std::make_shared<const CourseInfo>(*lesson) : nullptr);
+    }
+    if (view.resourceWindowOpening) {
+        // The neighbours go with the current resource the view keeps.
+        const std::shared_ptr<const ClassroomView> before = m_classroomView.Read();
+        view.previousRes = before->previousRes;
+        view.nextRes = before->nextRes;
+    } else if (m_curRes) {
+        view.previousRes = CopyOf(GetPrevResource(m_curRes));
+        view.nextRes = CopyOf(GetNextResource(m_curRes));
+    }
+    view.students = m_publishedStudents;
+    view.studentsSettled = m_studentsLoaded || m_studentsLoadEnded;
     m_classroomView.Publish(std::move(view));
 }
 
@@ -62,6 +82,13 @@ std::shared_ptr<ResourceWindow> CMainWnd::FindCurrentWindow()
     return Utils::LendFromWindowThread(m_openResources->FindByResource(current), GetHwnd(), UWM_RELEASE_LENT_WINDOW);
 }
 
+std::shared_ptr<ResourceWindow> CMainWnd::FindXtGroupWindow()
+{
+    if (!m_openResources)
+        return nullptr;
+    return Utils::LendFromWindowThread(m_openResources->FindXtGroupWindow(), GetHwnd(), UWM_RELEASE_LENT_WINDOW);
+}
+
 void CMainWnd::OnReleaseLentWindow(WPARAM, LPARAM lParam)
 {
     Utils::TakeOwned<std::shared_ptr<ResourceWindow>>(lParam);
@@ -85,45 +112,6 @@ bool CMainWnd::KeyCurrentWindow(int code)
 void CMainWnd::LoadSubmitCounts(const std::vector<std::string>& lessonIds, std::map<std::string, std::string>& counts)
 {
     Store().LoadSubmitCounts(ReadClassroomView()->teacherUid, lessonIds, counts);
-}
-
-bool CMainWnd::GetShownResources(std::vector<CourseResInfo>& rows, DWORD waitMs)
-{
-    bool listed = false;
-    Utils::CallOnWindowThread(
-        GetHwnd(), [&] { listed = m_courseDlg && m_courseDlg->GetShownResources(rows); }, waitMs);
-    return listed;
-}
-
-CMainWnd::XtGroupView CMainWnd::ReadXtGroup(const std::string& kcid, const std::string& zyid)
-{
-    XtGroupView view;
-    Utils::CallOnWindowThread(
-        GetHwnd(),
-        [&] {
-            if (!m_courseDlg || !m_courseDlg->IsWindow())
-                return;
-            view.lessonWindow = m_courseDlg->GetHwnd();
-            view.lessonOnline = m_lessonOnline != 0;
-            view.groupMode = m_courseDlg->IsXtGroupMode();
-            view.groupOpened = m_courseDlg->IsXtGroupOpened();
-            // Copies: the UI thread rewrites the group's records (their lesson keys) while a reply is written.
-            const std::vector<CourseResPtr> group = m_courseDlg->GetXtGroupResList();
-            for (const CourseResPtr& res : group)
-                view.group.push_back(CopyOf(res));
-            if (kcid.empty() && zyid.empty())
-                return;
-            view.record = m_courseDlg->FindCourseRes(kcid, zyid);
-            view.res = CopyOf(view.record);
-            const auto found = std::find(group.begin(), group.end(), view.record);
-            if (view.record && found != group.end())
-                view.resInGroup = static_cast<int>(found - group.begin());
-            view.canAdd = view.res && m_courseDlg->CanAddToXtGroup(kcid, zyid);
-            if (const std::shared_ptr<CourseInfo> course = m_courseDlg->GetCurCourse())
-                view.lessonTitle = course->title;
-        },
-        kXtGroupReadWaitMs);
-    return view;
 }
 
 bool CMainWnd::LoadExercise(const std::string& exerciseId, XTInfo& exercise)
@@ -171,52 +159,4 @@ bool CMainWnd::CloseCourseTabOf(const std::string& courseId)
         },
         kServerUiCallMs);
     return closed;
-}
-
-bool CMainWnd::GetLessonWindowDate(std::string& date)
-{
-    bool shown = false;
-    Utils::CallOnWindowThread(
-        GetHwnd(),
-        [&] {
-            if (!m_courseDlg)
-                return;
-            date = m_courseDlg->GetCurDate();
-            shown = true;
-        },
-        kServerUiCallMs);
-    return shown;
-}
-
-std::vector<std::shared_ptr<CourseInfo>> CMainWnd::GetOpenedTabCourses()
-{
-    std::vector<std::shared_ptr<CourseInfo>> courses;
-    Utils::CallOnWindowThread(
-        GetHwnd(),
-        [&] {
-            for (CourseTab* tab : GetOpenedTabs()) {
-                const std::shared_ptr<CourseInfo> course = tab ? tab->GetCourse() : nullptr;
-                courses.push_back(course ? std::make_shared<CourseInfo>(*course) : nullptr);
-            }
-        },
-        kServerUiCallMs);
-    return courses;
-}
-
-bool CMainWnd::GetCurrentNeighbour(bool previous, CourseResInfo& neighbour)
-{
-    bool found = false;
-    Utils::CallOnWindowThread(
-        GetHwnd(),
-        [&] {
-            if (!m_curRes)
-                return;
-            const CourseResPtr res = previous ? GetPrevResource(m_curRes) : GetNextResource(m_curRes);
-            if (!res)
-                return;
-            neighbour = *res;
-            found = true;
-        },
-        kServerUiCallMs);
-    return found;
 }

@@ -170,7 +170,8 @@ bool CMainWnd::IsPostForCurrentClass(const PostedParts& parts)
 
 bool CMainWnd::OnWrittenAnswerPost(const PostedParts& parts, AnswerInfo& answer)
 {
-    const std::string jieid = GetCourseJieid();
+    const std::shared_ptr<const ClassroomView> view = ReadClassroomView();
+    const std::string& jieid = view->jieid;
     if (jieid.empty())
         return false;
     answer.xtlx = "wendt";
@@ -185,7 +186,6 @@ bool CMainWnd::OnWrittenAnswerPost(const PostedParts& parts, AnswerInfo& answer)
     if (answer.uid.empty())
         return false;
     answer.bjid = FindPartText("xsbjid", parts);
-    const std::shared_ptr<const ClassroomView> view = ReadClassroomView();
     if (answer.bjid.empty() || answer.bjid != view->classId)
         return false;
     const std::wstring folder = view->userCache ? view->userCache->GetAnswerPictureFolder(answer) : std::wstring();

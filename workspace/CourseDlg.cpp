@@ -366,11 +366,23 @@ void CCourseDlg::OnDestroy()
 
 INT_PTR CCourseDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    struct Depth {
-        int& depth;
-        explicit Depth(int& d) : depth(d) { ++depth; }
-        ~Depth() { --depth; }
-    } depth(m_handlerDepth);
+    INT_PTR result = 0;
+    {
+        struct Depth {
+            int& depth;
+            explicit Depth(int& d) : depth(d) { ++depth; }
+            ~Depth() { --depth; }
+        } depth(m_handlerDepth);
+        result = HandleMessage(message, wParam, lParam);
+    }
+    // What a handler changed reaches the classroom server once the handler is done, never half-way.
+    if (m_shownChanged && GetOwner() != nullptr)
+        GetOwner()->PublishClassroomView();
+    return result;
+}
+
+INT_PTR CCourseDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
     switch (message) {
     case WM_MOVE:
         PlaceLoadingOverlay();
@@ -421,9 +433,15 @@ INT_PTR CCourseDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam)
     case UWM_XTGROUP_CHECKS_UPDATE:
         UpdateXtCheckboxes();
         return MessageResult(1);
-    case UWM_XTGROUP_ADD:
-        OnXtGroupAdd(Utils::TakeOwned<XtGroupInfo>(lParam));
+    case UWM_XTGROUP_ADD: {
+        auto info = Utils::TakeOwned<XtGroupInfo>(lParam);
+        // The remote names the exercise by a copy: the group takes the shown lesson's own record of it,
+        // when the lesson still shows it.
+        if (wParam == 1 && info && info->res)
+            info->res = FindCourseRes(info->res->kcid, info->res->zyid);
+        OnXtGroupAdd(std::move(info));
         return MessageResult(1);
+    }
     case UWM_XTGROUP_REMOVE:
         OnXtGroupRemove(wParam, lParam);
         return MessageResult(1);

@@ -13,9 +13,9 @@
 // destroys it after that handler.
 //
 // `IsOpen`, the load event and the reads of the shown lesson's rows (`GetResList`, `FindCourseRes`,
-// `GetCourseResAt`, `GetShownResources`, `GetXtGroupResList`, `CanAddToXtGroup`) serve the classroom
-// server's thread too: the lists are copied under their locks, which the rebuilds hold. Everything else
-// runs on the UI thread.
+// `GetCourseResAt`) serve other threads too: the lists are copied under their locks, which the rebuilds
+// hold. The classroom server reads the copies the window makes for the controller's view
+// (`CopyShownState`). Everything else runs on the UI thread.
 
 #include "datastore/CacheQueue.h"
 #include "datastore/CourseResInfo.h"
@@ -94,8 +94,9 @@ public:
     int GetCourseTabCount() override;
     int GetMaxTabCount() override;
     CourseResPtr GetCourseResAt(int order, bool inGroup) override;
-    bool GetShownResources(std::vector<CourseResInfo>& rows) override;
     void FillLayeredResView(LayeredResList& list, bool group) override;
+    // Made again only after something in it changed; the window's handlers publish a change when done.
+    std::shared_ptr<const LessonWindowState> CopyShownState() override;
 
     // The shown lesson's resource of that lesson and id; empty when there is none.
     CourseResPtr FindCourseRes(const std::string& kcid, const std::string& zyid) const override;
@@ -204,7 +205,12 @@ private:
     // The resource area.
     void AddResourceRows(const Win32xx::CString& courseTitle, const ResInfoCatList& list, bool numbered);
     void ReuseTabResources(CourseTab& tab, int expected, ResInfoCatList& list);
-    void SetResList(ResInfoCatList list);
+    // The rows of lesson `lessonId` (empty while none is shown or the rows are rebuilt).
+    void SetResList(ResInfoCatList list, const std::string& lessonId = std::string());
+    // Something the classroom server's copy holds (CopyShownState) changed: it is made again, and
+    // published once the handler that changed it is done.
+    void MarkShownChanged() { m_shownChanged = true; }
+    INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void StartAnswersQuery(const ClassResInfo& lecture);
     static void OnAnswersQueryDone(struct XtAnswersQueryParam* block, void* owner);
     void StartCacheThreads();
@@ -259,4 +265,9 @@ private:
     int m_xtGroupOpened = 0;
     // Depth of the window's own message handling; a close inside it is finished by the owner.
     int m_handlerDepth = 0;
+    // The lesson m_resList's rows are of, under the list's lock.
+    std::string m_resListLessonId;
+    // The classroom server's copy of what the window shows, and whether it is to be made again.
+    std::shared_ptr<const LessonWindowState> m_shownState;
+    bool m_shownChanged = true;
 };

@@ -65,6 +65,7 @@ CCourseResView* CCourseDlg::GetResourceView() const
 void CCourseDlg::ShowCourse(const ClassResInfo& lecture, const std::shared_ptr<CourseInfo>& course)
 {
     m_answersLoaded = 0;
+    MarkShownChanged();
     m_shownCourse = course;
     SetResList(ResInfoCatList());
     // The old rows go and the new ones come with one repaint of the area, when this returns.
@@ -101,7 +102,7 @@ void CCourseDlg::ShowCourse(const ClassResInfo& lecture, const std::shared_ptr<C
             AddResourceRows(courseTitle, rows, numbered);
     }
     pause.reset();
-    SetResList(std::move(rows));
+    SetResList(std::move(rows), course->id);
     if (IsHomeworkCourse(*course) && !IsControllerOnline() && m_courseList && m_courseList->IsWindow()) {
         m_courseList->GetView().SetFinishCount(course->id, std::atoi(lecture.tjrs.c_str()));
         m_courseList->GetView().Invalidate();
@@ -171,10 +172,50 @@ void CCourseDlg::AddResourceRows(const Win32xx::CString& courseTitle, const ResI
     }
 }
 
-void CCourseDlg::SetResList(ResInfoCatList list)
+void CCourseDlg::SetResList(ResInfoCatList list, const std::string& lessonId)
 {
-    Utils::ScopedLock lock(m_resListLock);
-    m_resList.swap(list);
+    {
+        Utils::ScopedLock lock(m_resListLock);
+        m_resList.swap(list);
+        m_resListLessonId = lessonId;
+    }
+    MarkShownChanged();
+}
+
+std::shared_ptr<const LessonWindowState> CCourseDlg::CopyShownState()
+{
+    if (m_shownState && !m_shownChanged)
+        return m_shownState;
+    auto state = std::make_shared<LessonWindowState>();
+    ResInfoCatList rows;
+    {
+        Utils::ScopedLock lock(m_resListLock);
+        rows = m_resList;
+        state->lessonId = m_resListLessonId;
+    }
+    const std::vector<CourseResPtr> group = GetXtGroupResList();
+    for (const std::shared_ptr<ResInfoCatData>& entry : rows) {
+        if (!entry || !entry->res)
+            continue;
+        ShownRow row;
+        row.res = *entry->res;
+        row.canAddToGroup =
+            entry->res->kcid == state->lessonId && ::CanAddToXtGroup(*entry->res, HasCourseTab(state->lessonId));
+        const auto found = std::find(group.begin(), group.end(), entry->res);
+        if (found != group.end())
+            row.groupIndex = static_cast<int>(found - group.begin());
+        state->rows.push_back(std::move(row));
+    }
+    if (m_shownCourse && m_shownCourse->id == state->lessonId)
+        state->lessonTitle = m_shownCourse->title;
+    state->answersLoaded = m_answersLoaded != 0;
+    for (const CourseResPtr& res : group)
+        state->group.push_back(res ? std::make_shared<CourseResInfo>(*res) : nullptr);
+    state->groupMode = m_xtGroupMode != 0;
+    state->groupOpened = m_xtGroupOpened != 0;
+    m_shownState = std::move(state);
+    m_shownChanged = false;
+    return m_shownState;
 }
 
 ResInfoCatList CCourseDlg::GetResList() const
@@ -207,17 +248,6 @@ CourseResPtr CCourseDlg::GetCourseResAt(int index, bool inGroup)
     return nullptr;
 }
 
-bool CCourseDlg::GetShownResources(std::vector<CourseResInfo>& rows)
-{
-    rows.clear();
-    Utils::ScopedLock lock(m_resListLock);
-    for (const std::shared_ptr<ResInfoCatData>& entry : m_resList) {
-        if (entry && entry->res)
-            rows.push_back(*entry->res);
-    }
-    return true;
-}
-
 bool CCourseDlg::HasCourseTab(const std::string& courseId)
 {
     return m_tabs && m_tabs->IsWindow() && m_tabs->HasTab(courseId);
@@ -237,6 +267,8 @@ bool CCourseDlg::IsAnyGroupExerciseAnswered()
 
 void CCourseDlg::UpdateXtCheckboxes()
 {
+    // Called after every change of the group, the tabs or the rows that a row's check box depends on.
+    MarkShownChanged();
     if (CCourseResView* view = GetResourceView())
         view->UpdateXtCheckboxes();
 }
@@ -244,8 +276,8 @@ void CCourseDlg::UpdateXtCheckboxes()
 void CCourseDlg::SetResAnswerStats(const CourseResPtr& res, int value, int total)
 {
     CCourseResView* view = GetResourceView();
-    if (res && view != nullptr)
-        view->SetResAnswerStats(*res, value, total);
+    if (res && view != nullptr && view->SetResAnswerStats(*res, value, total))
+        MarkShownChanged();
 }
 
 void CCourseDlg::RefreshAnswerStats(const std::string& lessonId)
@@ -269,6 +301,7 @@ void CCourseDlg::RefreshAnswerStats(const std::string& lessonId)
             SetResAnswerStats(entry->res, value, total);
     }
     m_answersLoaded = 1;
+    MarkShownChanged();
 }
 
 void CCourseDlg::StartAnswersQuery(const ClassResInfo& lecture)

@@ -27,6 +27,7 @@ CourseTab* CCourseDlg::OpenCourseTab(const std::shared_ptr<CourseInfo>& course)
         }
     }
     tab->SetCourse(course, rows);
+    MarkShownChanged();
     m_tabs->LayoutTabs(m_tabs->GetClientRect());
     m_tabs->Invalidate();
     return tab;
@@ -45,11 +46,13 @@ std::shared_ptr<CourseInfo> CCourseDlg::FindTabCourse(const CourseResPtr& res)
 bool CCourseDlg::RemoveTab(CourseTab* tab)
 {
     COpenCourseTab* own = m_tabs ? m_tabs->FindTab(tab) : nullptr;
+    MarkShownChanged();
     return own != nullptr && m_tabs->RemoveTab(own);
 }
 
 void CCourseDlg::OnTabRemoved(COpenCourseTab* tab)
 {
+    MarkShownChanged();
     // The controller's list of opened tabs must not keep a tab that is gone, whichever way it went.
     if (GetOwner() != nullptr)
         GetOwner()->RemoveOpenedTab(tab);

@@ -31,6 +31,8 @@ bool CCourseDlg::CanAddToXtGroup(const std::string& kcid, const std::string& zyi
 
 std::vector<XtGroupInfoPtr> CCourseDlg::GetXtGroupInfos()
 {
+    // The caller rewrites the records it gets (their lesson keys as the group's).
+    MarkShownChanged();
     CXtGroupPanel* group = GroupPanel();
     return group != nullptr ? group->GetView().GetGroupInfos() : std::vector<XtGroupInfoPtr>();
 }
@@ -45,6 +47,7 @@ bool CCourseDlg::IsInXtGroup(const Win32xx::CString& courseTitle, const Win32xx:
 void CCourseDlg::SetXtGroupOpened(bool opened)
 {
     m_xtGroupOpened = opened ? 1 : 0;
+    MarkShownChanged();
     if (CXtGroupPanel* group = GroupPanel()) {
         group->GetView().RelayoutRows();
         group->GetHeader().UpdateButtons(group->GetView().GetRows().size());
@@ -104,6 +107,7 @@ void CCourseDlg::OnToggleXtGroupMode()
     if (m_blankPage && m_blankPage->IsWindow() && m_blankPage->IsWindowVisible())
         return;
     m_xtGroupMode = m_xtGroupMode ? 0 : 1;
+    MarkShownChanged();
     if (m_splitter && m_splitter->IsWindow())
         m_splitter->ShowPane(2, m_xtGroupMode ? TRUE : FALSE);
     UpdateXtCheckboxes();

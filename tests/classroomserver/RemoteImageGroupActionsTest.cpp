@@ -42,6 +42,13 @@ void ClearPosts(MessageNote& note)
 // ignores an exercise already in the group and a remove of the first entry of that exercise and lesson.
 class GroupLessonWindow : public ShownLessonWindow {
 public:
+    bool GetShownResources(std::vector<CourseResInfo>& shown) override
+    {
+        shown.clear();
+        for (const CourseResPtr& res : lesson)
+            shown.push_back(*res);
+        return true;
+    }
     std::vector<CourseResPtr> GetXtGroupResList() override { return group; }
     bool IsXtGroupMode() override { return mode; }
     bool IsXtGroupOpened() override { return opened; }
@@ -87,9 +94,12 @@ protected:
             received.push_back(message);
             const auto info = Utils::TakeOwned<XtGroupInfo>(lParam);
             added.push_back(std::wstring(info->courseTitle.c_str()) + L"|" + info->categoryName.c_str());
-            if (std::none_of(group.begin(), group.end(),
-                             [&](const CourseResPtr& res) { return CourseResInfo::IsSameResource(*res, *info->res); }))
-                group.push_back(info->res);
+            // The server's copy names the exercise: the group takes the lesson's own record of it.
+            const CourseResPtr own = wParam == 1 ? FindCourseRes(info->res->kcid, info->res->zyid) : info->res;
+            if (own && std::none_of(group.begin(), group.end(), [&](const CourseResPtr& res) {
+                    return CourseResInfo::IsSameResource(*res, *own);
+                }))
+                group.push_back(own);
             return TRUE;
         }
         case UWM_XTGROUP_REMOVE: {
@@ -160,6 +170,7 @@ protected:
         m_group->SetOwner(m_controller.get());
         ASSERT_NE(nullptr, m_group->DoModeless(m_controller->GetHwnd()));
         m_group->course = std::make_shared<CourseInfo>();
+        m_group->course->id = "k1";
         m_group->course->title = kLessonTitle;
         m_group->lesson = {MakeExercise("x1", 1), MakeExercise("x2", 2), MakeExercise("x3", 3, true),
                            MakeExercise("x4", 4)};

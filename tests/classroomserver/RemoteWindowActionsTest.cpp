@@ -261,6 +261,7 @@ TEST_F(RemoteWindowActions, TabListFollowsTheOpenedTabsUntilAllAreClosed)
 TEST_F(RemoteWindowActions, WithoutALessonWindowTheDateIsEmpty)
 {
     std::unique_ptr<LessonWindow> lesson = std::move(m_controller->m_courseDlg);
+    m_controller->PublishClassroomView();
     std::string date;
     std::string closed;
     QueryMap none;
@@ -273,6 +274,45 @@ TEST_F(RemoteWindowActions, WithoutALessonWindowTheDateIsEmpty)
     EXPECT_EQ(kRefused, closed);
     EXPECT_EQ(std::vector<std::string>(), m_open.steps);
     m_controller->m_courseDlg = std::move(lesson);
+}
+
+// The remote's reads come from what the UI thread published: a UI thread busy for seconds (a long
+// lesson's rows built, a slow viewer opened) leaves them answered at once with what it showed, not
+// refused after a wait for it.
+TEST_F(RemoteWindowActions, ReadsAnswerAtOnceWhileTheUiThreadIsBusy)
+{
+    ClassResInfo attached;
+    attached.id = "k1";
+    attached.uid = kTeacher;
+    ASSERT_TRUE(m_store->ReplaceClassRes(attached, {}, {}));
+    m_lesson->rows = {*Resource("z1", "k1", 1), *Resource("z2", "k1", 2)};
+    const QueryMap shownLesson = {{"classid", kClass}, {"kcid", "k1"}, {"date", "2024-03-15"}};
+    const struct {
+        const char* path;
+        QueryMap query;
+    } cases[] = {
+        {"interact", {{"classid", kClass}, {"cmdname", "getdate"}}},
+        {"interact", {{"classid", kClass}, {"cmdname", "tablist"}}},
+        {"kcdetail", shownLesson},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.path + std::string(" ") + (c.query.count("cmdname") ? c.query.at("cmdname") : "");
+        m_now += 1000;
+        // Asked once with the UI thread free, which also shows the lesson asked for.
+        const std::string idle = Get(c.path, c.query);
+        const std::string listed = "\"status\":\"1\"}";
+        EXPECT_TRUE(idle.size() > listed.size() &&
+                    idle.compare(idle.size() - listed.size(), listed.size(), listed) == 0)
+            << what << ": " << idle;
+        m_now += 1000;
+        QueryMap query = c.query;
+        std::string busy;
+        const BusyRun run = RunWhileUiBusy([&] { m_router->DispatchGet(c.path, query, busy); }, 4000);
+        EXPECT_EQ(idle, busy) << what;
+        EXPECT_TRUE(run.endedWhileBusy) << what;
+        EXPECT_LT(run.tookMs, 1000u) << what;
+    }
+    EXPECT_EQ(std::vector<std::string>{"course k1"}, m_lesson->calls) << "the lesson was chosen once";
 }
 
 TEST_F(RemoteWindowActions, HostileQueriesAreRefusedAndOpenNothing)

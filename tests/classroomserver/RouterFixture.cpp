@@ -39,6 +39,21 @@ private:
     std::vector<DWORD>& m_threads;
 };
 
+// The step of the pending RunOnUiThreadAfter.
+std::function<void()> g_timerStep;
+
+void CALLBACK RunTimerStep(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    const std::function<void()> step = std::move(g_timerStep);
+    g_timerStep = nullptr;
+    if (step)
+        step();
+}
+
+// Far beyond the start of a timer of the UI thread that serves its messages.
+const DWORD kBusyStartMs = 10000;
+
 } // namespace
 
 std::string StudentUid(int number)
@@ -189,6 +204,39 @@ void RouterFixture::TearDown()
 bool RouterFixture::RunOffUiThread(const std::function<void()>& fn, DWORD timeoutMs)
 {
     return ServerTest::RunOffUiThread(fn, timeoutMs);
+}
+
+void RouterFixture::RunOnUiThreadAfter(DWORD ms, std::function<void()> step)
+{
+    g_timerStep = std::move(step);
+    ASSERT_NE(0u, SetTimer(nullptr, 0, ms, &RunTimerStep));
+}
+
+RouterFixture::BusyRun RouterFixture::RunWhileUiBusy(const std::function<void()>& fn, DWORD busyMs)
+{
+    // The fixture's cases change the controller in place: published as the UI thread would.
+    m_controller->PublishClassroomView();
+    HANDLE busy = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ULONGLONG freeAt = 0;
+    RunOnUiThreadAfter(0, [&] {
+        SetEvent(busy);
+        Sleep(busyMs);
+        freeAt = GetTickCount64();
+    });
+    BusyRun run;
+    ULONGLONG endedAt = 0;
+    EXPECT_TRUE(RunOffUiThread([&] {
+        if (WaitForSingleObject(busy, kBusyStartMs) != WAIT_OBJECT_0)
+            return;
+        const ULONGLONG start = GetTickCount64();
+        fn();
+        endedAt = GetTickCount64();
+        run.tookMs = endedAt - start;
+    }));
+    // The busy step has ended too: this thread went on serving its messages only after it.
+    run.endedWhileBusy = endedAt != 0 && endedAt < freeAt;
+    CloseHandle(busy);
+    return run;
 }
 
 std::string RouterFixture::Get(const std::string& path, QueryMap query)

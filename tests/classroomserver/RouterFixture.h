@@ -69,6 +69,11 @@ public:
         return true;
     }
     bool IsAnswersLoaded() const override { return answersLoaded; }
+    // The rows are of the controller's lesson, as the real window's are once it has shown them.
+    std::shared_ptr<CourseInfo> GetCurCourse() const override
+    {
+        return GetOwner() ? GetOwner()->GetCurCourse() : nullptr;
+    }
     bool CanAddToXtGroup(const std::string& kcid, const std::string& zyid) override
     {
         return groupable.count(kcid + "/" + zyid) != 0;
@@ -117,6 +122,16 @@ protected:
     // Runs `fn` on a thread of its own while this thread serves the controller; false when it did not
     // end within `timeoutMs` (it is still waited for, so that nothing outlives the test).
     bool RunOffUiThread(const std::function<void()>& fn, DWORD timeoutMs = 30000);
+    // Runs `step` on this thread `ms` from now, once it serves its messages (one step at a time).
+    void RunOnUiThreadAfter(DWORD ms, std::function<void()> step);
+    // Runs `fn` as RunOffUiThread does, from the moment this thread (the UI thread) is busy for `busyMs`,
+    // as with a long lesson's rows built or a slow viewer opened. How long `fn` took, and whether it
+    // ended before the UI thread was free again.
+    struct BusyRun {
+        ULONGLONG tookMs = 0;
+        bool endedWhileBusy = false;
+    };
+    BusyRun RunWhileUiBusy(const std::function<void()>& fn, DWORD busyMs);
     // A GET or POST through the router on another thread: the reply, or "<refused>" when dispatch refused.
     std::string Get(const std::string& path, QueryMap query);
     std::string Post(const std::string& key, const std::vector<TestPart>& parts);

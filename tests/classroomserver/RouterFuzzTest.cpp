@@ -225,7 +225,7 @@ TEST_F(RouterFuzz, MangledRequestsOfEveryRouteChangeNothingOutsideTheirFolders)
         std::vector<std::string> fields;
         Utils::Split(entry, ' ', fields);
         ASSERT_EQ(4u, fields.size()) << entry;
-        EXPECT_TRUE(m_controller->FindStudent(fields[0])) << entry;
+        EXPECT_TRUE(m_controller->ReadClassroomView()->FindStudent(fields[0])) << entry;
         EXPECT_TRUE(!fields[1].empty() && fields[1].find_first_not_of("ABCD") == std::string::npos) << entry;
         EXPECT_EQ("k1", fields[2]) << entry;
         EXPECT_EQ("x1", fields[3]) << entry;

@@ -428,6 +428,47 @@ TEST_F(RouterRoutes, WrittenAnswerPicturesOfClassStudentsOnly)
     EXPECT_EQ(1u, overlay.submitted.size());
 }
 
+// A phone's written answer is final ("0" loses it): one posted while the class's students are still
+// loading waits for them instead of being refused as a stranger's, and is taken once; a stranger's post
+// after they are loaded is refused at once.
+TEST_F(RouterRoutes, WrittenAnswerPostedWhileTheClassStudentsLoadWaitsForThemAndIsTakenOnce)
+{
+    auto course = std::make_shared<CourseInfo>();
+    course->id = "k1";
+    course->jieid = "j1";
+    m_controller->SetCurCourse(course);
+    ShowResource();
+    m_controller->m_curRes->isOpenQuestion = true;
+    m_open.window->exercise = true;
+    ShellTest::FakeOverlay& overlay = m_open.window->overlay;
+    overlay.answering = true;
+    const std::string picture(3000, '\x89');
+    auto post = [&](const char* uid) {
+        return Post("wdtda",
+                    {{"xsbjid", kClass},
+                     {"uid", uid},
+                     {"xtid", "x1"},
+                     {"kcid", "k1"},
+                     {"sksylx", "1"},
+                     {"a.jpg", picture, false}});
+    };
+    // The class chosen again: its students are to be loaded, and their load ends well after the post came.
+    m_controller->ClearClassStudents();
+    m_controller->m_studentsLoaded = 0;
+    m_controller->m_studentsLoadEnded = false;
+    RunOnUiThreadAfter(300, [&] { m_controller->LoadClassStudents(); });
+
+    EXPECT_EQ(kTaken, post("s3"));
+    const std::string folder = Utils::WideToUtf8(StudentFolder()) + "\\7001\\s3\\x1\\1k1j1\\";
+    EXPECT_EQ(std::vector<std::string>{"s3 " + folder + "a.jpg k1 x1"}, overlay.submitted);
+    EXPECT_EQ(std::vector<std::wstring>{L"7001\\s3\\x1\\1k1j1\\a.jpg"}, FilesBelow(StudentFolder()));
+
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(kRefused, post("s61"));
+    EXPECT_LT(GetTickCount64() - start, RequestRouter::kStudentsWaitMs / 2) << "the class is loaded";
+    EXPECT_EQ(1u, overlay.submitted.size());
+}
+
 TEST_F(RouterRoutes, ProjectedPhotosFromTheTeacherOnlyInTheirNamedOrder)
 {
     const std::string photo = "JPEG";

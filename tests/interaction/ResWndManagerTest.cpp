@@ -510,6 +510,9 @@ TEST_F(ManagerTest, TheWindowLimitClosesMaterialWindowsOfOtherTabsFirstAndTheirC
             expected.push_back("lim" + std::to_string(round) + "-" + id);
         EXPECT_EQ(expected, OpenIds()) << c.what;
         m_manager->CloseAll();
+        // The tabs go as the lesson window's do: the controller lets go of each first.
+        for (const auto& tab : m_lesson->tabs)
+            m_controller.RemoveOpenedTab(tab.second.get());
         m_lesson->tabs.clear();
     }
 }

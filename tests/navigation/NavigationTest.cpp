@@ -457,8 +457,6 @@ TEST_F(NavigationTest, ClassIsReleasedOnlyWhenThisMachineHoldsIt)
     }
 }
 
-using StudentMap = std::map<std::string, std::shared_ptr<StudentInfo>>;
-
 // The classroom server's thread asks for the class's students while their query is still running: it
 // waits for them and gets the whole class, and the students stay loaded for later lookups.
 TEST_F(NavigationTest, StudentsAskedForOffTheUiThreadWhileTheirQueryRunsAreLoaded)
@@ -467,12 +465,8 @@ TEST_F(NavigationTest, StudentsAskedForOffTheUiThreadWhileTheirQueryRunsAreLoade
         const char* asked;
         std::function<size_t(CMainWnd&)> ask;
     } cases[] = {
-        {"map",
-         [](CMainWnd& controller) {
-             StudentMap map;
-             controller.GetStudentMap(map, kServerWaitMs);
-             return map.size();
-         }},
+        {"view",
+         [](CMainWnd& controller) { return controller.AwaitClassStudents(kServerWaitMs)->ClassStudents().size(); }},
         {"list", [](CMainWnd& controller) { return controller.GetStudents(kServerWaitMs).size(); }},
     };
     for (const Case& c : cases) {
@@ -493,15 +487,16 @@ TEST_F(NavigationTest, StudentsAskedForOffTheUiThreadWhileTheirQueryRunsAreLoade
         EXPECT_TRUE(PumpFor([&] { return answered.load(); }, kServerWaitMs + kResultWaitMs));
         server.join();
         EXPECT_EQ(kClassSize, got);
-        EXPECT_TRUE(PumpFor([&] { return m_controller->FindStudent(kLastStudent) != nullptr; }, kResultWaitMs))
+        EXPECT_TRUE(PumpFor([&] { return m_controller->ReadClassroomView()->FindStudent(kLastStudent) != nullptr; },
+                            kResultWaitMs))
             << "the query's students are loaded";
     }
 }
 
 // On the UI thread the students' load, which that thread itself does, is never waited for: asked for
-// while their query runs, the map comes at once with what the store holds, and the query's students
+// while their query runs, the list comes at once with what the store holds, and the query's students
 // are loaded afterwards all the same.
-TEST_F(NavigationTest, StudentMapAskedForOnTheUiThreadComesAtOnceAndTheQueryStillLoads)
+TEST_F(NavigationTest, StudentsAskedForOnTheUiThreadComeAtOnceAndTheQueryStillLoads)
 {
     struct Case {
         const char* store;
@@ -525,13 +520,14 @@ TEST_F(NavigationTest, StudentMapAskedForOnTheUiThreadComesAtOnceAndTheQueryStil
         ChooseClass(true);
         ASSERT_TRUE(PumpFor([&] { return !Requests("/Class/students").empty(); }, kResultWaitMs));
 
-        StudentMap map;
         const ULONGLONG start = GetTickCount64();
-        EXPECT_EQ(!c.stored.empty(), m_controller->GetStudentMap(map, kPopupWaitMs));
+        const StudentList students = m_controller->GetStudents(kPopupWaitMs);
         EXPECT_LT(GetTickCount64() - start, kPopupWaitMs / 3) << "the popup's wait ran on";
-        EXPECT_EQ(c.stored.size(), map.size());
+        EXPECT_EQ(c.stored.size(), students.size());
+        EXPECT_EQ(!c.stored.empty(), m_controller->m_studentsLoaded != 0);
 
-        EXPECT_TRUE(PumpFor([&] { return m_controller->FindStudent(kLastStudent) != nullptr; }, kResultWaitMs))
+        EXPECT_TRUE(PumpFor([&] { return m_controller->ReadClassroomView()->FindStudent(kLastStudent) != nullptr; },
+                            kResultWaitMs))
             << "the query's students are loaded";
         EXPECT_EQ(kClassSize, m_controller->GetStudents(0).size());
     }

@@ -60,6 +60,16 @@ public:
     void SetXtGroupOpened(bool opened) override { calls.push_back(opened ? "group on" : "group off"); }
     void UpdateXtCheckboxes() override { }
     void SetResAnswerStats(const CourseResPtr&, int, int) override { }
+    // The controller's lesson is shown, with no rows.
+    std::shared_ptr<CourseInfo> GetCurCourse() const override
+    {
+        return GetOwner() ? GetOwner()->GetCurCourse() : nullptr;
+    }
+    bool GetShownResources(std::vector<CourseResInfo>& rows) override
+    {
+        rows.clear();
+        return true;
+    }
 
     std::string date = "2024-03-15";
     std::vector<std::string> calls;
@@ -333,6 +343,7 @@ public:
     using CMainWnd::m_openedTabs;
     using CMainWnd::m_unsentLessons;
     using CMainWnd::OnMessage;
+    using CMainWnd::ReleaseLessonWindow;
 
     FakeLessonWindow* Lesson() { return static_cast<FakeLessonWindow*>(m_courseDlg.get()); }
     FakeLessonWindow* GiveLessonWindow()

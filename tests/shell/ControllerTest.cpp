@@ -224,7 +224,7 @@ TEST(ControllerTest, GettersWithoutCourseOrStudents)
     TestController controller{ControllerNeighbours()};
     EXPECT_EQ("", controller.GetCourseJieid());
     EXPECT_EQ("", controller.GetCurCourseId());
-    EXPECT_EQ(nullptr, controller.FindStudent("s1"));
+    EXPECT_EQ(nullptr, controller.ReadClassroomView()->FindStudent("s1"));
     auto course = std::make_shared<CourseInfo>();
     course->id = "k1";
     course->jieid = "j1";
@@ -233,11 +233,10 @@ TEST(ControllerTest, GettersWithoutCourseOrStudents)
     EXPECT_EQ("k1", controller.GetCurCourseId());
     // Loading ended without success: the wait ends at once instead of running to its limit.
     controller.m_studentsLoadEnded = true;
-    std::map<std::string, std::shared_ptr<StudentInfo>> map;
+    controller.PublishClassroomView();
     const ULONGLONG start = GetTickCount64();
-    EXPECT_FALSE(controller.GetStudentMap(map, 10000));
+    EXPECT_TRUE(controller.GetStudents(10000).empty());
     EXPECT_LT(GetTickCount64() - start, 5000u);
-    EXPECT_TRUE(controller.GetStudents(1000).empty());
 }
 
 TEST(ControllerTest, StartsOnTodayWithTheDefaultBaseStationAndFilledCaches)

@@ -362,9 +362,14 @@ TEST_F(CoordinationTest, TabsAreRecordedOnceAndDroppedWhenClosed)
 
     EXPECT_EQ(1, m_controller->OnCourseTabClosed(first));
     EXPECT_EQ(1u, m_controller->GetOpenedTabs().size());
+    EXPECT_EQ(1u, m_controller->ReadClassroomView()->openedTabLessons.size()) << "the remote's tab list";
     EXPECT_EQ(nullptr, m_controller->GetNextResource(a)) << "no tab for its lesson any more";
 
-    m_controller->m_courseDlg.reset();
+    // The tabs are the lesson window's: none is kept, nor read for the view, once the window has gone.
+    m_controller->ReleaseLessonWindow();
+    EXPECT_TRUE(m_controller->GetOpenedTabs().empty());
+    m_controller->PublishClassroomView();
+    EXPECT_TRUE(m_controller->ReadClassroomView()->openedTabLessons.empty());
     EXPECT_EQ(nullptr, m_controller->GetNextResource(a));
     EXPECT_EQ(0, m_controller->OnCourseTabClosed(nullptr));
 }

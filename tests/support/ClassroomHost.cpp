@@ -116,7 +116,7 @@ void ClassroomHost::ChooseClass()
     ASSERT_TRUE(ShellTest::PumpFor(
         [&] {
             return m_controller->m_courseDlg && m_controller->m_courseDlg->IsWindow() &&
-                m_controller->FindStudent(StudentUid(kClassSize));
+                m_controller->ReadClassroomView()->FindStudent(StudentUid(kClassSize));
         },
         kStepWaitMs))
         << "the lesson window and the class's students";

@@ -380,6 +380,44 @@ TEST_F(XtGroupTest, AGroupHandedOnKeepsEachExercisesPlaceInItsLesson)
     EXPECT_EQ(2u, Group().GetView().GetRows().size());
 }
 
+// What the classroom server reads of the window is a copy that follows its changes: the shown lesson's
+// rows with what each may do, the group and its mode. A phone's add names the exercise by a copy, and
+// the group takes the lesson's own record of it; an exercise the lesson does not show is not added.
+TEST_F(XtGroupTest, TheServersCopyFollowsTheWindowAndAPhonesAddTakesTheLessonsOwnRecord)
+{
+    std::shared_ptr<const LessonWindowState> state = m_dialog->CopyShownState();
+    EXPECT_EQ("k1", state->lessonId);
+    EXPECT_EQ("分数的意义", state->lessonTitle);
+    ASSERT_EQ(4u, state->rows.size());
+    EXPECT_EQ("x1", state->rows[0].res.zyid);
+    EXPECT_TRUE(state->rows[0].canAddToGroup);
+    EXPECT_FALSE(state->rows[3].canAddToGroup) << "an open question never joins";
+    EXPECT_FALSE(state->groupMode);
+    EXPECT_TRUE(state->group.empty());
+
+    ToggleGroupMode();
+    auto copy = std::make_unique<XtGroupInfo>();
+    copy->courseTitle = L"分数的意义";
+    copy->categoryName = GetResCategoryName(kCategoryLecture);
+    copy->res = std::make_shared<CourseResInfo>(*FindRow("x2")->GetResource());
+    Utils::PostOwned(m_dialog->GetHwnd(), UWM_XTGROUP_ADD, 1, std::move(copy));
+    auto stranger = std::make_unique<XtGroupInfo>();
+    stranger->res = std::make_shared<CourseResInfo>(*FindRow("x1")->GetResource());
+    stranger->res->zyid = "x9";
+    Utils::PostOwned(m_dialog->GetHwnd(), UWM_XTGROUP_ADD, 1, std::move(stranger));
+    Pump(100);
+    ASSERT_EQ(1u, m_dialog->GetXtGroupResList().size());
+    EXPECT_EQ(FindRow("x2")->GetResource(), m_dialog->GetXtGroupResList()[0]) << "the lesson's own record";
+
+    state = m_dialog->CopyShownState();
+    EXPECT_TRUE(state->groupMode);
+    ASSERT_EQ(1u, state->group.size());
+    EXPECT_EQ("x2", state->group[0]->zyid);
+    EXPECT_NE(m_dialog->GetXtGroupResList()[0], state->group[0]) << "a copy, not the window's record";
+    EXPECT_EQ(0, state->rows[1].groupIndex);
+    EXPECT_EQ(-1, state->rows[0].groupIndex);
+}
+
 // An overlay's resource list takes the lesson's resources that are not in the group, or the group's.
 TEST_F(XtGroupTest, ResourceListsAreFilledFromTheLessonOrFromTheGroup)
 {
