@@ -163,14 +163,46 @@ void COpenImgWnd::OnVScroll(int request)
     default:
         break;
     }
-    info.fMask = SIF_POS;
-    info.nPos = position;
-    SetScrollInfo(GetHwnd(), SB_VERT, &info, TRUE);
+    ShowScrollPosition(position);
     const int now = ScrollPosition(GetHwnd());
     if (now != old) {
         m_offset = m_lineUnit * now;
-        ScrollWindow(GetHwnd(), 0, (old - now) * m_lineUnit, nullptr, nullptr);
+        // The rest of the client shows the picture already: it moves, and only the strip it uncovers is
+        // painted, without an erase (every paint covers what it is asked for).
+        ScrollWindowEx(GetHwnd(), 0, (old - now) * m_lineUnit, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
     }
+}
+
+void COpenImgWnd::ShowScrollPosition(int position)
+{
+    const bool redraw = !m_scrollBarBehind && GetTickCount64() - m_scrollBarDrawnAt >= kScrollBarFrameMs;
+    SCROLLINFO info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_POS;
+    info.nPos = position;
+    SetScrollInfo(GetHwnd(), SB_VERT, &info, redraw);
+    if (redraw) {
+        // The frame counts from the redraw's end: a redraw slower than a frame would otherwise be
+        // repeated for every step.
+        m_scrollBarDrawnAt = GetTickCount64();
+    } else if (!m_scrollBarBehind) {
+        m_scrollBarBehind = true;
+        ::SetTimer(GetHwnd(), kScrollBarTimerId, kScrollBarFrameMs, nullptr);
+    }
+}
+
+void COpenImgWnd::RedrawScrollBar()
+{
+    ::KillTimer(GetHwnd(), kScrollBarTimerId);
+    m_scrollBarBehind = false;
+    SCROLLBARINFO bar = {};
+    bar.cbSize = sizeof(bar);
+    if (GetScrollBarInfo(GetHwnd(), OBJID_VSCROLL, &bar)) {
+        // The bar's rectangle in client coordinates lies right of the client area: only the frame repaints.
+        MapWindowPoints(nullptr, GetHwnd(), reinterpret_cast<POINT*>(&bar.rcScrollBar), 2);
+        ::RedrawWindow(GetHwnd(), &bar.rcScrollBar, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    }
+    m_scrollBarDrawnAt = GetTickCount64();
 }
 
 void COpenImgWnd::OnKeyDown(WPARAM key)
@@ -244,6 +276,12 @@ LRESULT COpenImgWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_VSCROLL:
         OnVScroll(LOWORD(wParam));
         return 0;
+    case WM_TIMER:
+        if (wParam == kScrollBarTimerId) {
+            RedrawScrollBar();
+            return 0;
+        }
+        break;
     case WM_KEYDOWN:
         OnKeyDown(wParam);
         break;

@@ -3,7 +3,10 @@
 // The window of a picture material: the picture drawn with GDI+, either filling the window's width and
 // scrolled vertically (the start), or fitted whole into the window and centred. The right-button menu
 // switches between the two; keys, wheel and scroll bar scroll. The picture is drawn once per layout into
-// a back buffer as tall as its displayed height, so scrolling only copies from that buffer.
+// a back buffer as tall as its displayed height, so scrolling only copies from that buffer: a step moves
+// the pixels on screen and paints the uncovered strip. The scroll bar follows each step, but a burst of
+// steps faster than the screen shows them redraws it once per frame: its redraw (the system's arrows and
+// track) costs several times a step's copy, and a position between two frames is never seen.
 
 #include "foundation/MemDC.h"
 #include "interaction/OpenResWnd.h"
@@ -23,6 +26,10 @@ public:
     static constexpr int kCmdFitPage = 32774;
     // The scroll bar has about this many lines over the displayed picture.
     static constexpr int kLinesPerPicture = 50;
+    // Steps within this long of the scroll bar's last redraw leave it to a timer, which draws the
+    // position the burst ended at.
+    static constexpr UINT kScrollBarFrameMs = 16;
+    static constexpr UINT_PTR kScrollBarTimerId = 1;
 
     COpenImgWnd(CourseResPtr resource, ResWndOwner* owner);
     ~COpenImgWnd() override;
@@ -43,12 +50,17 @@ public:
     int GetLineUnit() const { return m_lineUnit; }
     int GetOffset() const { return m_offset; }
     SIZE GetDisplaySize() const { return {m_displayWidth, m_displayHeight}; }
+    // The scroll bar shows an older position until its timer redraws it.
+    bool IsScrollBarBehind() const { return m_scrollBarBehind; }
 
 private:
     void OnVScroll(int request);
     void OnKeyDown(WPARAM key);
     void OnMouseWheel(int delta);
     void SetMode(int fillWidth);
+    // Sets the bar's position, redrawn now or, within a frame of its last redraw, by its timer.
+    void ShowScrollPosition(int position);
+    void RedrawScrollBar();
 
     std::wstring m_path;
     std::shared_ptr<Gdiplus::Image> m_image;
@@ -59,4 +71,6 @@ private:
     int m_fillWidth = 1;
     int m_displayWidth = 0;
     int m_displayHeight = 0;
+    ULONGLONG m_scrollBarDrawnAt = 0;
+    bool m_scrollBarBehind = false;
 };

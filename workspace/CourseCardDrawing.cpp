@@ -88,25 +88,44 @@ void CourseInfoView::OnDraw(Win32xx::CDC* dc)
         return;
     Utils::MemDC buffer(client, dc, FALSE);
     buffer.Create();
+    // GDI fills the white: GDI+ fills a 32-bit buffer pixel by pixel, blending each.
+    buffer.FillSolidRect(client, RGB(255, 255, 255));
     Gdiplus::Graphics graphics(buffer.GetHDC());
-    Gdiplus::SolidBrush white{Gdiplus::Color(0xFFFFFFFF)};
-    graphics.FillRectangle(&white, 0, 0, client.right, client.bottom);
-    graphics.TranslateTransform(0.0f, static_cast<Gdiplus::REAL>(-m_scroll.Get()));
+    const int scroll = m_scroll.Get();
+    graphics.TranslateTransform(0.0f, static_cast<Gdiplus::REAL>(-scroll));
     const int selected = m_selection.Get();
     for (size_t i = 0; i < m_cards.size(); ++i)
-        DrawCard(graphics, m_cards[i], static_cast<int>(i) == selected);
+        DrawCard(graphics, scroll, m_cards[i], static_cast<int>(i) == selected);
 }
 
-void CourseInfoView::DrawCard(Gdiplus::Graphics& graphics, const CourseCard& card, bool selected)
+const Utils::MemDC& CourseInfoView::GetCardFace(CourseCard& card)
+{
+    const RECT inner = card.InnerRect();
+    const RECT area = {0, 0, inner.right - inner.left, inner.bottom - inner.top};
+    if (card.face && ::EqualRect(&card.face->GetArea(), &area))
+        return *card.face;
+    auto face = std::make_shared<Utils::MemDC>();
+    face->Attach(area, nullptr, FALSE);
+    face->FillSolidRect(area, RGB(255, 255, 255));
+    Gdiplus::Graphics graphics(face->GetHDC());
+    graphics.DrawImage(card.picture.get(), Gdiplus::Rect(0, 0, area.right, area.bottom));
+    const auto label = LessonImageCache::Instance().Find(card.course->lx == "1" ? L"作业" : L"课程");
+    if (label)
+        graphics.DrawImage(label.get(), Gdiplus::Rect(0, 0, area.right, area.bottom));
+    card.face = std::move(face);
+    return *card.face;
+}
+
+void CourseInfoView::DrawCard(Gdiplus::Graphics& graphics, int scroll, CourseCard& card, bool selected)
 {
     const RECT inner = card.InnerRect();
     const int w = inner.right - inner.left;
     const int h = inner.bottom - inner.top;
     if (card.picture && card.course) {
-        graphics.DrawImage(card.picture.get(), Gdiplus::Rect(inner.left, inner.top, w, h));
-        const auto label = LessonImageCache::Instance().Find(card.course->lx == "1" ? L"作业" : L"课程");
-        if (label)
-            graphics.DrawImage(label.get(), Gdiplus::Rect(inner.left, inner.top, w, h));
+        const Utils::MemDC& face = GetCardFace(card);
+        const HDC target = graphics.GetHDC();
+        ::BitBlt(target, inner.left, inner.top - scroll, w, h, face.GetHDC(), 0, 0, SRCCOPY);
+        graphics.ReleaseHDC(target);
         DrawCardTexts(graphics, *card.course, inner.left, inner.top, w, h);
     }
     if (m_frame) {

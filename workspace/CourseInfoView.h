@@ -27,10 +27,18 @@ class Bitmap;
 class Graphics;
 } // namespace Gdiplus
 
+namespace Utils {
+class MemDC;
+}
+
 // One lesson's card; the lesson comes first, so a receiver of the card reads it from the card's address.
 struct CourseCard {
     std::shared_ptr<CourseInfo> course;
     std::shared_ptr<Gdiplus::Bitmap> picture;
+    // The picture and the homework or lesson label scaled to the inner part and laid on the view's white,
+    // made on the card's first paint: scaling them is most of a card's drawing, and every paint of the
+    // same card would scale them again.
+    std::shared_ptr<Utils::MemDC> face;
     // In content coordinates (before scrolling).
     int x = 0;
     int y = 0;
@@ -104,7 +112,10 @@ protected:
     virtual void TrackMenu(HMENU menu, POINT screen);
 
 private:
-    void DrawCard(Gdiplus::Graphics& graphics, const CourseCard& card, bool selected);
+    // `graphics` is shifted up by `scroll`; the card's face is copied with GDI, shifted alike.
+    void DrawCard(Gdiplus::Graphics& graphics, int scroll, CourseCard& card, bool selected);
+    // The card's face for its inner size, made when missing or of another size.
+    const Utils::MemDC& GetCardFace(CourseCard& card);
     void DrawCardTexts(Gdiplus::Graphics& graphics, const CourseInfo& course, int x, int y, int w, int h);
     int GetTitleFontHeight();
     // The fonts and line height of the cards' texts, made on the first paint and kept while the cards'

@@ -97,6 +97,9 @@ private:
     std::vector<CourseResPtr> m_resList;
     CourseResPtr m_current;
     std::shared_ptr<Gdiplus::Bitmap> m_icon;
+    // The skin's shadow laid out for the tab's last painted size, and the skin picture it came from.
+    std::unique_ptr<Gdiplus::Bitmap> m_shadow;
+    std::shared_ptr<Gdiplus::Bitmap> m_shadowSource;
     RECT m_closeMark = {};
     bool m_held = false;
     int m_handlerDepth = 0;

@@ -34,6 +34,18 @@ void DrawShadow(Gdiplus::Graphics& graphics, Gdiplus::Bitmap& shadow, int width,
                          sliceHeight, sliceWidth, sliceHeight);
 }
 
+// The shadow's slices laid out for a tab of the size on transparent pixels, copied as they are: each slice
+// drawn into the tab's buffer is a GDI+ call, and their fixed cost was most of a tab's paint. Drawing the
+// composed picture blends every pixel once with the same value, as the slices did.
+std::unique_ptr<Gdiplus::Bitmap> ComposeShadow(Gdiplus::Bitmap& shadow, int width, int height)
+{
+    auto composed = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppARGB);
+    Gdiplus::Graphics graphics(composed.get());
+    graphics.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+    DrawShadow(graphics, shadow, width, height);
+    return composed;
+}
+
 } // namespace
 
 void COpenCourseTab::OnDraw(Win32xx::CDC* dc)
@@ -58,7 +70,13 @@ void COpenCourseTab::Paint(Win32xx::CDC* dc)
     if (!shadow)
         return;
     Gdiplus::Graphics graphics(buffer.GetHDC());
-    DrawShadow(graphics, *shadow, client.right, client.bottom);
+    if (!m_shadow || m_shadowSource != shadow || static_cast<int>(m_shadow->GetWidth()) != client.right ||
+        static_cast<int>(m_shadow->GetHeight()) != client.bottom) {
+        m_shadow = ComposeShadow(*shadow, client.right, client.bottom);
+        m_shadowSource = shadow;
+    }
+    graphics.DrawImage(m_shadow.get(), Gdiplus::Rect(0, 0, client.right, client.bottom), 0, 0, client.right,
+                       client.bottom, Gdiplus::UnitPixel);
 
     Gdiplus::SolidBrush face(kFaceColor);
     graphics.FillRectangle(&face, 0, top, width, height);

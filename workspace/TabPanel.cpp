@@ -248,7 +248,8 @@ void CTabPanel::OnDraw(Win32xx::CDC* dc)
 
 BOOL CTabPanel::DrawBackground(Win32xx::CDC* dc, const RECT* client)
 {
-    RenderBackground();
+    if (!IsBackgroundCurrent())
+        RenderBackground();
     dc->BitBlt(client->left, client->top, client->right - client->left, client->bottom - client->top,
                m_background->GetHDC(), client->left, client->top, SRCCOPY);
     return TRUE;
@@ -256,8 +257,7 @@ BOOL CTabPanel::DrawBackground(Win32xx::CDC* dc, const RECT* client)
 
 void CTabPanel::CopyBackgroundUnder(HWND tab, HDC dc)
 {
-    const RECT client = GetClientRect();
-    if (!m_background || !::EqualRect(&m_background->GetArea(), &client))
+    if (!IsBackgroundCurrent())
         RenderBackground();
     RECT own = {};
     ::GetWindowRect(tab, &own);
@@ -265,9 +265,26 @@ void CTabPanel::CopyBackgroundUnder(HWND tab, HDC dc)
     ::BitBlt(dc, 0, 0, own.right - own.left, own.bottom - own.top, m_background->GetHDC(), own.left, own.top, SRCCOPY);
 }
 
+RECT CTabPanel::PlaceInParent() const
+{
+    RECT place = {};
+    ::GetWindowRect(GetHwnd(), &place);
+    if (const HWND parent = ::GetParent(GetHwnd()))
+        ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+bool CTabPanel::IsBackgroundCurrent() const
+{
+    const RECT client = GetClientRect();
+    const RECT place = PlaceInParent();
+    return m_background && ::EqualRect(&m_background->GetArea(), &client) && ::EqualRect(&m_backgroundPlace, &place);
+}
+
 void CTabPanel::RenderBackground()
 {
     const RECT area = GetClientRect();
+    m_backgroundPlace = PlaceInParent();
     m_background = std::make_unique<Utils::MemDC>();
     m_background->Attach(area, nullptr, FALSE);
     Utils::MemDC& buffer = *m_background;

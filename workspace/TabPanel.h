@@ -75,12 +75,13 @@ public:
     // Places the tabs over `area`: each as wide as area / max(tabs, 4), as high as the strip.
     void LayoutTabs(const RECT& area);
 
-    // Draws the strip afresh and copies it to `dc`.
+    // Copies the strip's picture to `dc`, drawn again first when the strip's size or its place in the
+    // lesson window changed since it was drawn (the window's pixels under it are part of it).
     BOOL DrawBackground(Win32xx::CDC* dc, const RECT* client) override;
     int GetHeight() override { return kTopGap + kTabHeight; }
     // Copies the strip's picture under `tab` (one of its children) into `dc` at (0, 0), so that the tab
-    // looks transparent. The picture is the one of the strip's last paint, drawn again only when the
-    // strip's size changed: drawing it prints the whole lesson window, too dear for every tab's paint.
+    // looks transparent. The picture is drawn again only as DrawBackground's is: drawing it prints the
+    // whole lesson window, too dear for every paint.
     void CopyBackgroundUnder(HWND tab, HDC dc);
 
 protected:
@@ -93,6 +94,9 @@ private:
     // Draws the lesson window's pixels under the strip, the fill, the line and the caption into a new
     // picture of the strip's client size.
     void RenderBackground();
+    // The strip's window rectangle in its parent's client coordinates.
+    RECT PlaceInParent() const;
+    bool IsBackgroundCurrent() const;
 
     Utils::CriticalSection m_lock;
     std::vector<std::shared_ptr<COpenCourseTab>> m_tabs;
@@ -102,6 +106,8 @@ private:
     std::wstring m_siteCaption;
     LOGFONTW m_captionFont;
     std::unique_ptr<Utils::MemDC> m_background;
+    // Where the strip was in its parent when m_background was drawn.
+    RECT m_backgroundPlace = {};
     HWND m_controller = nullptr;
     HWND m_lessonWindow = nullptr;
     std::function<bool()> m_groupMode;

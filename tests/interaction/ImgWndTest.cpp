@@ -45,6 +45,70 @@ int Position(HWND wnd)
     return VerticalBar(wnd).nPos;
 }
 
+// Pixels (0x00RRGGBB) of an area of what a window shows, read back from the DC given, not drawn again.
+std::vector<uint32_t> Shown(HDC source, const RECT& area)
+{
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC copy = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(copy, bitmap);
+    BitBlt(copy, 0, 0, width, height, source, area.left, area.top, SRCCOPY);
+    GdiFlush();
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    std::vector<uint32_t> shown(pixels, pixels + static_cast<size_t>(width) * height);
+    for (uint32_t& pixel : shown)
+        pixel &= 0xFFFFFF;
+    SelectObject(copy, old);
+    DeleteDC(copy);
+    DeleteObject(bitmap);
+    return shown;
+}
+
+std::vector<uint32_t> ShownClient(HWND wnd)
+{
+    RECT client = {};
+    GetClientRect(wnd, &client);
+    HDC dc = GetDC(wnd);
+    std::vector<uint32_t> shown = Shown(dc, client);
+    ReleaseDC(wnd, dc);
+    return shown;
+}
+
+std::vector<uint32_t> ShownScrollBar(HWND wnd)
+{
+    SCROLLBARINFO bar = {};
+    bar.cbSize = sizeof(bar);
+    GetScrollBarInfo(wnd, OBJID_VSCROLL, &bar);
+    RECT window = {};
+    GetWindowRect(wnd, &window);
+    OffsetRect(&bar.rcScrollBar, -window.left, -window.top);
+    HDC dc = GetWindowDC(wnd);
+    std::vector<uint32_t> shown = Shown(dc, bar.rcScrollBar);
+    ReleaseDC(wnd, dc);
+    return shown;
+}
+
+// How many pixels of the client differ from a paint from scratch at the window's offset.
+int DifferentFromFreshPaint(COpenImgWnd& wnd)
+{
+    const Painted fresh(wnd);
+    const std::vector<uint32_t> shown = ShownClient(wnd.GetHwnd());
+    int different = 0;
+    for (int y = 0; y < fresh.Height(); ++y) {
+        for (int x = 0; x < fresh.Width(); ++x)
+            different += shown[static_cast<size_t>(y) * fresh.Width() + x] != fresh.At(x, y) ? 1 : 0;
+    }
+    return different;
+}
+
 // What the menu showed: whether each of its two commands was checked.
 struct MenuSeen {
     int shown = 0;
@@ -203,6 +267,51 @@ TEST_F(ImgWndTest, ATallPictureFillsTheWidthScrollsByLinesAndFitsWholeOnTheMenuC
     wnd.Close();
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_EQ("closed", m_owner.m_calls.back());
+}
+
+// A step moves the pixels the window shows and paints only the strip it uncovers; a burst of steps
+// leaves the scroll bar behind until its frame is over, and then the bar shows where the burst ended.
+TEST_F(ImgWndTest, EachStepShowsThePictureAPaintFromScratchDrawsAndTheBarCatchesUpWithABurst)
+{
+    const CourseResPtr res = StoreMaterial("img-steps", L"长图", L".png", MakePng(1600, 4800, BandColour));
+    ASSERT_TRUE(res);
+    COpenImgWnd wnd(res, &m_owner);
+    ASSERT_TRUE(wnd.OpenShow());
+    const HWND hwnd = wnd.GetHwnd();
+    SetClientSize(hwnd, 1600, 900);
+    InteractionTest::PumpMessages();
+    UpdateWindow(hwnd);
+    ASSERT_EQ(0, DifferentFromFreshPaint(wnd));
+
+    struct Step {
+        UINT request;
+        int position;
+    };
+    const Step steps[] = {{SB_LINEDOWN, 1}, {SB_LINEDOWN, 2},  {SB_LINEUP, 1},  {SB_PAGEDOWN, 10},
+                          {SB_BOTTOM, 41},  {SB_LINEDOWN, 41}, {SB_LINEUP, 40}, {SB_PAGEUP, 31},
+                          {SB_TOP, 0},      {SB_LINEUP, 0},    {SB_LINEDOWN, 1}};
+    for (const Step& step : steps) {
+        SendMessageW(hwnd, WM_VSCROLL, MAKEWPARAM(step.request, 0), 0);
+        UpdateWindow(hwnd);
+        ASSERT_EQ(step.position, Position(hwnd)) << "request " << step.request;
+        EXPECT_EQ(0, DifferentFromFreshPaint(wnd)) << "request " << step.request << " to " << step.position;
+    }
+
+    // Two steps a moment apart share a frame: the second leaves the bar for its timer.
+    ASSERT_TRUE(InteractionTest::PumpUntil([&] { return !wnd.IsScrollBarBehind(); }));
+    SendMessageW(hwnd, WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0);
+    SendMessageW(hwnd, WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0);
+    UpdateWindow(hwnd);
+    EXPECT_EQ(19, Position(hwnd));
+    EXPECT_EQ(0, DifferentFromFreshPaint(wnd));
+    EXPECT_TRUE(wnd.IsScrollBarBehind());
+    const std::vector<uint32_t> behind = ShownScrollBar(hwnd);
+    ASSERT_TRUE(InteractionTest::PumpUntil([&] { return !wnd.IsScrollBarBehind(); }));
+    const std::vector<uint32_t> caughtUp = ShownScrollBar(hwnd);
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(ShownScrollBar(hwnd), caughtUp);
+    EXPECT_NE(behind, caughtUp);
+    wnd.Close();
 }
 
 TEST_F(ImgWndTest, APictureShownUnderFiftyPixelsHighScrollsByPixelsWithoutFailing)

@@ -164,6 +164,37 @@ TEST_F(CourseTabsTest, TabsAreAQuarterOfTheStripUpToFourThenShare)
     }
 }
 
+// A tab keeps its shadow laid out for the size it was painted at; made narrower, it paints the shadow,
+// frame and cross of its new width, as a tab made at that width does.
+TEST_F(CourseTabsTest, ATabMadeNarrowerPaintsItsEdgeAsATabMadeAtThatWidth)
+{
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_NE(nullptr, Open(Lesson("k" + std::to_string(i))));
+    COpenCourseTab* first = Strip().GetTabs()[0];
+    const auto paint = [](COpenCourseTab* tab, DrawingTest::Surface& surface) {
+        Win32xx::CDC dc(surface.Dc());
+        tab->Paint(&dc);
+        GdiFlush();
+    };
+    DrawingTest::Surface wide(250, 41);
+    paint(first, wide);
+    for (int i = 5; i <= 6; ++i)
+        ASSERT_NE(nullptr, Open(Lesson("k" + std::to_string(i))));
+    ASSERT_EQ(166, first->GetClientRect().right);
+    DrawingTest::Surface narrowed(166, 41);
+    DrawingTest::Surface fresh(166, 41);
+    paint(first, narrowed);
+    paint(Strip().GetTabs()[5], fresh);
+    // The right edge (shadow, frame and cross, right of every text) below the strip's line.
+    int different = 0;
+    for (int y = CTabPanel::kTopGap + 1; y < 41; ++y) {
+        for (int x = 166 - 14; x < 166; ++x)
+            different += DrawingTest::Rgb(narrowed.At(x, y)) != DrawingTest::Rgb(fresh.At(x, y)) ? 1 : 0;
+    }
+    EXPECT_EQ(0, different);
+    EXPECT_NE(DrawingTest::Rgb(narrowed.At(160, 20)), 0xFAFAFAu) << "the shadow lies along the right edge";
+}
+
 TEST_F(CourseTabsTest, OneTabPerLessonFoundByIdAndByResource)
 {
     COpenCourseTab* first = Open(Lesson("k1"));

@@ -1,7 +1,9 @@
 // Scrolls a 1600x4800 picture in a 1920x1080 image window, one line per step (a scroll request and the
 // paint it causes), against the floor of any such step: a plain window whose paint is one BitBlt of its
-// client area from a prepared bitmap, invalidated and painted once per step, in the same run. Prints medians per step and their ratio (goal: within
-// 2x). Needs a display (Xvfb, as scripts/test starts it). The picture lives on a data root of its own.
+// client area from a prepared bitmap, invalidated and painted once per step, in the same run. Prints the
+// time per step of whole passes (medians of the runs) and their ratio (goal: within 2x), and the system
+// scroll bar's own redraw, which bounds a step that redraws the bar. Needs a display (Xvfb, as
+// scripts/test starts it). The picture lives on a data root of its own.
 #include "datastore/CacheFolders.h"
 #include "datastore/CachedFiles.h"
 #include "datastore/DbManager.h"
@@ -83,25 +85,33 @@ void SetClientSize(HWND wnd, int width, int height)
                window.bottom - window.top + height - client.bottom, TRUE);
 }
 
-// One pass down the whole picture and back up, a line per step; the median step in milliseconds.
-double ScrollSteps(HWND wnd)
+// One pass down the whole picture and back up, a line per step, then whatever the window left for later
+// (the scroll bar's last position, which a burst of steps redraws once per frame) waited for and done:
+// the pass's time per step in milliseconds, so that a redraw a step defers is counted, not hidden by a
+// median.
+double ScrollSteps(COpenImgWnd& wnd)
 {
+    const HWND hwnd = wnd.GetHwnd();
     SCROLLINFO info = {};
     info.cbSize = sizeof(info);
     info.fMask = SIF_ALL;
-    GetScrollInfo(wnd, SB_VERT, &info);
+    GetScrollInfo(hwnd, SB_VERT, &info);
     const int steps = info.nMax - static_cast<int>(info.nPage) + 1;
-    std::vector<double> samples;
+    Bench::Stopwatch watch;
     for (int direction = 0; direction < 2; ++direction) {
         for (int i = 0; i < steps; ++i) {
-            Bench::Stopwatch watch;
-            SendMessageW(wnd, WM_VSCROLL, MAKEWPARAM(direction == 0 ? SB_LINEDOWN : SB_LINEUP, 0), 0);
-            UpdateWindow(wnd);
+            SendMessageW(hwnd, WM_VSCROLL, MAKEWPARAM(direction == 0 ? SB_LINEDOWN : SB_LINEUP, 0), 0);
+            UpdateWindow(hwnd);
             GdiFlush();
-            samples.push_back(watch.ElapsedMs());
         }
     }
-    return Bench::Median(samples);
+    const ULONGLONG deadline = GetTickCount64() + 2000;
+    while (wnd.IsScrollBarBehind() && GetTickCount64() < deadline) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        Pump();
+    }
+    GdiFlush();
+    return watch.ElapsedMs() / (2 * steps);
 }
 
 // The baseline window: its whole paint is one BitBlt of the client area from a prepared bitmap.
@@ -118,7 +128,7 @@ LRESULT CALLBACK BlitWndProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 // The same number of steps on the baseline window, each its client invalidated and painted at once:
-// the path every visible change of a window takes to the screen.
+// the path every visible change of a window takes to the screen; milliseconds per step.
 double BlitSteps(int steps)
 {
     WNDCLASSW wc = {};
@@ -136,19 +146,18 @@ double BlitSteps(int steps)
     ReleaseDC(wnd, screen);
     SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(source));
     Pump();
-    std::vector<double> samples;
+    Bench::Stopwatch watch;
     for (int i = 0; i < steps; ++i) {
-        Bench::Stopwatch watch;
         InvalidateRect(wnd, nullptr, FALSE);
         UpdateWindow(wnd);
         GdiFlush();
-        samples.push_back(watch.ElapsedMs());
     }
+    const double perStep = watch.ElapsedMs() / steps;
     DestroyWindow(wnd);
     SelectObject(source, old);
     DeleteObject(bitmap);
     DeleteDC(source);
-    return Bench::Median(samples);
+    return perStep;
 }
 
 // The part of a step that is the system's: the scroll bar redrawn at a new position, by itself.
@@ -201,7 +210,7 @@ int main()
             GetScrollInfo(wnd.GetHwnd(), SB_VERT, &info);
             const int steps = 2 * (info.nMax - static_cast<int>(info.nPage) + 1);
             for (int run = 0; run < kRuns; ++run) {
-                scroll.push_back(ScrollSteps(wnd.GetHwnd()));
+                scroll.push_back(ScrollSteps(wnd));
                 blit.push_back(BlitSteps(steps));
                 bar.push_back(ScrollBarRedraws(wnd.GetHwnd(), steps));
                 Pump();
@@ -210,10 +219,13 @@ int main()
             const double blitMs = Bench::Median(blit);
             std::printf("image_scroll_bench: %dx%d picture in a %dx%d window, %d steps per run, %d runs\n",
                         kPictureWidth, kPictureHeight, kClientWidth, kClientHeight, steps, kRuns);
-            std::printf("  scroll step (request + paint): median %.3f ms\n", scrollMs);
-            std::printf("  plain BitBlt paint of a client: median %.3f ms\n", blitMs);
-            std::printf("  of a step, the system scroll bar redrawn alone: median %.3f ms\n", Bench::Median(bar));
+            const double barMs = Bench::Median(bar);
+            std::printf("  scroll step (request + paint, the bar's deferred redraw included): %.3f ms\n", scrollMs);
+            std::printf("  plain BitBlt paint of a client: %.3f ms\n", blitMs);
+            std::printf("  the system scroll bar redrawn alone: median %.3f ms\n", barMs);
             std::printf("  ratio: %.2fx (goal: within 2x)\n", blitMs > 0 ? scrollMs / blitMs : 0.0);
+            std::printf("  floor of a step that redraws the bar (bar + plain paint): %.2fx\n",
+                        blitMs > 0 ? (barMs + blitMs) / blitMs : 0.0);
             wnd.Close();
             result = 0;
         } else {

@@ -1,6 +1,8 @@
 // The course tab strip's paint cost: a strip of 20 tabs painted in memory 200 times (the strip's own
 // background and every tab, each as its WM_PAINT would) against the same 20 titles and periods drawn
-// with plain GDI+ in the same places of the same memory bitmap, measured in the same run.
+// with plain GDI+ in the same places of the same memory bitmap, measured in the same run; with the
+// strip's own part of the paint alone, and the floor of a tab's look: every element a tab draws, drawn with
+// plain GDI+ one call each.
 //
 // Usage: tabstrip_bench            prints the figures
 //        tabstrip_bench show <s>   shows the lesson window at 1280 x 800 with five lessons as cards and
@@ -10,6 +12,7 @@
 
 #include "foundation/MemDC.h"
 #include "foundation/SystemFonts.h"
+#include "skin/SkinConfig.h"
 #include "skin/ThemeManager.h"
 #include "workspace/CourseDlg.h"
 #include "workspace/OpenCourseTab.h"
@@ -106,6 +109,12 @@ int RunFigures()
         }
     });
 
+    // The strip's own part of a paint, alone.
+    const double backgroundMs = Bench::MedianMs(kRuns, [&] {
+        for (int paint = 0; paint < kPaints; ++paint)
+            strip.DrawBackground(&target, &stripArea);
+    });
+
     LOGFONTW logFont = Utils::SystemFonts::Instance()->Status();
     logFont.lfHeight += 2;
     const double plainMs = Bench::MedianMs(kRuns, [&] {
@@ -129,14 +138,62 @@ int RunFigures()
         }
     });
 
+    // The floor of a tab's look: its elements drawn with plain GDI+, one call each, into the same bitmap
+    // (the shadow as one prepared picture of the tab's size, the face, the frame, the two strokes of the
+    // cross, the icon, the period and the title).
+    const std::shared_ptr<Gdiplus::Bitmap> skinShadow = SkinLib::CSkinConfig::GetInstance()->GetShadowImage();
+    std::vector<std::unique_ptr<Gdiplus::Bitmap>> shadows;
+    for (COpenCourseTab* tab : tabs) {
+        const RECT client = tab->GetClientRect();
+        shadows.push_back(std::make_unique<Gdiplus::Bitmap>(client.right, client.bottom, PixelFormat32bppARGB));
+        Gdiplus::Graphics graphics(shadows.back().get());
+        if (skinShadow)
+            graphics.DrawImage(skinShadow.get(), 0, 0, client.right, client.bottom);
+    }
+    const double floorMs = Bench::MedianMs(kRuns, [&] {
+        for (int paint = 0; paint < kPaints; ++paint) {
+            for (size_t i = 0; i < tabs.size(); ++i) {
+                COpenCourseTab* tab = tabs[i];
+                const RECT client = tab->GetClientRect();
+                Utils::MemDC buffer(client, &target, FALSE);
+                Gdiplus::Graphics graphics(buffer.GetHDC());
+                graphics.DrawImage(shadows[i].get(), 0, 0, client.right, client.bottom);
+                Gdiplus::SolidBrush face(Gdiplus::Color(0xFE, 0xFF, 0xFF, 0xFF));
+                graphics.FillRectangle(&face, 0, 5, client.right - 6, client.bottom - 5);
+                Gdiplus::Pen frame(Gdiplus::Color(0xFE, 0xD2, 0xD2, 0xD2), 1.0f);
+                graphics.DrawRectangle(&frame, 0, 4, client.right - 6, client.bottom - 5);
+                Gdiplus::Pen cross(Gdiplus::Color(0xFE, 0xFF, 0x00, 0x00), 1.0f);
+                graphics.DrawLine(&cross, client.right - 13, 8, client.right - 9, 12);
+                graphics.DrawLine(&cross, client.right - 9, 8, client.right - 13, 12);
+                if (const std::shared_ptr<Gdiplus::Bitmap> icon = tab->GetIcon())
+                    graphics.DrawImage(icon.get(), 6, 10, icon->GetWidth(), icon->GetHeight());
+                graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+                Gdiplus::Font font(buffer.GetHDC(), &logFont);
+                Gdiplus::SolidBrush ink(Gdiplus::Color(0xFE, 0, 0, 0));
+                Gdiplus::StringFormat format;
+                format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
+                format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
+                const float width = static_cast<float>(client.right);
+                graphics.DrawString(tab->GetTitle().c_str(), -1, &font, Gdiplus::RectF(20.0f, 8.0f, width / 2, 30.0f),
+                                    &format, &ink);
+                graphics.DrawString(tab->GetPeriodName().c_str(), -1, &font,
+                                    Gdiplus::RectF(width / 2, 8.0f, width / 2, 30.0f), &format, &ink);
+            }
+        }
+    });
+
     ::SelectObject(target.GetHDC(), old);
     ::DeleteObject(bitmap);
     ::DeleteDC(target.GetHDC());
     ::ReleaseDC(nullptr, screen);
 
     std::printf("tab strip, %d tabs painted %d times: %.1f ms (median of %d)\n", kTabs, kPaints, tabsMs, kRuns);
+    std::printf("  of which the strip's background alone: %.1f ms\n", backgroundMs);
     std::printf("plain GDI+ titles and periods, same bitmap: %.1f ms\n", plainMs);
-    std::printf("ratio: %.2fx\n", plainMs > 0.0 ? tabsMs / plainMs : 0.0);
+    std::printf("ratio: %.2fx (goal: within 1.5x)\n", plainMs > 0.0 ? tabsMs / plainMs : 0.0);
+    std::printf("plain GDI+ of every element of the tabs (the floor of their look), same bitmap: %.1f ms; "
+                "ratio to it %.2fx; the floor's own ratio to the titles %.2fx\n",
+                floorMs, floorMs > 0.0 ? tabsMs / floorMs : 0.0, plainMs > 0.0 ? floorMs / plainMs : 0.0);
     return 0;
 }
 
