@@ -1,7 +1,8 @@
 // 60 cards at once through each device layer: the base-station service (Parlune.dll through the
 // program's service thread) and the answer-device middleware (Velmora.dll through the program's
 // receiver), from the simulator's send to each card's callback, against the same bytes read from a bare
-// loopback TCP connection by a plain reader thread, in the same run. Prints p50 and p99 per card.
+// loopback TCP connection by a plain reader thread, in the same run. Prints p50 and p99 per card and where
+// a burst's time goes: the simulator's send call, the wait to the first card, the rest of the burst.
 
 #include "BenchTiming.h"
 
