@@ -4,6 +4,9 @@
 
 #include <windowsx.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace Utils {
 
 CLayeredWnd::CLayeredWnd()
@@ -110,6 +113,21 @@ void CLayeredWnd::SetColorKey(COLORREF colorKey, int useColorKey)
     m_useColorKey = useColorKey;
 }
 
+namespace {
+
+// Every pixel ARGB 0, as a new buffer starts: the drawing may leave parts of it untouched.
+bool ClearToTransparent(MemDC& buffer)
+{
+    DIBSECTION section = {};
+    if (::GetObjectW(buffer.GetBitmap(), sizeof(section), &section) != sizeof(section) || !section.dsBm.bmBits)
+        return false;
+    ::GdiFlush();
+    memset(section.dsBm.bmBits, 0, static_cast<size_t>(section.dsBm.bmWidthBytes) * std::abs(section.dsBm.bmHeight));
+    return true;
+}
+
+} // namespace
+
 BOOL CLayeredWnd::Redraw()
 {
     // A hidden window is drawn all the same: what changes while it is hidden must be there when it shows.
@@ -131,10 +149,20 @@ BOOL CLayeredWnd::Redraw()
         area = GetClientRect();
         windowDc.reset(new Win32xx::CClientDC(m_wnd));
     }
-    std::shared_ptr<MemDC> buffer = std::make_shared<MemDC>();
-    buffer->Attach(area, windowDc.get(), FALSE);
-    m_backBuffer = buffer;
-    Draw(buffer.get());
+    // The last redraw's buffer is drawn again when it still fits and nobody else holds it: a new
+    // window-sized buffer has all its pages met anew, which under Wine costs several times the drawing
+    // itself. A buffer someone holds keeps its pixels, and the redraw draws into a new one.
+    if (!m_backBuffer || m_backBuffer.use_count() > 1 || !::EqualRect(&m_backBuffer->GetArea(), &area)) {
+        m_backBuffer = std::make_shared<MemDC>();
+        m_backBuffer->Attach(area, windowDc.get(), FALSE);
+    } else if (!ClearToTransparent(*m_backBuffer)) {
+        return 0;
+    }
+    // Whatever the drawing leaves selected or set in the DC goes with this redraw, as with a new buffer.
+    const int saved = ::SaveDC(m_backBuffer->GetHDC());
+    Draw(m_backBuffer.get());
+    m_backBuffer->RestoreObjects();
+    ::RestoreDC(m_backBuffer->GetHDC(), saved);
     return UpdateFromBackBuffer();
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 // CLayeredWnd: the base of the program's per-pixel-alpha top-level windows. A full redraw draws the
-// content (Draw) into a new back buffer the size of the client area (or of the whole window) and hands it
-// to UpdateLayeredWindow; mode 1 only sets a constant alpha or a colour key and never draws. Mouse and
-// timer messages go to the virtual handlers below; derived windows override Draw and the handlers they
-// need and call this WndProc last.
+// content (Draw) into a back buffer the size of the client area (or of the whole window), starting fully
+// transparent, and hands it to UpdateLayeredWindow; mode 1 only sets a constant alpha or a colour key and
+// never draws. Mouse and timer messages go to the virtual handlers below; derived windows override Draw
+// and the handlers they need and call this WndProc last.
 
 #include "foundation/MemDC.h"
 #include "framework/CString.h"
@@ -54,7 +54,8 @@ public:
     virtual BOOL OnMouseWheel(UINT flags, int x, int y);
     virtual BOOL OnTimer(UINT_PTR id);
 
-    // The buffer the last full redraw drew and handed to UpdateLayeredWindow; null before the first.
+    // The buffer the last full redraw drew and handed to UpdateLayeredWindow; null before the first. A
+    // held buffer keeps its pixels: the next full redraw draws into a new one.
     std::shared_ptr<MemDC> GetBackBuffer() const { return m_backBuffer; }
     const RECT& GetWndRect() const { return m_wndRect; }
     void SetWholeWindow(int wholeWindow) { m_wholeWindow = wholeWindow; }

@@ -64,6 +64,23 @@ private:
     bool m_visible;
 };
 
+// Each full redraw whitens (ARGB all ones) only part of the window: the first one all of it, then
+// leaves a clip to the left half in the DC; the ones after only the right half.
+class PartWhiteningWnd : public TwoToneWnd {
+public:
+    void Draw(Win32xx::CDC* dc) override
+    {
+        ++draws;
+        const HDC hdc = dc->GetHDC();
+        if (draws == 1) {
+            ::PatBlt(hdc, 0, 0, 200, 150, WHITENESS);
+            ::IntersectClipRect(hdc, 0, 0, 100, 150);
+        } else {
+            ::PatBlt(hdc, 100, 0, 100, 150, WHITENESS);
+        }
+    }
+};
+
 class LayeredWndTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { DrawingTest::EnsureGdiplus(); }
@@ -94,7 +111,7 @@ TEST_F(LayeredWndTest, PerPixelAlphaReachesTheBufferHandedToUpdateLayeredWindow)
     EXPECT_EQ(Alpha(right), 255u);
     EXPECT_EQ(Rgb(right), 0x0000FFu);
 
-    // Each full redraw draws into a new buffer.
+    // A buffer held keeps its pixels: the next full redraw draws into a new one.
     std::shared_ptr<Utils::MemDC> first = wnd.GetBackBuffer();
     wnd.Redraw();
     EXPECT_NE(wnd.GetBackBuffer(), first);
@@ -198,6 +215,33 @@ TEST_F(LayeredWndTest, MoveToStoresTheRectangleAndRedrawsWhenAsked)
     EXPECT_TRUE(::EqualRect(&placed, &target));
     EXPECT_TRUE(wnd.MoveTo(RECT{0, 0, 200, 150}, TRUE));
     EXPECT_EQ(wnd.draws, 1);
+}
+
+TEST_F(LayeredWndTest, AFullRedrawDrawsAnUnheldBufferAgainFromTransparentWithNothingLeftOfTheDrawingBefore)
+{
+    PartWhiteningWnd wnd;
+    ASSERT_NE(wnd.Create(), nullptr);
+    ASSERT_TRUE(wnd.Redraw());
+    const Utils::MemDC* first = wnd.GetBackBuffer().get();
+    ASSERT_TRUE(wnd.Redraw());
+    // The same buffer: a new window-sized one costs its pages met anew at every redraw.
+    EXPECT_EQ(wnd.GetBackBuffer().get(), first);
+    ::GdiFlush();
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels = DrawingTest::ReadPixels(wnd.GetBackBuffer()->GetBitmap(), width, height);
+    ASSERT_EQ(width, 200);
+    ASSERT_EQ(height, 150);
+    // The left half, white before, is transparent again; the right half was not cut off by the clip the
+    // drawing before left.
+    EXPECT_EQ(pixels[70 * 200 + 50], 0u);
+    EXPECT_EQ(pixels[70 * 200 + 150], 0xFFFFFFFFu);
+
+    // A window of another size gets a buffer of that size.
+    ASSERT_TRUE(wnd.MoveTo(RECT{100, 100, 340, 260}, TRUE));
+    ::GdiFlush();
+    pixels = DrawingTest::ReadPixels(wnd.GetBackBuffer()->GetBitmap(), width, height);
+    EXPECT_EQ(width, 240);
+    EXPECT_EQ(height, 160);
 }
 
 } // namespace

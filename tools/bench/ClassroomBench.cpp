@@ -1,9 +1,10 @@
 // Load benchmark of the classroom routes: the classroom server with its request router over a controller
 // window (a teacher signed in, class 7001 of 60 students, a lesson window up, a choice exercise answering
 // on the shell tests' recording overlay), against a bare libevent HTTP server with a trivial handler,
-// measured in the same run on loopback. Each round: 60 phones answer within one second, then 1,000
-// "pulse" connections arrive in bursts of 50, while the teacher's remote sends "tchinfo", "getcourse" and
-// "pagectrl" every 600 ms, reads the class's answers ("dtinfo" "tj", 60 rows) and the exercise with its
+// measured in the same run on loopback, each phone (and the remote) from a loopback address of its own as
+// on a school network. Each round: 60 phones answer within one second, then 1,000 "pulse" connections
+// arrive in bursts of 50, while the teacher's remote sends "tchinfo", "getcourse" and "pagectrl" every
+// 600 ms, reads the class's answers ("dtinfo" "tj", 60 rows) and the exercise with its
 // option pictures ("xtinfo", the pictures fetched once from a local picture server before the rounds),
 // switches the statistics popup ("showstat", on a shown overlay) and asks for the next resource
 // ("navigate", which the router refuses while the run collects answers, as in class).
@@ -89,6 +90,15 @@ std::string PulseGet(int phone)
     return Get("/pulse?classid=7001&uid=s" + std::to_string(phone % kPhones + 1));
 }
 
+// The i-th pulse comes from the phone PulseGet(i) names.
+uint32_t PulseAddress(int index)
+{
+    return PhoneAddress(index % kPhones);
+}
+
+// The teacher's remote is a phone of its own, after those of the largest class.
+const uint32_t kRemoteAddress = PhoneAddress(1000);
+
 const std::string kRemoteRequests[] = {
     Get("/tchinfo?uid=10086&classid=7001"),
     Get("/getcourse?uid=10086&date=2024-03-15"),
@@ -139,9 +149,9 @@ void RunRemote(uint16_t port, const std::atomic<bool>& stop, LoadSamples& remote
     while (!stop) {
         const double tick = LoadNowMs();
         for (const std::string& request : kRemoteRequests)
-            remote.Add(SendRequest(port, request));
+            remote.Add(SendRequest(port, request, kRemoteAddress));
         for (size_t i = 0; i < kTimedActionCount; ++i)
-            actions[i].Add(SendRequest(port, kTimedActions[i].request));
+            actions[i].Add(SendRequest(port, kTimedActions[i].request, kRemoteAddress));
         const double rest = kRemoteEveryMs - (LoadNowMs() - tick);
         if (rest > 0 && !stop)
             Sleep(static_cast<DWORD>(rest));
@@ -152,8 +162,8 @@ void RunRemote(uint16_t port, const std::atomic<bool>& stop, LoadSamples& remote
 void RunAnswers(uint16_t port, LoadSamples& answers)
 {
     std::vector<RequestResult> results(kPhones);
-    const double wall =
-        RunSpread(kPhones, 1000.0, [&](int phone) { results[phone] = SendRequest(port, AnswerGet(phone)); });
+    const double wall = RunSpread(
+        kPhones, 1000.0, [&](int phone) { results[phone] = SendRequest(port, AnswerGet(phone), PhoneAddress(phone)); });
     LoadSamples run;
     for (const RequestResult& result : results)
         run.Add(result);
@@ -173,7 +183,7 @@ bool RunRound(uint16_t port, Load& load)
         const double start = LoadNowMs();
         std::thread remoteThread([&] { RunRemote(port, stop, remote, actions); });
         RunAnswers(port, load.answers);
-        RunBursts(port, kBursts, kBurstSize, kBurstGapMs, PulseGet, load.pulses);
+        RunBursts(port, kBursts, kBurstSize, kBurstGapMs, PulseGet, load.pulses, PulseAddress);
         stop = true;
         remoteThread.join();
         remote.wallMs = LoadNowMs() - start;
@@ -453,10 +463,12 @@ void RunAnsweringPhones(uint16_t port, int run, int phones, LoadSamples& answers
     std::vector<double> replied(phones, 0);
     const std::string xtid = RunExerciseId(run);
     const double wall = RunSpread(phones, 1000.0, [&](int phone) {
-        pulseResults[phone] = SendRequest(port, Get("/pulse?classid=7001&uid=s" + std::to_string(phone + 1)));
+        const uint32_t address = PhoneAddress(phone);
+        pulseResults[phone] = SendRequest(port, Get("/pulse?classid=7001&uid=s" + std::to_string(phone + 1)), address);
         answerResults[phone] = SendRequest(port,
                                            Get("/myanswer?classid=7001&xsid=s" + std::to_string(phone + 1) +
-                                               "&xsda=" + AnswerLetter(run, phone) + "&xtid=" + xtid + "&kcid=k1"));
+                                               "&xsda=" + AnswerLetter(run, phone) + "&xtid=" + xtid + "&kcid=k1"),
+                                           address);
         replied[phone] = LoadNowMs();
     });
     LoadSamples pulseRun, answerRun;
@@ -720,9 +732,9 @@ int main()
         const bool oursFirst = round % 2 == 1;
         for (int turn = 0; turn < 2; ++turn) {
             const bool isOurs = (turn == 0) == oursFirst;
-            busyInTime =
-                RunBusyUiRound(isOurs ? static_cast<uint16_t>(ours.port) : bare.Port(), PulseGet,
-                               Get("/tchinfo?uid=10086&classid=7001"), ServeUntil, isOurs ? oursBusy : bareBusy) &&
+            busyInTime = RunBusyUiRound(isOurs ? static_cast<uint16_t>(ours.port) : bare.Port(), PulseGet, PulseAddress,
+                                        Get("/tchinfo?uid=10086&classid=7001"), kRemoteAddress, ServeUntil,
+                                        isOurs ? oursBusy : bareBusy) &&
                 busyInTime;
         }
     }

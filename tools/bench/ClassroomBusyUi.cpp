@@ -18,19 +18,21 @@ const int kReadEveryMs = 600;
 const DWORD kEndLimitMs = 60000;
 
 // Bursts of every phone's pulse until `stop`.
-void RunPulses(uint16_t port, const RequestMaker& pulse, const std::atomic<bool>& stop, LoadSamples& pulses)
+void RunPulses(uint16_t port, const RequestMaker& pulse, const AddressMaker& source, const std::atomic<bool>& stop,
+               LoadSamples& pulses)
 {
     while (!stop)
-        RunBursts(port, 1, kPhones, kPulseGapMs, pulse, pulses);
+        RunBursts(port, 1, kPhones, kPulseGapMs, pulse, pulses, source);
 }
 
 // The remote's read every 600 ms until `stop`.
-void RunReads(uint16_t port, const std::string& read, const std::atomic<bool>& stop, LoadSamples& reads)
+void RunReads(uint16_t port, const std::string& read, uint32_t source, const std::atomic<bool>& stop,
+              LoadSamples& reads)
 {
     const double start = LoadNowMs();
     while (!stop) {
         const double tick = LoadNowMs();
-        reads.Add(SendRequest(port, read));
+        reads.Add(SendRequest(port, read, source));
         const double rest = kReadEveryMs - (LoadNowMs() - tick);
         if (rest > 0 && !stop)
             Sleep(static_cast<DWORD>(rest));
@@ -40,14 +42,14 @@ void RunReads(uint16_t port, const std::string& read, const std::atomic<bool>& s
 
 } // namespace
 
-bool RunBusyUiRound(uint16_t port, const RequestMaker& pulse, const std::string& read, ServeWindow serve,
-                    BusyUiLoad& load)
+bool RunBusyUiRound(uint16_t port, const RequestMaker& pulse, const AddressMaker& pulseSource, const std::string& read,
+                    uint32_t readSource, ServeWindow serve, BusyUiLoad& load)
 {
     std::atomic<bool> stop{false}, ended{false};
     std::thread phones([&] {
         BusyUiLoad run;
-        std::thread remote([&] { RunReads(port, read, stop, run.reads); });
-        RunPulses(port, pulse, stop, run.pulses);
+        std::thread remote([&] { RunReads(port, read, readSource, stop, run.reads); });
+        RunPulses(port, pulse, pulseSource, stop, run.pulses);
         remote.join();
         load.pulses.Merge(run.pulses);
         load.reads.Merge(run.reads);

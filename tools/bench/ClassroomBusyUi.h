@@ -23,11 +23,11 @@ struct BusyUiLoad {
 // false when the time ran out.
 using ServeWindow = bool (*)(const std::atomic<bool>& done, DWORD timeoutMs);
 
-// One run of the phase against `port`: the phones' bursts of `pulse(i)` and the remote's `read` on threads
-// of their own while this thread keeps the busy schedule through `serve`. False when the load did not end
-// in time after the schedule.
-bool RunBusyUiRound(uint16_t port, const RequestMaker& pulse, const std::string& read, ServeWindow serve,
-                    BusyUiLoad& load);
+// One run of the phase against `port`: the phones' bursts of `pulse(i)` from `pulseSource(i)` and the
+// remote's `read` from `readSource` on threads of their own while this thread keeps the busy schedule
+// through `serve`. False when the load did not end in time after the schedule.
+bool RunBusyUiRound(uint16_t port, const RequestMaker& pulse, const AddressMaker& pulseSource, const std::string& read,
+                    uint32_t readSource, ServeWindow serve, BusyUiLoad& load);
 
 // Prints the phase's figures against the bare server's. `goalMet` turns false when a p99 is above twice
 // the bare one; `faulty` turns true when a request of either was refused or went unanswered.

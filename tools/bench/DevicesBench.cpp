@@ -1,7 +1,8 @@
 // 60 cards at once through each device layer: the base-station service (Parlune.dll through the
 // program's service thread) and the answer-device middleware (Velmora.dll through the program's
 // receiver), from the simulator's send to each card's callback, against the same bytes read from a bare
-// loopback TCP connection by a plain reader thread, in the same run. Prints p50 and p99 per card.
+// loopback TCP connection by a plain reader thread, in the same run. Prints p50 and p99 per card and where
+// a burst's time goes: the simulator's send call, the wait to the first card, the rest of the burst.
 
 #include "BenchTiming.h"
 
@@ -11,15 +12,19 @@
 #include "classroomserver/devices/CardService.h"
 #include "classroomserver/devices/QXUSBReceiver.h"
 #include "foundation/AppInfo.h"
+#include "platform/devicelink/DeviceFrame.h"
+#include "platform/devicelink/LoopbackLink.h"
 
 #include <process.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -57,12 +62,10 @@ public:
         std::unique_lock<std::mutex> guard(m_lock);
         return m_changed.wait_for(guard, std::chrono::milliseconds(kArriveMs), [&] { return m_times.size() >= count; });
     }
-    // Milliseconds from sent to each arrival.
-    void AppendLatencies(Clock::time_point sent, std::vector<double>& latencies)
+    std::vector<Clock::time_point> Times()
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        for (const Clock::time_point& t : m_times)
-            latencies.push_back(std::chrono::duration<double, std::milli>(t - sent).count());
+        return m_times;
     }
 
 private:
@@ -82,15 +85,53 @@ double Percentile(std::vector<double> samples, double fraction)
     return samples[std::min(samples.size(), std::max<size_t>(rank, 1)) - 1];
 }
 
+double Ms(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// A run's figures: per card from the send's start to its callback, and where a burst's time goes: the
+// simulator's send call, the wait from the send's start to the first card's callback (the reader's
+// wake-up and its first frame), and from the first callback to the last (the rest of the burst's frames
+// taken apart and handed over).
 struct Figures {
-    double p50;
-    double p99;
-    bool complete;
+    double p50 = 0;
+    double p99 = 0;
+    double sendP99 = 0;
+    double firstP99 = 0;
+    double spreadP99 = 0;
+    bool complete = true;
 };
 
-Figures Summarise(const std::vector<double>& latencies, bool complete)
+// Sends `burst` (kCards frames) through `send` kWarmUpBursts + kBursts times, each once the cards of the
+// one before arrived, and times the measured ones.
+Figures TimeBursts(const std::function<bool(const std::string&)>& send, const std::string& burst)
 {
-    return {Percentile(latencies, 0.50), Percentile(latencies, 0.99), complete};
+    std::vector<double> cards, sends, firsts, spreads;
+    bool complete = true;
+    for (int run = -kWarmUpBursts; run < kBursts && complete; ++run) {
+        g_arrivals.Reset();
+        const Clock::time_point sent = Clock::now();
+        send(burst);
+        const Clock::time_point returned = Clock::now();
+        complete = g_arrivals.WaitFor(kCards);
+        const std::vector<Clock::time_point> times = g_arrivals.Times();
+        if (run < 0 || times.empty())
+            continue;
+        for (const Clock::time_point& t : times)
+            cards.push_back(Ms(sent, t));
+        sends.push_back(Ms(sent, returned));
+        firsts.push_back(Ms(sent, times.front()));
+        spreads.push_back(Ms(times.front(), times.back()));
+    }
+    Figures figures;
+    figures.p50 = Percentile(cards, 0.50);
+    figures.p99 = Percentile(cards, 0.99);
+    figures.sendP99 = Percentile(sends, 0.99);
+    figures.firstP99 = Percentile(firsts, 0.99);
+    figures.spreadP99 = Percentile(spreads, 0.99);
+    figures.complete = complete;
+    return figures;
 }
 
 std::string PressBurst()
@@ -109,12 +150,29 @@ std::string AnswerBurst()
     return burst;
 }
 
-// The baseline: the press burst read from a plain loopback connection, each frame timed as its last
-// byte arrives.
-Figures BareLoopback()
+// Where each frame of a burst ends.
+std::vector<size_t> FrameEnds(const std::string& burst)
+{
+    std::vector<size_t> ends;
+    size_t at = 0;
+    while (at + DeviceLink::kHeaderLength <= burst.size()) {
+        const size_t length = static_cast<unsigned char>(burst[at + 3]) |
+            (static_cast<size_t>(static_cast<unsigned char>(burst[at + 4])) << 8);
+        at += length + DeviceLink::kFrameOverhead;
+        ends.push_back(at);
+    }
+    return ends;
+}
+
+// How the baseline's reader waits for its bytes: in a blocking recv, or as the device links wait (a
+// non-blocking socket, select for up to one slice, then recv).
+enum class Wait { kBlockingRecv, kSelectThenRecv };
+
+// The baseline: `burst` read from a plain loopback connection, each frame timed as its last byte arrives.
+Figures BareLoopback(const std::string& burst, Wait wait)
 {
     DeviceTest::CFakeStation station;
-    const size_t frameLength = DeviceTest::PressFrame(0, 0).size();
+    const std::vector<size_t> ends = FrameEnds(burst);
     SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     const BOOL noDelay = TRUE;
     setsockopt(client, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof(noDelay));
@@ -126,37 +184,41 @@ Figures BareLoopback()
     station.Accept(kArriveMs);
     DWORD timeout = kArriveMs;
     setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
+    u_long nonBlocking = wait == Wait::kSelectThenRecv ? 1 : 0;
+    ioctlsocket(client, FIONBIO, &nonBlocking);
 
-    const std::string burst = PressBurst();
-    // One reader for the whole run, waiting in recv as the layers' threads wait for their bytes.
+    // One reader for the whole run, waiting for its bytes as the layers' threads wait for theirs.
+    std::atomic<bool> stop{false};
     std::thread reader([&] {
-        const size_t total = burst.size() * (kBursts + kWarmUpBursts);
         size_t received = 0;
         size_t counted = 0;
         char chunk[8192];
-        while (received < total) {
+        while (!stop) {
+            if (wait == Wait::kSelectThenRecv) {
+                fd_set readable;
+                FD_ZERO(&readable);
+                FD_SET(client, &readable);
+                timeval slice{0, DeviceLink::kSliceMs * 1000};
+                const int ready = select(0, &readable, nullptr, nullptr, &slice);
+                if (ready < 0)
+                    return;
+                if (ready == 0)
+                    continue;
+            }
             const int n = recv(client, chunk, sizeof(chunk), 0);
             if (n <= 0)
                 return;
             received += static_cast<size_t>(n);
-            for (; counted < received / frameLength; ++counted)
+            for (; received >= ends[counted % ends.size()] + (counted / ends.size()) * burst.size(); ++counted)
                 g_arrivals.Add();
         }
     });
-    std::vector<double> latencies;
-    bool complete = true;
-    for (int run = -kWarmUpBursts; run < kBursts && complete; ++run) {
-        g_arrivals.Reset();
-        const Clock::time_point sent = Clock::now();
-        station.Send(burst);
-        complete = g_arrivals.WaitFor(kCards);
-        if (run >= 0)
-            g_arrivals.AppendLatencies(sent, latencies);
-    }
+    const Figures figures = TimeBursts([&](const std::string& bytes) { return station.Send(bytes); }, burst);
+    stop = true;
     shutdown(client, SD_BOTH);
     reader.join();
     closesocket(client);
-    return Summarise(latencies, complete);
+    return figures;
 }
 
 void __cdecl OnPress(NetStatus, const void*, void*)
@@ -172,21 +234,14 @@ Figures BaseStationLayer()
     param.SetService("127.0.0.1", station.Port());
     HANDLE thread =
         reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CardServiceThreadProc, &param, 0, &param.threadId));
-    bool complete = station.Accept(kArriveMs);
-    const std::string burst = PressBurst();
-    std::vector<double> latencies;
-    for (int run = -kWarmUpBursts; run < kBursts && complete; ++run) {
-        g_arrivals.Reset();
-        const Clock::time_point sent = Clock::now();
-        station.Send(burst);
-        complete = g_arrivals.WaitFor(kCards);
-        if (run >= 0)
-            g_arrivals.AppendLatencies(sent, latencies);
-    }
+    Figures figures;
+    figures.complete = station.Accept(kArriveMs);
+    if (figures.complete)
+        figures = TimeBursts([&](const std::string& bytes) { return station.Send(bytes); }, PressBurst());
     CloseTCPService();
     WaitForSingleObject(thread, kArriveMs);
     CloseHandle(thread);
-    return Summarise(latencies, complete);
+    return figures;
 }
 
 void __cdecl OnAnswer(int, int, int, const char*)
@@ -204,35 +259,51 @@ Figures MiddlewareLayer()
     previousFile.close();
     service.WriteIni(Utils::GetAppFolder());
 
-    std::vector<double> latencies;
-    bool complete = false;
+    Figures figures;
     {
         QXUSBReceiver receiver(&OnAnswer);
-        complete = receiver.Init() && receiver.OpenAndStart();
+        figures.complete = receiver.Init() && receiver.OpenAndStart();
         const auto end = Clock::now() + std::chrono::milliseconds(kArriveMs);
-        while (complete && service.OpenedConnections() == 0 && Clock::now() < end)
+        while (figures.complete && service.OpenedConnections() == 0 && Clock::now() < end)
             Sleep(1);
-        const std::string burst = AnswerBurst();
-        for (int run = -kWarmUpBursts; run < kBursts && complete; ++run) {
-            g_arrivals.Reset();
-            const Clock::time_point sent = Clock::now();
-            service.SendToOpened(burst);
-            complete = g_arrivals.WaitFor(kCards);
-            if (run >= 0)
-                g_arrivals.AppendLatencies(sent, latencies);
+        if (figures.complete) {
+            figures =
+                TimeBursts([&](const std::string& bytes) { return service.SendToOpened(bytes) == 1; }, AnswerBurst());
         }
     }
     if (hadIni)
         std::ofstream(ini.c_str(), std::ios::binary) << previous;
     else
         DeleteFileW(ini.c_str());
-    return Summarise(latencies, complete);
+    return figures;
+}
+
+// The medians over the rounds of each figure.
+Figures Median(const std::vector<Figures>& runs)
+{
+    std::vector<double> p50, p99, send, first, spread;
+    Figures median;
+    for (const Figures& f : runs) {
+        p50.push_back(f.p50);
+        p99.push_back(f.p99);
+        send.push_back(f.sendP99);
+        first.push_back(f.firstP99);
+        spread.push_back(f.spreadP99);
+        median.complete = median.complete && f.complete;
+    }
+    median.p50 = Bench::Median(p50);
+    median.p99 = Bench::Median(p99);
+    median.sendP99 = Bench::Median(send);
+    median.firstP99 = Bench::Median(first);
+    median.spreadP99 = Bench::Median(spread);
+    return median;
 }
 
 void Print(const char* name, const Figures& figures, const Figures& baseline)
 {
-    std::printf("%-34s p50 %7.3f ms  p99 %7.3f ms  p99 ratio %5.2fx%s\n", name, figures.p50, figures.p99,
-                baseline.p99 > 0 ? figures.p99 / baseline.p99 : 0.0, figures.complete ? "" : "  (cards missing)");
+    std::printf("%-44s p50 %7.3f  p99 %7.3f  ratio %5.2fx   send %6.3f  first %7.3f  rest %6.3f%s\n", name, figures.p50,
+                figures.p99, baseline.p99 > 0 ? figures.p99 / baseline.p99 : 0.0, figures.sendP99, figures.firstP99,
+                figures.spreadP99, figures.complete ? "" : "  (cards missing)");
 }
 
 } // namespace
@@ -241,31 +312,28 @@ int main()
 {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
-    std::printf("devices_bench: %d cards at once, %d bursts per layer, send to callback per card\n", kCards, kBursts);
-    // The layers and the baseline take turns, so that each meets the same load of the machine.
-    std::vector<Figures> bare;
-    std::vector<Figures> station;
-    std::vector<Figures> middleware;
+    std::printf("devices_bench: %d cards at once, %d bursts per layer, send to callback per card, ms;\n"
+                "p99 ratio against the bare reader of the same bytes; where a burst goes (p99): the\n"
+                "simulator's send call, send to first card, first card to last\n",
+                kCards, kBursts);
+    const std::string press = PressBurst();
+    const std::string answers = AnswerBurst();
+    // The layers and the baselines take turns, so that each meets the same load of the machine.
+    std::vector<Figures> barePress, bareAnswers, selectAnswers, station, middleware;
     for (int round = 0; round < 5; ++round) {
-        bare.push_back(BareLoopback());
+        barePress.push_back(BareLoopback(press, Wait::kBlockingRecv));
         station.push_back(BaseStationLayer());
+        bareAnswers.push_back(BareLoopback(answers, Wait::kBlockingRecv));
+        selectAnswers.push_back(BareLoopback(answers, Wait::kSelectThenRecv));
         middleware.push_back(MiddlewareLayer());
     }
-    const auto median = [](const std::vector<Figures>& runs) {
-        std::vector<double> p50;
-        std::vector<double> p99;
-        bool complete = true;
-        for (const Figures& f : runs) {
-            p50.push_back(f.p50);
-            p99.push_back(f.p99);
-            complete = complete && f.complete;
-        }
-        return Figures{Bench::Median(p50), Bench::Median(p99), complete};
-    };
-    const Figures baseline = median(bare);
-    Print("bare loopback TCP (baseline)", baseline, baseline);
-    Print("base station (Parlune, service)", median(station), baseline);
-    Print("middleware (Velmora, receiver)", median(middleware), baseline);
+    const Figures pressBaseline = Median(barePress);
+    const Figures answerBaseline = Median(bareAnswers);
+    Print("bare loopback TCP, press frames (baseline)", pressBaseline, pressBaseline);
+    Print("base station (Parlune, service)", Median(station), pressBaseline);
+    Print("bare loopback TCP, answer frames (baseline)", answerBaseline, answerBaseline);
+    Print("bare, select then recv, answer frames", Median(selectAnswers), answerBaseline);
+    Print("middleware (Velmora, receiver)", Median(middleware), answerBaseline);
     WSACleanup();
     return 0;
 }

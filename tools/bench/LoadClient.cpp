@@ -30,7 +30,14 @@ const DWORD kTimeoutMs = 30000;
 
 } // namespace
 
-RequestResult SendRequest(uint16_t port, const std::string& request)
+uint32_t PhoneAddress(int phone)
+{
+    // 127.0.1.1 onwards, 250 phones to a third field: clear of 127.0.0.x, which the tests and the
+    // servers' own address use.
+    return (127u << 24) | static_cast<uint32_t>(1 + phone / 250) << 8 | static_cast<uint32_t>(1 + phone % 250);
+}
+
+RequestResult SendRequest(uint16_t port, const std::string& request, uint32_t source)
 {
     RequestResult result;
     const double start = NowMilliseconds();
@@ -39,6 +46,15 @@ RequestResult SendRequest(uint16_t port, const std::string& request)
         return result;
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&kTimeoutMs), sizeof(kTimeoutMs));
     setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&kTimeoutMs), sizeof(kTimeoutMs));
+    if (source != 0) {
+        sockaddr_in from = {};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(source);
+        if (bind(s, reinterpret_cast<const sockaddr*>(&from), sizeof(from)) != 0) {
+            closesocket(s);
+            return result;
+        }
+    }
     sockaddr_in target = {};
     target.sin_family = AF_INET;
     target.sin_port = htons(port);
@@ -136,7 +152,8 @@ double RunSpread(int count, double spanMs, const std::function<void(int index)>&
     return NowMilliseconds() - start;
 }
 
-void RunBursts(uint16_t port, int bursts, int burstSize, int gapMs, const RequestMaker& request, LoadSamples& samples)
+void RunBursts(uint16_t port, int bursts, int burstSize, int gapMs, const RequestMaker& request, LoadSamples& samples,
+               const AddressMaker& source)
 {
     LoadSamples run;
     const double start = NowMilliseconds();
@@ -144,7 +161,10 @@ void RunBursts(uint16_t port, int bursts, int burstSize, int gapMs, const Reques
         std::vector<RequestResult> results(burstSize);
         std::vector<std::thread> clients;
         for (int i = 0; i < burstSize; ++i)
-            clients.emplace_back([&, i] { results[i] = SendRequest(port, request(burst * burstSize + i)); });
+            clients.emplace_back([&, i] {
+                const int index = burst * burstSize + i;
+                results[i] = SendRequest(port, request(index), source ? source(index) : 0);
+            });
         for (std::thread& t : clients)
             t.join();
         for (const RequestResult& result : results)

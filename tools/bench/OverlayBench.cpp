@@ -8,6 +8,7 @@
 
 #include "BenchTiming.h"
 
+#include "foundation/MemDC.h"
 #include "foundation/NineGrid.h"
 #include "interaction/CommitPanel.h"
 #include "interaction/ImgButton.h"
@@ -27,7 +28,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -113,7 +116,6 @@ int RunFigures()
         std::printf("overlay_bench: no overlay to measure\n");
         return 1;
     }
-    std::shared_ptr<Utils::MemDC> buffer = wnd->GetBackBuffer();
     const RECT window = wnd->GetWindowRect();
     auto bare = [&]() {
         for (int i = 0; i < kRepeats; ++i) {
@@ -122,8 +124,9 @@ int RunFigures()
             SIZE size = {window.right - window.left, window.bottom - window.top};
             POINT source = {0, 0};
             BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-            ::UpdateLayeredWindow(wnd->GetHwnd(), screen, &position, &size, buffer->GetHDC(), &source, 0, &blend,
-                                  ULW_ALPHA);
+            // Not held beyond the call, as the program holds none: the overlay draws an unheld buffer again.
+            const HDC buffer = wnd->GetBackBuffer()->GetHDC();
+            ::UpdateLayeredWindow(wnd->GetHwnd(), screen, &position, &size, buffer, &source, 0, &blend, ULW_ALPHA);
         }
     };
     auto repaint = [&]() {
@@ -136,18 +139,57 @@ int RunFigures()
         for (int i = 0; i < kRepeats; ++i)
             wnd->Redraw();
     };
-    // One warm-up round of each, then the medians.
-    bare();
-    repaint();
-    redraw();
-    const double bareMs = Bench::MedianMs(kRuns, bare) / kRepeats;
-    const double repaintMs = Bench::MedianMs(kRuns, repaint) / kRepeats;
-    const double redrawMs = Bench::MedianMs(kRuns, redraw) / kRepeats;
+    // Where a full redraw's time goes: a back buffer made and freed, the overlay's content rendered into
+    // one buffer made beforehand, and into a new buffer each time (its pages met for the first time).
+    const RECT client = wnd->GetClientRect();
+    Win32xx::CClientDC clientDc(wnd->GetHwnd());
+    auto makeBuffer = [&]() {
+        for (int i = 0; i < kRepeats; ++i) {
+            Utils::MemDC made;
+            made.Attach(client, &clientDc, FALSE);
+        }
+    };
+    Utils::MemDC prepared;
+    prepared.Attach(client, &clientDc, FALSE);
+    auto renderPrepared = [&]() {
+        for (int i = 0; i < kRepeats; ++i)
+            frame->Render(prepared.GetHDC(), frame->GetRect());
+        ::GdiFlush();
+    };
+    auto renderFresh = [&]() {
+        for (int i = 0; i < kRepeats; ++i) {
+            Utils::MemDC fresh;
+            fresh.Attach(client, &clientDc, FALSE);
+            frame->Render(fresh.GetHDC(), frame->GetRect());
+            ::GdiFlush();
+        }
+    };
+    // One warm-up round of each, then runs that take turns, so that the baseline and each figure meet the
+    // same load of the machine (the X server's among it); the medians per call.
+    const std::function<void()> measured[] = {bare, repaint, redraw, makeBuffer, renderPrepared, renderFresh};
+    const size_t kinds = sizeof(measured) / sizeof(measured[0]);
+    std::vector<std::vector<double>> samples(kinds);
+    for (int run = -1; run < kRuns; ++run) {
+        for (size_t kind = 0; kind < kinds; ++kind) {
+            Bench::Stopwatch watch;
+            measured[kind]();
+            if (run >= 0)
+                samples[kind].push_back(watch.ElapsedMs() / kRepeats);
+        }
+    }
+    const double bareMs = Bench::Median(samples[0]);
+    const double repaintMs = Bench::Median(samples[1]);
+    const double redrawMs = Bench::Median(samples[2]);
+    const double makeMs = Bench::Median(samples[3]);
+    const double preparedMs = Bench::Median(samples[4]);
+    const double freshMs = Bench::Median(samples[5]);
     std::printf("overlay %ldx%ld, %d children, median of %d runs of %d\n", window.right - window.left,
                 window.bottom - window.top, static_cast<int>(frame->GetChildren().size()), kRuns, kRepeats);
     std::printf("bare UpdateLayeredWindow  %8.3f ms\n", bareMs);
     std::printf("button repaint            %8.3f ms  %.2fx\n", repaintMs, repaintMs / bareMs);
     std::printf("full redraw               %8.3f ms  %.2fx\n", redrawMs, redrawMs / bareMs);
+    std::printf("  phases: buffer made and freed %.3f ms, content into a made buffer %.3f ms, into a new one %.3f ms\n",
+                makeMs, preparedMs, freshMs);
     return 0;
 }
 
