@@ -23,13 +23,21 @@ protected:
         popup->GetCloseButton()->m_visible = close ? 1 : 0;
         const int id = Frame()->AddPopup(popup, 600, 400);
         EXPECT_TRUE(Frame()->ShowPopup(id, anchor, false, true));
-        m_wnd->Redraw();
+        Redraw();
         return popup;
     }
-    uint32_t Pixel(int x, int y) { return WidgetTest::BackBufferPixel(*m_wnd, x, y); }
+    // Draws the window and copies its back buffer once: the checks read hundreds of pixels, and reading
+    // each from the bitmap would copy the whole buffer every time.
+    void Redraw()
+    {
+        m_wnd->Redraw();
+        m_drawn = std::make_unique<WidgetTest::BackBufferSnapshot>(*m_wnd);
+    }
+    uint32_t Pixel(int x, int y) { return m_drawn ? m_drawn->At(x, y) : 0xDEADBEEF; }
     static int Red(uint32_t argb) { return static_cast<int>((argb >> 16) & 0xFF); }
 
     std::unique_ptr<CInteractWnd> m_wnd;
+    std::unique_ptr<WidgetTest::BackBufferSnapshot> m_drawn;
 };
 
 TEST_F(PopupDlgTest, HeaderCloseButtonAndArrowShapeTheBody)
@@ -107,7 +115,7 @@ TEST_F(PopupDlgTest, TheArrowStopsElevenPixelsAboveTheBottomAndTheTitleStaysInIt
     const int bottom = popup->m_y + popup->m_h;
     popup->SetAnchor(bottom); // the popup moves down by half the arrow, the arrow stays inside
     EXPECT_EQ(bottom + arrowH / 2, popup->m_y + popup->m_h);
-    m_wnd->Redraw();
+    Redraw();
     const int arrowTop = popup->m_y + popup->m_h - 11 - arrowH;
     const int x = popup->m_x + popup->m_w - arrowW + 1 + lowColumn;
     EXPECT_EQ(0xFFu, Pixel(x, arrowTop + lowRow) >> 24);
@@ -139,7 +147,7 @@ TEST_F(PopupDlgTest, TheArrowStopsElevenPixelsAboveTheBottomAndTheTitleStaysInIt
 
     // Without its frame picture the popup draws nothing of its own; its close button still draws.
     popup->m_frameImage.reset();
-    m_wnd->Redraw();
+    Redraw();
     const RECT body = popup->BodyRect();
     EXPECT_EQ(0u, Pixel(body.left + 5, body.top + 5) >> 24);
     EXPECT_EQ(0u, Pixel(popup->m_x + popup->m_w - 2, arrowTop + lowRow) >> 24);
