@@ -67,77 +67,6 @@ std::string DayDigits(const std::string& day)
 
 class SwitchingClassroomTest : public ServiceTesting::ClassroomHost { };
 
-// The other class of the teacher's first school, with its own lessons on the same days.
-const char kOtherClass[] = "7002";
-// Regular switches between two class switches.
-const int kClassSwitchEvery = 8;
-// The pulse at which a phone answers is one of these, spread over the teacher's switching.
-const int kAnswerPulses = 40;
-
-// Where the teacher's UI thread has left the classroom. `kMoving` stands for the time a change takes.
-enum class Moment : uint32_t { kMoving, kAnswering, kClassWithoutRun, kOtherClass, kNoLessonWindow };
-
-// The UI thread enters each moment as a new stage: a request that saw the same stage when it was sent
-// and when its reply had come was answered in that moment throughout.
-class Stages {
-public:
-    uint32_t Now() const { return m_stage; }
-    // UI thread only.
-    void Enter(Moment moment) { m_stage = (((m_stage >> 3) + 1) << 3) | static_cast<uint32_t>(moment); }
-    static Moment Throughout(uint32_t before, uint32_t after)
-    {
-        return before == after ? static_cast<Moment>(before & 7) : Moment::kMoving;
-    }
-
-private:
-    std::atomic<uint32_t> m_stage{0};
-};
-
-// A reply as the checks compare it: "406" for a refused request, else its status and body.
-std::string Outcome(const ServerTest::RawReply& reply)
-{
-    if (!reply.replied)
-        return "no reply";
-    return reply.status == 406 ? "406" : std::to_string(reply.status) + " " + reply.body;
-}
-
-// What a phone of class 7001 gets in each moment: the answering run takes its answer, a class without
-// one takes none, another class's lesson refuses the class's requests, and without a lesson window the
-// server refuses every request.
-struct PhoneReplies {
-    Moment moment;
-    const char* pulse;
-    const char* answer;
-};
-const PhoneReplies kPhoneReplies[] = {
-    {Moment::kAnswering, "200 {\"status\":\"1\"}", "200 {\"status\":\"1\"}"},
-    {Moment::kClassWithoutRun, "200 {\"status\":\"1\"}", "200 {\"status\":\"0\"}"},
-    {Moment::kOtherClass, "200 {\"status\":\"-1\"}", "200 {\"status\":\"-1\"}"},
-    {Moment::kNoLessonWindow, "406", "406"},
-};
-const char kTaken[] = "200 {\"status\":\"1\"}";
-
-// `outcome` is what `route` gives in `moment`, or, while moving, in any moment.
-bool Fits(const std::string& outcome, Moment moment, const char* PhoneReplies::*route)
-{
-    for (const PhoneReplies& row : kPhoneReplies) {
-        if ((moment == Moment::kMoving || row.moment == moment) && outcome == row.*route)
-            return true;
-    }
-    return false;
-}
-
-// A lesson's id ("7001" "20240315" "0") in an "id" or "kcid" of the reply that is not of class `classId`.
-std::string LessonOfAnotherClass(const std::string& body, const std::string& classId)
-{
-    const std::regex pattern("\"(id|kcid)\":\"([0-9]{13})\"");
-    for (auto it = std::sregex_iterator(body.begin(), body.end(), pattern); it != std::sregex_iterator(); ++it) {
-        if ((*it)[2].str().rfind(classId, 0) != 0)
-            return (*it)[2];
-    }
-    return std::string();
-}
-
 TEST_F(SwitchingClassroomTest, PhonesAndTheRemoteGetWholeRepliesOfOneLessonWhileTheTeacherSwitchesDaysAndLessons)
 {
     m_controller->Lesson()->followsDays = true;
@@ -263,9 +192,76 @@ TEST_F(SwitchingClassroomTest, PhonesAndTheRemoteGetWholeRepliesOfOneLessonWhile
     EXPECT_EQ(static_cast<size_t>(ServiceTesting::kClassSize), Overlay().submitted.size());
 }
 
-} // namespace
+// The other class of the teacher's first school, with its own lessons on the same days.
+const char kOtherClass[] = "7002";
+// Regular switches between two class switches.
+const int kClassSwitchEvery = 8;
+// The pulse at which a phone answers is one of these, spread over the teacher's switching.
+const int kAnswerPulses = 40;
 
-namespace {
+// Where the teacher's UI thread has left the classroom. `kMoving` stands for the time a change takes.
+enum class Moment : uint32_t { kMoving, kAnswering, kClassWithoutRun, kOtherClass, kNoLessonWindow };
+
+// The UI thread enters each moment as a new stage: a request that saw the same stage when it was sent
+// and when its reply had come was answered in that moment throughout.
+class Stages {
+public:
+    uint32_t Now() const { return m_stage; }
+    // UI thread only.
+    void Enter(Moment moment) { m_stage = (((m_stage >> 3) + 1) << 3) | static_cast<uint32_t>(moment); }
+    static Moment Throughout(uint32_t before, uint32_t after)
+    {
+        return before == after ? static_cast<Moment>(before & 7) : Moment::kMoving;
+    }
+
+private:
+    std::atomic<uint32_t> m_stage{0};
+};
+
+// A reply as the checks compare it: "406" for a refused request, else its status and body.
+std::string Outcome(const ServerTest::RawReply& reply)
+{
+    if (!reply.replied)
+        return "no reply";
+    return reply.status == 406 ? "406" : std::to_string(reply.status) + " " + reply.body;
+}
+
+// What a phone of class 7001 gets in each moment: the answering run takes its answer, a class without
+// one takes none, another class's lesson refuses the class's requests, and without a lesson window the
+// server refuses every request.
+struct PhoneReplies {
+    Moment moment;
+    const char* pulse;
+    const char* answer;
+};
+const PhoneReplies kPhoneReplies[] = {
+    {Moment::kAnswering, "200 {\"status\":\"1\"}", "200 {\"status\":\"1\"}"},
+    {Moment::kClassWithoutRun, "200 {\"status\":\"1\"}", "200 {\"status\":\"0\"}"},
+    {Moment::kOtherClass, "200 {\"status\":\"-1\"}", "200 {\"status\":\"-1\"}"},
+    {Moment::kNoLessonWindow, "406", "406"},
+};
+const char kTaken[] = "200 {\"status\":\"1\"}";
+
+// `outcome` is what `route` gives in `moment`, or, while moving, in any moment.
+bool Fits(const std::string& outcome, Moment moment, const char* PhoneReplies::*route)
+{
+    for (const PhoneReplies& row : kPhoneReplies) {
+        if ((moment == Moment::kMoving || row.moment == moment) && outcome == row.*route)
+            return true;
+    }
+    return false;
+}
+
+// A lesson's id ("7001" "20240315" "0") in an "id" or "kcid" of the reply that is not of class `classId`.
+std::string LessonOfAnotherClass(const std::string& body, const std::string& classId)
+{
+    const std::regex pattern("\"(id|kcid)\":\"([0-9]{13})\"");
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), pattern); it != std::sregex_iterator(); ++it) {
+        if ((*it)[2].str().rfind(classId, 0) != 0)
+            return (*it)[2];
+    }
+    return std::string();
+}
 
 class ClassSwitchingClassroomTest : public SwitchingClassroomTest {
 protected:
