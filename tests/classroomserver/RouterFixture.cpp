@@ -17,10 +17,10 @@ namespace {
 
 // A hidden pop-up dialog of the program's resources stands in for the lesson window's own.
 const UINT kHiddenDialogTemplate = 177;
-// The lesson window's timer for a lesson's resources that come late, and how late: well after the
-// router saw the lesson chosen (it looks every 20 ms).
-const UINT_PTR kLateResourcesTimer = 77;
-const UINT kLateResourcesMs = 300;
+// The lesson window's timer for building a lesson's rows in a step of its own, and when that step
+// starts: well after the router saw the lesson chosen (it looks every 20 ms).
+const UINT_PTR kRowsBuildTimer = 77;
+const UINT kRowsBuildStartMs = 300;
 
 // The recording manager, noting on which thread each window was looked up: windows belong to the UI thread.
 class ThreadNotingOpenResources : public ShellTest::FakeOpenResources {
@@ -65,22 +65,23 @@ ShownLessonWindow::ShownLessonWindow() : LessonWindow(kHiddenDialogTemplate)
 {
 }
 
-void ShownLessonWindow::ShowCourse(const ClassResInfo& resources, const std::shared_ptr<CourseInfo>&)
+void ShownLessonWindow::ShowCourse(const ClassResInfo&, const std::shared_ptr<CourseInfo>&)
 {
     if (buildMs == 0 || !GetOwner())
         return;
-    lateResources = resources;
-    GetOwner()->m_classResCache.Reset();
-    ::SetTimer(GetHwnd(), kLateResourcesTimer, kLateResourcesMs, nullptr);
+    rowsBuilding = true;
+    ::SetTimer(GetHwnd(), kRowsBuildTimer, kRowsBuildStartMs, nullptr);
 }
 
 INT_PTR ShownLessonWindow::DialogProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_TIMER && wParam == kLateResourcesTimer) {
-        ::KillTimer(GetHwnd(), kLateResourcesTimer);
-        if (GetOwner())
-            GetOwner()->m_classResCache.Store(lateResources);
+    if (message == WM_TIMER && wParam == kRowsBuildTimer) {
+        ::KillTimer(GetHwnd(), kRowsBuildTimer);
         Sleep(buildMs);
+        rowsBuilding = false;
+        // As the real window does once the handler that changed its rows is done.
+        if (GetOwner())
+            GetOwner()->PublishClassroomView();
         return TRUE;
     }
     return LessonWindow::DialogProc(message, wParam, lParam);

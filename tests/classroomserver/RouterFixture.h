@@ -38,9 +38,9 @@ public:
 
     void SelectDate(const std::string& day) override;
     std::string GetCurDate() override { return date; }
-    // With `buildMs`, the lesson's resources come a little later in a step of their own, as the web
-    // service's reply does, and building its rows then takes `buildMs` of that step, as a long lesson's
-    // rows do on a slow machine.
+    // With `buildMs`, the lesson's rows are built a little later in a step of their own, which takes
+    // `buildMs` as a long lesson's rows do on a slow machine; none are shown meanwhile, and they are
+    // published once that step is done.
     void ShowCourse(const ClassResInfo& resources, const std::shared_ptr<CourseInfo>&) override;
     INT_PTR DialogProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void ShowBlankPage(bool) override { }
@@ -65,8 +65,8 @@ public:
     void SetResAnswerStats(const CourseResPtr&, int, int) override { }
     bool GetShownResources(std::vector<CourseResInfo>& shown) override
     {
-        shown = rows;
-        return true;
+        shown = rowsBuilding ? std::vector<CourseResInfo>() : rows;
+        return !rowsBuilding;
     }
     bool IsAnswersLoaded() const override { return answersLoaded; }
     // The rows are of the controller's lesson, as the real window's are once it has shown them.
@@ -87,7 +87,7 @@ public:
     bool ignoreCourses = false;
     std::vector<CourseResInfo> rows;
     DWORD buildMs = 0;
-    ClassResInfo lateResources;
+    bool rowsBuilding = false;
     // The course tabs by lesson id.
     std::map<std::string, std::unique_ptr<ShellTest::FakeTab>> tabs;
     bool answersLoaded = false;

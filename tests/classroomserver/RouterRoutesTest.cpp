@@ -358,11 +358,16 @@ TEST_F(RouterRoutes, LessonDetailMovesTheLessonWindowToTheLessonOfTheDay)
         EXPECT_EQ(kFailed, Get("kcdetail", {{"classid", kClass}, {"kcid", c.kcid}, {"date", c.date}})) << c.kcid;
     EXPECT_EQ(std::vector<std::string>(), m_lesson->calls);
 
-    // The lesson's resources come after it was chosen, and the window builds its rows for longer than a
-    // UI call's usual limit: the rows are waited for.
+    // The window shows the chosen lesson's rows only after a later step that builds them for longer than
+    // a UI call's usual limit: the rows are waited for, within the route's bound.
     m_lesson->buildMs = CMainWnd::kServerUiCallMs + 500;
+    const ULONGLONG asked = GetTickCount64();
     const std::string detail = Get("kcdetail", {{"uid", kTeacher}, {"kcid", "k3"}, {"date", "2024-3-18"}});
+    const ULONGLONG waited = GetTickCount64() - asked;
     m_lesson->buildMs = 0;
+    EXPECT_FALSE(m_lesson->rowsBuilding);
+    EXPECT_GE(waited, static_cast<ULONGLONG>(CMainWnd::kServerUiCallMs + 500));
+    EXPECT_LT(waited, static_cast<ULONGLONG>(RequestRouter::kCourseDataWaitMs));
     EXPECT_EQ((std::vector<std::string>{"date 2024-03-18", "course k3"}), m_lesson->calls);
     EXPECT_EQ("k3", m_controller->GetCurCourseId());
     EXPECT_EQ("{\"tjrs\":\"12\",\"datalist\":[{\"type\":\"1\",\"id\":\"z1\",\"kcid\":\"k3\",\"title\":"

@@ -11,8 +11,10 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -189,7 +191,11 @@ public:
 class FakeResourceWindow : public ResourceWindow {
 public:
     HWND GetHwnd() override { return hwnd; }
-    CourseResPtr GetResource() override { return res; }
+    CourseResPtr GetResource() override
+    {
+        std::lock_guard<std::mutex> guard(resLock);
+        return res;
+    }
     ResourceOverlay* GetOverlay() override { return &overlay; }
     bool IsExerciseWindow() override { return exercise; }
     void Hide() override { ++hidden; }
@@ -206,6 +212,8 @@ public:
     std::shared_ptr<CXtParser> xtParser;
     std::shared_ptr<CXtGrpParser> xtGrpParser;
     CourseResPtr res;
+    // The server's thread and the UI thread both look the window up, each lookup naming its resource.
+    std::mutex resLock;
     bool exercise = false;
     // No window of its own unless a test gives it one.
     HWND hwnd = nullptr;
@@ -219,7 +227,8 @@ struct OpenRecord {
     std::shared_ptr<FakeResourceWindow> window = std::make_shared<FakeResourceWindow>();
     std::vector<CourseResPtr> opened;
     std::shared_ptr<XtGroupData> group;
-    bool noWindow = false;
+    // No resource has a window (as after they were all closed); the server's thread reads it.
+    std::atomic<bool> noWindow{false};
     // "at <order> <group>", "previous", "close tab", "tab <action> <kcid>", each with the thread it came on.
     std::vector<std::string> steps;
     std::vector<DWORD> stepThreads;
@@ -234,6 +243,7 @@ public:
     {
         if (m_record.noWindow || !res)
             return nullptr;
+        std::lock_guard<std::mutex> guard(m_record.window->resLock);
         m_record.window->res = res;
         return m_record.window;
     }

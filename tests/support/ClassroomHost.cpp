@@ -61,6 +61,12 @@ void ClassroomHost::SetUp()
     neighbours.classroomServer = [port](CMainWnd& controller) {
         return std::unique_ptr<ClassroomServer>(new RoutedClassroomServer(controller, port));
     };
+    neighbours.lessonWindow = [this]() {
+        m_log.events.push_back("lesson");
+        auto window = std::make_unique<ShellTest::FakeLessonWindow>();
+        window->followsDays = m_lessonWindowsFollowDays;
+        return std::unique_ptr<LessonWindow>(std::move(window));
+    };
     neighbours.openResources = [this](CMainWnd&) {
         return std::unique_ptr<OpenResources>(new ShellTest::FakeOpenResources(m_open));
     };
@@ -68,7 +74,7 @@ void ClassroomHost::SetUp()
     ASSERT_NE(nullptr, m_controller->Create(nullptr));
     m_controller->GetWebClient().SetRunModeFile(m_runModePath);
     ASSERT_NO_FATAL_FAILURE(SignInController());
-    ASSERT_NO_FATAL_FAILURE(ChooseClass());
+    ASSERT_NO_FATAL_FAILURE(ChooseClass(kClass60));
     ASSERT_NO_FATAL_FAILURE(ChooseLessonAndExercise());
 }
 
@@ -96,14 +102,14 @@ void ClassroomHost::SignInController()
         << CHttpServer::Instance().LastError();
 }
 
-void ClassroomHost::ChooseClass()
+void ClassroomHost::ChooseClass(const std::string& classId)
 {
     ASSERT_FALSE(m_controller->m_teacher.schools.empty());
     m_controller->SetCurSchoolKey(m_controller->m_teacher.schools[0]->xxmc);
     const ClassList& classes = GetSchoolClassList(m_controller->m_teacher, m_controller->GetCurSchoolKey());
     int index = -1;
     for (size_t i = 0; i < classes.size(); ++i) {
-        if (classes[i]->bjid == kClass60)
+        if (classes[i]->bjid == classId)
             index = static_cast<int>(i);
     }
     ASSERT_GE(index, 0);
@@ -115,12 +121,28 @@ void ClassroomHost::ChooseClass()
     m_controller->OnMessage(UWM_CLASS_SELECTED, static_cast<WPARAM>(index), 0);
     ASSERT_TRUE(ShellTest::PumpFor(
         [&] {
-            return m_controller->m_courseDlg && m_controller->m_courseDlg->IsWindow() &&
-                m_controller->ReadClassroomView()->FindStudent(StudentUid(kClassSize));
+            const std::shared_ptr<const ClassroomView> view = m_controller->ReadClassroomView();
+            return view->lessonWindowReady && view->studentsSettled && !view->ClassStudents().empty();
         },
         kStepWaitMs))
         << "the lesson window and the class's students";
-    ASSERT_EQ(kClass60, m_controller->GetCurClassId());
+    ASSERT_EQ(classId, m_controller->GetCurClassId());
+}
+
+void ClassroomHost::LeaveLessonWindow()
+{
+    ASSERT_TRUE(m_controller->m_courseDlg);
+    SendMessageW(m_controller->GetHwnd(), UWM_COURSEDLG_CLOSING, 1, 0);
+    // The stand-in's windows stay when the controller closes them all: they are closed here.
+    m_open.noWindow = true;
+    m_controller->m_courseDlg->Close(1);
+    ASSERT_TRUE(
+        ShellTest::PumpFor([&] { return !m_controller->m_courseDlg && m_controller->m_clientDlg; }, kStepWaitMs))
+        << "the client dialog";
+    // The real window tells its end once it is destroyed; the controller lets the class go then.
+    PostMessageW(m_controller->GetHwnd(), UWM_COURSEDLG_DESTROYED, 0, 0);
+    ASSERT_TRUE(ShellTest::PumpFor([&] { return !m_controller->ReadClassroomView()->students; }, kStepWaitMs))
+        << "the class's students let go";
 }
 
 void ClassroomHost::ChooseLessonAndExercise()

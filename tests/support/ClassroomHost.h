@@ -68,14 +68,23 @@ protected:
     // The host opens kMultipleChoice.
     CourseResPtr OpenExercise(const std::string& xtid);
 
+    // The teacher closes the lesson window for the client dialog: the open resource windows close with it
+    // and the class is released, as the real window's close and end tell the controller.
+    void LeaveLessonWindow();
+    // The teacher chooses class `classId` of the first school in the client dialog; returns once the
+    // class's lesson window is up and its students are loaded.
+    void ChooseClass(const std::string& classId);
+
     std::unique_ptr<ShellTest::CacheRootScope> m_root;
     ShellTest::OpenRecord m_open;
     ShellTest::NeighbourLog m_log;
     std::unique_ptr<ShellTest::FakedController> m_controller;
+    // Set before SetUp: every lesson window follows a chosen day or lesson as the real one does
+    // (FakeLessonWindow::followsDays), those made for a later class choice too.
+    bool m_lessonWindowsFollowDays = false;
 
 private:
     void SignInController();
-    void ChooseClass();
     void ChooseLessonAndExercise();
 
     uint16_t m_port = 0;
