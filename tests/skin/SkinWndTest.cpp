@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+#include <gdiplus.h>
+
 #include <vector>
 
 using SkinLib::CNcSysButton;
@@ -240,6 +242,61 @@ TEST(SkinWndTest, FramePaintsFromTheSkinsImagesAndColours)
     EXPECT_EQ(0xEDEDEDu, DrawingTest::Rgb(clientSurface.At(5, 5)));
     EXPECT_EQ(0xEDEDEDu, DrawingTest::Rgb(clientSurface.At(client.right - 1, client.bottom - 1)));
     ::DestroyWindow(dialog);
+}
+
+// A picture frame keeps its picture scaled to the window between paints: a new size or a new picture
+// is what the next paint shows, as the picture drawn straight at that size.
+TEST(SkinWndTest, PictureFrameFollowsTheWindowsSizeAndItsPicture)
+{
+    struct Case {
+        const char* change;
+        int width;
+        int height;
+        int picture;
+    };
+    const Case cases[] = {
+        {"the window made larger", 512, 96, SkinLib::kImageScrollBack},
+        {"another picture at the same size", 256, 48, SkinLib::kImageShadeBack},
+    };
+    for (const Case& c : cases) {
+        SkinTest::EnabledManager();
+        HWND dialog = CreateTestDialog(WS_POPUP | WS_CAPTION | WS_SYSMENU, nullptr, 0, BackImageProc);
+        CSkinWnd* frame = FrameOf(dialog);
+        ASSERT_NE(nullptr, frame);
+        frame->m_pictureBack = 1;
+        {
+            DrawingTest::Surface first(256, 48);
+            Win32xx::CDC dc(first.Dc());
+            frame->PaintFrame(&dc);
+            dc.Detach();
+        }
+        const Win32xx::CString path = SkinLib::CSkinConfig::GetInstance()->GetImagePath(c.picture);
+        if (c.picture != SkinLib::kImageScrollBack)
+            frame->SetBackImage(path);
+        ::SetWindowPos(dialog, nullptr, 0, 0, c.width, c.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT window = {};
+        ::GetWindowRect(dialog, &window);
+        ASSERT_EQ(c.width, window.right - window.left) << c.change;
+
+        DrawingTest::Surface painted(c.width, c.height);
+        Win32xx::CDC dc(painted.Dc());
+        frame->PaintFrame(&dc);
+        dc.Detach();
+        DrawingTest::Surface expected(c.width, c.height);
+        {
+            Gdiplus::Bitmap picture(path.c_str());
+            Gdiplus::Graphics graphics(expected.Dc());
+            graphics.DrawImage(&picture, 0, 0, c.width, c.height);
+        }
+        GdiFlush();
+        // Inside the borders, below the caption's buttons: the picture alone.
+        for (const POINT at : {POINT{c.width / 4, c.height - 8}, POINT{c.width / 2, c.height - 4},
+                               POINT{c.width * 3 / 4, c.height - 10}, POINT{c.width - 20, c.height - 3}}) {
+            EXPECT_EQ(DrawingTest::Rgb(expected.At(at.x, at.y)), DrawingTest::Rgb(painted.At(at.x, at.y)))
+                << c.change << " at " << at.x << "," << at.y;
+        }
+        ::DestroyWindow(dialog);
+    }
 }
 
 TEST(SkinWndTest, ShadowFollowsTheDialogAndChildrenHaveNone)
