@@ -365,7 +365,11 @@ TEST_F(CourseCardsTest, CardShowsItsChangedTextsOnTheNextPaint)
         GetClientRect(m_view->GetHwnd(), &client);
         DrawingTest::Surface surface(client.right, client.bottom);
         Win32xx::CDC dc(surface.Dc());
-        const RECT inner = m_view->GetCards()[c.card].InnerRect();
+        m_view->EnsureVisible(c.card);
+        // The card's inner part as it lies in the client, within it.
+        RECT inner = m_view->GetCards()[c.card].InnerRect();
+        ::OffsetRect(&inner, 0, -m_view->GetScrollOffset());
+        ASSERT_TRUE(::IntersectRect(&inner, &inner, &client)) << c.change;
         auto innerPixels = [&] {
             m_view->OnDraw(&dc);
             GdiFlush();
