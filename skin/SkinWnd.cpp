@@ -95,6 +95,7 @@ void CSkinWnd::OnSubclassed(HWND wnd)
 void CSkinWnd::SetBackImage(const wchar_t* path)
 {
     m_backImage = LoadImageFile(path);
+    m_pictureCache.reset();
     m_sizeToBackImage = 1;
 }
 

@@ -57,10 +57,15 @@ void CSkinWnd::PaintFrame(Win32xx::CDC* target)
     const int band = m_captionHeight + m_captionExtra;
     Win32xx::CDC& out = *target;
     if (m_pictureBack && m_backImage) {
-        m_pictureCache = std::make_shared<Utils::MemDC>();
-        m_pictureCache->Attach(RECT{0, 0, width, height}, nullptr, FALSE);
-        Gdiplus::Graphics cache(m_pictureCache->GetHDC());
-        cache.DrawImage(m_backImage.get(), 0, 0, width, height);
+        // The picture is scaled to the window once per size: the frame is painted again on every
+        // activation, title and icon change, and the controls copy their backgrounds from it.
+        const RECT area = {0, 0, width, height};
+        if (!m_pictureCache || !::EqualRect(&m_pictureCache->GetArea(), &area)) {
+            m_pictureCache = std::make_shared<Utils::MemDC>();
+            m_pictureCache->Attach(area, nullptr, FALSE);
+            Gdiplus::Graphics cache(m_pictureCache->GetHDC());
+            cache.DrawImage(m_backImage.get(), 0, 0, width, height);
+        }
         out.BitBlt(0, 0, width, height, m_pictureCache->GetHDC(), 0, 0, SRCCOPY);
     } else {
         PaintCaptionBackground(out, window);
@@ -196,11 +201,14 @@ int CSkinWnd::OnEraseBkgnd(Win32xx::CDC* dc)
         return TRUE;
     const DWORD style = static_cast<DWORD>(::GetWindowLongW(m_wnd, GWL_STYLE));
     const bool caption = (style & WS_CAPTION) == WS_CAPTION;
-    Utils::MemDC memory(client, dc, FALSE);
     if (caption && m_pictureBack && m_pictureCache) {
-        memory.BitBlt(0, 0, client.right, client.bottom, m_pictureCache->GetHDC(), m_borderWidth,
-                      m_captionHeight + m_captionExtra, SRCCOPY);
-    } else if (!caption && m_clientPicture) {
+        // One copy: no buffer needed between the picture and the target.
+        dc->BitBlt(0, 0, client.right, client.bottom, m_pictureCache->GetHDC(), m_borderWidth,
+                   m_captionHeight + m_captionExtra, SRCCOPY);
+        return TRUE;
+    }
+    Utils::MemDC memory(client, dc, FALSE);
+    if (!caption && m_clientPicture) {
         if (m_clientImage) {
             Gdiplus::Graphics graphics(memory.GetHDC());
             graphics.DrawImage(m_clientImage.get(), 0, 0, client.right, client.bottom);

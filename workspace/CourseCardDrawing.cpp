@@ -29,6 +29,8 @@ constexpr Gdiplus::ARGB kBandColor = 0xFE08ADDA;
 constexpr Gdiplus::ARGB kBandTextColor = 0xFEFFFFFF;
 constexpr float kSubjectWidthShare = 0.6606061f;
 constexpr int kBandFontLargest = 20;
+// The creation band reaches this far below the inner part, under the frame.
+constexpr int kBandOverhang = 2;
 
 // "%d-%02d-%02d %02d:%02d" of seconds since 1970 on the program's clock (UTC+8); empty for a text that
 // is no such number.
@@ -101,18 +103,23 @@ void CourseInfoView::OnDraw(Win32xx::CDC* dc)
 const Utils::MemDC& CourseInfoView::GetCardFace(CourseCard& card)
 {
     const RECT inner = card.InnerRect();
-    const RECT area = {0, 0, inner.right - inner.left, inner.bottom - inner.top};
-    if (card.face && ::EqualRect(&card.face->GetArea(), &area))
+    const int w = inner.right - inner.left;
+    const int h = inner.bottom - inner.top;
+    const RECT area = {0, 0, w, h + kBandOverhang};
+    CourseCardTexts texts = GetCardTexts(*card.course);
+    if (card.face && ::EqualRect(&card.face->GetArea(), &area) && card.faceTexts == texts)
         return *card.face;
     auto face = std::make_shared<Utils::MemDC>();
     face->Attach(area, nullptr, FALSE);
     face->FillSolidRect(area, RGB(255, 255, 255));
     Gdiplus::Graphics graphics(face->GetHDC());
-    graphics.DrawImage(card.picture.get(), Gdiplus::Rect(0, 0, area.right, area.bottom));
+    graphics.DrawImage(card.picture.get(), Gdiplus::Rect(0, 0, w, h));
     const auto label = LessonImageCache::Instance().Find(card.course->lx == "1" ? L"作业" : L"课程");
     if (label)
-        graphics.DrawImage(label.get(), Gdiplus::Rect(0, 0, area.right, area.bottom));
+        graphics.DrawImage(label.get(), Gdiplus::Rect(0, 0, w, h));
+    DrawCardTexts(graphics, texts, w, h);
     card.face = std::move(face);
+    card.faceTexts = std::move(texts);
     return *card.face;
 }
 
@@ -124,9 +131,8 @@ void CourseInfoView::DrawCard(Gdiplus::Graphics& graphics, int scroll, CourseCar
     if (card.picture && card.course) {
         const Utils::MemDC& face = GetCardFace(card);
         const HDC target = graphics.GetHDC();
-        ::BitBlt(target, inner.left, inner.top - scroll, w, h, face.GetHDC(), 0, 0, SRCCOPY);
+        ::BitBlt(target, inner.left, inner.top - scroll, w, h + kBandOverhang, face.GetHDC(), 0, 0, SRCCOPY);
         graphics.ReleaseHDC(target);
-        DrawCardTexts(graphics, *card.course, inner.left, inner.top, w, h);
     }
     if (m_frame) {
         graphics.DrawImage(m_frame.get(), Gdiplus::Rect(card.x, card.y, card.width, card.height),
@@ -168,7 +174,28 @@ int CourseInfoView::GetBandFontHeight(const std::wstring& text, int width)
     return height;
 }
 
-void CourseInfoView::DrawCardTexts(Gdiplus::Graphics& graphics, const CourseInfo& course, int x, int y, int w, int h)
+CourseCardTexts CourseInfoView::GetCardTexts(const CourseInfo& course) const
+{
+    CourseCardTexts texts;
+    texts.subject = Utils::Utf8ToWide(course.xkname);
+    texts.title = Utils::Utf8ToWide(course.title);
+    const bool homework = course.lx == "1";
+    if (!homework && !course.ksname.empty())
+        texts.period = L"(" + Utils::Utf8ToWide(course.ksname) + L")";
+    texts.lines.push_back(Utils::Utf8ToWide(course.njname));
+    if (homework) {
+        const int count = GetFinishCount(course.id);
+        texts.lines.push_back(count >= 0 ? std::to_wstring(count) + L" 人提交" : std::wstring(L"无需提交"));
+    } else {
+        texts.lines.push_back(Utils::Utf8ToWide(course.dyname));
+        texts.lines.push_back(Utils::Utf8ToWide(course.jiename));
+    }
+    texts.created = L"创建：" + FormatCreateTime(course.create_time);
+    return texts;
+}
+
+// Drawn on the card's face: its top-left corner is the inner part's.
+void CourseInfoView::DrawCardTexts(Gdiplus::Graphics& graphics, const CourseCardTexts& texts, int w, int h)
 {
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
     graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
@@ -177,8 +204,7 @@ void CourseInfoView::DrawCardTexts(Gdiplus::Graphics& graphics, const CourseInfo
     const Gdiplus::Font& subjectFont = *fonts.subject;
     const Gdiplus::Font& titleFont = *fonts.title;
     const Gdiplus::Font& smallFont = *fonts.small;
-    const std::wstring created = L"创建：" + FormatCreateTime(course.create_time);
-    const int bandHeight = GetBandFontHeight(created, w);
+    const int bandHeight = GetBandFontHeight(texts.created, w);
     std::unique_ptr<Gdiplus::Font>& bandSlot = fonts.band[bandHeight];
     if (!bandSlot) {
         LOGFONTW band = Utils::SystemFonts::Instance()->SmallCaption();
@@ -199,35 +225,24 @@ void CourseInfoView::DrawCardTexts(Gdiplus::Graphics& graphics, const CourseInfo
         return Gdiplus::RectF(static_cast<float>(left), static_cast<float>(top), width, static_cast<float>(height));
     };
 
-    DrawCardText(graphics, Utils::Utf8ToWide(course.xkname), subjectFont, kSubjectColor,
-                 box(x + 4, y + 4, (w - 8) * kSubjectWidthShare, 28), format);
+    DrawCardText(graphics, texts.subject, subjectFont, kSubjectColor, box(4, 4, (w - 8) * kSubjectWidthShare, 28),
+                 format);
     Gdiplus::Pen rule{Gdiplus::Color(kRuleColor), 1.0f};
-    graphics.DrawLine(&rule, x + 4, y + 32, x + w - 4, y + 32);
+    graphics.DrawLine(&rule, 4, 32, w - 4, 32);
 
     format.SetAlignment(Gdiplus::StringAlignmentCenter);
     const float innerWidth = static_cast<float>(w - 8);
-    DrawCardText(graphics, Utils::Utf8ToWide(course.title), titleFont, kTitleColor, box(x + 4, y + 42, innerWidth, 27),
-                 format);
-    const bool homework = course.lx == "1";
-    if (!homework && !course.ksname.empty())
-        DrawCardText(graphics, L"(" + Utils::Utf8ToWide(course.ksname) + L")", smallFont, kPeriodColor,
-                     box(x + 4, y + 73, innerWidth, 20), format);
+    DrawCardText(graphics, texts.title, titleFont, kTitleColor, box(4, 42, innerWidth, 27), format);
+    if (!texts.period.empty())
+        DrawCardText(graphics, texts.period, smallFont, kPeriodColor, box(4, 73, innerWidth, 20), format);
 
-    std::vector<std::wstring> lines = {Utils::Utf8ToWide(course.njname)};
-    if (homework) {
-        const int count = GetFinishCount(course.id);
-        lines.push_back(count >= 0 ? std::to_wstring(count) + L" 人提交" : std::wstring(L"无需提交"));
-    } else {
-        lines.push_back(Utils::Utf8ToWide(course.dyname));
-        lines.push_back(Utils::Utf8ToWide(course.jiename));
-    }
-    int top = y + 99;
-    for (const std::wstring& line : lines) {
-        DrawCardText(graphics, line, smallFont, kDetailColor, box(x + 4, top, innerWidth, lineHeight), format);
+    int top = 99;
+    for (const std::wstring& line : texts.lines) {
+        DrawCardText(graphics, line, smallFont, kDetailColor, box(4, top, innerWidth, lineHeight), format);
         top += lineHeight;
     }
 
     Gdiplus::SolidBrush bandBrush{Gdiplus::Color(kBandColor)};
-    graphics.FillRectangle(&bandBrush, x, y + h - 18, w, 20);
-    DrawCardText(graphics, created, bandFont, kBandTextColor, box(x, y + h - 18, static_cast<float>(w), 20), format);
+    graphics.FillRectangle(&bandBrush, 0, h - 18, w, 18 + kBandOverhang);
+    DrawCardText(graphics, texts.created, bandFont, kBandTextColor, box(0, h - 18, static_cast<float>(w), 20), format);
 }

@@ -31,14 +31,32 @@ namespace Utils {
 class MemDC;
 }
 
+// What a card writes on its face: the subject, the title, the period, the detail lines and the creation
+// band.
+struct CourseCardTexts {
+    std::wstring subject;
+    std::wstring title;
+    std::wstring period;
+    std::vector<std::wstring> lines;
+    std::wstring created;
+
+    bool operator==(const CourseCardTexts& other) const
+    {
+        return subject == other.subject && title == other.title && period == other.period && lines == other.lines &&
+            created == other.created;
+    }
+    bool operator!=(const CourseCardTexts& other) const { return !(*this == other); }
+};
+
 // One lesson's card; the lesson comes first, so a receiver of the card reads it from the card's address.
 struct CourseCard {
     std::shared_ptr<CourseInfo> course;
     std::shared_ptr<Gdiplus::Bitmap> picture;
-    // The picture and the homework or lesson label scaled to the inner part and laid on the view's white,
-    // made on the card's first paint: scaling them is most of a card's drawing, and every paint of the
-    // same card would scale them again.
+    // The picture, the homework or lesson label and the texts drawn on the inner part over the view's
+    // white, made on the card's first paint and again when its size or texts change: scaling the pictures
+    // and laying out the texts are nearly all of a card's drawing, the same on every paint.
     std::shared_ptr<Utils::MemDC> face;
+    CourseCardTexts faceTexts;
     // In content coordinates (before scrolling).
     int x = 0;
     int y = 0;
@@ -114,9 +132,10 @@ protected:
 private:
     // `graphics` is shifted up by `scroll`; the card's face is copied with GDI, shifted alike.
     void DrawCard(Gdiplus::Graphics& graphics, int scroll, CourseCard& card, bool selected);
-    // The card's face for its inner size, made when missing or of another size.
+    // The card's face for its inner size and its lesson's texts, made when missing or when either changed.
     const Utils::MemDC& GetCardFace(CourseCard& card);
-    void DrawCardTexts(Gdiplus::Graphics& graphics, const CourseInfo& course, int x, int y, int w, int h);
+    CourseCardTexts GetCardTexts(const CourseInfo& course) const;
+    void DrawCardTexts(Gdiplus::Graphics& graphics, const CourseCardTexts& texts, int w, int h);
     int GetTitleFontHeight();
     // The fonts and line height of the cards' texts, made on the first paint and kept while the cards'
     // inner width stays.

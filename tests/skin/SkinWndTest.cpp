@@ -1,5 +1,6 @@
 #include "SkinTestSupport.h"
 
+#include "foundation/AppInfo.h"
 #include "skin/SkinConfig.h"
 #include "skin/SkinWnd.h"
 #include "skin/StyleSetting.h"
@@ -10,6 +11,9 @@
 
 #include <windows.h>
 
+#include <gdiplus.h>
+
+#include <string>
 #include <vector>
 
 using SkinLib::CNcSysButton;
@@ -240,6 +244,66 @@ TEST(SkinWndTest, FramePaintsFromTheSkinsImagesAndColours)
     EXPECT_EQ(0xEDEDEDu, DrawingTest::Rgb(clientSurface.At(5, 5)));
     EXPECT_EQ(0xEDEDEDu, DrawingTest::Rgb(clientSurface.At(client.right - 1, client.bottom - 1)));
     ::DestroyWindow(dialog);
+}
+
+// A picture frame keeps its picture scaled to the window between paints: a new size or a new picture
+// is what the next paint shows, as the picture drawn straight at that size. The sign-in dialog's
+// pictures, opaque, so that a stale or clipped copy shows.
+TEST(SkinWndTest, PictureFrameFollowsTheWindowsSizeAndItsPicture)
+{
+    const std::wstring folder = Utils::GetAppFolder() + L"Skins\\Client\\";
+    const std::wstring first = folder + L"客户端登录页.jpg";
+    struct Case {
+        const char* change;
+        int width;
+        int height;
+        std::wstring picture;
+    };
+    const Case cases[] = {
+        {"the window made larger", 400, 520, first},
+        {"another picture at the same size", 320, 460, folder + L"头像男.jpg"},
+    };
+    for (const Case& c : cases) {
+        SkinTest::EnabledManager();
+        HWND dialog = CreateTestDialog(WS_POPUP | WS_CAPTION | WS_SYSMENU, nullptr, 0, NoShadowDialogProc);
+        CSkinWnd* frame = FrameOf(dialog);
+        ASSERT_NE(nullptr, frame);
+        frame->m_pictureBack = 1;
+        frame->SetBackImage(first.c_str());
+        ::SetWindowPos(dialog, nullptr, 0, 0, 320, 460, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        {
+            DrawingTest::Surface before(320, 460);
+            Win32xx::CDC dc(before.Dc());
+            frame->PaintFrame(&dc);
+            dc.Detach();
+        }
+        if (c.picture != first)
+            frame->SetBackImage(c.picture.c_str());
+        ::SetWindowPos(dialog, nullptr, 0, 0, c.width, c.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT window = {};
+        ::GetWindowRect(dialog, &window);
+        ASSERT_EQ(c.width, window.right - window.left) << c.change;
+
+        DrawingTest::Surface painted(c.width, c.height);
+        Win32xx::CDC dc(painted.Dc());
+        frame->PaintFrame(&dc);
+        dc.Detach();
+        DrawingTest::Surface expected(c.width, c.height);
+        {
+            Gdiplus::Bitmap picture(c.picture.c_str());
+            Gdiplus::Graphics graphics(expected.Dc());
+            graphics.DrawImage(&picture, 0, 0, c.width, c.height);
+        }
+        GdiFlush();
+        // Inside the borders, below the caption and its border line: the picture alone.
+        for (const POINT at : {POINT{c.width / 4, c.height / 2}, POINT{c.width / 2, c.height - 4},
+                               POINT{c.width * 3 / 4, c.height * 3 / 4}, POINT{c.width - 20, c.height - 3}}) {
+            EXPECT_NE(0u, DrawingTest::Rgb(expected.At(at.x, at.y))) << "the picture is opaque there";
+            EXPECT_EQ(DrawingTest::Rgb(expected.At(at.x, at.y)), DrawingTest::Rgb(painted.At(at.x, at.y)))
+                << c.change << " at " << at.x << "," << at.y;
+        }
+        ::DestroyWindow(dialog);
+    }
 }
 
 TEST(SkinWndTest, ShadowFollowsTheDialogAndChildrenHaveNone)

@@ -17,6 +17,7 @@
 
 #include <gdiplus.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -342,6 +343,48 @@ TEST_F(CourseCardsTest, CardShowsPictureBandAndFrameInTheirPlaces)
     EXPECT_GT(band & 0xFF, 190u) << std::hex << band;
     const uint32_t margin = surface.At(first.x + 2, first.y + 100) & 0xFFFFFF;
     EXPECT_GT(margin & 0xFF, 200u) << "outside the frame: white or the faint shadow";
+}
+
+// A card keeps its drawn face between paints; a change of what it writes (the homework's submitted count,
+// the lesson's own texts changed in place) shows on the next paint.
+TEST_F(CourseCardsTest, CardShowsItsChangedTextsOnTheNextPaint)
+{
+    struct Case {
+        const char* change;
+        int card;
+        std::function<void(CourseInfoView&, CourseInfo&)> apply;
+    };
+    const Case cases[] = {
+        {"submitted count", 2, [](CourseInfoView& view, CourseInfo& course) { view.SetFinishCount(course.id, 12); }},
+        {"title", 0, [](CourseInfoView&, CourseInfo& course) { course.title = "一元一次方程"; }},
+        {"unit", 1, [](CourseInfoView&, CourseInfo& course) { course.dyname = "第二单元"; }},
+    };
+    for (const Case& c : cases) {
+        ShowDay("2024-03-15", Lessons(3));
+        RECT client = {};
+        GetClientRect(m_view->GetHwnd(), &client);
+        DrawingTest::Surface surface(client.right, client.bottom);
+        Win32xx::CDC dc(surface.Dc());
+        m_view->EnsureVisible(c.card);
+        // The card's inner part as it lies in the client, within it.
+        RECT inner = m_view->GetCards()[c.card].InnerRect();
+        ::OffsetRect(&inner, 0, -m_view->GetScrollOffset());
+        ASSERT_TRUE(::IntersectRect(&inner, &inner, &client)) << c.change;
+        auto innerPixels = [&] {
+            m_view->OnDraw(&dc);
+            GdiFlush();
+            std::vector<uint32_t> pixels;
+            for (int y = inner.top; y < inner.bottom; ++y) {
+                for (int x = inner.left; x < inner.right; ++x)
+                    pixels.push_back(surface.At(x, y));
+            }
+            return pixels;
+        };
+        const std::vector<uint32_t> before = innerPixels();
+        EXPECT_EQ(before, innerPixels()) << c.change << ": a paint with nothing changed draws the same";
+        c.apply(*m_view, *m_view->GetCards()[c.card].course);
+        EXPECT_NE(before, innerPixels()) << c.change << ": the card still shows the old text";
+    }
 }
 
 } // namespace
