@@ -10,13 +10,13 @@ AR_CROSS=$TRIPLE-gcc-ar-posix
 # any (scripts/deps/record-checks). With OLVIX_RECORD_CHECKS set to a file, it configures afresh, writes
 # the results there and builds nothing.
 # Release at -O2, as Debian builds its packages (and sqlite3 here): CMake's -O3 takes Poco about twice as
-# long to compile. A recipe that sets PRECOMPILE to one of its targets gives that target
-# scripts/deps/precompiled/$LIB.h as its precompiled header.
+# long to compile. A recipe that sets PRECOMPILE ("<target> <language>") gives that target's files of
+# that language scripts/deps/precompiled/$LIB.h as their precompiled header.
 cmake_recipe() {
   local checks=$OLVIX_ROOT/scripts/deps/checks/$LIB-$ARCH.cmake seed=() precompile=()
   [ -f "$checks" ] && [ -z "${OLVIX_RECORD_CHECKS:-}" ] && seed=(-C "$checks")
   [ -n "${PRECOMPILE:-}" ] && precompile=(-DCMAKE_PROJECT_INCLUDE="$OLVIX_ROOT/scripts/deps/precompile.cmake"
-    -DOLVIX_PRECOMPILE="$PRECOMPILE=$OLVIX_ROOT/scripts/deps/precompiled/$LIB.h")
+    -DOLVIX_PRECOMPILE="${PRECOMPILE// /;};$OLVIX_ROOT/scripts/deps/precompiled/$LIB.h")
   cmake "${seed[@]}" -S "$SRC" -B "$WORK/build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$OLVIX_ROOT/cmake/toolchain-mingw.cmake" \
     -DOLVIX_ARCH="$ARCH" -DOLVIX_DEPS_PREFIX="$PREFIX" \
