@@ -18,7 +18,7 @@ run_recipe() {
   (
     set -euo pipefail
     LIB=$lib ARCH=$arch PREFIX=$OLVIX_DEPS/$arch SHARED=$OLVIX_DEPS/shared/$lib
-    WORK=$OLVIX_DEPS/work/$arch/$lib SRC=$OLVIX_DEPS/work/src/$lib
+    WORK=$OLVIX_DEPS/work/$arch/$lib SRC=$OLVIX_DEPS/work/src/$lib PRECOMPILE=
     [ "$step" = prepare ] && WORK=$SHARED
     source "$DEPS_DIR/common.sh"
     source "$DEPS_DIR/$lib.sh"
@@ -28,10 +28,10 @@ run_recipe() {
   ) >"$log" 2>&1 || { tail -n 40 "$log" >&2; olvix_die "$step of $lib ($arch) failed; log: $log"; }
 }
 
-# A recipe is its script and the recorded results of its configure checks.
+# A recipe is its script, the recorded results of its configure checks and its precompiled header.
 recipe_hash() {
   local files=("$DEPS_DIR/$1.sh")
-  mapfile -t -O 1 files < <(compgen -G "$DEPS_DIR/checks/$1-*.cmake" || true)
+  mapfile -t -O 1 files < <(compgen -G "$DEPS_DIR/checks/$1-*.cmake" || true; compgen -G "$DEPS_DIR/precompiled/$1.h" || true)
   cat "${files[@]}" | sha256sum | cut -c1-16
 }
 is_wanted() { [ "$2" = "$OLVIX_TEST_ARCH" ] || [[ " ${TEST_ONLY[*]} " != *" $1 "* ]]; }
@@ -61,7 +61,7 @@ done
 
 mkdir -p "$OLVIX_DEPS/logs"
 for lib in "${todo[@]}"; do
-  PKG=; source "$DEPS_DIR/$lib.sh"
+  PKG= PRECOMPILE=; source "$DEPS_DIR/$lib.sh"
   fetch "$PKG"
   src=$OLVIX_DEPS/work/src/$lib
   [ -d "$src" ] || unpack "$PKG" "$src"

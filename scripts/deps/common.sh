@@ -9,14 +9,19 @@ AR_CROSS=$TRIPLE-gcc-ar-posix
 # The configure step starts from the recorded results of the library's checks for ARCH, when there are
 # any (scripts/deps/record-checks). With OLVIX_RECORD_CHECKS set to a file, it configures afresh, writes
 # the results there and builds nothing.
+# Release at -O2, as Debian builds its packages (and sqlite3 here): CMake's -O3 takes Poco about twice as
+# long to compile. A recipe that sets PRECOMPILE ("<target> <language>") gives that target's files of
+# that language scripts/deps/precompiled/$LIB.h as their precompiled header.
 cmake_recipe() {
-  local checks=$OLVIX_ROOT/scripts/deps/checks/$LIB-$ARCH.cmake seed=()
+  local checks=$OLVIX_ROOT/scripts/deps/checks/$LIB-$ARCH.cmake seed=() precompile=()
   [ -f "$checks" ] && [ -z "${OLVIX_RECORD_CHECKS:-}" ] && seed=(-C "$checks")
+  [ -n "${PRECOMPILE:-}" ] && precompile=(-DCMAKE_PROJECT_INCLUDE="$OLVIX_ROOT/scripts/deps/precompile.cmake"
+    -DOLVIX_PRECOMPILE="${PRECOMPILE// /;};$OLVIX_ROOT/scripts/deps/precompiled/$LIB.h")
   cmake "${seed[@]}" -S "$SRC" -B "$WORK/build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$OLVIX_ROOT/cmake/toolchain-mingw.cmake" \
     -DOLVIX_ARCH="$ARCH" -DOLVIX_DEPS_PREFIX="$PREFIX" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
-    -DBUILD_SHARED_LIBS=OFF "$@"
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_SHARED_LIBS=OFF "${precompile[@]}" "$@"
   if [ -n "${OLVIX_RECORD_CHECKS:-}" ]; then
     write_check_results "$WORK/build/CMakeCache.txt" >"$OLVIX_RECORD_CHECKS"
     return 0

@@ -2,6 +2,7 @@ PKG=poco
 # Foundation only, with its bundled PCRE and zlib. Poco includes a few Windows headers with capitals,
 # which mingw-w64 spells in lower case: the alias headers in cmake/win-case-aliases bridge that (the
 # program's own targets get them through Olvix::poco).
+PRECOMPILE="Foundation CXX"
 build() {
   local aliases=$OLVIX_ROOT/cmake/win-case-aliases
   cmake_recipe -DPOCO_STATIC=ON -DPOCO_UNBUNDLED=OFF -DENABLE_FOUNDATION=ON \

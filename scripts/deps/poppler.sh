@@ -4,6 +4,7 @@ PKG=poppler
 # found the Windows way. The core's headers are installed (the viewer uses its classes directly), and
 # POPPLER_PRIVATE_STATIC_DEFINE keeps them from being marked for export from the DLL that links them.
 # ENABLE_RELOCATABLE would bring a DllMain of its own.
+PRECOMPILE="poppler CXX"
 build() {
   PKG_CONFIG_LIBDIR=/nonexistent cmake_recipe -DENABLE_UNSTABLE_API_ABI_HEADERS=ON \
     -DENABLE_BOOST=OFF -DENABLE_UTILS=OFF -DENABLE_CPP=OFF -DENABLE_GLIB=OFF \

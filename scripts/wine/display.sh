@@ -24,18 +24,23 @@ olvix_start_display() {
   local manager
   manager=$(olvix_window_manager)
   # Xvfb picks a free display number itself and writes it once it accepts clients, so that displays
-  # started side by side (one per test sandbox) never race for one number.
-  local number_file
+  # started side by side (one per test sandbox) never race for one number. An Xvfb that ends or hangs before
+  # that (seen on a loaded machine) is started again; each try's bound leaves room for a loaded two-core
+  # machine.
+  local number_file tries attempt
   number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
-  OLVIX_XVFB_PID=$!
-  local tries
-  for tries in $(seq 100); do
+  for attempt in 1 2 3; do
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+    OLVIX_XVFB_PID=$!
+    for tries in $(seq 300); do
+      [ -s "$number_file" ] && break
+      kill -0 "$OLVIX_XVFB_PID" 2>/dev/null || break
+      sleep 0.1
+    done
     [ -s "$number_file" ] && break
-    kill -0 "$OLVIX_XVFB_PID" 2>/dev/null || break
-    sleep 0.1
+    kill "$OLVIX_XVFB_PID" 2>/dev/null || true
   done
-  [ -s "$number_file" ] || { rm -f "$number_file"; olvix_die "Xvfb did not start within 10 s"; }
+  [ -s "$number_file" ] || { rm -f "$number_file"; olvix_die "Xvfb did not start (3 tries of up to 30 s)"; }
   export DISPLAY=":$(tr -d '[:space:]' <"$number_file")"
   rm -f "$number_file"
   # The manager's output goes nowhere: a caller reading ours (CTest) must not wait for it to end.
@@ -43,12 +48,12 @@ olvix_start_display() {
   ready=$(mktemp -u)
   "$manager" "$ready" </dev/null >/dev/null 2>&1 &
   OLVIX_WM_PID=$!
-  for tries in $(seq 100); do
+  for tries in $(seq 300); do
     [ -e "$ready" ] && break
     kill -0 "$OLVIX_WM_PID" 2>/dev/null || break
     sleep 0.1
   done
-  [ -e "$ready" ] || olvix_die "the test display's window manager did not start within 10 s"
+  [ -e "$ready" ] || olvix_die "the test display's window manager did not start within 30 s"
   rm -f "$ready"
 }
 
