@@ -19,6 +19,18 @@ olvix_window_manager() {
   printf '%s' "$binary"
 }
 
+# Waits up to 30 s for a process just started to be ready ("$@" succeeds); fails at once if it ends.
+olvix_await_start() {
+  local pid=$1 tries
+  shift
+  for tries in $(seq 300); do
+    "$@" && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
 olvix_start_display() {
   [ -n "${DISPLAY:-}" ] && return 0
   local manager
@@ -27,17 +39,12 @@ olvix_start_display() {
   # started side by side (one per test sandbox) never race for one number. An Xvfb that ends or hangs before
   # that (seen on a loaded machine) is started again; each try's bound leaves room for a loaded two-core
   # machine.
-  local number_file tries attempt
+  local number_file attempt
   number_file=$(mktemp)
   for attempt in 1 2 3; do
     Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
     OLVIX_XVFB_PID=$!
-    for tries in $(seq 300); do
-      [ -s "$number_file" ] && break
-      kill -0 "$OLVIX_XVFB_PID" 2>/dev/null || break
-      sleep 0.1
-    done
-    [ -s "$number_file" ] && break
+    olvix_await_start "$OLVIX_XVFB_PID" test -s "$number_file" && break
     kill "$OLVIX_XVFB_PID" 2>/dev/null || true
   done
   [ -s "$number_file" ] || { rm -f "$number_file"; olvix_die "Xvfb did not start (3 tries of up to 30 s)"; }
@@ -48,12 +55,7 @@ olvix_start_display() {
   ready=$(mktemp -u)
   "$manager" "$ready" </dev/null >/dev/null 2>&1 &
   OLVIX_WM_PID=$!
-  for tries in $(seq 300); do
-    [ -e "$ready" ] && break
-    kill -0 "$OLVIX_WM_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -e "$ready" ] || olvix_die "the test display's window manager did not start within 30 s"
+  olvix_await_start "$OLVIX_WM_PID" test -e "$ready" || olvix_die "the test display's window manager did not start within 30 s"
   rm -f "$ready"
 }
 
