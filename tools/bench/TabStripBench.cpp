@@ -117,23 +117,27 @@ int RunFigures()
 
     LOGFONTW logFont = Utils::SystemFonts::Instance()->Status();
     logFont.lfHeight += 2;
+    // A tab's title and period drawn with plain GDI+, as the baseline and the floor both draw them.
+    const auto drawTexts = [&](Gdiplus::Graphics& graphics, HDC dc, COpenCourseTab& tab, const RECT& client) {
+        graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+        Gdiplus::Font font(dc, &logFont);
+        Gdiplus::SolidBrush ink(Gdiplus::Color(0xFE, 0, 0, 0));
+        Gdiplus::StringFormat format;
+        format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
+        format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
+        const float width = static_cast<float>(client.right);
+        graphics.DrawString(tab.GetTitle().c_str(), -1, &font, Gdiplus::RectF(20.0f, 8.0f, width / 2, 30.0f), &format,
+                            &ink);
+        graphics.DrawString(tab.GetPeriodName().c_str(), -1, &font, Gdiplus::RectF(width / 2, 8.0f, width / 2, 30.0f),
+                            &format, &ink);
+    };
     const double plainMs = Bench::MedianMs(kRuns, [&] {
         for (int paint = 0; paint < kPaints; ++paint) {
             for (COpenCourseTab* tab : tabs) {
                 const RECT client = tab->GetClientRect();
                 Utils::MemDC buffer(client, &target, FALSE);
                 Gdiplus::Graphics graphics(buffer.GetHDC());
-                graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
-                Gdiplus::Font font(buffer.GetHDC(), &logFont);
-                Gdiplus::SolidBrush ink(Gdiplus::Color(0xFE, 0, 0, 0));
-                Gdiplus::StringFormat format;
-                format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
-                format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
-                const float width = static_cast<float>(client.right);
-                graphics.DrawString(tab->GetTitle().c_str(), -1, &font, Gdiplus::RectF(20.0f, 8.0f, width / 2, 30.0f),
-                                    &format, &ink);
-                graphics.DrawString(tab->GetPeriodName().c_str(), -1, &font,
-                                    Gdiplus::RectF(width / 2, 8.0f, width / 2, 30.0f), &format, &ink);
+                drawTexts(graphics, buffer.GetHDC(), *tab, client);
             }
         }
     });
@@ -167,17 +171,7 @@ int RunFigures()
                 graphics.DrawLine(&cross, client.right - 9, 8, client.right - 13, 12);
                 if (const std::shared_ptr<Gdiplus::Bitmap> icon = tab->GetIcon())
                     graphics.DrawImage(icon.get(), 6, 10, icon->GetWidth(), icon->GetHeight());
-                graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
-                Gdiplus::Font font(buffer.GetHDC(), &logFont);
-                Gdiplus::SolidBrush ink(Gdiplus::Color(0xFE, 0, 0, 0));
-                Gdiplus::StringFormat format;
-                format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
-                format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
-                const float width = static_cast<float>(client.right);
-                graphics.DrawString(tab->GetTitle().c_str(), -1, &font, Gdiplus::RectF(20.0f, 8.0f, width / 2, 30.0f),
-                                    &format, &ink);
-                graphics.DrawString(tab->GetPeriodName().c_str(), -1, &font,
-                                    Gdiplus::RectF(width / 2, 8.0f, width / 2, 30.0f), &format, &ink);
+                drawTexts(graphics, buffer.GetHDC(), *tab, client);
             }
         }
     });
