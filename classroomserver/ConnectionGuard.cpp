@@ -12,7 +12,8 @@
 namespace {
 
 // How late a passed deadline is noticed; each sweep walks every open connection.
-const timeval kSweepInterval = {0, 250 * 1000};
+const ULONGLONG kSweepIntervalMs = 250;
+const timeval kSweepInterval = {0, static_cast<long>(kSweepIntervalMs * 1000)};
 
 } // namespace
 
@@ -210,13 +211,20 @@ void CConnectionGuard::Sweep()
     }
 
     const ULONGLONG now = GetTickCount64();
+    // A handler may hold the loop (a remote's request waits for the lesson window) while requests that
+    // came at once wait unread in their sockets: that time is the server's, so every clock skips it.
+    const ULONGLONG sinceLastSweep = m_lastSweep != 0 ? now - m_lastSweep : 0;
+    const ULONGLONG held = sinceLastSweep > kSweepIntervalMs ? sinceLastSweep - kSweepIntervalMs : 0;
+    m_lastSweep = now;
     const ULONGLONG graceMs = static_cast<ULONGLONG>(m_limits.requestGraceSeconds) * 1000;
     const ULONGLONG bytesPerSecond = static_cast<ULONGLONG>(m_limits.minBytesPerSecond);
     std::vector<evhttp_connection*> closing;
     for (auto& entry : m_connections) {
-        const Connection& record = *entry.second;
+        Connection& record = *entry.second;
         if (record.connection == nullptr)
             continue;
+        if (record.requestStart != 0)
+            record.requestStart = std::min(record.requestStart + held, now);
         const bool late = record.requestStart != 0 &&
             now - record.requestStart > graceMs + static_cast<ULONGLONG>(record.requestBytes) * 1000 / bytesPerSecond;
         if (record.closeNow || late)

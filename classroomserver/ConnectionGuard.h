@@ -55,6 +55,8 @@ private:
     size_t m_unfinishedBytes = 0;
     // Counts every activity of every connection, so that the order of their last ones is exact.
     uint64_t m_activity = 0;
+    // When the last sweep ran; 0 before the first.
+    uint64_t m_lastSweep = 0;
     std::unordered_map<bufferevent*, std::unique_ptr<Connection>> m_connections;
     // Adopted connections by source address.
     std::unordered_map<std::string, size_t> m_byAddress;

@@ -264,6 +264,32 @@ TEST_F(LimitedConnections, AKeptAliveConnectionMayRestBetweenRequests)
     EXPECT_EQ(2, Occurrences(phone.Received(0), " 200 OK\r\n")) << phone.Received(0);
 }
 
+// A handler may hold the server's thread for longer than the grace (a remote's request waits for the
+// lesson window): that time is the server's, not the phones'. Phones that connected and sent their requests
+// at once while it was held are answered, whichever of the waiting sockets the server took in first.
+TEST_F(LimitedConnections, RequestsSentAtOnceAreAnsweredAfterTheServerWasHeldBeyondTheGrace)
+{
+    ConnectionLimits limits;
+    limits.requestGraceSeconds = 1;
+    StartWith(limits);
+    // The server takes ready sockets in no fixed order; over a few rounds it takes the phones in before
+    // the long hold in some of them.
+    for (int round = 0; round < 4; ++round) {
+        Crowd holders(Port(), 2);
+        Sleep(100); // both taken in while the server is free
+        holders.Send(0, "GET /hold?ms=400 HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+        Sleep(100); // the server is held
+        // The phones and the long hold wait for the server together.
+        Crowd phones(Port(), 8);
+        phones.SendToEach("GET /pulse?round=" + std::to_string(round) +
+                          " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+        holders.Send(1, "GET /hold?ms=1500 HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+        for (int wait = 0; wait < 250 && phones.OpenCount() > 0; ++wait)
+            Sleep(20);
+        EXPECT_EQ(8, Occurrences(phones.Received(), " 200 OK\r\n")) << "round " << round;
+    }
+}
+
 // A photo over a slow network takes longer than the grace; it is kept as long as it keeps the minimum
 // rate.
 TEST_F(LimitedConnections, ABodyKeepingTheMinimumRateMayTakeLongerThanTheGrace)

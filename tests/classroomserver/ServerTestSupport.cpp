@@ -5,6 +5,7 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
@@ -179,6 +180,8 @@ bool RecordingGet(const std::string& path, QueryMap& query, std::string& reply, 
         return false;
     if (path == "block")
         WaitForSingleObject(BlockedGetEvent(), 20000);
+    if (path == "hold")
+        Sleep(std::min<DWORD>(static_cast<DWORD>(std::strtoul(query["ms"].c_str(), nullptr, 10)), 20000));
     Recorder& recorder = Recorded();
     Utils::ScopedLock hold(recorder.lock);
     recorder.getPath = path;

@@ -72,7 +72,8 @@ Recorder& Recorded();
 // How many POSTs the recording callback has seen.
 int RecordedPosts();
 
-// GET: the path "refuse" is refused; "block" waits until ReleaseBlockedGet (at most 20 s); every other
+// GET: the path "refuse" is refused; "block" waits until ReleaseBlockedGet (at most 20 s); "hold" holds
+// the server's thread for the query's "ms" (at most 20 s), as a handler waiting on the UI thread does; every other
 // path is answered with "path?k=v&k=v" of what arrived (keys in map order).
 bool RecordingGet(const std::string& path, QueryMap& query, std::string& reply, void* user);
 // POST: records key and parts and answers "posted:" + key.
