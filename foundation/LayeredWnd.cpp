@@ -96,6 +96,11 @@ LRESULT CLayeredWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MOUSELEAVE:
         OnMouseLeave();
         break;
+    // Sent before the window shows.
+    case WM_SHOWWINDOW:
+        if (wParam && m_screenBehind && m_backBuffer)
+            ShowBackBuffer();
+        break;
     default:
         break;
     }
@@ -181,6 +186,18 @@ BOOL CLayeredWnd::RedrawRect(const RECT& area, HDC source)
 
 BOOL CLayeredWnd::UpdateFromBackBuffer()
 {
+    // Under Wine an update costs about as much as the drawing, and a window is often drawn several times
+    // before it first shows: a hidden window's buffer reaches the screen once, as it is shown.
+    if (!::IsWindowVisible(m_wnd)) {
+        m_screenBehind = true;
+        return TRUE;
+    }
+    return ShowBackBuffer();
+}
+
+BOOL CLayeredWnd::ShowBackBuffer()
+{
+    m_screenBehind = false;
     Win32xx::CClientDC screen(nullptr);
     const RECT wndRect = GetWindowRect();
     POINT position = {wndRect.left, wndRect.top};

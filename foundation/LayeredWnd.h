@@ -32,7 +32,7 @@ public:
 
     virtual void SetAlpha(BYTE alpha);
     // Full redraw, hidden or not, so that the window shows its current content whenever it is shown again;
-    // returns the system call's result.
+    // returns the system call's result (true for a hidden window, which hands its buffer over as it shows).
     virtual BOOL Redraw();
     // Copies `area` of `source` into the back buffer at the same place and updates the window (mode 0
     // only; a full redraw first when there is no back buffer yet).
@@ -63,7 +63,8 @@ public:
     void SetColorKey(COLORREF colorKey, int useColorKey);
 
 protected:
-    // UpdateLayeredWindow with the whole back buffer at the window's place.
+    // UpdateLayeredWindow with the whole back buffer at the window's place; for a hidden window, once it
+    // is shown.
     BOOL UpdateFromBackBuffer();
 
     RECT m_wndRect;
@@ -77,6 +78,12 @@ protected:
     int m_tracking;
     std::shared_ptr<MemDC> m_backBuffer;
     BLENDFUNCTION m_blend;
+
+private:
+    BOOL ShowBackBuffer();
+
+    // The back buffer changed while the window was hidden.
+    bool m_screenBehind = false;
 };
 
 } // namespace Utils

@@ -163,6 +163,45 @@ TEST_F(LayeredWndTest, AHiddenWindowKeepsItsBackBufferCurrentForWhenItShowsAgain
     EXPECT_EQ(Rgb(pixels[15 * 200 + 165]), 0x0000FFu);
 }
 
+// What the screen shows at (x, y) of the window's client area once it settles, waited for up to a bound:
+// the X server shows a window's pixels a moment after they are handed over.
+COLORREF SettledScreenPixel(const Utils::CLayeredWnd& wnd, int x, int y, COLORREF expected)
+{
+    const RECT placed = wnd.GetWindowRect();
+    COLORREF shown = CLR_INVALID;
+    for (int wait = 0; wait < 100; ++wait) {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            ::DispatchMessageW(&msg);
+        HDC screen = ::GetDC(nullptr);
+        shown = ::GetPixel(screen, placed.left + x, placed.top + y);
+        ::ReleaseDC(nullptr, screen);
+        if (shown == expected)
+            break;
+        ::Sleep(20);
+    }
+    return shown;
+}
+
+// A hidden window's drawings reach the screen as it shows: the last of them, whole and partial alike.
+TEST_F(LayeredWndTest, AWindowDrawnWhileHiddenShowsItsLastDrawingWhenShown)
+{
+    TwoToneWnd wnd(false);
+    ASSERT_NE(wnd.Create(), nullptr);
+    ASSERT_TRUE(wnd.Redraw());
+    DrawingTest::Surface green(200, 150, 0xFF00FF00);
+    ASSERT_TRUE(wnd.RedrawRect(RECT{160, 10, 170, 20}, green.Dc()));
+    wnd.ShowWindow(SW_SHOWNOACTIVATE);
+    EXPECT_EQ(RGB(0, 255, 0), SettledScreenPixel(wnd, 165, 15, RGB(0, 255, 0)));
+    EXPECT_EQ(RGB(0, 0, 255), SettledScreenPixel(wnd, 175, 15, RGB(0, 0, 255)));
+
+    // Hidden again and drawn whole: the green is gone when it shows.
+    wnd.ShowWindow(SW_HIDE);
+    ASSERT_TRUE(wnd.Redraw());
+    wnd.ShowWindow(SW_SHOWNOACTIVATE);
+    EXPECT_EQ(RGB(0, 0, 255), SettledScreenPixel(wnd, 165, 15, RGB(0, 0, 255)));
+}
+
 TEST_F(LayeredWndTest, APartialUpdateCopiesOnlyItsAreaIntoTheBackBuffer)
 {
     TwoToneWnd wnd;
