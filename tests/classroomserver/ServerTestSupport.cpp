@@ -1,5 +1,6 @@
 #include "tests/classroomserver/ServerTestSupport.h"
 #include "tests/support/LoopbackSocket.h"
+#include "tests/support/TimerRounds.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -253,10 +254,13 @@ bool RunOffUiThread(const std::function<void()>& fn, DWORD timeoutMs)
         const ULONGLONG now = GetTickCount64();
         const DWORD wait = now >= deadline ? 100 : static_cast<DWORD>(deadline - now);
         const DWORD woke = MsgWaitForMultipleObjects(1, &done, FALSE, wait, QS_ALLINPUT);
+        TestSupport::TimerRounds rounds;
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message != WM_QUIT)
                 DispatchMessageW(&msg);
+            if (rounds.CameRound(msg))
+                break;
         }
         if (woke == WAIT_OBJECT_0) {
             ended = GetTickCount64() <= deadline;

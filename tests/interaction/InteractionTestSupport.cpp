@@ -1,5 +1,7 @@
 #include "InteractionTestSupport.h"
 
+#include "tests/support/TimerRounds.h"
+
 #include <ole2.h>
 
 #include <mutex>
@@ -8,10 +10,13 @@ namespace InteractionTest {
 
 void PumpMessages(int maxMessages)
 {
+    TestSupport::TimerRounds rounds;
     MSG msg;
     for (int i = 0; i < maxMessages && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
+        if (rounds.CameRound(msg))
+            break;
     }
 }
 

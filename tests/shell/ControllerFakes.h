@@ -8,6 +8,7 @@
 #include "shell/DownloadDlg.h"
 #include "shell/LoginDlg.h"
 #include "shell/MainWnd.h"
+#include "tests/support/TimerRounds.h"
 
 #include <windows.h>
 
@@ -398,10 +399,13 @@ template<typename Done> bool PumpFor(Done done, DWORD timeoutMs)
 {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (;;) {
+        TestSupport::TimerRounds rounds;
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message != WM_QUIT)
                 DispatchMessageW(&msg);
+            if (rounds.CameRound(msg))
+                break;
         }
         if (done())
             return true;
