@@ -12,8 +12,7 @@
 namespace {
 
 // How late a passed deadline is noticed; each sweep walks every open connection.
-const ULONGLONG kSweepIntervalMs = 250;
-const timeval kSweepInterval = {0, static_cast<long>(kSweepIntervalMs * 1000)};
+const timeval kSweepInterval = {0, 250 * 1000};
 
 } // namespace
 
@@ -211,27 +210,26 @@ void CConnectionGuard::Sweep()
     }
 
     const ULONGLONG now = GetTickCount64();
-    // A handler may hold the loop (a remote's request waits for the lesson window) while requests that
-    // came at once wait unread in their sockets: that time is the server's, so every clock skips it.
-    const ULONGLONG sinceLastSweep = m_lastSweep != 0 ? now - m_lastSweep : 0;
-    const ULONGLONG held = sinceLastSweep > kSweepIntervalMs ? sinceLastSweep - kSweepIntervalMs : 0;
-    m_lastSweep = now;
     const ULONGLONG graceMs = static_cast<ULONGLONG>(m_limits.requestGraceSeconds) * 1000;
     const ULONGLONG bytesPerSecond = static_cast<ULONGLONG>(m_limits.minBytesPerSecond);
     std::vector<evhttp_connection*> closing;
     for (auto& entry : m_connections) {
-        Connection& record = *entry.second;
+        const Connection& record = *entry.second;
         if (record.connection == nullptr)
             continue;
-        if (record.requestStart != 0)
-            record.requestStart = std::min(record.requestStart + held, now);
         const bool late = record.requestStart != 0 &&
             now - record.requestStart > graceMs + static_cast<ULONGLONG>(record.requestBytes) * 1000 / bytesPerSecond;
-        if (record.closeNow || late)
+        if (record.closeNow || (late && !HasUnreadBytes(record)))
             closing.push_back(record.connection);
     }
     for (evhttp_connection* connection : closing)
         evhttp_connection_free(connection);
+}
+
+bool CConnectionGuard::HasUnreadBytes(const Connection& record)
+{
+    u_long waiting = 0;
+    return ioctlsocket(bufferevent_getfd(record.buffer), FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
 void CConnectionGuard::Forget(Connection& record)

@@ -47,6 +47,10 @@ private:
     void MarkActive(Connection& record);
     void AddBytes(Connection& record, size_t count);
     void Sweep();
+    // Bytes have come that the loop has not read yet: a handler held it (a remote's request waiting for
+    // the lesson window) while a request came in, whose time is not the client's. Such a connection is
+    // read before it is judged late; a client that trickles has its bytes read as they come.
+    static bool HasUnreadBytes(const Connection& record);
     void Forget(Connection& record);
 
     ConnectionLimits m_limits;
@@ -55,8 +59,6 @@ private:
     size_t m_unfinishedBytes = 0;
     // Counts every activity of every connection, so that the order of their last ones is exact.
     uint64_t m_activity = 0;
-    // When the last sweep ran; 0 before the first.
-    uint64_t m_lastSweep = 0;
     std::unordered_map<bufferevent*, std::unique_ptr<Connection>> m_connections;
     // Adopted connections by source address.
     std::unordered_map<std::string, size_t> m_byAddress;
