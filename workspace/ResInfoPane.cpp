@@ -220,17 +220,28 @@ void CResInfoPane::UpdateXtCheckbox()
 {
     if (!m_check.IsWindow() || !m_res)
         return;
-    const RECT client = GetClientRect();
-    const SIZE size = ResPaneStyle::Get().checkBoxSize;
-    if (ShowsAddCheckbox())
-        m_checkBox = Box(kCheckBoxX, (client.bottom - size.cy) / 2, size.cx, size.cy);
-    else
-        m_checkBox = {};
-    m_check.MoveWindow(m_checkBox, TRUE);
+    // Every resize of a row lays it out again: only what changed is asked of the box, since each call on
+    // a skinned check box redraws it.
+    const bool shown = ShowsAddCheckbox();
+    RECT box = {};
+    if (shown) {
+        const RECT client = GetClientRect();
+        const SIZE size = ResPaneStyle::Get().checkBoxSize;
+        box = Box(kCheckBoxX, (client.bottom - size.cy) / 2, size.cx, size.cy);
+        if (!::EqualRect(&box, &m_checkBox))
+            m_check.MoveWindow(box, TRUE);
+    }
+    m_checkBox = box;
     const bool inGroup = m_host.IsInXtGroup(m_courseTitle, m_categoryName, *m_res);
-    m_check.SetCheck(inGroup ? BST_CHECKED : BST_UNCHECKED);
-    m_check.EnableWindow(!inGroup);
+    const int check = inGroup ? BST_CHECKED : BST_UNCHECKED;
+    if (m_check.GetCheck() != check)
+        m_check.SetCheck(check);
+    if ((m_check.IsWindowEnabled() != FALSE) == inGroup)
+        m_check.EnableWindow(!inGroup);
     m_res->inGroup = inGroup;
+    // Shown last: the skinned box's check change turns its drawing off and on again, which shows it.
+    if (shown != ((m_check.GetStyle() & WS_VISIBLE) != 0))
+        m_check.ShowWindow(shown ? SW_SHOW : SW_HIDE);
 }
 
 bool CResInfoPane::RestoreXtRow()
