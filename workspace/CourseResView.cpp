@@ -47,7 +47,9 @@ CResInfoPane* CResInfoCat::AddRow(ResRowHost& host, HWND parent, const CourseRes
     row->SetResource(res);
     row->SetCourseTitle(m_courseTitle);
     row->SetCategoryName(m_name);
-    CreateChildPanel(*row, parent, kFirstSlot);
+    // Left at its template's size until the layout that follows places it: a first placement would lay
+    // the row out once more for nothing.
+    row->DoModeless(parent);
     m_rows.push_back(row);
     return row.get();
 }
