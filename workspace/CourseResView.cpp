@@ -47,7 +47,9 @@ CResInfoPane* CResInfoCat::AddRow(ResRowHost& host, HWND parent, const CourseRes
     row->SetResource(res);
     row->SetCourseTitle(m_courseTitle);
     row->SetCategoryName(m_name);
-    CreateChildPanel(*row, parent, kFirstSlot);
+    // Left at its template's size until the layout that follows places it: a first placement would lay
+    // the row out once more for nothing.
+    row->DoModeless(parent);
     m_rows.push_back(row);
     return row.get();
 }
@@ -364,10 +366,14 @@ void CCourseResPanel::ResumeRedraw()
 {
     if (m_redrawPauses == 0 || --m_redrawPauses > 0)
         return;
+    // Laid out while the view's drawing is still off: rows moved in a view that draws nothing are not
+    // each redrawn and exposed; the redraw below paints them all once.
+    RelayoutScrollPanel(*this, m_view);
     if (m_viewFrozen && m_view.IsWindow())
         m_view.SendMessage(WM_SETREDRAW, TRUE, 0);
     m_viewFrozen = false;
-    Relayout();
+    if (IsWindow())
+        ::RedrawWindow(GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 BOOL CCourseResPanel::DrawBackground(Win32xx::CDC* dc, const RECT* client)

@@ -31,8 +31,10 @@ constexpr int kTitleRightMargin = 34;
 constexpr int kGap = 4;
 constexpr int kCheckBoxX = 10;
 
-// The tooltip window of every row, made with the first row and kept until the process ends.
-SkinLib::CToolTips& RowTips()
+} // namespace
+
+// The tooltip window of every row, made with the first row's tools and kept until the process ends.
+SkinLib::CToolTips& CResInfoPane::RowTips()
 {
     static SkinLib::CToolTips tips;
     if (!tips.IsWindow()) {
@@ -41,6 +43,8 @@ SkinLib::CToolTips& RowTips()
     }
     return tips;
 }
+
+namespace {
 
 RECT Box(int left, int top, int width, int height)
 {
@@ -142,22 +146,25 @@ void CResInfoPane::SetResource(const CourseResPtr& res)
 BOOL CResInfoPane::OnInitDialog()
 {
     m_check.AttachDlgItem(kAddToGroupCheckId, GetHwnd());
-    AddTools();
     return SkinLib::CPanel::OnInitDialog();
 }
 
 void CResInfoPane::AddTools()
 {
     SkinLib::CToolTips& tips = RowTips();
-    if (!tips.IsWindow())
+    if (m_toolsAdded || !tips.IsWindow())
         return;
     tips.AddTool(m_check.GetHwnd(), kCheckTip);
     tips.AddTool(GetHwnd(), m_text.c_str());
+    m_toolsAdded = true;
 }
 
 void CResInfoPane::RemoveTools()
 {
+    if (!m_toolsAdded)
+        return;
     SkinLib::CToolTips& tips = RowTips();
+    m_toolsAdded = false;
     if (!tips.IsWindow())
         return;
     tips.DelTool(m_check.GetHwnd());
@@ -220,17 +227,28 @@ void CResInfoPane::UpdateXtCheckbox()
 {
     if (!m_check.IsWindow() || !m_res)
         return;
-    const RECT client = GetClientRect();
-    const SIZE size = ResPaneStyle::Get().checkBoxSize;
-    if (ShowsAddCheckbox())
-        m_checkBox = Box(kCheckBoxX, (client.bottom - size.cy) / 2, size.cx, size.cy);
-    else
-        m_checkBox = {};
-    m_check.MoveWindow(m_checkBox, TRUE);
+    // Every resize of a row lays it out again: only what changed is asked of the box, since each call on
+    // a skinned check box redraws it.
+    const bool shown = ShowsAddCheckbox();
+    RECT box = {};
+    if (shown) {
+        const RECT client = GetClientRect();
+        const SIZE size = ResPaneStyle::Get().checkBoxSize;
+        box = Box(kCheckBoxX, (client.bottom - size.cy) / 2, size.cx, size.cy);
+        if (!::EqualRect(&box, &m_checkBox))
+            m_check.MoveWindow(box, TRUE);
+    }
+    m_checkBox = box;
     const bool inGroup = m_host.IsInXtGroup(m_courseTitle, m_categoryName, *m_res);
-    m_check.SetCheck(inGroup ? BST_CHECKED : BST_UNCHECKED);
-    m_check.EnableWindow(!inGroup);
+    const int check = inGroup ? BST_CHECKED : BST_UNCHECKED;
+    if (m_check.GetCheck() != check)
+        m_check.SetCheck(check);
+    if ((m_check.IsWindowEnabled() != FALSE) == inGroup)
+        m_check.EnableWindow(!inGroup);
     m_res->inGroup = inGroup;
+    // Shown last: the skinned box's check change turns its drawing off and on again, which shows it.
+    if (shown != ((m_check.GetStyle() & WS_VISIBLE) != 0))
+        m_check.ShowWindow(shown ? SW_SHOW : SW_HIDE);
 }
 
 bool CResInfoPane::RestoreXtRow()
@@ -445,6 +463,9 @@ INT_PTR CResInfoPane::DialogProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnContextMenu();
         return TRUE;
     case WM_SETCURSOR:
+        // The cursor reached the row or its check box (whose default handling asks the row first): the
+        // tools are added before the mouse's move, which the tooltip then sees.
+        AddTools();
         if (reinterpret_cast<HWND>(wParam) == GetHwnd() && OnSetCursor()) {
             ::SetWindowLongPtrW(GetHwnd(), DWLP_MSGRESULT, TRUE);
             return TRUE;

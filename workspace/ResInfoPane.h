@@ -21,6 +21,9 @@
 #include <string>
 
 class CScCacheThread;
+namespace SkinLib {
+class CToolTips;
+}
 
 // What a row asks of the lesson window whose resources it shows.
 class ResRowHost {
@@ -113,6 +116,8 @@ public:
     bool RestoreXtRow();
     bool IsCheckboxDisabled() const;
     bool IsClicked() const { return m_clicked; }
+    // The tooltip window of every row.
+    static SkinLib::CToolTips& RowTips();
 
     // The boxes as the last layout placed them, in row coordinates.
     const RECT& GetIconBox() const { return m_iconBox; }
@@ -151,6 +156,9 @@ private:
     void TogglePause();
     void RefreshState();
     void RefreshCacheState();
+    // The row's tools in the tooltip window all rows share are added when the cursor first reaches the
+    // row, not with each row made: a lesson of many rows would fill the tooltip's list for nothing, and
+    // each tool added or removed walks that list.
     void AddTools();
     void RemoveTools();
 
@@ -170,6 +178,7 @@ private:
     bool m_hover = false;
     bool m_clicked = false;
     bool m_pressed = false;
+    bool m_toolsAdded = false;
     RECT m_iconBox = {};
     RECT m_titleBox = {};
     RECT m_statusBox = {};

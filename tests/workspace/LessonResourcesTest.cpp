@@ -9,6 +9,7 @@
 #include "datastore/DbManager.h"
 #include "shell/LoadingDlg.h"
 #include "skin/ThemeManager.h"
+#include "skin/ToolTips.h"
 #include "tests/datastore/DataRootScope.h"
 #include "tests/datastore/StoreFixture.h"
 #include "tests/foundation/DrawingTestSupport.h"
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -131,6 +134,20 @@ std::vector<std::wstring> RowTitles(const CCourseResView& view)
     std::vector<std::wstring> titles;
     view.ForEachRow([&](CResInfoPane& row) { titles.push_back(row.GetResource()->title.c_str()); });
     return titles;
+}
+
+// The text of the tool in the tooltip window, empty when it has no such tool.
+std::wstring ToolTipText(HWND toolTip, HWND tool)
+{
+    wchar_t text[120] = {};
+    TOOLINFOW info = {};
+    info.cbSize = TTTOOLINFOW_V2_SIZE;
+    info.uFlags = TTF_IDISHWND;
+    info.hwnd = GetParent(tool);
+    info.uId = reinterpret_cast<UINT_PTR>(tool);
+    info.lpszText = text;
+    SendMessageW(toolTip, TTM_GETTEXTW, 120, reinterpret_cast<LPARAM>(&info));
+    return text;
 }
 
 class LessonResourcesTest : public StoreTesting::StoreTest {
@@ -319,6 +336,33 @@ TEST_F(LessonResourcesTest, GroupsCollapseOnlyWhenThereAreSeveral)
     EXPECT_TRUE(IsWindowVisible(FindRow("x1")->GetHwnd()));
     // The lesson-resources category shows its header once expanded again.
     EXPECT_EQ(7 * h + 3 * h, view.GetHeight());
+}
+
+// A row's tooltips, its title's and its check box's, are there once the cursor reaches the row or the box,
+// and go with the row: destroyed rows leave no tool behind.
+TEST_F(LessonResourcesTest, ARowsTooltipsComeWithTheCursorAndGoWithTheRow)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const HWND tips = CResInfoPane::RowTips().GetHwnd();
+    ASSERT_NE(nullptr, tips);
+    const LRESULT toolsBefore = SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0);
+    for (const bool overBox : {false, true}) {
+        SCOPED_TRACE(overBox ? "the check box reached" : "the row reached");
+        Show(FourExercises(), Lesson("k1", "分数的意义"));
+        CResInfoPane& row = *FindRow("x1");
+        const HWND rowWnd = row.GetHwnd();
+        const HWND check = GetDlgItem(rowWnd, kAddToGroupCheckId);
+        const HWND reached = overBox ? check : rowWnd;
+        SendMessageW(reached, WM_SETCURSOR, reinterpret_cast<WPARAM>(reached), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_EQ(std::wstring(FormatResTitle(*row.GetResource()).c_str()), ToolTipText(tips, rowWnd));
+        EXPECT_EQ(L"添加到习题组", ToolTipText(tips, check));
+
+        m_dialog->ClearResources();
+        Pump(100);
+        EXPECT_EQ(L"", ToolTipText(tips, rowWnd));
+        EXPECT_EQ(L"", ToolTipText(tips, check));
+        EXPECT_EQ(toolsBefore, SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0));
+    }
 }
 
 TEST_F(LessonResourcesTest, OfflineCountsShowTheRateAndOpenQuestionCountsOnlyOnceAnswered)

@@ -17,6 +17,8 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,6 +187,79 @@ TEST_F(XtGroupTest, GroupModeShowsTheCheckBoxesWhoseClickAddsTheExerciseOnce)
     Pump(100);
     EXPECT_FALSE(m_dialog->IsXtGroupMode());
     EXPECT_FALSE(m_dialog->GetResourceSplitter()->IsGroupPaneShown());
+}
+
+// A row's check box is seen only where the exercise may join the group or is in it, at its box, ticked
+// and disabled as the group says; resizes lay every row out again and keep that. A box not seen is
+// hidden or of no size.
+TEST_F(XtGroupTest, CheckBoxesShowWhereOfferedAndKeepTheirStateThroughResizes)
+{
+    const char* const ids[] = {"x1", "x2", "x3", "x4"};
+    struct Box {
+        bool shown;
+        bool ticked;
+    };
+    const struct {
+        const char* why;
+        std::function<void()> act;
+        // The rows change width.
+        bool resized;
+        // x1 to x4; a ticked box is the group's and disabled.
+        Box boxes[4];
+    } steps[] = {
+        {"outside group mode", [] {}, false, {{false, false}, {false, false}, {false, false}, {false, false}}},
+        {"in group mode, an open question never joins",
+         [&] { ToggleGroupMode(); },
+         false,
+         {{true, false}, {true, false}, {true, false}, {false, false}}},
+        {"x1 ticked", [&] { Tick("x1"); }, false, {{true, true}, {true, false}, {true, false}, {false, false}}},
+        {"narrower",
+         [&] {
+             m_dialog->SetWindowPos(nullptr, 0, 0, 800, 600, SWP_NOZORDER | SWP_NOACTIVATE);
+             Pump(100);
+         },
+         true,
+         {{true, true}, {true, false}, {true, false}, {false, false}}},
+        {"wider again",
+         [&] {
+             m_dialog->SetWindowPos(nullptr, 0, 0, 1000, 700, SWP_NOZORDER | SWP_NOACTIVATE);
+             Pump(100);
+         },
+         true,
+         {{true, true}, {true, false}, {true, false}, {false, false}}},
+        {"group mode left, the group's exercise keeps its box",
+         [&] {
+             SendMessageW(Group().GetHeader().GetCloseButton().GetHwnd(), BM_CLICK, 0, 0);
+             Pump(100);
+         },
+         false,
+         {{true, true}, {false, false}, {false, false}, {false, false}}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.why);
+        const LONG width = FindRow("x1")->GetClientRect().right;
+        step.act();
+        if (step.resized) {
+            EXPECT_NE(width, FindRow("x1")->GetClientRect().right) << "the rows were laid out again";
+        }
+        for (size_t i = 0; i < std::size(ids); ++i) {
+            SCOPED_TRACE(ids[i]);
+            CResInfoPane& pane = *FindRow(ids[i]);
+            const HWND check = GetDlgItem(pane.GetHwnd(), kAddToGroupCheckId);
+            const Box& box = step.boxes[i];
+            RECT placed = {};
+            GetWindowRect(check, &placed);
+            MapWindowPoints(nullptr, pane.GetHwnd(), reinterpret_cast<POINT*>(&placed), 2);
+            EXPECT_EQ(box.shown, IsWindowVisible(check) && !IsRectEmpty(&placed));
+            EXPECT_EQ(box.ticked ? BST_CHECKED : BST_UNCHECKED, SendMessageW(check, BM_GETCHECK, 0, 0));
+            EXPECT_EQ(box.ticked, IsWindowEnabled(check) == FALSE);
+            if (!box.shown)
+                continue;
+            const RECT expected = pane.GetCheckboxBox();
+            EXPECT_FALSE(IsRectEmpty(&expected));
+            EXPECT_TRUE(EqualRect(&expected, &placed));
+        }
+    }
 }
 
 TEST_F(XtGroupTest, ButtonsFollowTheRowsAndTheGroupsTab)

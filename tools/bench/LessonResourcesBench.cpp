@@ -5,6 +5,10 @@
 // first size: a cost that grows faster than the rows does is a fault.
 //
 // Usage: lesson_resources_bench              prints the figures
+//        lesson_resources_bench phases       prints where a lesson's showing goes, per row at each size: the
+//                                            rows made, laid out, laid out again unchanged, painted and
+//                                            destroyed, against the plain dialogs made, placed and shown,
+//                                            painted and destroyed
 //        lesson_resources_bench show <s>     shows the lesson window at 1280 x 800 with a lesson whose rows
 //                                            download, are done or failed, carry answer rates, and a group
 //                                            of three exercises, for <s> seconds (at most 60)
@@ -37,6 +41,8 @@
 namespace {
 
 const int kRuns = 5;
+// The phases are timed over fewer runs: they are read for where the time goes, not as the figures.
+const int kPhaseRuns = 3;
 const int kResources = 120;
 // The lesson sizes shown, the first the lesson of the download reports.
 const int kShownSizes[] = {kResources, 480, 1000};
@@ -250,6 +256,112 @@ int RunFigures()
     return 0;
 }
 
+// One row as the lesson window added it, to be added again phase by phase.
+struct AddedRow {
+    Win32xx::CString courseTitle;
+    Win32xx::CString categoryName;
+    CourseResPtr res;
+    bool showHeader;
+};
+
+// The medians of each phase's samples, in milliseconds per row.
+struct PhaseSamples {
+    std::vector<std::vector<double>> samples;
+
+    void Add(const std::vector<double>& phases)
+    {
+        samples.resize(phases.size());
+        for (size_t i = 0; i < phases.size(); ++i)
+            samples[i].push_back(phases[i]);
+    }
+    double PerRow(size_t phase, int rows) const { return Bench::Median(samples[phase]) / rows; }
+};
+
+int RunPhases()
+{
+    CCourseDlg dialog;
+    if (dialog.DoModeless(nullptr) == nullptr) {
+        std::printf("lesson_resources_bench: the lesson window could not be made\n");
+        return 1;
+    }
+    dialog.SetWindowPos(nullptr, 0, 0, 1280, 800, SWP_NOZORDER);
+    dialog.ShowWindow(SW_SHOWNORMAL);
+    Pump();
+    const auto lesson = Lesson("k1", "一元二次方程");
+    const HWND host = CreatePlainHost();
+    CCourseResPanel& panel = dialog.GetResourceSplitter()->GetResPanel();
+    CCourseResView& view = panel.GetView();
+    for (const int size : kShownSizes) {
+        // The rows the lesson window makes for the lesson, added again as ShowCourse adds them.
+        dialog.ShowCourse(Lecture("k1", size), lesson);
+        std::vector<AddedRow> added;
+        for (const auto& group : view.GetGroups()) {
+            for (const auto& category : group->GetCategories()) {
+                for (const auto& row : category->GetRows())
+                    added.push_back(
+                        {group->GetTitle(), category->GetName(), row->GetResource(), category->ShowsHeader()});
+            }
+        }
+        dialog.ClearResources();
+        Pump();
+        PhaseSamples rows, plain;
+        for (int run = 0; run < kPhaseRuns; ++run) {
+            Bench::Stopwatch phase;
+            panel.PauseRedraw();
+            for (const AddedRow& row : added)
+                view.AddResource(row.courseTitle, row.categoryName, row.res, row.showHeader);
+            const double made = phase.ElapsedMs();
+            phase.Restart();
+            panel.ResumeRedraw();
+            const double laidOut = phase.ElapsedMs();
+            phase.Restart();
+            dialog.UpdateWindow();
+            Pump();
+            const double painted = phase.ElapsedMs();
+            phase.Restart();
+            panel.Relayout();
+            const double laidOutAgain = phase.ElapsedMs();
+            dialog.UpdateWindow();
+            Pump();
+            phase.Restart();
+            panel.ClearGroups();
+            dialog.UpdateWindow();
+            Pump();
+            const double destroyed = phase.ElapsedMs();
+            rows.Add({made, laidOut, laidOutAgain, painted, destroyed});
+
+            phase.Restart();
+            std::vector<HWND> dialogs;
+            for (int i = 0; i < size; ++i)
+                dialogs.push_back(::CreateDialogParamW(
+                    ::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kResInfoPaneTemplate), host, PlainDialogProc, 0));
+            const double plainMade = phase.ElapsedMs();
+            phase.Restart();
+            for (int i = 0; i < size; ++i) {
+                ::MoveWindow(dialogs[i], 0, i * 30, 1000, 30, TRUE);
+                ::ShowWindow(dialogs[i], SW_SHOW);
+            }
+            const double placed = phase.ElapsedMs();
+            phase.Restart();
+            ::UpdateWindow(host);
+            Pump();
+            const double plainPainted = phase.ElapsedMs();
+            phase.Restart();
+            for (HWND row : dialogs)
+                ::DestroyWindow(row);
+            Pump();
+            plain.Add({plainMade, placed, plainPainted, phase.ElapsedMs()});
+        }
+        std::printf("%d rows, ms per row (median of %d): made %.2f, laid out %.2f, laid out again %.2f, painted %.2f, "
+                    "destroyed %.2f; plain dialogs: made %.2f, placed and shown %.2f, painted %.2f, destroyed %.2f\n",
+                    size, kPhaseRuns, rows.PerRow(0, size), rows.PerRow(1, size), rows.PerRow(2, size),
+                    rows.PerRow(3, size), rows.PerRow(4, size), plain.PerRow(0, size), plain.PerRow(1, size),
+                    plain.PerRow(2, size), plain.PerRow(3, size));
+    }
+    ::DestroyWindow(host);
+    return 0;
+}
+
 CResInfoPane* FindRow(CCourseDlg& dialog, const std::string& zyid)
 {
     CResInfoPane* found = nullptr;
@@ -315,5 +427,7 @@ int main(int argc, char** argv)
         const DWORD seconds = argc >= 3 ? static_cast<DWORD>(std::atoi(argv[2])) : 10;
         return RunShow(std::min(seconds, kLongestShowSeconds));
     }
+    if (argc >= 2 && std::strcmp(argv[1], "phases") == 0)
+        return RunPhases();
     return RunFigures();
 }
