@@ -200,23 +200,6 @@ protected:
         return E2E::AskUntilTaken(target, timeoutMs);
     }
 
-    // The check boxes of the lesson window's resource rows, top to bottom.
-    static std::vector<HWND> RowCheckBoxes(HWND lesson)
-    {
-        std::vector<HWND> boxes;
-        for (HWND control : WinDriver::Descendants(lesson)) {
-            if (GetDlgCtrlID(control) == kRowCheckBoxId && IsWindowVisible(control))
-                boxes.push_back(control);
-        }
-        std::sort(boxes.begin(), boxes.end(), [](HWND a, HWND b) {
-            RECT ra, rb;
-            GetWindowRect(a, &ra);
-            GetWindowRect(b, &rb);
-            return ra.top < rb.top;
-        });
-        return boxes;
-    }
-
     // Holds the windows as they are for a screenshot taken from outside, when OLVIX_E2E_HOLD is set.
     static void HoldForScreenshot()
     {
@@ -411,7 +394,7 @@ TEST_F(ClassroomServerTest, TheRemoteMovesTheLessonWindowToALessonOfAnotherDay)
     std::vector<HWND> rows;
     for (DWORD waited = 0; rows.size() < ids.size() && waited < kAnswerMs; waited += 200) {
         Sleep(200);
-        rows = RowCheckBoxes(lesson);
+        rows = E2E::ResourceRowsTopDown(lesson, kRowCheckBoxId);
     }
     ASSERT_EQ(ids.size(), rows.size()) << "one row per resource the remote was given";
     HoldForScreenshot();

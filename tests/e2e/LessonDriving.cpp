@@ -59,8 +59,9 @@ HWND DescendantById(HWND parent, int id)
 std::vector<HWND> ResourceRowsTopDown(HWND lesson, int checkBoxId)
 {
     std::vector<HWND> rows;
+    // A row holds the add-to-group box, shown only where the row offers it: the row is the box's parent.
     for (HWND control : WinDriver::Descendants(lesson))
-        if (GetDlgCtrlID(control) == checkBoxId && IsWindowVisible(control))
+        if (GetDlgCtrlID(control) == checkBoxId && IsWindowVisible(GetParent(control)))
             rows.push_back(GetParent(control));
     const auto top = [](HWND wnd) {
         RECT box = {};
