@@ -176,10 +176,10 @@ BOOL CLayeredWnd::RedrawRect(const RECT& area, HDC source)
         return 0;
     ::BitBlt(m_backBuffer->GetHDC(), area.left, area.top, area.right - area.left, area.bottom - area.top, source,
              area.left, area.top, SRCCOPY);
-    return UpdateFromBackBuffer();
+    return UpdateFromBackBuffer(&area);
 }
 
-BOOL CLayeredWnd::UpdateFromBackBuffer()
+BOOL CLayeredWnd::UpdateFromBackBuffer(const RECT* dirty)
 {
     Win32xx::CClientDC screen(nullptr);
     const RECT wndRect = GetWindowRect();
@@ -187,8 +187,28 @@ BOOL CLayeredWnd::UpdateFromBackBuffer()
     SIZE size = {wndRect.right - wndRect.left, wndRect.bottom - wndRect.top};
     POINT source = m_backBuffer->GetWindowOrgEx();
     m_blend.SourceConstantAlpha = m_alpha;
-    return ::UpdateLayeredWindow(m_wnd, screen, &position, &size, m_backBuffer->GetHDC(), &source,
-                                 m_useColorKey ? m_colorKey : 0, &m_blend, m_useColorKey ? ULW_COLORKEY : ULW_ALPHA);
+    UPDATELAYEREDWINDOWINFO info = {};
+    info.cbSize = sizeof(info);
+    info.hdcDst = screen;
+    info.pptDst = &position;
+    info.psize = &size;
+    info.hdcSrc = m_backBuffer->GetHDC();
+    info.pptSrc = &source;
+    info.crKey = m_useColorKey ? m_colorKey : 0;
+    info.pblend = &m_blend;
+    info.dwFlags = m_useColorKey ? ULW_COLORKEY : ULW_ALPHA;
+    // The dirty rectangle is in window coordinates, whose origin is the buffer's at `source`: only that
+    // rectangle is blended anew and sent to the display. A window whose size is not the buffer's takes the
+    // whole buffer: a surface of a new size keeps nothing of the old one.
+    const RECT& buffered = m_backBuffer->GetArea();
+    const bool bufferSized = buffered.right - buffered.left == size.cx && buffered.bottom - buffered.top == size.cy;
+    RECT changed;
+    if (dirty && bufferSized) {
+        changed = *dirty;
+        ::OffsetRect(&changed, -source.x, -source.y);
+        info.prcDirty = &changed;
+    }
+    return ::UpdateLayeredWindowIndirect(m_wnd, &info);
 }
 
 BOOL CLayeredWnd::MoveTo(const RECT& rect, BOOL redraw)
