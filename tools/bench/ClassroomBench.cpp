@@ -585,8 +585,8 @@ bool RunAnswering(Classroom& classroom, uint16_t port, int run, AnsweringLoad& l
             RunAnsweringPhones(port, run, load.phones, load.answers, load.pulses, lastReplyMs);
             ended = true;
         });
-        // Served as the program's loop does; the moment the last tile was drawn is noted (a tile is drawn
-        // when it is added).
+        // Served as the program's loop does; the moment the last tile was drawn is noted (the tiles of a
+        // frame are drawn together at its end).
         double tilesMs = 0;
         const ULONGLONG deadline = GetTickCount64() + kTilesLimitMs;
         while ((!ended || tilesMs == 0) && GetTickCount64() < deadline) {
@@ -595,7 +595,8 @@ bool RunAnswering(Classroom& classroom, uint16_t port, int run, AnsweringLoad& l
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 if (msg.message != WM_QUIT)
                     DispatchMessageW(&msg);
-                if (tilesMs == 0 && static_cast<int>(popup->GetTileStudents().size()) >= load.phones)
+                if (tilesMs == 0 && static_cast<int>(popup->GetTileStudents().size()) >= load.phones &&
+                    !popup->IsRepaintPending())
                     tilesMs = LoadNowMs();
             }
         }
