@@ -372,8 +372,9 @@ TEST_F(AnswerStatePopupTest, EachBurstOfAnswersRedrawsOnlyItsTilesAndTheCountAsA
         EXPECT_LE(1, clockDrawings) << burst.last;
         EXPECT_EQ(frame->m_drawnAreas.size(), static_cast<size_t>(tileDrawings + clockDrawings)) << burst.last;
     }
-    const WidgetTest::BackBufferSnapshot partial(*m_wnd);
+    // Held before the pixels are read: the clock may tick meanwhile.
     WidgetTest::HoldForScreenshot("answer-tiles-burst", *m_popup);
+    const WidgetTest::BackBufferSnapshot partial(*m_wnd);
 
     // A partial drawing draws in a buffer whose origin is its area's corner: a picture scaled into a tile
     // may round a channel one step apart from the full redraw's. Anything missing or stale is far apart.
