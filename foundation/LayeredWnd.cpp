@@ -99,7 +99,7 @@ LRESULT CLayeredWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
     // Sent before the window shows.
     case WM_SHOWWINDOW:
         if (wParam && m_screenBehind && m_backBuffer)
-            ShowBackBuffer();
+            ShowBackBuffer(nullptr);
         break;
     default:
         break;
@@ -181,10 +181,10 @@ BOOL CLayeredWnd::RedrawRect(const RECT& area, HDC source)
         return 0;
     ::BitBlt(m_backBuffer->GetHDC(), area.left, area.top, area.right - area.left, area.bottom - area.top, source,
              area.left, area.top, SRCCOPY);
-    return UpdateFromBackBuffer();
+    return UpdateFromBackBuffer(&area);
 }
 
-BOOL CLayeredWnd::UpdateFromBackBuffer()
+BOOL CLayeredWnd::UpdateFromBackBuffer(const RECT* dirty)
 {
     // Under Wine an update costs about as much as the drawing, and a window is often drawn several times
     // before it first shows: a hidden window's buffer reaches the screen once, as it is shown.
@@ -192,11 +192,14 @@ BOOL CLayeredWnd::UpdateFromBackBuffer()
         m_screenBehind = true;
         return TRUE;
     }
-    return ShowBackBuffer();
+    return ShowBackBuffer(dirty);
 }
 
-BOOL CLayeredWnd::ShowBackBuffer()
+BOOL CLayeredWnd::ShowBackBuffer(const RECT* dirty)
 {
+    // A screen behind the buffer (shown without WM_SHOWWINDOW) takes all of it.
+    if (m_screenBehind)
+        dirty = nullptr;
     m_screenBehind = false;
     Win32xx::CClientDC screen(nullptr);
     const RECT wndRect = GetWindowRect();
@@ -204,8 +207,28 @@ BOOL CLayeredWnd::ShowBackBuffer()
     SIZE size = {wndRect.right - wndRect.left, wndRect.bottom - wndRect.top};
     POINT source = m_backBuffer->GetWindowOrgEx();
     m_blend.SourceConstantAlpha = m_alpha;
-    return ::UpdateLayeredWindow(m_wnd, screen, &position, &size, m_backBuffer->GetHDC(), &source,
-                                 m_useColorKey ? m_colorKey : 0, &m_blend, m_useColorKey ? ULW_COLORKEY : ULW_ALPHA);
+    UPDATELAYEREDWINDOWINFO info = {};
+    info.cbSize = sizeof(info);
+    info.hdcDst = screen;
+    info.pptDst = &position;
+    info.psize = &size;
+    info.hdcSrc = m_backBuffer->GetHDC();
+    info.pptSrc = &source;
+    info.crKey = m_useColorKey ? m_colorKey : 0;
+    info.pblend = &m_blend;
+    info.dwFlags = m_useColorKey ? ULW_COLORKEY : ULW_ALPHA;
+    // The dirty rectangle is in window coordinates, whose origin is the buffer's at `source`: only that
+    // rectangle is blended anew and sent to the display. A window whose size is not the buffer's takes the
+    // whole buffer: a surface of a new size keeps nothing of the old one.
+    const RECT& buffered = m_backBuffer->GetArea();
+    const bool bufferSized = buffered.right - buffered.left == size.cx && buffered.bottom - buffered.top == size.cy;
+    RECT changed;
+    if (dirty && bufferSized) {
+        changed = *dirty;
+        ::OffsetRect(&changed, -source.x, -source.y);
+        info.prcDirty = &changed;
+    }
+    return ::UpdateLayeredWindowIndirect(m_wnd, &info);
 }
 
 BOOL CLayeredWnd::MoveTo(const RECT& rect, BOOL redraw)

@@ -34,8 +34,8 @@ public:
     // Full redraw, hidden or not, so that the window shows its current content whenever it is shown again;
     // returns the system call's result (true for a hidden window, which hands its buffer over as it shows).
     virtual BOOL Redraw();
-    // Copies `area` of `source` into the back buffer at the same place and updates the window (mode 0
-    // only; a full redraw first when there is no back buffer yet).
+    // Copies `area` of `source` into the back buffer at the same place and updates only that area of the
+    // window (mode 0 only; a full redraw first when there is no back buffer yet).
     virtual BOOL RedrawRect(const RECT& area, HDC source);
     // Stores `rect` (screen coordinates), moves the window there and redraws when asked.
     virtual BOOL MoveTo(const RECT& rect, BOOL redraw);
@@ -63,9 +63,10 @@ public:
     void SetColorKey(COLORREF colorKey, int useColorKey);
 
 protected:
-    // UpdateLayeredWindow with the whole back buffer at the window's place; for a hidden window, once it
-    // is shown.
-    BOOL UpdateFromBackBuffer();
+    // The back buffer handed to the window at the window's place; with `dirty` (back-buffer coordinates)
+    // only that rectangle of the window is blended anew and sent to the display, the rest keeps what the
+    // window showed. A hidden window hands its buffer over once, as it is shown.
+    BOOL UpdateFromBackBuffer(const RECT* dirty = nullptr);
 
     RECT m_wndRect;
     BYTE m_alpha;
@@ -80,7 +81,7 @@ protected:
     BLENDFUNCTION m_blend;
 
 private:
-    BOOL ShowBackBuffer();
+    BOOL ShowBackBuffer(const RECT* dirty);
 
     // The back buffer changed while the window was hidden.
     bool m_screenBehind = false;

@@ -700,12 +700,15 @@ void CAnswerStatePopup::AddTile(const StudentInfo& student)
             continue;
         if (group) {
             tile->m_counterValue = CountStoredGroupAnswers(student.uid);
-            QueueRepaint();
+            QueueRepaint(tile->GetRect());
         }
         return;
     }
-    if (CCommitPanel* clock = Clock())
-        clock->m_answered = std::min(clock->m_answered + 1, clock->m_total);
+    if (CCommitPanel* clock = Clock()) {
+        const int answered = std::min(clock->m_answered + 1, clock->m_total);
+        m_countChanged = m_countChanged || answered != clock->m_answered;
+        clock->m_answered = answered;
+    }
     auto* tile = new CStudentShow(this, group ? m_groupSize : 1);
     if (group)
         tile->m_counterValue = CountStoredGroupAnswers(student.uid);
@@ -725,22 +728,37 @@ void CAnswerStatePopup::AddTile(const StudentInfo& student)
     const int n = static_cast<int>(index);
     tile->SetRect(body.left + m_tileSize.cx * (n % m_columns), body.top + m_tileSize.cy * (n / m_columns),
                   m_tileSize.cx, m_tileSize.cy);
-    QueueRepaint();
+    QueueRepaint(tile->GetRect());
 }
 
-void CAnswerStatePopup::QueueRepaint()
+void CAnswerStatePopup::QueueRepaint(const RECT& changed)
 {
+    ::UnionRect(&m_changedTiles, &m_changedTiles, &changed);
     if (m_repaintTimerId != 0)
         return;
     CInteractWnd* host = GetInteractWnd();
     if (!host || !host->IsWindow()) {
-        if (m_visible)
-            Invalidate();
+        RepaintChanges();
         return;
     }
     m_repaintTimerId = Utils::WidgetIdCounter::Next();
     m_repaintHost = host->GetHwnd();
-    ::SetTimer(m_repaintHost, static_cast<UINT_PTR>(m_repaintTimerId), 0, nullptr);
+    ::SetTimer(m_repaintHost, static_cast<UINT_PTR>(m_repaintTimerId), kRepaintFrameMs, nullptr);
+}
+
+void CAnswerStatePopup::RepaintChanges()
+{
+    const RECT tiles = m_changedTiles;
+    const bool count = m_countChanged;
+    m_changedTiles = RECT{0, 0, 0, 0};
+    m_countChanged = false;
+    // The tiles lie in the popup and the clock beside the start button: two small areas, not the large one
+    // that holds both.
+    if (m_visible && !::IsRectEmpty(&tiles))
+        InvalidateArea(tiles);
+    CCommitPanel* clock = Clock();
+    if (count && clock && clock->m_visible)
+        clock->Invalidate();
 }
 
 bool CAnswerStatePopup::OnTimer(UINT_PTR id)
@@ -749,7 +767,6 @@ bool CAnswerStatePopup::OnTimer(UINT_PTR id)
         return CPopupDlg::OnTimer(id);
     ::KillTimer(m_repaintHost, id);
     m_repaintTimerId = 0;
-    if (m_visible)
-        Invalidate();
+    RepaintChanges();
     return true;
 }

@@ -32,6 +32,8 @@ public:
     // (a poll gives up its request at once, then sends its end command with a limit of its own).
     static constexpr DWORD kStopBlinkMs = 500;
     static constexpr DWORD kStopWaitLimitMs = 15000;
+    // The tiles that came within one frame of the display are drawn together.
+    static constexpr UINT kRepaintFrameMs = 16;
     static const wchar_t kStoppingText[];
     // After the client's last error, when the service refused to start the phones' answering.
     static const wchar_t kPhonePollRefusedText[];
@@ -78,6 +80,8 @@ public:
     // Any thread: the students of the tiles, in tile order.
     std::vector<StudentInfo> GetTileStudents() const;
     bool IsRunning() const { return m_running != 0; }
+    // UI thread: tiles added (or changed) since the last repaint wait for the end of their frame.
+    bool IsRepaintPending() const { return m_repaintTimerId != 0; }
     std::vector<CStudentShow*> GetTiles() const;
     const XTInfo& GetExercise() const { return m_exercise; }
     // Any thread: the group window's exercises; null for a single exercise.
@@ -88,10 +92,14 @@ private:
     void Bind();
     void ResetTiles();
     CCommitPanel* Clock() const;
-    // A class answers in a burst. Each answer's tile takes its place at once, but the popup is drawn
-    // once the UI thread's queue is empty (a timer's message comes only then): one repaint for the whole
-    // burst, instead of one per answer keeping the teacher's next command waiting behind them all.
-    void QueueRepaint();
+    // A class answers in a burst. Each answer's tile takes its place at once, but only the area of the
+    // tiles that changed within a frame (kRepaintFrameMs) is drawn, with the clock's count, at the frame's
+    // end and once the UI thread's queue is empty (a timer's message comes only then): one small repaint
+    // per frame, instead of the popup's and the whole overlay's per answer keeping the teacher's next
+    // command, and the last tiles, waiting behind them all.
+    void QueueRepaint(const RECT& changed);
+    // Draws what QueueRepaint gathered.
+    void RepaintChanges();
     bool InGroupFrame() const;
     // Stores a record built from the run's keys, when the run is on; then tells the UI thread.
     bool SaveRunAnswer(AnswerInfo& answer);
@@ -138,6 +146,9 @@ private:
     // The pending QueueRepaint's timer, on the host window; 0 when none is pending.
     int m_repaintTimerId = 0;
     HWND m_repaintHost = nullptr;
+    // What the pending repaint draws: the tiles' area (empty when none) and whether the count changed.
+    RECT m_changedTiles = {0, 0, 0, 0};
+    bool m_countChanged = false;
     std::atomic<int> m_running{0};
     // Answers saved in this run, the polls' included; under the run lock. The run is recorded when there
     // is one, whether or not its tiles were shown yet.

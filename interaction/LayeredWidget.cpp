@@ -86,14 +86,19 @@ void CLayeredWidget::OnHostRestored()
 
 void CLayeredWidget::Invalidate()
 {
+    InvalidateArea(GetRect());
+}
+
+void CLayeredWidget::InvalidateArea(const RECT& changed)
+{
     CLayeredWidget* root = GetRoot();
     if (!root)
         return;
     CInteractWnd* host = root->GetHost();
     RECT area;
-    if (!Intersect(GetRect(), root->GetRect(), area))
+    if (!Intersect(changed, root->GetRect(), area))
         return;
-    // Only the widget's rectangle reaches the window, so the buffer covers only that rectangle (its
+    // Only that rectangle reaches the window, so the buffer covers only that rectangle (its
     // window origin is the rectangle's corner: the tree draws in client coordinates all the same).
     Win32xx::CClientDC screen(nullptr);
     Utils::MemDC buffer;

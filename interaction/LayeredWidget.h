@@ -85,6 +85,9 @@ public:
     CInteractWnd* GetInteractWnd() const;
     // Draws this widget and its subtree; `clip` decides which widgets draw.
     void Render(HDC target, const RECT& clip);
+    // Renders the whole tree under `area` (client coordinates) and hands only that rectangle to the
+    // host: whatever changed within it shows, drawn under and over by the widgets that cover it.
+    void InvalidateArea(const RECT& area);
     void SaveChildEnabled(std::map<int, int>& enabled) const;
     void RestoreChildEnabled(const std::map<int, int>& enabled);
     void CollectVisibleChildIds(std::vector<int>& ids) const;

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,12 +29,13 @@
 
 namespace {
 
-// Class 7001 of three students, offline, over a store of the test's own.
+// Class 7001 of students s1, s2 and so on (three unless told), offline, over a store of the test's own.
 class FakeContext : public AnswerContext {
 public:
-    explicit FakeContext(CDbManager* store) : m_store(store)
+    explicit FakeContext(CDbManager* store, int classSize = 3) : m_store(store)
     {
-        for (const char* uid : {"s1", "s2", "s3"}) {
+        for (int i = 1; i <= classSize; ++i) {
+            const std::string uid = "s" + std::to_string(i);
             auto student = std::make_shared<StudentInfo>();
             student->uid = uid;
             student->realname = std::string("学生") + uid;
@@ -98,6 +100,18 @@ protected:
     std::string GetClassId() const override { return "7001"; }
     CDbManager* GetStore() const override { return m_context->GetStore(); }
     std::shared_ptr<AnswerContext> MakeAnswerContext() const override { return m_context; }
+
+public:
+    // The frame draws first in every drawing of the overlay: where each one reached.
+    void Draw(HDC target) override
+    {
+        RECT area;
+        ::GetClipBox(target, &area);
+        m_drawnAreas.push_back(area);
+        COpenXtFrame::Draw(target);
+    }
+
+    std::vector<RECT> m_drawnAreas;
 
 private:
     std::shared_ptr<AnswerContext> m_context;
@@ -315,6 +329,74 @@ TEST_F(AnswerStatePopupTest, KeysOfEachSourceBecomeTheStoredLetters)
     ASSERT_TRUE(m_wnd->StartAnswering());
     EXPECT_FALSE(m_popup->HasStoredAnswers());
     EXPECT_EQ("0", m_wnd->GetStoredAnswers()[0]->submitted);
+    ASSERT_TRUE(m_wnd->StopAnswering());
+}
+
+// A class answers in bursts: each burst's tiles are drawn once, together, and the count apart, and
+// nothing else of the overlay; the overlay then shows what a full redraw draws. The second burst's tiles
+// start mid-row and wrap.
+TEST_F(AnswerStatePopupTest, EachBurstOfAnswersRedrawsOnlyItsTilesAndTheCountAsAFullRedrawDrawsThem)
+{
+    m_context = std::make_shared<FakeContext>(m_store.get(), 40);
+    Open("x-burst", "danxt");
+    auto* frame = static_cast<TestXtFrame*>(m_frame);
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    ASSERT_TRUE(m_wnd->ToggleAnswerStatePopup());
+    ASSERT_TRUE(m_popup->m_visible);
+    ASSERT_TRUE(m_wnd->Redraw());
+    const RECT clock = m_frame->m_clock->GetRect();
+    const struct {
+        int first, last;
+    } bursts[] = {{1, 12}, {13, 40}};
+    for (const auto& burst : bursts) {
+        frame->m_drawnAreas.clear();
+        // Posted before the UI thread looks at its queue: one burst.
+        for (int i = burst.first; i <= burst.last; ++i)
+            ASSERT_TRUE(m_frame->SubmitStudentAnswer("s" + std::to_string(i), "A", "k1", "x-burst"));
+        ASSERT_TRUE(InteractionTest::PumpUntil([&] {
+            return m_popup->GetTiles().size() == static_cast<size_t>(burst.last) && !m_popup->IsRepaintPending();
+        }));
+        RECT tiles = {0, 0, 0, 0};
+        const std::vector<CStudentShow*> shown = m_popup->GetTiles();
+        for (int i = burst.first - 1; i < burst.last; ++i) {
+            const RECT rect = shown[i]->GetRect();
+            ::UnionRect(&tiles, &tiles, &rect);
+        }
+        // The clock's own tick may draw it meanwhile; nothing else of the overlay is drawn.
+        int tileDrawings = 0, clockDrawings = 0;
+        for (const RECT& area : frame->m_drawnAreas) {
+            tileDrawings += ::EqualRect(&area, &tiles) ? 1 : 0;
+            clockDrawings += ::EqualRect(&area, &clock) ? 1 : 0;
+        }
+        EXPECT_EQ(1, tileDrawings) << burst.last;
+        EXPECT_LE(1, clockDrawings) << burst.last;
+        EXPECT_EQ(frame->m_drawnAreas.size(), static_cast<size_t>(tileDrawings + clockDrawings)) << burst.last;
+    }
+    // Held before the pixels are read: the clock may tick meanwhile.
+    WidgetTest::HoldForScreenshot("answer-tiles-burst", *m_popup);
+    const WidgetTest::BackBufferSnapshot partial(*m_wnd);
+
+    // A partial drawing draws in a buffer whose origin is its area's corner: a picture scaled into a tile
+    // may round a channel one step apart from the full redraw's. Anything missing or stale is far apart.
+    ASSERT_TRUE(m_wnd->Redraw());
+    const WidgetTest::BackBufferSnapshot full(*m_wnd);
+    const RECT client = m_wnd->GetClientRect();
+    const auto apart = [](uint32_t a, uint32_t b) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 2)
+                return true;
+        }
+        return false;
+    };
+    int differing = 0;
+    POINT first = {-1, -1};
+    for (int y = client.top; y < client.bottom; ++y) {
+        for (int x = client.left; x < client.right; ++x) {
+            if (apart(partial.At(x, y), full.At(x, y)) && differing++ == 0)
+                first = POINT{x, y};
+        }
+    }
+    EXPECT_EQ(0, differing) << "the first at " << first.x << "," << first.y;
     ASSERT_TRUE(m_wnd->StopAnswering());
 }
 

@@ -21,6 +21,8 @@
 //
 // Between the two, the phones pulse while the UI thread is busy 3 s in every 10 s (ClassroomBusyUi.h),
 // against the bare server alike; exits with 1 when a request was refused or lost there.
+//
+// With the argument "answering", only the answering run is made and reported.
 
 #include "BareHttpServer.h"
 #include "ClassroomBusyUi.h"
@@ -583,8 +585,8 @@ bool RunAnswering(Classroom& classroom, uint16_t port, int run, AnsweringLoad& l
             RunAnsweringPhones(port, run, load.phones, load.answers, load.pulses, lastReplyMs);
             ended = true;
         });
-        // Served as the program's loop does; the moment the last tile was drawn is noted (a tile is drawn
-        // when it is added).
+        // Served as the program's loop does; the moment the last tile was drawn is noted (the tiles of a
+        // frame are drawn together at its end).
         double tilesMs = 0;
         const ULONGLONG deadline = GetTickCount64() + kTilesLimitMs;
         while ((!ended || tilesMs == 0) && GetTickCount64() < deadline) {
@@ -593,7 +595,8 @@ bool RunAnswering(Classroom& classroom, uint16_t port, int run, AnsweringLoad& l
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 if (msg.message != WM_QUIT)
                     DispatchMessageW(&msg);
-                if (tilesMs == 0 && static_cast<int>(popup->GetTileStudents().size()) >= load.phones)
+                if (tilesMs == 0 && static_cast<int>(popup->GetTileStudents().size()) >= load.phones &&
+                    !popup->IsRepaintPending())
                     tilesMs = LoadNowMs();
             }
         }
@@ -676,8 +679,9 @@ bool ReportAnswering(const std::vector<AnsweringLoad>& loads)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const bool answeringOnly = argc > 1 && std::string(argv[1]) == "answering";
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
 
@@ -716,7 +720,7 @@ int main()
     // Alternating which server goes first spreads warm-up and background noise over both.
     Load oursLoad, bareLoad;
     bool inTime = true;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < (answeringOnly ? 0 : kRounds); ++round) {
         const bool oursFirst = round % 2 == 1;
         for (int turn = 0; turn < 2; ++turn) {
             const bool isOurs = (turn == 0) == oursFirst;
@@ -728,7 +732,7 @@ int main()
     // The busy UI thread's rounds, alternating as above; the remote's read stores nothing.
     BusyUiLoad oursBusy, bareBusy;
     bool busyInTime = true;
-    for (int round = 0; round < kBusyUiRounds; ++round) {
+    for (int round = 0; round < (answeringOnly ? 0 : kBusyUiRounds); ++round) {
         const bool oursFirst = round % 2 == 1;
         for (int turn = 0; turn < 2; ++turn) {
             const bool isOurs = (turn == 0) == oursFirst;
@@ -770,6 +774,11 @@ int main()
     const bool answersOnce = EachAnswerTakenOnce(classroom.open.window->overlay.submitted, kRounds);
     const size_t submitted = classroom.open.window->overlay.submitted.size();
     classroom.Close();
+    if (answeringOnly) {
+        const bool answeringChecked = ReportAnswering(answering);
+        WSACleanup();
+        return answeringChecked ? 0 : 1;
+    }
 
     std::printf("%d rounds; latency from connect to the server's close, in ms\n", kRounds);
     ReportHeader();
