@@ -2,6 +2,8 @@
 
 #include "skin/ThemeManager.h"
 
+#include <commctrl.h>
+
 namespace ShellTest {
 
 namespace {
@@ -99,6 +101,19 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs, HWND dialog, 
             return false;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     }
+}
+
+std::wstring ToolTipText(HWND toolTip, HWND tool)
+{
+    wchar_t text[256] = {};
+    TOOLINFOW info = {};
+    info.cbSize = TTTOOLINFOW_V2_SIZE;
+    info.uFlags = TTF_IDISHWND;
+    info.hwnd = GetParent(tool);
+    info.uId = reinterpret_cast<UINT_PTR>(tool);
+    info.lpszText = text;
+    SendMessageW(toolTip, TTM_GETTEXTW, sizeof(text) / sizeof(text[0]), reinterpret_cast<LPARAM>(&info));
+    return text;
 }
 
 } // namespace ShellTest

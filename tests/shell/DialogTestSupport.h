@@ -1,7 +1,7 @@
 #pragma once
 
 // Shared by the dialog tests: a watcher that answers the message boxes the dialogs show on this thread
-// (and keeps their captions and texts), and a bounded message pump.
+// (and keeps their captions and texts), a bounded message pump, and the text a tooltip holds for a window.
 
 #include <windows.h>
 
@@ -55,5 +55,9 @@ private:
 // Dispatches this thread's messages (dialog keys through IsDialogMessage of `dialog` when given) until
 // `done` holds or `timeoutMs` passed; true when `done` held. WM_QUIT sets `quit` when given.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs, HWND dialog = nullptr, bool* quit = nullptr);
+
+// The text of `tool` (a window, registered by its parent) in the tooltip window; empty when it has no such
+// tool.
+std::wstring ToolTipText(HWND toolTip, HWND tool);
 
 } // namespace ShellTest

@@ -35,6 +35,7 @@
 
 using ShellTest::MessageBoxWatcher;
 using ShellTest::PumpUntil;
+using ShellTest::ToolTipText;
 using WorkspaceTest::BrowserRecorder;
 
 namespace {
@@ -170,19 +171,6 @@ UserInfo MakeUser(const std::string& identityType)
     second->classes = {MakeClass("d1", "高二", "(3)班", "2"), MakeClass("d2", "高三", "(1)班")};
     user.schools = {first, second};
     return user;
-}
-
-std::wstring ToolTipText(HWND toolTip, HWND tool)
-{
-    wchar_t text[80] = {};
-    TOOLINFOW info = {};
-    info.cbSize = TTTOOLINFOW_V2_SIZE;
-    info.uFlags = TTF_IDISHWND;
-    info.hwnd = GetParent(tool);
-    info.uId = reinterpret_cast<UINT_PTR>(tool);
-    info.lpszText = text;
-    SendMessageW(toolTip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&info));
-    return text;
 }
 
 bool Visible(HWND wnd)

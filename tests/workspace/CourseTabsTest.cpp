@@ -6,6 +6,7 @@
 #include "skin/ThemeManager.h"
 #include "tests/datastore/StoreFixture.h"
 #include "tests/foundation/DrawingTestSupport.h"
+#include "tests/shell/DialogTestSupport.h"
 #include "tests/workspace/LessonTestSupport.h"
 #include "shell/DocIconCache.h"
 #include "workspace/OpenCourseTab.h"
@@ -26,6 +27,7 @@ using LessonTest::ChildRect;
 using LessonTest::Pump;
 using LessonTest::RecordingController;
 using ShellTest::PumpUntil;
+using ShellTest::ToolTipText;
 
 namespace {
 
@@ -74,19 +76,6 @@ CourseResPtr Res(const std::string& zyid, const std::string& kcid, int order, co
 std::string Id(const CourseResPtr& res)
 {
     return res ? res->zyid : "(none)";
-}
-
-std::wstring ToolTipText(HWND toolTip, HWND tool)
-{
-    wchar_t text[120] = {};
-    TOOLINFOW info = {};
-    info.cbSize = TTTOOLINFOW_V2_SIZE;
-    info.uFlags = TTF_IDISHWND;
-    info.hwnd = GetParent(tool);
-    info.uId = reinterpret_cast<UINT_PTR>(tool);
-    info.lpszText = text;
-    SendMessageW(toolTip, TTM_GETTEXTW, 120, reinterpret_cast<LPARAM>(&info));
-    return text;
 }
 
 class CourseTabsTest : public StoreTesting::StoreTest {

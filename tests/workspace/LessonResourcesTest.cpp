@@ -13,6 +13,7 @@
 #include "tests/datastore/DataRootScope.h"
 #include "tests/datastore/StoreFixture.h"
 #include "tests/foundation/DrawingTestSupport.h"
+#include "tests/shell/DialogTestSupport.h"
 #include "tests/support/ServiceFixture.h"
 #include "tests/workspace/LessonTestSupport.h"
 #include "workspace/CourseResView.h"
@@ -37,6 +38,7 @@
 using LessonTest::Pump;
 using LessonTest::RecordingController;
 using ShellTest::PumpUntil;
+using ShellTest::ToolTipText;
 
 namespace {
 
@@ -134,20 +136,6 @@ std::vector<std::wstring> RowTitles(const CCourseResView& view)
     std::vector<std::wstring> titles;
     view.ForEachRow([&](CResInfoPane& row) { titles.push_back(row.GetResource()->title.c_str()); });
     return titles;
-}
-
-// The text of the tool in the tooltip window, empty when it has no such tool.
-std::wstring ToolTipText(HWND toolTip, HWND tool)
-{
-    wchar_t text[120] = {};
-    TOOLINFOW info = {};
-    info.cbSize = TTTOOLINFOW_V2_SIZE;
-    info.uFlags = TTF_IDISHWND;
-    info.hwnd = GetParent(tool);
-    info.uId = reinterpret_cast<UINT_PTR>(tool);
-    info.lpszText = text;
-    SendMessageW(toolTip, TTM_GETTEXTW, 120, reinterpret_cast<LPARAM>(&info));
-    return text;
 }
 
 class LessonResourcesTest : public StoreTesting::StoreTest {

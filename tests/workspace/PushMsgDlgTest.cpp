@@ -31,6 +31,7 @@ using ServiceTesting::Control;
 using ServiceTesting::Requests;
 using ServiceTesting::ServiceBase;
 using ShellTest::PumpUntil;
+using ShellTest::ToolTipText;
 
 namespace {
 
@@ -120,19 +121,6 @@ std::string Describe(const RECT& rect)
 {
     return std::to_string(rect.left) + "," + std::to_string(rect.top) + " " + std::to_string(rect.right) + "," +
         std::to_string(rect.bottom);
-}
-
-std::wstring ToolTipText(HWND toolTip, HWND tool)
-{
-    wchar_t text[128] = {};
-    TOOLINFOW info = {};
-    info.cbSize = TTTOOLINFOW_V2_SIZE;
-    info.uFlags = TTF_IDISHWND;
-    info.hwnd = GetParent(tool);
-    info.uId = reinterpret_cast<UINT_PTR>(tool);
-    info.lpszText = text;
-    SendMessageW(toolTip, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&info));
-    return text;
 }
 
 BOOL CALLBACK CollectSendDialog(HWND wnd, LPARAM param)

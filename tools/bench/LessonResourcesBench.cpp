@@ -131,16 +131,24 @@ HWND CreatePlainHost()
                              nullptr, nullptr, wc.hInstance, nullptr);
 }
 
-int RunFigures()
+// The lesson window as the teacher sees it, 1280x800; false (and said) when it could not be made.
+bool ShowLessonWindow(CCourseDlg& dialog)
 {
-    CCourseDlg dialog;
     if (dialog.DoModeless(nullptr) == nullptr) {
         std::printf("lesson_resources_bench: the lesson window could not be made\n");
-        return 1;
+        return false;
     }
     dialog.SetWindowPos(nullptr, 0, 0, 1280, 800, SWP_NOZORDER);
     dialog.ShowWindow(SW_SHOWNORMAL);
     Pump();
+    return true;
+}
+
+int RunFigures()
+{
+    CCourseDlg dialog;
+    if (!ShowLessonWindow(dialog))
+        return 1;
     const auto lesson = Lesson("k1", "一元二次方程");
     const HWND host = CreatePlainHost();
 
@@ -280,13 +288,8 @@ struct PhaseSamples {
 int RunPhases()
 {
     CCourseDlg dialog;
-    if (dialog.DoModeless(nullptr) == nullptr) {
-        std::printf("lesson_resources_bench: the lesson window could not be made\n");
+    if (!ShowLessonWindow(dialog))
         return 1;
-    }
-    dialog.SetWindowPos(nullptr, 0, 0, 1280, 800, SWP_NOZORDER);
-    dialog.ShowWindow(SW_SHOWNORMAL);
-    Pump();
     const auto lesson = Lesson("k1", "一元二次方程");
     const HWND host = CreatePlainHost();
     CCourseResPanel& panel = dialog.GetResourceSplitter()->GetResPanel();
@@ -375,12 +378,8 @@ CResInfoPane* FindRow(CCourseDlg& dialog, const std::string& zyid)
 int RunShow(DWORD seconds)
 {
     CCourseDlg dialog;
-    if (dialog.DoModeless(nullptr) == nullptr) {
-        std::printf("lesson_resources_bench: the lesson window could not be made\n");
+    if (!ShowLessonWindow(dialog))
         return 1;
-    }
-    dialog.SetWindowPos(nullptr, 0, 0, 1280, 800, SWP_NOZORDER);
-    dialog.ShowWindow(SW_SHOWNORMAL);
     const auto lesson = Lesson("k1", "一元二次方程");
     // The cards announce their first lesson, which empties the resource area until it is shown.
     dialog.SetCourseList({lesson, Lesson("k2", "作业：一元二次方程", "1")});
