@@ -710,6 +710,9 @@ TEST_F(LessonResourcesTest, TheRowMenuPausesContinuesAndCancelsADownloadThatACli
     EXPECT_TRUE(menu.pause && menu.cancel);
     command(*paused, kResCmdPause);
     ASSERT_TRUE(PumpUntil([&] { return paused->GetMenuState().pauseReadsContinue; }, kWaitMs));
+    // The transfer reports its progress, then pauses: its last report is queued by the time the pause
+    // shows, and is taken before the percent is held.
+    PumpUntil([] { return true; }, 0);
     const int held = paused->GetLastPercent();
     Pump(1000); // ten chunks' time
     EXPECT_EQ(held, paused->GetLastPercent());
