@@ -49,31 +49,24 @@ TEST_F(BusyClassroomTest, SixtyPhonesAndTheRemoteAreAnsweredWholeWhileTheUiThrea
         faults.push_back(fault);
     };
 
-    std::atomic<int> phonesLeft{ServiceTesting::kClassSize};
-    std::vector<std::thread> phones;
-    for (int i = 1; i <= ServiceTesting::kClassSize; ++i) {
-        phones.emplace_back([&, i] {
-            std::mt19937 random(i);
-            const std::string uid = StudentUid(i);
-            const int answerAt = static_cast<int>(random() % kPulsesPerPhone);
-            for (int pulse = 0; pulse < kPulsesPerPhone; ++pulse) {
-                const ServerTest::RawReply reply = ServerTest::Get(Port(), ClassQuery("pulse", "&uid=" + uid), 30000);
-                if (reply.status != 200 || reply.body != "{\"status\":\"1\"}")
-                    note("pulse of " + uid + ": " + std::to_string(reply.status) + " " + reply.body);
-                if (pulse == answerAt) {
-                    const ServerTest::RawReply answer = ServerTest::Get(
-                        Port(),
-                        ClassQuery("myanswer",
-                                   "&xsid=" + uid + "&xtid=" + kMultipleChoice + "&kcid=" + kFridayLesson + "&xsda=BA"),
-                        30000);
-                    std::lock_guard<std::mutex> guard(lock);
-                    answerReplies[uid] = std::to_string(answer.status) + " " + answer.body;
-                }
-                Sleep(kPulseGapMinMs + random() % (kPulseGapMaxMs - kPulseGapMinMs));
+    ServiceTesting::ClassPhones phones([&](const std::string& uid, std::mt19937& random) {
+        const int answerAt = static_cast<int>(random() % kPulsesPerPhone);
+        for (int pulse = 0; pulse < kPulsesPerPhone; ++pulse) {
+            const ServerTest::RawReply reply = ServerTest::Get(Port(), ClassQuery("pulse", "&uid=" + uid), 30000);
+            if (reply.status != 200 || reply.body != "{\"status\":\"1\"}")
+                note("pulse of " + uid + ": " + std::to_string(reply.status) + " " + reply.body);
+            if (pulse == answerAt) {
+                const ServerTest::RawReply answer = ServerTest::Get(
+                    Port(),
+                    ClassQuery("myanswer",
+                               "&xsid=" + uid + "&xtid=" + kMultipleChoice + "&kcid=" + kFridayLesson + "&xsda=BA"),
+                    30000);
+                std::lock_guard<std::mutex> guard(lock);
+                answerReplies[uid] = std::to_string(answer.status) + " " + answer.body;
             }
-            --phonesLeft;
-        });
-    }
+            Sleep(kPulseGapMinMs + random() % (kPulseGapMaxMs - kPulseGapMinMs));
+        }
+    });
     std::atomic<int> remoteReplies{0};
     std::thread remote([&] {
         const std::string reads[] = {
@@ -82,7 +75,7 @@ TEST_F(BusyClassroomTest, SixtyPhonesAndTheRemoteAreAnsweredWholeWhileTheUiThrea
             ClassQuery("interact", "&cmdname=xtinfo"),
             ClassQuery("interact", "&cmdname=dtinfo"),
         };
-        while (phonesLeft > 0) {
+        while (phones.Left() > 0) {
             for (const std::string& target : reads) {
                 const ServerTest::RawReply reply = ServerTest::Get(Port(), target, 30000);
                 if (!IsWholeReply(reply))
@@ -97,20 +90,19 @@ TEST_F(BusyClassroomTest, SixtyPhonesAndTheRemoteAreAnsweredWholeWhileTheUiThrea
     std::mt19937 random(2024);
     int busy = 0;
     const ULONGLONG deadline = GetTickCount64() + kRunLimitMs;
-    while (phonesLeft > 0 && GetTickCount64() < deadline) {
+    while (phones.Left() > 0 && GetTickCount64() < deadline) {
         if (busy < kBusySpells && (busy == 0 || random() % 3 == 0)) {
             Sleep(kBusyMs);
             ++busy;
         } else {
-            ShellTest::PumpFor([&] { return phonesLeft == 0; }, 200 + random() % 800);
-            if (phonesLeft > 0)
+            ShellTest::PumpFor([&] { return phones.Left() == 0; }, 200 + random() % 800);
+            if (phones.Left() > 0)
                 OpenExercise(kMultipleChoice);
         }
     }
-    ASSERT_TRUE(ShellTest::PumpFor([&] { return phonesLeft == 0; }, kRunLimitMs)) << "the phones did not end";
+    ASSERT_TRUE(ShellTest::PumpFor([&] { return phones.Left() == 0; }, kRunLimitMs)) << "the phones did not end";
     ASSERT_TRUE(RunOffUiThread([&] {
-        for (std::thread& phone : phones)
-            phone.join();
+        phones.Join();
         remote.join();
     }));
 

@@ -79,32 +79,25 @@ TEST_F(SwitchingClassroomTest, PhonesAndTheRemoteGetWholeRepliesOfOneLessonWhile
         faults.push_back(fault);
     };
 
-    std::atomic<int> phonesLeft{ServiceTesting::kClassSize};
-    std::vector<std::thread> phones;
-    for (int i = 1; i <= ServiceTesting::kClassSize; ++i) {
-        phones.emplace_back([&, i] {
-            std::mt19937 random(i);
-            const std::string uid = StudentUid(i);
-            const int answerAt = static_cast<int>(random() % kPulsesPerPhone);
-            for (int pulse = 0; pulse < kPulsesPerPhone; ++pulse) {
-                const ServerTest::RawReply reply =
-                    ServerTest::Get(Port(), ClassQuery("pulse", "&uid=" + uid), kRequestLimitMs);
-                if (reply.status != 200 || reply.body != "{\"status\":\"1\"}")
-                    note("pulse of " + uid + ": " + std::to_string(reply.status) + " " + reply.body);
-                if (pulse == answerAt) {
-                    const ServerTest::RawReply answer = ServerTest::Get(
-                        Port(),
-                        ClassQuery("myanswer",
-                                   "&xsid=" + uid + "&xtid=" + kMultipleChoice + "&kcid=" + kFridayLesson + "&xsda=BA"),
-                        kRequestLimitMs);
-                    std::lock_guard<std::mutex> guard(lock);
-                    answerReplies[uid] = std::to_string(answer.status) + " " + answer.body;
-                }
-                Sleep(kPulseGapMinMs + random() % (kPulseGapMaxMs - kPulseGapMinMs));
+    ServiceTesting::ClassPhones phones([&](const std::string& uid, std::mt19937& random) {
+        const int answerAt = static_cast<int>(random() % kPulsesPerPhone);
+        for (int pulse = 0; pulse < kPulsesPerPhone; ++pulse) {
+            const ServerTest::RawReply reply =
+                ServerTest::Get(Port(), ClassQuery("pulse", "&uid=" + uid), kRequestLimitMs);
+            if (reply.status != 200 || reply.body != "{\"status\":\"1\"}")
+                note("pulse of " + uid + ": " + std::to_string(reply.status) + " " + reply.body);
+            if (pulse == answerAt) {
+                const ServerTest::RawReply answer = ServerTest::Get(
+                    Port(),
+                    ClassQuery("myanswer",
+                               "&xsid=" + uid + "&xtid=" + kMultipleChoice + "&kcid=" + kFridayLesson + "&xsda=BA"),
+                    kRequestLimitMs);
+                std::lock_guard<std::mutex> guard(lock);
+                answerReplies[uid] = std::to_string(answer.status) + " " + answer.body;
             }
-            --phonesLeft;
-        });
-    }
+            Sleep(kPulseGapMinMs + random() % (kPulseGapMaxMs - kPulseGapMinMs));
+        }
+    });
 
     // The remote reads a day's lessons and a lesson's rows (each moves the lesson window there), and the
     // open exercise's answers and the group.
@@ -113,7 +106,7 @@ TEST_F(SwitchingClassroomTest, PhonesAndTheRemoteGetWholeRepliesOfOneLessonWhile
         std::mt19937 random(7);
         const std::string days[] = {kFriday, kSunday};
         const std::string lessons[] = {kFridayLesson, kSecondLesson};
-        while (phonesLeft > 0) {
+        while (phones.Left() > 0) {
             const std::string day = days[random() % 2];
             const std::string courses = ClassQuery("getcourse", "&date=" + day);
             ServerTest::RawReply reply = ServerTest::Get(Port(), courses, kRequestLimitMs);
@@ -149,7 +142,7 @@ TEST_F(SwitchingClassroomTest, PhonesAndTheRemoteGetWholeRepliesOfOneLessonWhile
     int switches = 0;
     int busy = 0;
     const ULONGLONG deadline = GetTickCount64() + kRunLimitMs;
-    while ((switches < kSwitches || phonesLeft > 0) && GetTickCount64() < deadline) {
+    while ((switches < kSwitches || phones.Left() > 0) && GetTickCount64() < deadline) {
         if (busy < kBusySpells && random() % 8 == 0) {
             Sleep(kBusyMs);
             ++busy;
@@ -172,10 +165,9 @@ TEST_F(SwitchingClassroomTest, PhonesAndTheRemoteGetWholeRepliesOfOneLessonWhile
         }
         ShellTest::PumpFor([] { return false; }, 100 + random() % 400);
     }
-    ASSERT_TRUE(ShellTest::PumpFor([&] { return phonesLeft == 0; }, kRunLimitMs)) << "the phones did not end";
+    ASSERT_TRUE(ShellTest::PumpFor([&] { return phones.Left() == 0; }, kRunLimitMs)) << "the phones did not end";
     ASSERT_TRUE(RunOffUiThread([&] {
-        for (std::thread& phone : phones)
-            phone.join();
+        phones.Join();
         remote.join();
     }));
 
@@ -284,41 +276,33 @@ TEST_F(ClassSwitchingClassroomTest, EveryRequestGetsTheReplyOfTheClassroomItWasA
     };
 
     std::atomic<bool> teacherDone{false};
-    std::atomic<int> phonesLeft{ServiceTesting::kClassSize};
-    std::vector<std::thread> phones;
-    for (int i = 1; i <= ServiceTesting::kClassSize; ++i) {
-        phones.emplace_back([&, i] {
-            std::mt19937 random(i);
-            const std::string uid = StudentUid(i);
-            const int answerAt = static_cast<int>(random() % kAnswerPulses);
-            bool answered = false;
-            for (int pulse = 0;; ++pulse) {
-                uint32_t before = stages.Now();
-                ServerTest::RawReply reply =
-                    ServerTest::Get(Port(), ClassQuery("pulse", "&uid=" + uid), kRequestLimitMs);
-                Moment moment = Stages::Throughout(before, stages.Now());
-                if (!Fits(Outcome(reply), moment, &PhoneReplies::pulse))
-                    note("pulse of " + uid + " in moment " + std::to_string(static_cast<int>(moment)) + ": " +
-                         Outcome(reply));
-                if (!answered && (pulse >= answerAt || teacherDone)) {
-                    before = stages.Now();
-                    reply = ServerTest::Get(
-                        Port(),
-                        ClassQuery("myanswer",
-                                   "&xsid=" + uid + "&xtid=" + kMultipleChoice + "&kcid=" + kFridayLesson + "&xsda=BA"),
-                        kRequestLimitMs);
-                    moment = Stages::Throughout(before, stages.Now());
-                    answered = true;
-                    std::lock_guard<std::mutex> guard(lock);
-                    answers[uid] = {Outcome(reply), moment};
-                }
-                if (answered && teacherDone)
-                    break;
-                Sleep(kPulseGapMinMs + random() % (kPulseGapMaxMs - kPulseGapMinMs));
+    ServiceTesting::ClassPhones phones([&](const std::string& uid, std::mt19937& random) {
+        const int answerAt = static_cast<int>(random() % kAnswerPulses);
+        bool answered = false;
+        for (int pulse = 0;; ++pulse) {
+            uint32_t before = stages.Now();
+            ServerTest::RawReply reply = ServerTest::Get(Port(), ClassQuery("pulse", "&uid=" + uid), kRequestLimitMs);
+            Moment moment = Stages::Throughout(before, stages.Now());
+            if (!Fits(Outcome(reply), moment, &PhoneReplies::pulse))
+                note("pulse of " + uid + " in moment " + std::to_string(static_cast<int>(moment)) + ": " +
+                     Outcome(reply));
+            if (!answered && (pulse >= answerAt || teacherDone)) {
+                before = stages.Now();
+                reply = ServerTest::Get(
+                    Port(),
+                    ClassQuery("myanswer",
+                               "&xsid=" + uid + "&xtid=" + kMultipleChoice + "&kcid=" + kFridayLesson + "&xsda=BA"),
+                    kRequestLimitMs);
+                moment = Stages::Throughout(before, stages.Now());
+                answered = true;
+                std::lock_guard<std::mutex> guard(lock);
+                answers[uid] = {Outcome(reply), moment};
             }
-            --phonesLeft;
-        });
-    }
+            if (answered && teacherDone)
+                break;
+            Sleep(kPulseGapMinMs + random() % (kPulseGapMaxMs - kPulseGapMinMs));
+        }
+    });
 
     // The remote follows the teacher to the class chosen, and reads there as in the case above.
     std::atomic<bool> remoteInOtherClass{false};
@@ -326,7 +310,7 @@ TEST_F(ClassSwitchingClassroomTest, EveryRequestGetsTheReplyOfTheClassroomItWasA
     std::thread remote([&] {
         std::mt19937 random(7);
         const std::string days[] = {kFriday, kSunday};
-        while (phonesLeft > 0) {
+        while (phones.Left() > 0) {
             const std::string classId = remoteInOtherClass ? kOtherClass : kClass60;
             const auto ask = [&](const std::string& path, const std::string& rest) {
                 const std::string target = "/" + path + "?classid=" + classId + rest;
@@ -428,11 +412,10 @@ TEST_F(ClassSwitchingClassroomTest, EveryRequestGetsTheReplyOfTheClassroomItWasA
     const ULONGLONG switching = GetTickCount64() - start;
     teacherDone = true;
     // The phones end (each answers first if it has not yet), however the switching went.
-    EXPECT_TRUE(ShellTest::PumpFor([&] { return phonesLeft == 0; }, kRunLimitMs)) << "the phones did not end";
+    EXPECT_TRUE(ShellTest::PumpFor([&] { return phones.Left() == 0; }, kRunLimitMs)) << "the phones did not end";
     ASSERT_TRUE(RunOffUiThread(
         [&] {
-            for (std::thread& phone : phones)
-                phone.join();
+            phones.Join();
             remote.join();
         },
         kRunLimitMs));

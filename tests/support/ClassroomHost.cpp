@@ -213,4 +213,21 @@ ServerTest::RawReply ClassroomHost::Send(const std::vector<ServerTest::SeenPart>
     return reply;
 }
 
+ClassPhones::ClassPhones(const Phone& phone)
+{
+    for (int i = 1; i <= kClassSize; ++i) {
+        m_threads.emplace_back([this, phone, i] {
+            std::mt19937 random(i);
+            phone(StudentUid(i), random);
+            --m_left;
+        });
+    }
+}
+
+void ClassPhones::Join()
+{
+    for (std::thread& thread : m_threads)
+        thread.join();
+}
+
 } // namespace ServiceTesting

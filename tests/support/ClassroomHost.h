@@ -27,10 +27,13 @@
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/AnswerFixture.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ServiceTesting {
@@ -89,6 +92,21 @@ private:
 
     uint16_t m_port = 0;
     std::shared_ptr<CourseInfo> m_lesson;
+};
+
+// The class's phones, a thread each: phone i runs `phone` as StudentUid(i) with a random source seeded i,
+// so that a run repeats. Join them off the UI thread when they wait on it.
+class ClassPhones {
+public:
+    using Phone = std::function<void(const std::string& uid, std::mt19937& random)>;
+    explicit ClassPhones(const Phone& phone);
+    // The phones still running.
+    int Left() const { return m_left; }
+    void Join();
+
+private:
+    std::atomic<int> m_left{kClassSize};
+    std::vector<std::thread> m_threads;
 };
 
 } // namespace ServiceTesting
