@@ -8,6 +8,7 @@
 #include "datastore/AnswerLesson.h"
 #include "datastore/CacheUrls.h"
 #include "datastore/DbManager.h"
+#include "datastore/QuestionTypes.h"
 #include "datastore/XtGrpParser.h"
 #include "datastore/XtParser.h"
 #include "foundation/HttpProgress.h"
@@ -27,8 +28,6 @@ namespace {
 // web addresses, which the phone can still load itself.
 const DWORD kPictureFetchMs = 5000;
 const char kExerciseZyqf[] = "2";
-const char kTrueFalseType[] = "pdt";
-const char kWrittenType[] = "wendt";
 
 // The class's students by uid, as the view holds them; none while those are of a class left since.
 const StudentMap& ClassStudentMap(const ClassroomView& view)
@@ -105,14 +104,14 @@ void WriteOptions(Utils::JsonWriter& writer, const XTOptionList& options)
 // A true/false exercise names its correct answer in words too.
 void WriteTrueFalseDescription(Utils::JsonWriter& writer, const XTInfo& exercise)
 {
-    if (exercise.tx == kTrueFalseType)
+    if (exercise.tx == QuestionType::kTrueFalse)
         writer.WriteString("description", GetAnswerDescription(exercise, exercise.dastr).c_str());
 }
 
 // A written answer's pictures as addresses of this server; any other answer as its letters.
 std::string AnswerText(const XTInfo& exercise, const std::string& sxda)
 {
-    return exercise.tx == kWrittenType ? MakeFileServerUrls(sxda) : sxda;
+    return exercise.tx == QuestionType::kOpen ? MakeFileServerUrls(sxda) : sxda;
 }
 
 void WriteGroupExercises(Utils::JsonWriter& writer, CXtGrpParser& group, Utils::CProgressCallback& fetch)

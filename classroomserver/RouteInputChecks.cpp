@@ -1,5 +1,6 @@
 #include "classroomserver/RouteInputChecks.h"
 
+#include "datastore/QuestionTypes.h"
 #include "foundation/DateUtils.h"
 
 #include <algorithm>
@@ -7,10 +8,6 @@
 namespace {
 
 const size_t kMaxIdLength = 64;
-// The question type whose options are described, not lettered: its answers are A (true) and B (false).
-const char kTrueFalse[] = "pdt";
-// The question types answered with one letter.
-const char kSingleChoice[] = "danxt";
 
 bool IsDigits(const std::string& text, size_t from, size_t to, size_t maxDigits)
 {
@@ -65,7 +62,8 @@ bool ReadDay(const std::string& text, std::string& day)
 bool IsAnswerOfExercise(const std::string& sortedLetters, const XTInfo& exercise)
 {
     std::string letters;
-    if (exercise.tx == kTrueFalse) {
+    // A true-or-false exercise's options are described, not lettered: its answers are A (true) and B (false).
+    if (exercise.tx == QuestionType::kTrueFalse) {
         letters = "AB";
     } else {
         for (const auto& option : exercise.options) {
@@ -73,7 +71,8 @@ bool IsAnswerOfExercise(const std::string& sortedLetters, const XTInfo& exercise
                 letters += option->xx;
         }
     }
-    const bool oneLetter = exercise.tx == kTrueFalse || exercise.tx == kSingleChoice;
+    // Single choice and true-or-false are answered with one letter.
+    const bool oneLetter = exercise.tx == QuestionType::kTrueFalse || exercise.tx == QuestionType::kSingleChoice;
     if (sortedLetters.empty() || sortedLetters.size() > (oneLetter ? 1 : letters.size()))
         return false;
     for (size_t i = 0; i < sortedLetters.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "classroomserver/RouterReplies.h"
 
 #include "datastore/CacheUrls.h"
+#include "datastore/QuestionTypes.h"
 #include "foundation/JsonWriter.h"
 #include "foundation/StringUtils.h"
 #include "webclient/AnswerKeys.h"
@@ -14,8 +15,6 @@ const int64_t kUtc8OffsetSeconds = 28800;
 // Twelve digits reach beyond the year 9999 and stay far inside 64 bits.
 const size_t kMaxEpochDigits = 12;
 const int64_t kSecondsPerDay = 86400;
-// A written answer's text is the ';'-joined paths of its pictures.
-const char kWrittenType[] = "wendt";
 
 // The civil date of a day count since 1970-01-01 (proleptic Gregorian).
 void CivilFromDays(int64_t days, int64_t& year, unsigned& month, unsigned& day)
@@ -72,7 +71,8 @@ void WriteCourseResInfoJson(Utils::JsonWriter& writer, const CourseResInfo& res)
 void WriteAnswerItem(const AnswerList& answers, const StudentMap& students, Utils::JsonWriter& writer,
                      const XTInfo& exercise)
 {
-    const bool written = exercise.tx == kWrittenType;
+    // A written answer's text is the ';'-joined paths of its pictures.
+    const bool written = exercise.tx == QuestionType::kOpen;
     for (const auto& answer : answers) {
         if (!answer)
             continue;

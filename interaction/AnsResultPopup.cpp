@@ -1,5 +1,6 @@
 #include "interaction/AnsResultPopup.h"
 
+#include "datastore/QuestionTypes.h"
 #include "interaction/AnswerLetters.h"
 #include "interaction/AnswerStatePopup.h"
 #include "interaction/InteractSkinImages.h"
@@ -7,12 +8,6 @@
 #include "interaction/StudentShow.h"
 
 #include <algorithm>
-
-namespace {
-
-const char kWritten[] = "wendt";
-
-} // namespace
 
 CAnsResultPopup::CAnsResultPopup(CLWidgetContainer* parent) : CPopupDlg(parent), m_grid(new CLWidgetContainer(this))
 {
@@ -68,7 +63,7 @@ void CAnsResultPopup::ClearTiles()
 
 void CAnsResultPopup::BuildTiles(const StoredAnswersView& view)
 {
-    const bool written = m_exercise.tx == kWritten;
+    const bool written = m_exercise.tx == QuestionType::kOpen;
     for (const auto& record : view.records) {
         if (!record)
             continue;
@@ -98,7 +93,7 @@ CStudentShow* CAnsResultPopup::AddResultTile(const std::shared_ptr<StudentInfo>&
     auto* tile = new CStudentShow(m_grid, 1);
     tile->m_student = student;
     tile->SetText(GetAnswerDescription(m_exercise, answer));
-    tile->m_showText = m_exercise.tx != kWritten ? 1 : 0;
+    tile->m_showText = m_exercise.tx != QuestionType::kOpen ? 1 : 0;
     tile->m_textColour = correct ? m_correctColour : m_defaultColour;
     tile->m_clickable = clickable ? 1 : 0;
     if (m_tiles.empty()) {

@@ -1,5 +1,6 @@
 #include "interaction/AnswerLetters.h"
 
+#include "datastore/QuestionTypes.h"
 #include "foundation/StringUtils.h"
 #include "webclient/AnswerKeys.h"
 
@@ -9,9 +10,6 @@ const wchar_t kNotAnsweredLabel[] = L"未作答";
 const char kNoAnswerText[] = "未答";
 
 namespace {
-
-const char kTrueFalse[] = "pdt";
-const char kWritten[] = "wendt";
 
 char Upper(char c)
 {
@@ -48,7 +46,7 @@ std::vector<std::wstring> Labels(const XTInfo& exercise, const std::vector<std::
 bool IsOptionLetter(char letter, const XTInfo& exercise)
 {
     const char upper = Upper(letter);
-    if (exercise.tx == kTrueFalse)
+    if (exercise.tx == QuestionType::kTrueFalse)
         return upper == 'A' || upper == 'B';
     for (const auto& option : exercise.options) {
         if (option && !option->xx.empty() && Upper(option->xx[0]) == upper)
@@ -70,7 +68,7 @@ std::string FilterAnswerLetters(const XTInfo& exercise, const std::string& answe
 std::string MapDeviceKeys(const XTInfo& exercise, const std::vector<std::string>& keys)
 {
     std::string letters;
-    const bool trueFalse = exercise.tx == kTrueFalse;
+    const bool trueFalse = exercise.tx == QuestionType::kTrueFalse;
     for (const std::string& key : keys) {
         if (trueFalse && key == "+")
             letters += "A";
@@ -94,7 +92,7 @@ std::vector<std::string> GetOptionLetters(const XTInfo& exercise)
 
 std::wstring GetOptionLabel(const XTInfo& exercise, const std::string& letter)
 {
-    if (exercise.tx == kTrueFalse) {
+    if (exercise.tx == QuestionType::kTrueFalse) {
         const XTOption* option = FindOption(exercise, letter);
         return option ? Utils::Utf8ToWide(option->description) : std::wstring();
     }
@@ -108,7 +106,7 @@ std::wstring GetOptionLabelW(const XTInfo& exercise, const std::wstring& letter)
 
 bool IsMarkedOpenAnswer(const AnswerInfo& answer)
 {
-    return answer.xtlx == kWritten && answer.flag != "0";
+    return answer.xtlx == QuestionType::kOpen && answer.flag != "0";
 }
 
 OptionGroups GroupAnswersByOption(const XTInfo& exercise, const AnswerList& answers)

@@ -2,6 +2,7 @@
 
 #include "datastore/AnswerLesson.h"
 #include "datastore/DbManager.h"
+#include "datastore/QuestionTypes.h"
 #include "foundation/Clock.h"
 #include "foundation/DateUtils.h"
 #include "foundation/OwnedMessage.h"
@@ -28,8 +29,6 @@ const wchar_t CAnswerStatePopup::kPhonePollRefusedText[] = L"\n无法通过4G网
 
 namespace {
 
-const char kWritten[] = "wendt";
-const char kMultiple[] = "duoxt";
 // The polls of a run ask the service twice a second.
 const int kPollIntervalMs = 500;
 
@@ -238,7 +237,7 @@ void CAnswerStatePopup::StartAnswering()
     // The polls ask for one exercise: a group's run takes only the receivers.
     if (!InGroupFrame() && m_context->IsOnline())
         StartPolls();
-    if (m_exercise.tx == kWritten)
+    if (m_exercise.tx == QuestionType::kOpen)
         return;
     m_context->EnableReceivers(true);
 }
@@ -251,7 +250,7 @@ void CAnswerStatePopup::StartPolls()
     SetAside(m_phonePoll, m_outlivedPhonePolls);
     SetAside(m_cardPoll, m_outlivedCardPolls);
     StartPhonePoll(client, classId);
-    if (m_exercise.tx != kWritten)
+    if (m_exercise.tx != QuestionType::kOpen)
         StartCardPoll(client, classId);
 }
 
@@ -347,7 +346,7 @@ void CAnswerStatePopup::EndPolls()
 
 void CAnswerStatePopup::StopAnswering()
 {
-    if (m_context && m_exercise.tx != kWritten)
+    if (m_context && m_exercise.tx != QuestionType::kOpen)
         m_context->EnableReceivers(false);
     {
         Utils::ScopedLock lock(m_runLock);
@@ -391,7 +390,7 @@ void CAnswerStatePopup::SaveRunState(const CourseResPtr& res, const XTInfo& exer
     state.sksylx = res->ytlx;
     int counted = 0;
     int total = 0;
-    const bool written = exercise.tx == kWritten;
+    const bool written = exercise.tx == QuestionType::kOpen;
     const bool ok = written
         ? store->CountFlaggedAnswers(state.xtid, state.bjid, state.kcid, state.sksylx, counted, total)
         : store->CountCorrectAnswers(state.xtid, state.bjid, state.kcid, state.sksylx, counted, total);
@@ -459,7 +458,7 @@ bool CAnswerStatePopup::SubmitAnswer(const std::string& uid, const std::string& 
     answer->sksylx = m_resource ? m_resource->ytlx : std::string();
     answer->jieid = m_context->GetCourseJieid();
     answer->kcid = kcid;
-    answer->is_true = exercise.tx != kWritten && IsAnswerCorrect(exercise, text) ? "1" : "0";
+    answer->is_true = exercise.tx != QuestionType::kOpen && IsAnswerCorrect(exercise, text) ? "1" : "0";
     answer->date = Utils::ToEpochSecondsString(Utils::Now());
     answer->submitted = "1";
     answer->flag = "0";
@@ -471,7 +470,7 @@ bool CAnswerStatePopup::SubmitAnswer(const std::string& uid, const std::string& 
             return false;
         ++m_runAnswers;
     }
-    if (exercise.tx == kWritten && m_context->IsOnline())
+    if (exercise.tx == QuestionType::kOpen && m_context->IsOnline())
         UploadWendtImagesCopyAsync(m_context->GetWebClient(), answer);
     NotifyAnswerSaved(*student);
     return true;
@@ -526,7 +525,7 @@ void CAnswerStatePopup::RecordAnswer(const XTInfo& exercise, const CourseResInfo
     for (char c : letters) {
         if (!IsOptionLetter(c, exercise))
             continue;
-        if (exercise.tx == kMultiple)
+        if (exercise.tx == QuestionType::kMultipleChoice)
             kept += c;
         else
             kept = std::string(1, c);
@@ -633,7 +632,7 @@ void CAnswerStatePopup::OnCardKey(const std::string& uid, const std::string& pre
     FillKeys(answer, m_exercise, m_resource.get());
     // A stored answer brings back the date of its first key press.
     if (store->LoadStudentAnswer(answer)) {
-        if (m_exercise.tx == kMultiple) {
+        if (m_exercise.tx == QuestionType::kMultipleChoice) {
             if (answer.sxda.find(key) != std::string::npos)
                 return;
             answer.sxda += key;
@@ -667,7 +666,7 @@ bool CAnswerStatePopup::FlagStudentAnswer(const StudentInfo& student, const std:
         record->kcid = m_resource->kcid;
         record->sksylx = m_resource->ytlx;
     }
-    record->xtlx = kWritten;
+    record->xtlx = QuestionType::kOpen;
     record->flag = flag;
     if (!store->SetAnswerFlag(*record))
         return false;
@@ -683,7 +682,7 @@ void CAnswerStatePopup::UpdatePins(const AnswerInfo& answer)
     for (CStudentShow* tile : GetTiles()) {
         if (!tile->m_student || tile->m_student->uid != answer.uid)
             continue;
-        if (answer.xtlx == kWritten && answer.flag != "0")
+        if (answer.xtlx == QuestionType::kOpen && answer.flag != "0")
             tile->AddPin();
         else
             tile->RemovePin();

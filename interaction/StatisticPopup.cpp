@@ -1,5 +1,6 @@
 #include "interaction/StatisticPopup.h"
 
+#include "datastore/QuestionTypes.h"
 #include "foundation/DrawingHelpers.h"
 #include "foundation/StringUtils.h"
 #include "foundation/SystemFonts.h"
@@ -16,7 +17,6 @@ const wchar_t CStatisticPopup::kCellSample[] = L"DDDDDDDD";
 namespace {
 
 const wchar_t kTableFace[] = L"黑体";
-const char kMultipleChoice[] = "duoxt";
 
 SIZE MeasureCell(const LOGFONTW& logFont)
 {
@@ -124,7 +124,7 @@ std::wstring CStatisticPopup::GroupLabel(const Group& group) const
 
 bool CStatisticPopup::IsCorrectGroup(const Group& group) const
 {
-    return m_exercise.tx != kMultipleChoice && group.letter != kNotAnsweredLabel &&
+    return m_exercise.tx != QuestionType::kMultipleChoice && group.letter != kNotAnsweredLabel &&
         IsAnswerCorrect(m_exercise, Utils::WideToUtf8(group.letter));
 }
 
@@ -132,7 +132,7 @@ Gdiplus::ARGB CStatisticPopup::LabelColour(const Group& group) const
 {
     if (group.letter == kNotAnsweredLabel)
         return kNotAnsweredColour;
-    if (m_exercise.tx == kMultipleChoice)
+    if (m_exercise.tx == QuestionType::kMultipleChoice)
         return kMultipleLabelColour;
     return IsCorrectGroup(group) ? kCorrectLabelColour : kWrongLabelColour;
 }

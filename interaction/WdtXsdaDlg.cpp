@@ -1,5 +1,6 @@
 #include "interaction/WdtXsdaDlg.h"
 
+#include "datastore/QuestionTypes.h"
 #include "foundation/StringUtils.h"
 #include "interaction/AnswerStatePopup.h"
 #include "interaction/ImageState.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-const char kWrittenType[] = "wendt";
 const wchar_t kPictureSeparator = L';';
 
 CImgButton* NewHeaderButton(CLWidgetContainer* parent, int id)
@@ -29,7 +29,7 @@ CImgButton* NewHeaderButton(CLWidgetContainer* parent, int id)
 
 bool IsMarked(const AnswerInfo& answer)
 {
-    return answer.xtlx == kWrittenType && answer.flag != "0";
+    return answer.xtlx == QuestionType::kOpen && answer.flag != "0";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "webclient/WebApiClient.h"
 
 #include "datastore/DbManager.h"
+#include "datastore/QuestionTypes.h"
 #include "foundation/FormEncoding.h"
 #include "webclient/ReplyReader.h"
 #include "webclient/ServiceAnswers.h"
@@ -12,8 +13,6 @@
 #include <tuple>
 
 namespace {
-
-const char kOpenQuestion[] = "wendt";
 
 using SetKey = std::tuple<std::string, std::string, std::string, std::string>;
 
@@ -36,7 +35,7 @@ void ReplaceStoredSet(CDbManager& store, const AnswerInfo& model, const AnswerLi
     store.DeleteAnswersByIds(model.xtid, model.bjid, model.kcid, model.sksylx);
     for (const auto& answer : answers)
         store.SaveAnswer(*answer, true);
-    if (model.xtlx == kOpenQuestion)
+    if (model.xtlx == QuestionType::kOpen)
         return;
     XtAnswerState state;
     state.xtid = model.xtid;

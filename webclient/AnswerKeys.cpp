@@ -1,5 +1,6 @@
 #include "webclient/AnswerKeys.h"
 
+#include "datastore/QuestionTypes.h"
 #include "foundation/StringUtils.h"
 #include "webclient/AnswerChecks.h"
 
@@ -8,9 +9,6 @@
 #include <vector>
 
 namespace {
-
-const char kTrueFalse[] = "pdt";
-const char kMultipleChoice[] = "duoxt";
 
 std::string UpperAscii(std::string text)
 {
@@ -52,7 +50,7 @@ std::string GetCorrectLetters(const XTInfo& exercise)
 
 bool IsValidAnswerKey(const XTInfo& exercise, const std::string& key)
 {
-    if (exercise.tx == kTrueFalse) {
+    if (exercise.tx == QuestionType::kTrueFalse) {
         const std::string upper = UpperAscii(key);
         return upper == "A" || upper == "B";
     }
@@ -66,21 +64,21 @@ bool IsValidAnswerKey(const XTInfo& exercise, const std::string& key)
 bool IsAnswerCorrect(const XTInfo& exercise, const std::string& answer)
 {
     const std::string correct = GetCorrectLetters(exercise);
-    if (exercise.tx == kMultipleChoice)
+    if (exercise.tx == QuestionType::kMultipleChoice)
         return ContainsAllChars(correct, answer) && ContainsAllChars(answer, correct);
-    if (exercise.tx == kTrueFalse)
+    if (exercise.tx == QuestionType::kTrueFalse)
         return UpperAscii(answer) == UpperAscii(correct);
     return answer == correct;
 }
 
 std::string NormalizeAnswerKey(const XTInfo& exercise, const std::string& key)
 {
-    return exercise.tx == kTrueFalse ? UpperAscii(key) : key;
+    return exercise.tx == QuestionType::kTrueFalse ? UpperAscii(key) : key;
 }
 
 std::string GetAnswerDescription(const XTInfo& exercise, const std::string& answer)
 {
-    if (exercise.tx == kTrueFalse) {
+    if (exercise.tx == QuestionType::kTrueFalse) {
         for (const auto& option : exercise.options) {
             if (option && option->xx == answer)
                 return option->description;

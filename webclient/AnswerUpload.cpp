@@ -5,6 +5,7 @@
 
 #include "datastore/CacheDownload.h"
 #include "datastore/DbManager.h"
+#include "datastore/QuestionTypes.h"
 #include "foundation/Clock.h"
 #include "foundation/DateUtils.h"
 #include "foundation/FileUtils.h"
@@ -16,8 +17,6 @@
 #include <cstdlib>
 
 namespace {
-
-const char kOpenQuestion[] = "wendt";
 
 // The body of a multipart reply: the transfer hands back the status line and headers first (an
 // interim "100 Continue" block among them). False unless the final status is 2xx.

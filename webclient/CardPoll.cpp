@@ -5,6 +5,7 @@
 
 #include "datastore/AnswerLesson.h"
 #include "datastore/DbManager.h"
+#include "datastore/QuestionTypes.h"
 #include "foundation/Clock.h"
 #include "foundation/DateUtils.h"
 #include "foundation/FormEncoding.h"
@@ -14,12 +15,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-
-namespace {
-
-const char kMultipleChoice[] = "duoxt";
-
-} // namespace
 
 void AppendMissingChars(const std::string& source, std::string& target)
 {
@@ -50,7 +45,7 @@ void SaveCardAnswers(CardQueryParam& block)
     if (!block.cards || !block.exercise || !block.resource)
         return;
     const XTInfo& exercise = *block.exercise;
-    const bool multiple = exercise.tx == kMultipleChoice;
+    const bool multiple = exercise.tx == QuestionType::kMultipleChoice;
     std::map<std::string, CardInfo> byStudent;
     MergeCardKeys(*block.cards, byStudent, multiple);
 

@@ -4,6 +4,7 @@
 #include "webclient/WebApiClient.h"
 
 #include "datastore/DbManager.h"
+#include "datastore/QuestionTypes.h"
 #include "foundation/FormEncoding.h"
 #include "foundation/StringUtils.h"
 #include "webclient/ReplyReader.h"
@@ -114,9 +115,6 @@ const WebReply::KeyField<StudentInfo> kStudentKeys[] = {
     {"verification", &StudentInfo::verification},
 };
 
-// An open question answered in writing: it has no options, whatever the reply lists.
-const char kOpenQuestion[] = "wendt";
-
 std::string WithoutLineBreaks(std::string text)
 {
     text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }), text.end());
@@ -224,7 +222,8 @@ bool WebApiClient::QueryExerciseInfos(std::map<std::string, std::string>& titles
             auto exercise = std::make_shared<XTInfo>();
             WebReply::FillByKeys(*element, kExerciseKeys, *exercise);
             exercise->title = titles[exercise->id];
-            if (exercise->tx != kOpenQuestion) {
+            // An open question is answered in writing: it has no options, whatever the reply lists.
+            if (exercise->tx != QuestionType::kOpen) {
                 for (const Json::Value* optionElement : WebReply::Elements((*element)["options"])) {
                     auto option = std::make_shared<XTOption>();
                     WebReply::FillByKeys(*optionElement, kOptionKeys, *option);
