@@ -20,6 +20,11 @@ bool CourseResInfo::IsSameResource(const CourseResInfo& a, const CourseResInfo& 
     return b.kcid == a.kcid || b.savedKcid == a.kcid || b.kcid == a.savedKcid;
 }
 
+bool CourseResInfo::IsSameResource(const std::shared_ptr<CourseResInfo>& a, const std::shared_ptr<CourseResInfo>& b)
+{
+    return a && b && IsSameResource(*a, *b);
+}
+
 bool CourseResInfo::IsHomeworkReq(const CourseResInfo& res)
 {
     return res.zyqf == "4";

@@ -19,6 +19,8 @@ struct CourseResInfo {
     // True when both records name one resource of one lesson; a resource handed to the exercise group
     // still matches its own lesson through `savedKcid`.
     static bool IsSameResource(const CourseResInfo& a, const CourseResInfo& b);
+    // As above; false when either is missing.
+    static bool IsSameResource(const std::shared_ptr<CourseResInfo>& a, const std::shared_ptr<CourseResInfo>& b);
     static bool IsHomeworkReq(const CourseResInfo& res);
 
     // Material or exercise id; "Exercise_Resourse" for the exercise-group pseudo-resource.
@@ -27,6 +29,8 @@ struct CourseResInfo {
     std::string kcid;
     // "1" material, "2" exercise, "4" homework requirement.
     std::string zyqf;
+    static constexpr char kMaterialKind[] = "1";
+    static constexpr char kExerciseKind[] = "2";
     // "1" lesson resources, "2" exercises of a homework, "3" study sheets, "4" homework requirement.
     std::string groupKind;
     // Usage type of the list row, the answers' `sksylx`; "3" marks a study sheet.

@@ -57,12 +57,6 @@ bool FreeOverlayBlock(UINT message, LPARAM lParam)
     return FreeOwnedParameter(message, lParam);
 }
 
-bool HasPhotos()
-{
-    CMainWnd* controller = CClientApp::GetMainWnd();
-    return controller && controller->HasProjectionImages();
-}
-
 // The end of a run that stored answers: an open question shows the students' answers. A remote request
 // for one student's answer hides the grid until that answer shows; the run's end is about everyone who
 // answered, so the grid is shown.
@@ -699,7 +693,7 @@ int CInteractWnd::ParseImageOp(const std::string& word)
 
 bool CInteractWnd::OpenProjection()
 {
-    if (!HasPhotos() || !m_frame)
+    if (!CLayeredFrame::HasPhotosToProject() || !m_frame)
         return false;
     if (CImgButton* button = m_frame->FindButton(ID_BTN_PROJECTION)) {
         button->m_enabled = 1;
@@ -719,7 +713,7 @@ bool CInteractWnd::CloseProjection()
 
 bool CInteractWnd::ToggleProjection()
 {
-    if (!HasPhotos())
+    if (!CLayeredFrame::HasPhotosToProject())
         return false;
     int id = 0;
     CLayeredWidget* popup = ProjectionChild(&id);

@@ -25,13 +25,13 @@ namespace {
 const int kHideAllRight = 20;
 const int kHideAllBottom = 10;
 
-bool HasPhotos()
+} // namespace
+
+bool CLayeredFrame::HasPhotosToProject()
 {
     CMainWnd* controller = CClientApp::GetMainWnd();
     return controller && controller->HasProjectionImages();
 }
-
-} // namespace
 
 void CLayeredFrame::AddButtons(const ButtonLayout* layouts, size_t count)
 {
@@ -339,7 +339,7 @@ void CLayeredFrame::RefreshButtons()
         music->Invalidate();
     }
     if (CLayeredWidget* projection = FindChild(ID_BTN_PROJECTION)) {
-        projection->m_enabled = HasPhotos() ? 1 : 0;
+        projection->m_enabled = HasPhotosToProject() ? 1 : 0;
         projection->Invalidate();
     }
 }

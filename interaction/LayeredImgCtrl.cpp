@@ -22,11 +22,6 @@ float Usable(float scale)
     return std::isfinite(scale) && scale > 0 ? scale : 1.0f;
 }
 
-bool Inside(const RECT& r, int x, int y)
-{
-    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-}
-
 HCURSOR ProgramCursor(int id)
 {
     HCURSOR cursor = ::LoadCursorW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id));
@@ -448,7 +443,8 @@ void CLayeredImgCtrl::Repaint()
 
 bool CLayeredImgCtrl::InView(int x, int y) const
 {
-    return Inside(GetViewRect(), x, y);
+    const RECT view = GetViewRect();
+    return PtInRect(&view, POINT{x, y}) != FALSE;
 }
 
 bool CLayeredImgCtrl::TakesMouseAt(int x, int y) const

@@ -14,11 +14,6 @@ namespace {
 // The title keeps this far from the icon and from the download mark's column.
 const int kTitleGap = 4;
 
-bool Inside(const RECT& r, int x, int y)
-{
-    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-}
-
 int Width(const std::shared_ptr<Gdiplus::Bitmap>& image)
 {
     return image ? static_cast<int>(image->GetWidth()) : 0;
@@ -111,7 +106,7 @@ void CLayeredResInfoPane::Invalidate()
 
 bool CLayeredResInfoPane::HitTest(int x, int y) const
 {
-    return m_visible && m_enabled && Inside(m_titleRect, x, y);
+    return m_visible && m_enabled && PtInRect(&m_titleRect, POINT{x, y});
 }
 
 void CLayeredResInfoPane::SetFlag(int& flag, bool value)

@@ -28,13 +28,6 @@ const wchar_t kTabLimitFormat[] = L"已打开的课程或作业标签数量超�
 const wchar_t kOpenFailureFormat[] = L"习题：%ls 打开失败！";
 // A longer title is cut to this many characters and "...".
 const size_t kFailureTitleChars = 20;
-const char kMaterialKind[] = "1";
-const char kExerciseKind[] = "2";
-
-bool SameResource(const CourseResPtr& a, const CourseResPtr& b)
-{
-    return a && b && CourseResInfo::IsSameResource(*a, *b);
-}
 
 std::wstring FileTypeOf(const CourseResInfo& res)
 {
@@ -64,7 +57,7 @@ std::shared_ptr<COPenResWnd> OpenResWndManager::FindWindow(const CourseResPtr& r
         return nullptr;
     std::lock_guard<std::mutex> lock(m_lock);
     for (const WindowPtr& wnd : m_windows) {
-        if (SameResource(wnd->GetResource(), res))
+        if (CourseResInfo::IsSameResource(wnd->GetResource(), res))
             return wnd;
     }
     return nullptr;
@@ -114,7 +107,7 @@ CourseResPtr OpenResWndManager::GetCurrentRes()
 
 bool OpenResWndManager::IsCurrent(const CourseResPtr& res)
 {
-    return SameResource(GetCurrentRes(), res);
+    return CourseResInfo::IsSameResource(GetCurrentRes(), res);
 }
 
 size_t OpenResWndManager::GetWindowCount()
@@ -158,7 +151,7 @@ int OpenResWndManager::CountNonMaterialWindows()
     std::lock_guard<std::mutex> lock(m_lock);
     return static_cast<int>(std::count_if(m_windows.begin(), m_windows.end(), [](const WindowPtr& wnd) {
         const CourseResPtr res = wnd->GetResource();
-        return !res || res->zyqf != kMaterialKind;
+        return !res || res->zyqf != CourseResInfo::kMaterialKind;
     }));
 }
 
@@ -196,7 +189,7 @@ void OpenResWndManager::OnWindowHidden(COPenResWnd* wnd)
 {
     const CourseResPtr res = wnd->GetResource();
     std::lock_guard<std::mutex> lock(m_lock);
-    if (SameResource(m_current, res))
+    if (CourseResInfo::IsSameResource(m_current, res))
         m_current.reset();
 }
 
@@ -237,7 +230,7 @@ bool OpenResWndManager::Open(const CourseResPtr& res)
 OpenResWndManager::WindowPtr OpenResWndManager::MakeWindow(const CourseResPtr& res, bool& handled)
 {
     handled = false;
-    if (res->zyqf == kMaterialKind) {
+    if (res->zyqf == CourseResInfo::kMaterialKind) {
         const std::wstring type = FileTypeOf(*res);
         if (FileNameHasExt(kOfficeExtGroup, type) || FileNameHasExt(kPdfExtGroup, type))
             return std::make_shared<COpenDocWnd>(res, this);
@@ -246,7 +239,7 @@ OpenResWndManager::WindowPtr OpenResWndManager::MakeWindow(const CourseResPtr& r
         handled = OpenInBrowser(res);
         return nullptr;
     }
-    if (res->zyqf == kExerciseKind) {
+    if (res->zyqf == CourseResInfo::kExerciseKind) {
         XTInfo exercise;
         if (!CDbManager::GetInstance()->LoadExercise(res->zyid, exercise)) {
             ShowOpenFailure(res);

@@ -10,13 +10,6 @@
 
 namespace {
 
-const char kMaterialKind[] = "1";
-
-bool SameResource(const CourseResPtr& a, const CourseResPtr& b)
-{
-    return a && b && CourseResInfo::IsSameResource(*a, *b);
-}
-
 std::string QueryValue(const QueryMap& query, const char* name, bool& present)
 {
     const auto found = query.find(name);
@@ -45,14 +38,14 @@ void OpenResWndManager::EnforceWindowLimit(const CourseResPtr& res)
             sameTab.push_back(listed);
             continue;
         }
-        if (listed->zyqf != kMaterialKind)
+        if (listed->zyqf != CourseResInfo::kMaterialKind)
             continue;
-        const bool tabsCurrent = tab && SameResource(tab->GetCurrentRes(), listed);
+        const bool tabsCurrent = tab && CourseResInfo::IsSameResource(tab->GetCurrentRes(), listed);
         if ((!tabsCurrent || allowCurrent) && CloseWindowOf(listed, true))
             return;
     }
     for (const CourseResPtr& listed : sameTab) {
-        if (listed->zyqf == kMaterialKind) {
+        if (listed->zyqf == CourseResInfo::kMaterialKind) {
             CloseWindowOf(listed, true);
             return;
         }

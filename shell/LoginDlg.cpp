@@ -7,6 +7,7 @@
 #include "foundation/StringUtils.h"
 #include "shell/AppMessages.h"
 #include "shell/MainWnd.h"
+#include "shell/ProgramIcon.h"
 #include "skin/CtrlStyleSettings.h"
 #include "skin/SkinButton.h"
 #include "skin/SkinComboBox.h"

@@ -24,8 +24,6 @@ constexpr int kPasswordEditId = 153;
 constexpr int kRememberBoxId = 154;
 constexpr int kAutoLoginBoxId = 155;
 constexpr int kOfflineButtonId = 1040;
-// The program's window icon.
-constexpr UINT kProgramIconId = 173;
 
 // Leading and trailing white space (as iswspace decides) removed in place.
 void TrimLeftW(std::wstring& text);

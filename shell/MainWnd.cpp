@@ -19,9 +19,6 @@
 
 namespace {
 
-// How long the controller lets the classroom server take to stop when the teacher leaves.
-const DWORD kServerStopMs = 2000;
-
 const WORD kWinsockVersion = MAKEWORD(1, 1);
 
 // Far more than the workers and the server queue between them; a sender posting without end cannot

@@ -239,6 +239,12 @@ public:
     ClassResInfoCache m_classResCache;
 
 protected:
+    // How long the classroom server may take to stop when the teacher leaves.
+    static constexpr DWORD kServerStopMs = 2000;
+    // Workers check their run state between steps and a transfer ends within its own time limits; one
+    // that has not ended by then is left to the process's end rather than holding the teacher's exit up.
+    static constexpr DWORD kWorkerStopMs = 5000;
+
     void PreRegisterClass(WNDCLASS& wc) override;
     void PreCreate(CREATESTRUCT& cs) override;
     void OnInitialUpdate() override;

@@ -23,9 +23,6 @@
 
 namespace {
 
-// Workers check their run state between steps; one that has not ended by then is left to the
-// process's end rather than holding the teacher's exit up.
-const DWORD kWorkerStopMs = 5000;
 // Registered threads after a lesson window went: cache and student threads end between two files.
 const DWORD kLessonThreadsStopMs = 2000;
 

@@ -27,12 +27,8 @@
 
 namespace {
 
-// How long the classroom server may take to stop when the teacher leaves the client dialog.
-const DWORD kServerStopMs = 2000;
 // The card base station's service and the USB receiver end within this after their stop.
 const DWORD kDeviceStopMs = 1500;
-// Request threads check the client's stop between steps; a transfer ends within its own time limits.
-const DWORD kWorkerStopMs = 5000;
 
 // The base station's event record: card number at bytes 20 to 23 (little-endian), key code at byte 32.
 const size_t kRecordCardOffset = 20;

@@ -11,6 +11,10 @@
 #include "framework/DC.h"
 
 #include <windows.h>
+// <windowsx.h> defines SubclassWindow as a macro of two arguments; it is read here first and the macro
+// dropped, so that the member of that name below works in files that include both.
+#include <windowsx.h>
+#undef SubclassWindow
 
 #include <cstddef>
 

@@ -12,7 +12,7 @@
 namespace {
 
 const wchar_t kBackgroundPicture[] = L"Skins\\Client\\我的应用背景.png";
-const COLORREF kBackColor = RGB(0xF3, 0xF3, 0xF3);
+const COLORREF kAppsBackColor = RGB(0xF3, 0xF3, 0xF3);
 const int kTilesPerRow = 3;
 
 } // namespace
@@ -84,7 +84,7 @@ BOOL CAppView::Layout(UINT, int cx, int)
 
 BOOL CAppView::DrawBackground(Win32xx::CDC* dc, const RECT* client)
 {
-    const HBRUSH brush = ::CreateSolidBrush(kBackColor);
+    const HBRUSH brush = ::CreateSolidBrush(kAppsBackColor);
     ::FillRect(dc->GetHDC(), client, brush);
     ::DeleteObject(brush);
     if (!m_background)

@@ -11,7 +11,7 @@
 namespace {
 
 const wchar_t kClassPicture[] = L"\\Skins\\Client\\班级背景.png";
-const COLORREF kBackColor = RGB(0xF3, 0xF3, 0xF3);
+const COLORREF kClassBackColor = RGB(0xF3, 0xF3, 0xF3);
 const COLORREF kLabelColor = RGB(255, 255, 255);
 const int kButtonsPerRow = 2;
 // Beside the two buttons when the view has none to measure.
@@ -152,7 +152,7 @@ void CClassView::SetViewportSize(int cx, int cy)
 
 BOOL CClassView::DrawBackground(Win32xx::CDC* dc, const RECT* client)
 {
-    const HBRUSH brush = ::CreateSolidBrush(kBackColor);
+    const HBRUSH brush = ::CreateSolidBrush(kClassBackColor);
     ::FillRect(dc->GetHDC(), client, brush);
     ::DeleteObject(brush);
     return TRUE;

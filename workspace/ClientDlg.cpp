@@ -8,6 +8,7 @@
 #include "shell/AppMessages.h"
 #include "shell/ConfigDlg.h"
 #include "shell/MainWnd.h"
+#include "shell/ProgramIcon.h"
 #include "skin/CtrlStyleSettings.h"
 #include "skin/SkinButton.h"
 #include "skin/SkinComboBox.h"
@@ -33,7 +34,6 @@ const COLORREF kSchoolTextColor = 0xDAAD08;
 const wchar_t kBackToSignIn[] = L"返回登录";
 const wchar_t kBackToApps[] = L"返回应用";
 const char kQuestionsPage[] = "askList";
-const UINT kProgramIconId = 173;
 
 const Gdiplus::Color kNameColor(0xFE, 0x08, 0xAD, 0xDA);
 const Gdiplus::Color kReminderColor(0xFE, 0xFF, 0x00, 0x00);

@@ -8,6 +8,7 @@
 #include "shell/BlankDlg.h"
 #include "shell/LoadingDlg.h"
 #include "shell/MainWnd.h"
+#include "shell/ProgramIcon.h"
 #include "datastore/CacheThreads.h"
 #include "skin/CtrlStyleSettings.h"
 #include "skin/SkinWnd.h"
@@ -33,7 +34,6 @@ const wchar_t kLogoPicture[] = L"Skins\\Client\\Logo.png";
 const wchar_t kTitleIconPicture[] = L"Skins\\Client\\日期图标.png";
 const wchar_t kTrayTip[] = L"Olvix 客户端";
 const wchar_t kLoadingText[] = L"正在拼命加载中.";
-const UINT kProgramIconId = 173;
 // The panels are made somewhere small and placed by the first layout.
 const RECT kFirstSlot = {0, 0, 10, 10};
 

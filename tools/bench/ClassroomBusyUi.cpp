@@ -11,7 +11,7 @@ const DWORD kAwayMs = 3000;
 const int kCycles = 2;
 // Every phone pulses at once, then again after the gap: a few bursts a second, so that each 3 s away
 // sees many of them.
-const int kPhones = 60;
+const int kPulsingPhones = 60;
 const int kPulseGapMs = 200;
 const int kReadEveryMs = 600;
 // The load stops after the schedule; its own requests give up after 30 s, so it ends well within this.
@@ -22,7 +22,7 @@ void RunPulses(uint16_t port, const RequestMaker& pulse, const AddressMaker& sou
                LoadSamples& pulses)
 {
     while (!stop)
-        RunBursts(port, 1, kPhones, kPulseGapMs, pulse, pulses, source);
+        RunBursts(port, 1, kPulsingPhones, kPulseGapMs, pulse, pulses, source);
 }
 
 // The remote's read every 600 ms until `stop`.
