@@ -13,7 +13,6 @@ using Control = ResourceOverlay::RemoteControl;
 
 const char kDone[] = "{\"status\":\"1\"}";
 const char kNotDone[] = "{\"status\":\"0\"}";
-const char kTooFrequent[] = "{\"status\":\"-1\",\"msg\":\"click over kill!\"}";
 // "非交互环境模式！" in the teacher's ANSI code page (936 here), before the status.
 const char kNoInteraction[] =
     "{\"msg\":\"\xB7\xC7\xBD\xBB\xBB\xA5\xBB\xB7\xBE\xB3\xC4\xA3\xCA\xBD\xA3\xA1\",\"status\":\"0\"}";

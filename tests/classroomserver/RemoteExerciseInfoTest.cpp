@@ -14,8 +14,6 @@ namespace {
 
 using namespace RouterTest;
 
-const char kRefused[] = "{\"status\":\"0\"}";
-
 class RemoteExerciseInfo : public RouterFixture {
 protected:
     std::string Action(const char* name, QueryMap query = {})

@@ -13,11 +13,6 @@ namespace {
 
 using namespace RouterTest;
 
-const char kFailed[] = "{\"status\":\"-1\"}";
-const char kRefused[] = "{\"status\":\"0\"}";
-const char kTaken[] = "{\"status\":\"1\"}";
-const char kTooFrequent[] = "{\"status\":\"-1\",\"msg\":\"click over kill!\"}";
-
 CourseResPtr Resource(const char* zyid, const char* kcid, int order)
 {
     auto res = std::make_shared<CourseResInfo>();

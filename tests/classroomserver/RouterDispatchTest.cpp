@@ -9,9 +9,6 @@ namespace {
 
 using namespace RouterTest;
 
-const char kTooFrequent[] = "{\"status\":\"-1\",\"msg\":\"click over kill!\"}";
-const char kFailed[] = "{\"status\":\"-1\"}";
-
 class RouterDispatch : public RouterFixture { };
 
 TEST_F(RouterDispatch, NothingIsRoutedBeforeTheLessonWindowIsUpAndTheServerEnabled)

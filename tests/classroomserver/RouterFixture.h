@@ -27,6 +27,12 @@ namespace RouterTest {
 extern const char kTeacher[];
 extern const char kClass[];
 extern const int kStudentCount;
+// The router's reply to a request it carried out, and to one it did not: failed, refused, and refused as
+// too frequent.
+constexpr char kTaken[] = "{\"status\":\"1\"}";
+constexpr char kFailed[] = "{\"status\":\"-1\"}";
+constexpr char kRefused[] = "{\"status\":\"0\"}";
+constexpr char kTooFrequent[] = "{\"status\":\"-1\",\"msg\":\"click over kill!\"}";
 // "s1" ... "s60".
 std::string StudentUid(int number);
 

@@ -12,10 +12,6 @@ namespace {
 
 using namespace RouterTest;
 
-const char kFailed[] = "{\"status\":\"-1\"}";
-const char kRefused[] = "{\"status\":\"0\"}";
-const char kTaken[] = "{\"status\":\"1\"}";
-
 class RouterRoutes : public RouterFixture {
 protected:
     // The files below `folder`, at any depth, as paths relative to it.

@@ -32,7 +32,7 @@ private:
     int m_mode;
 };
 
-CourseResPtr Material(const wchar_t* fileType)
+CourseResPtr MaterialOfType(const wchar_t* fileType)
 {
     auto res = std::make_shared<CourseResInfo>();
     res->zyid = "m1";
@@ -65,7 +65,7 @@ TEST_F(ResWndTest, TheShowModeDecidesWhetherTheWindowShowsAndTheOverlayStaysOnTo
     const Case cases[] = {{0, true, true}, {1, false, false}, {2, true, false}, {3, false, true}};
     for (const Case& c : cases) {
         RecordingOwner owner;
-        ModeResWnd wnd(Material(L".pdf"), &owner, c.mode);
+        ModeResWnd wnd(MaterialOfType(L".pdf"), &owner, c.mode);
         ASSERT_TRUE(wnd.OpenShow()) << c.mode;
         const HWND hwnd = wnd.GetHwnd();
         const HWND overlay = wnd.GetOverlay()->GetHwnd();
@@ -90,7 +90,7 @@ TEST_F(ResWndTest, TheShowModeDecidesWhetherTheWindowShowsAndTheOverlayStaysOnTo
 
 TEST_F(ResWndTest, EscapeHidesTheWindowAndARestoreKeepsItsPlaceAtTheScreenSizePlusTwo)
 {
-    ModeResWnd wnd(Material(L".pdf"), &m_owner, 0);
+    ModeResWnd wnd(MaterialOfType(L".pdf"), &m_owner, 0);
     ASSERT_TRUE(wnd.OpenShow());
     const HWND hwnd = wnd.GetHwnd();
     const HWND overlay = wnd.GetOverlay()->GetHwnd();
@@ -143,7 +143,7 @@ protected:
 
 TEST_F(ResWndTest, AnEscapeThatComesWhileTheWindowOpensHidesItOnceItIsOpen)
 {
-    EscapedWhileOpeningWnd wnd(Material(L".pdf"), &m_owner, 0);
+    EscapedWhileOpeningWnd wnd(MaterialOfType(L".pdf"), &m_owner, 0);
     ASSERT_TRUE(wnd.OpenShow());
     EXPECT_TRUE(IsWindowVisible(wnd.GetOverlay()->GetHwnd()));
     EXPECT_EQ((std::vector<std::string>{"current"}), m_owner.m_calls);
@@ -161,7 +161,7 @@ TEST_F(ResWndTest, AKeyCommandReachesADocumentThreeTimesTenMillisecondsApartAndA
         size_t presses;
     };
     const Case cases[] = {{L".docx", 3}, {L".pptx", 1}, {L".ppt", 1}, {L".pdf", 3}};
-    ModeResWnd wnd(Material(L".docx"), &m_owner, 2);
+    ModeResWnd wnd(MaterialOfType(L".docx"), &m_owner, 2);
     ASSERT_TRUE(wnd.OpenShow());
     for (const Case& c : cases) {
         wnd.GetResource()->fileType = c.fileType;
@@ -202,7 +202,7 @@ TEST_F(ResWndTest, ARestoredSpreadsheetGetsOneClickWhoseReleaseTheOverlaySwallow
         counter->SetRect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
         return frame;
     });
-    ModeResWnd wnd(Material(L".xlsx"), &m_owner, 0);
+    ModeResWnd wnd(MaterialOfType(L".xlsx"), &m_owner, 0);
     const bool opened = wnd.OpenShow();
     CInteractWnd::SetOverlayFrameFactory(nullptr);
     ASSERT_TRUE(opened);
@@ -222,7 +222,7 @@ TEST_F(ResWndTest, ARestoredSpreadsheetGetsOneClickWhoseReleaseTheOverlaySwallow
 
 TEST_F(ResWndTest, ACloseFromAnotherThreadRunsOnTheWindowsThread)
 {
-    ModeResWnd wnd(Material(L".pdf"), &m_owner, 0);
+    ModeResWnd wnd(MaterialOfType(L".pdf"), &m_owner, 0);
     ASSERT_TRUE(wnd.OpenShow());
     const HWND hwnd = wnd.GetHwnd();
     const HWND overlay = wnd.GetOverlay()->GetHwnd();

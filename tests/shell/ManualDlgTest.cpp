@@ -1,4 +1,5 @@
 #include "foundation/Clock.h"
+#include "foundation/FileUtils.h"
 #include "shell/ManualDlg.h"
 #include "shell/QrCodeBmp.h"
 #include "tests/shell/DialogTestSupport.h"
@@ -18,11 +19,6 @@ uint32_t Read32(const std::string& bytes, size_t offset)
     return static_cast<uint8_t>(bytes[offset]) | static_cast<uint8_t>(bytes[offset + 1]) << 8 |
         static_cast<uint8_t>(bytes[offset + 2]) << 16 |
         static_cast<uint32_t>(static_cast<uint8_t>(bytes[offset + 3])) << 24;
-}
-
-bool Exists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // Blue, green, red of pixel (x, y) of a 24-bit top-down file.
@@ -88,7 +84,7 @@ TEST(ManualDlgTest, EachAddressWritesANewFileAndTheLastGoesWithThePanel)
             panel.SetConnectText("192.168.10.77");
         }
         first = panel.GetQrPath().c_str();
-        EXPECT_TRUE(Exists(first));
+        EXPECT_TRUE(Utils::FileExists(first));
         EXPECT_TRUE(panel.HasQrPicture());
         EXPECT_NE(std::wstring::npos, first.find(L"olvix-QRCode"));
         {
@@ -97,11 +93,11 @@ TEST(ManualDlgTest, EachAddressWritesANewFileAndTheLastGoesWithThePanel)
         }
         second = panel.GetQrPath().c_str();
         EXPECT_NE(first, second);
-        EXPECT_FALSE(Exists(first));
-        EXPECT_TRUE(Exists(second));
+        EXPECT_FALSE(Utils::FileExists(first));
+        EXPECT_TRUE(Utils::FileExists(second));
         EXPECT_STREQ(L"19979", panel.GetCodeText().c_str());
     }
-    EXPECT_FALSE(Exists(second));
+    EXPECT_FALSE(Utils::FileExists(second));
 }
 
 TEST(ManualDlgTest, EscapeLeavesThePanelOpenAndTheCloseButtonEndsIt)

@@ -1,6 +1,7 @@
 #include "datastore/CacheFolders.h"
 #include "datastore/DbManager.h"
 #include "foundation/AppInfo.h"
+#include "foundation/FileUtils.h"
 #include "foundation/Firewall.h"
 #include "foundation/StringUtils.h"
 #include "shell/DeploymentSettings.h"
@@ -30,11 +31,6 @@ std::string DeploymentLines()
     return lines;
 }
 
-bool Exists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes)
 {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -54,7 +50,7 @@ protected:
         m_path = Utils::AnsiToWide(GetHostsFilePath());
         ASSERT_FALSE(m_path.empty());
         m_original = TempFolder::Read(m_path);
-        m_hadFile = Exists(m_path);
+        m_hadFile = Utils::FileExists(m_path);
     }
     void TearDown() override
     {
@@ -118,8 +114,8 @@ TEST_F(HostsSwitchTest, AddingTwiceKeepsOneSetAndOtherLinesInOrder)
 
     EXPECT_EQ(0, RunProgram(ProgramPath(), L"-removehost"));
     EXPECT_EQ(others, TempFolder::Read(m_path));
-    EXPECT_FALSE(Exists(m_path + L".olvix-new"));
-    EXPECT_FALSE(Exists(m_path + L".olvix-old"));
+    EXPECT_FALSE(Utils::FileExists(m_path + L".olvix-new"));
+    EXPECT_FALSE(Utils::FileExists(m_path + L".olvix-old"));
 }
 
 TEST_F(HostsSwitchTest, AFileThatCannotBeReplacedStaysAsItWas)
@@ -133,8 +129,8 @@ TEST_F(HostsSwitchTest, AFileThatCannotBeReplacedStaysAsItWas)
     EXPECT_EQ(1, RunProgram(ProgramPath(), L"-removehost"));
     CloseHandle(held);
     EXPECT_EQ(prefix, TempFolder::Read(m_path));
-    EXPECT_FALSE(Exists(m_path + L".olvix-new"));
-    EXPECT_FALSE(Exists(m_path + L".olvix-old"));
+    EXPECT_FALSE(Utils::FileExists(m_path + L".olvix-new"));
+    EXPECT_FALSE(Utils::FileExists(m_path + L".olvix-old"));
 }
 
 TEST(TransferDbSwitchTest, OnlyAnOlderFileIsMigratedAndFailuresLeaveTheFile)
@@ -170,7 +166,7 @@ TEST(TransferDbSwitchTest, OnlyAnOlderFileIsMigratedAndFailuresLeaveTheFile)
         EXPECT_EQ(1, migrated.execScalar("SELECT COUNT(*) FROM student WHERE [realname]='李雷';"));
         EXPECT_EQ(0, migrated.execScalar("SELECT COUNT(*) FROM sqlite_master WHERE [name]='legacy_notes';"));
     }
-    EXPECT_FALSE(Exists(path + L".olvix-new"));
+    EXPECT_FALSE(Utils::FileExists(path + L".olvix-new"));
 
     // Current now: nothing to do.
     const std::string current = TempFolder::Read(path);
@@ -185,13 +181,13 @@ TEST(ClearCacheSwitchTest, ARealRootGoesAMissingOneGivesOne)
     {
         ShellTest::CacheRootScope scope(root);
         EXPECT_EQ(1, RunProgram(ProgramPath(), L"-clearcache"));
-        EXPECT_FALSE(Exists(root));
+        EXPECT_FALSE(Utils::FileExists(root));
 
         ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
         ASSERT_TRUE(CreateDirectoryW((root + L"\\SC").c_str(), nullptr));
         ASSERT_TRUE(WriteFileBytes(root + L"\\Olvix.db", "x"));
         EXPECT_EQ(0, RunProgram(ProgramPath(), L"-CLEARCACHE"));
-        EXPECT_FALSE(Exists(root));
+        EXPECT_FALSE(Utils::FileExists(root));
     }
 }
 
@@ -267,8 +263,8 @@ TEST(ClearCacheSwitchTest, RootsThatAreNoDataRootAreRefused)
         SCOPED_TRACE(Utils::WideToUtf8(root));
         ShellTest::CacheRootScope scope(root);
         EXPECT_FALSE(ClearWholeCache());
-        EXPECT_TRUE(Exists(root));
-        EXPECT_TRUE(Exists(root + (root == foreign ? L"\\notes.txt" : L"\\Olvix.db")));
+        EXPECT_TRUE(Utils::FileExists(root));
+        EXPECT_TRUE(Utils::FileExists(root + (root == foreign ? L"\\notes.txt" : L"\\Olvix.db")));
     }
     for (const std::wstring& root : {inWindows, inProgramFiles}) {
         DeleteFileW((root + L"\\Olvix.db").c_str());
@@ -293,8 +289,8 @@ TEST(ClearCacheSwitchTest, TheProgramFolderIsRefused)
         SCOPED_TRACE(Utils::WideToUtf8(root));
         ShellTest::CacheRootScope scope(root);
         EXPECT_EQ(1, RunProgram(program, L"-clearcache"));
-        EXPECT_TRUE(Exists(root + L"\\Olvix.db"));
-        EXPECT_TRUE(Exists(program));
+        EXPECT_TRUE(Utils::FileExists(root + L"\\Olvix.db"));
+        EXPECT_TRUE(Utils::FileExists(program));
     }
 }
 

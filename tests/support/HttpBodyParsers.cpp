@@ -15,14 +15,6 @@ std::string Lower(std::string text)
     return text;
 }
 
-std::string Trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // The value of `key=` in a header such as `form-data; name="a"; filename="b.txt"`, quotes removed.
 bool HeaderParameter(const std::string& header, const std::string& key, std::string& value)
 {
@@ -32,7 +24,7 @@ bool HeaderParameter(const std::string& header, const std::string& key, std::str
         const size_t equals = header.find('=', position);
         if (equals == std::string::npos)
             return false;
-        if (Lower(Trim(header.substr(position, equals - position))) != key)
+        if (Lower(TrimBlanks(header.substr(position, equals - position))) != key)
             continue;
         size_t start = equals + 1;
         if (start < header.size() && header[start] == '"') {
@@ -40,7 +32,7 @@ bool HeaderParameter(const std::string& header, const std::string& key, std::str
             value = header.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
         } else {
             const size_t end = header.find(';', start);
-            value = Trim(header.substr(start, end == std::string::npos ? std::string::npos : end - start));
+            value = TrimBlanks(header.substr(start, end == std::string::npos ? std::string::npos : end - start));
         }
         return true;
     }
@@ -121,7 +113,7 @@ std::vector<MultipartPart> ParseMultipart(const std::string& body, const std::st
             const std::string line = body.substr(lineStart, lineEnd - lineStart);
             const size_t colon = line.find(':');
             if (colon != std::string::npos)
-                part.headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+                part.headers.emplace_back(TrimBlanks(line.substr(0, colon)), TrimBlanks(line.substr(colon + 1)));
             lineStart = lineEnd + 2;
         }
         const std::string disposition = part.Header("Content-Disposition");

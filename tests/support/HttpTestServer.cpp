@@ -28,14 +28,6 @@ bool EqualsNoCase(const std::string& a, const std::string& b)
            });
 }
 
-std::string Trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 const char* ReasonOf(int status)
 {
     switch (status) {
@@ -69,6 +61,14 @@ int WaitFor(SOCKET socket, bool write)
 }
 
 } // namespace
+
+std::string TrimBlanks(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
 
 std::string HttpRequest::Header(const std::string& name) const
 {
@@ -290,7 +290,7 @@ bool HttpTestServer::ReadRequest(std::uintptr_t client, HttpRequest& request)
         request.headerLines.push_back(line);
         const size_t colon = line.find(':');
         if (colon != std::string::npos)
-            request.headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+            request.headers.emplace_back(TrimBlanks(line.substr(0, colon)), TrimBlanks(line.substr(colon + 1)));
     }
     std::string rest = buffer.substr(headEnd + 4);
 

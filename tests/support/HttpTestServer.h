@@ -105,4 +105,7 @@ private:
     std::vector<std::thread> m_connectionThreads;
 };
 
+// Spaces and tabs removed at both ends, as a header's name and value are read.
+std::string TrimBlanks(const std::string& text);
+
 } // namespace TestSupport

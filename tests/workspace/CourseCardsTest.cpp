@@ -28,7 +28,7 @@ namespace {
 
 const int kColumnHeight = 600;
 
-std::shared_ptr<CourseInfo> Lesson(const std::string& id, const char* subject, const char* lx = "0")
+std::shared_ptr<CourseInfo> CardLesson(const std::string& id, const char* subject, const char* lx = "0")
 {
     auto course = std::make_shared<CourseInfo>();
     course->id = id;
@@ -48,7 +48,7 @@ CourseList Lessons(int count)
     const char* const subjects[] = {"语文", "数学", "英语", "物理", "化学"};
     CourseList courses;
     for (int i = 0; i < count; ++i)
-        courses.push_back(Lesson("k" + std::to_string(i), subjects[i % 5], i == count - 1 ? "1" : "0"));
+        courses.push_back(CardLesson("k" + std::to_string(i), subjects[i % 5], i == count - 1 ? "1" : "0"));
     return courses;
 }
 

@@ -35,7 +35,7 @@ using ShellTest::PumpUntil;
 
 namespace {
 
-const DWORD kWaitMs = 5000;
+using LessonTest::kWaitMs;
 
 Utils::DateTime Day(int year, int month, int day, int hour = 0)
 {

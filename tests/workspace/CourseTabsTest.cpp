@@ -31,7 +31,7 @@ using ShellTest::ToolTipText;
 
 namespace {
 
-const DWORD kWaitMs = 5000;
+using LessonTest::kWaitMs;
 const char kGroupId[] = "Exercise_Group";
 
 // The lesson window with rows, as the shown lesson's list leaves them.
@@ -49,8 +49,8 @@ public:
     }
 };
 
-std::shared_ptr<CourseInfo> Lesson(const std::string& id, const std::string& title = "数学",
-                                   const std::string& period = "", const std::string& lx = "0")
+std::shared_ptr<CourseInfo> TabLesson(const std::string& id, const std::string& title = "数学",
+                                      const std::string& period = "", const std::string& lx = "0")
 {
     auto lesson = std::make_shared<CourseInfo>();
     lesson->id = id;
@@ -139,7 +139,7 @@ TEST_F(CourseTabsTest, TabsAreAQuarterOfTheStripUpToFourThenShare)
 {
     const int expectedWidths[] = {250, 250, 250, 250, 200};
     for (int count = 1; count <= 5; ++count) {
-        ASSERT_NE(nullptr, Open(Lesson("k" + std::to_string(count))));
+        ASSERT_NE(nullptr, Open(TabLesson("k" + std::to_string(count))));
         const std::vector<COpenCourseTab*> tabs = Strip().GetTabs();
         ASSERT_EQ(static_cast<size_t>(count), tabs.size());
         for (int i = 0; i < count; ++i) {
@@ -158,7 +158,7 @@ TEST_F(CourseTabsTest, TabsAreAQuarterOfTheStripUpToFourThenShare)
 TEST_F(CourseTabsTest, ATabMadeNarrowerPaintsItsEdgeAsATabMadeAtThatWidth)
 {
     for (int i = 1; i <= 4; ++i)
-        ASSERT_NE(nullptr, Open(Lesson("k" + std::to_string(i))));
+        ASSERT_NE(nullptr, Open(TabLesson("k" + std::to_string(i))));
     COpenCourseTab* first = Strip().GetTabs()[0];
     const auto paint = [](COpenCourseTab* tab, DrawingTest::Surface& surface) {
         Win32xx::CDC dc(surface.Dc());
@@ -168,7 +168,7 @@ TEST_F(CourseTabsTest, ATabMadeNarrowerPaintsItsEdgeAsATabMadeAtThatWidth)
     DrawingTest::Surface wide(250, 41);
     paint(first, wide);
     for (int i = 5; i <= 6; ++i)
-        ASSERT_NE(nullptr, Open(Lesson("k" + std::to_string(i))));
+        ASSERT_NE(nullptr, Open(TabLesson("k" + std::to_string(i))));
     ASSERT_EQ(166, first->GetClientRect().right);
     DrawingTest::Surface narrowed(166, 41);
     DrawingTest::Surface fresh(166, 41);
@@ -186,9 +186,9 @@ TEST_F(CourseTabsTest, ATabMadeNarrowerPaintsItsEdgeAsATabMadeAtThatWidth)
 
 TEST_F(CourseTabsTest, OneTabPerLessonFoundByIdAndByResource)
 {
-    COpenCourseTab* first = Open(Lesson("k1"));
+    COpenCourseTab* first = Open(TabLesson("k1"));
     ASSERT_NE(nullptr, first);
-    EXPECT_EQ(static_cast<CourseTab*>(first), m_dialog->OpenCourseTab(Lesson("k1")));
+    EXPECT_EQ(static_cast<CourseTab*>(first), m_dialog->OpenCourseTab(TabLesson("k1")));
     EXPECT_EQ(1, Strip().GetTabCount());
     EXPECT_EQ(static_cast<CourseTab*>(first), m_dialog->FindCourseTab("k1"));
     EXPECT_EQ(nullptr, m_dialog->FindCourseTab("k2"));
@@ -204,7 +204,7 @@ TEST_F(CourseTabsTest, OneTabPerLessonFoundByIdAndByResource)
 // by its own click is hidden during that click and destroyed after it, and no list keeps it.
 TEST_F(CourseTabsTest, CrossClosesHoldingItCancelsElsewhereReopens)
 {
-    COpenCourseTab* tab = Open(Lesson("k1"));
+    COpenCourseTab* tab = Open(TabLesson("k1"));
     ASSERT_NE(nullptr, tab);
     tab->SetCurrentRes(Res("z7", "k1", 1));
     m_controller->m_openedTabs.push_back(tab);
@@ -254,7 +254,7 @@ TEST_F(CourseTabsTest, NavigationSkipsVideosAndPositionsCountTheList)
     const CourseResPtr grouped = Res("x2", "k1", 5);
     grouped->inGroup = true;
     m_dialog->SetRows({exercise, video, pdf, lastVideo, grouped});
-    COpenCourseTab* tab = Open(Lesson("k1"));
+    COpenCourseTab* tab = Open(TabLesson("k1"));
     ASSERT_NE(nullptr, tab);
     ASSERT_EQ(4u, tab->GetResList().size());
     EXPECT_EQ(4, tab->GetResCount());
@@ -358,8 +358,8 @@ TEST_F(CourseTabsTest, PictureTitleAndTooltipFromTheLesson)
         int icon;
     };
     const Case cases[] = {
-        {Lesson("k1", "一元二次方程", "第三课时"), L"一元二次方程【第三课时】", 29},
-        {Lesson("k2", "作业一", "", "1"), L"作业一", 30},
+        {TabLesson("k1", "一元二次方程", "第三课时"), L"一元二次方程【第三课时】", 29},
+        {TabLesson("k2", "作业一", "", "1"), L"作业一", 30},
     };
     for (const Case& c : cases) {
         COpenCourseTab* tab = Open(c.lesson);
@@ -377,7 +377,7 @@ TEST_F(CourseTabsTest, SiteCaptionShowsWhereFewerThanFourTabsCoverTheStrip)
                   Utils::Utf8ToWide(Utils::GetAppVersion()) + L")",
               Strip().GetCaptionText());
     for (int i = 1; i <= 3; ++i)
-        ASSERT_NE(nullptr, Open(Lesson("k" + std::to_string(i))));
+        ASSERT_NE(nullptr, Open(TabLesson("k" + std::to_string(i))));
     DrawingTest::Surface surface(1000, 41);
     Win32xx::CDC dc(surface.Dc());
     const RECT area = {0, 0, 1000, 41};
@@ -416,8 +416,8 @@ TEST_F(CourseTabsTest, ServerThreadReadsTheTabsWhileTheyChange)
         }
     });
     for (int round = 0; round < 30; ++round) {
-        COpenCourseTab* a = Open(Lesson("k1"));
-        COpenCourseTab* b = Open(Lesson("k2"));
+        COpenCourseTab* a = Open(TabLesson("k1"));
+        COpenCourseTab* b = Open(TabLesson("k2"));
         m_dialog->RemoveTab(a);
         m_dialog->RemoveTab(b);
     }
@@ -429,7 +429,7 @@ TEST_F(CourseTabsTest, ServerThreadReadsTheTabsWhileTheyChange)
 
 TEST_F(CourseTabsTest, EscapeNeverReachesTheTab)
 {
-    COpenCourseTab* tab = Open(Lesson("k1"));
+    COpenCourseTab* tab = Open(TabLesson("k1"));
     ASSERT_NE(nullptr, tab);
     MSG escape = {tab->GetHwnd(), WM_KEYDOWN, VK_ESCAPE, 0};
     MSG other = {tab->GetHwnd(), WM_KEYDOWN, 'A', 0};

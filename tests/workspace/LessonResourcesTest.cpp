@@ -42,7 +42,7 @@ using ShellTest::ToolTipText;
 
 namespace {
 
-const DWORD kWaitMs = 5000;
+using LessonTest::kWaitMs;
 
 std::shared_ptr<MaterialInfo> Row(const std::string& zyid, const std::string& zyqf, const std::string& title,
                                   const std::string& tx = std::string(), const std::string& fileType = std::string())

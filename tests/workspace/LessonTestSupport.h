@@ -18,6 +18,9 @@
 
 namespace LessonTest {
 
+// How long a case waits for a window, a message or a state it expects.
+constexpr DWORD kWaitMs = 5000;
+
 // A resource window over a real, hidden top-level window, so that z-order can be read.
 class RealResourceWindow : public ResourceWindow {
 public:

@@ -117,7 +117,7 @@ bool SameRect(const RECT& a, const RECT& b)
     return EqualRect(&a, &b) != FALSE;
 }
 
-std::string Describe(const RECT& rect)
+std::string DescribeRect(const RECT& rect)
 {
     return std::to_string(rect.left) + "," + std::to_string(rect.top) + " " + std::to_string(rect.right) + "," +
         std::to_string(rect.bottom);
@@ -326,7 +326,7 @@ TEST_F(PushMsgDlgTest, ReminderSitsAboveTheWorkAreaCornerAndIgnoreClosesIt)
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     const RECT window = m_reminder->GetWindowRect();
     EXPECT_TRUE(SameRect(Rect(work.right - 50 - width, work.bottom - 10 - height, width, height), window))
-        << Describe(window);
+        << DescribeRect(window);
 
     EXPECT_EQ(kMessage, m_reminder->GetMessageText());
     EXPECT_EQ(kMessage, Text(ReminderItem(kPushMessageStaticId)));
@@ -345,11 +345,11 @@ TEST_F(PushMsgDlgTest, ReminderSitsAboveTheWorkAreaCornerAndIgnoreClosesIt)
     const RECT text = ChildRect(ReminderItem(kPushMessageStaticId));
     const int h = text.bottom - text.top;
     EXPECT_GT(h, 0);
-    EXPECT_TRUE(SameRect(Rect(5, 10, client.right - 5, h), text)) << Describe(text);
+    EXPECT_TRUE(SameRect(Rect(5, 10, client.right - 5, h), text)) << DescribeRect(text);
     const RECT ignore = ChildRect(ReminderItem(kPushIgnoreButtonId));
-    EXPECT_TRUE(SameRect(Rect(5, client.bottom - h - 10, 40, h), ignore)) << Describe(ignore);
+    EXPECT_TRUE(SameRect(Rect(5, client.bottom - h - 10, 40, h), ignore)) << DescribeRect(ignore);
     const RECT send = ChildRect(ReminderItem(kPushSendButtonId));
-    EXPECT_TRUE(SameRect(Rect(client.right - 50, client.bottom - h - 10, 40, h), send)) << Describe(send);
+    EXPECT_TRUE(SameRect(Rect(client.right - 50, client.bottom - h - 10, 40, h), send)) << DescribeRect(send);
 
     Click(ReminderItem(kPushIgnoreButtonId));
     EXPECT_TRUE(ReminderGone());
@@ -402,7 +402,7 @@ TEST_F(PushMsgDlgTest, SendDialogListsTheUnsentLessonsAndSendsTheChosenOnes)
         const RECT cancel = ChildRect(GetDlgItem(dialog, IDCANCEL));
         const int wb = send.right - send.left;
         const int hb = send.bottom - send.top;
-        EXPECT_TRUE(SameRect(Rect(cx / 2 - wb - 30, client.bottom - 20 - hb, wb, hb), send)) << Describe(send);
+        EXPECT_TRUE(SameRect(Rect(cx / 2 - wb - 30, client.bottom - 20 - hb, wb, hb), send)) << DescribeRect(send);
         EXPECT_EQ(cx / 2 + 30, cancel.left);
         EXPECT_EQ(send.top, cancel.top);
         EXPECT_EQ(wb, cancel.right - cancel.left);
@@ -410,24 +410,25 @@ TEST_F(PushMsgDlgTest, SendDialogListsTheUnsentLessonsAndSendsTheChosenOnes)
         EXPECT_EQ(40, selectAll.left);
         const RECT panel = ChildRect(m_reminder->GetOptionDlg().GetPanel().GetHwnd());
         EXPECT_TRUE(SameRect(Rect(38, selectAll.bottom + 5, cx - 78, send.top - 20 - selectAll.bottom - 5), panel))
-            << Describe(panel);
+            << DescribeRect(panel);
         RECT framed = panel;
         InflateRect(&framed, 1, 1);
         const RECT frame = ChildRect(GetDlgItem(dialog, kPushListFrameId));
-        EXPECT_TRUE(SameRect(framed, frame)) << Describe(frame);
+        EXPECT_TRUE(SameRect(framed, frame)) << DescribeRect(frame);
         const int rowHeight = rows[0]->GetHeight();
         const int viewWidth = m_reminder->GetOptionDlg().GetPanel().GetView().GetClientRect().right;
         for (size_t i = 0; i < rows.size(); ++i) {
             const RECT row = ChildRect(rows[i]->GetHwnd());
             EXPECT_TRUE(SameRect(Rect(0, static_cast<int>(i) * rowHeight, viewWidth, rowHeight), row))
-                << i << ": " << Describe(row);
+                << i << ": " << DescribeRect(row);
             const RECT day = ChildRect(rows[i]->GetTimeStatic());
             const int dayWidth = day.right - day.left;
             EXPECT_GT(dayWidth, 0);
             EXPECT_LE(dayWidth, viewWidth / 2);
-            EXPECT_TRUE(SameRect(Rect(viewWidth - dayWidth - 2, 4, dayWidth, rowHeight - 10), day)) << Describe(day);
+            EXPECT_TRUE(SameRect(Rect(viewWidth - dayWidth - 2, 4, dayWidth, rowHeight - 10), day))
+                << DescribeRect(day);
             const RECT box = ChildRect(rows[i]->GetCheckBox());
-            EXPECT_TRUE(SameRect(Rect(2, 2, viewWidth - dayWidth - 6, rowHeight - 6), box)) << Describe(box);
+            EXPECT_TRUE(SameRect(Rect(2, 2, viewWidth - dayWidth - 6, rowHeight - 6), box)) << DescribeRect(box);
         }
 
         // "发送" on the reminder again opens no second dialog.

@@ -29,7 +29,7 @@ using ShellTest::PumpUntil;
 
 namespace {
 
-const DWORD kWaitMs = 5000;
+using LessonTest::kWaitMs;
 
 // What an overlay's resource list is given, as "group/category/id" lines.
 class RecordingResList : public LayeredResList {
