@@ -1,15 +1,17 @@
 # olvix_add_test(NAME <name> SOURCES <files...> LIBS <targets...>
 #                [SHARDS <count>] [SERVICE] [DEVICES] [REGISTER <COM server target>]
-#                [RESOURCE_LOCK <names...>] [TIMEOUT <seconds>] [COST <seconds>])
+#                [RESOURCE_LOCK <names...>] [TIMEOUT <seconds>] [COST <seconds>] [ALONE <files...>])
 # One GoogleTest program, run by CTest under wine64 in a sandbox of its own (scripts/wine/sandbox: its
 # own Wine prefix, program folder and, with SERVICE, stand-in web service), so that programs run side by
 # side; DEVICES starts the device simulators there too. SHARDS splits it into that many CTest entries, <name>_<i>of<count>, each running every
 # <count>-th case in a process and sandbox of its own (GoogleTest's sharding). REGISTER registers that
 # COM server's DLL in each sandbox's prefix first. TIMEOUT (180 s unless given) is each entry's limit, so
 # that a hung Wine process fails its entry instead of the whole run. COST, the seconds one entry takes
-# about, lets CTest start the long entries first on a fresh build folder, where it has no timings yet.
+# about, lets CTest start the long entries first on a fresh build folder, where it has no timings yet. ALONE
+# names test files compiled each on its own rather than in a batch with others (CMAKE_UNITY_BUILD): test
+# files keep short file-local names (fixtures, constants, helpers) that clash with another file's.
 function(olvix_add_test)
-  cmake_parse_arguments(T "SERVICE;DEVICES" "NAME;TIMEOUT;SHARDS;REGISTER;COST" "SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(T "SERVICE;DEVICES" "NAME;TIMEOUT;SHARDS;REGISTER;COST" "SOURCES;LIBS;RESOURCE_LOCK;ALONE" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 180)
   endif()
@@ -17,6 +19,7 @@ function(olvix_add_test)
     set(T_SHARDS 1)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
+  set_source_files_properties(${T_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} olvix_test_support GTest::gmock GTest::gtest)
 
   # The program is ended a little before CTest's own limit, so that what it printed is still shown; the
