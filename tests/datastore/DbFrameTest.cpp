@@ -8,6 +8,8 @@
 #include "foundation/StringUtils.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -438,40 +440,60 @@ TEST(DbUnusableFileTest, EveryOperationOfAClosedStoreFailsWithNotOpened)
     EXPECT_EQ(5, a) << "outputs stay untouched";
 }
 
-// The process's store: one instance however many threads ask first, on the data root's "Olvix.db".
-TEST(DbSingletonTest, OneInstanceOnTheDataRootFile)
+// The process's store: one instance however many threads ask first, on the data root's "Olvix.db". Only
+// a process of its own (the death test's child) is sure that no earlier case made the store already; the
+// child exits with the count of checks that failed, each told on stderr.
+int CheckTheFirstStoreOfAProcess()
 {
+    int failed = 0;
+    auto check = [&failed](bool holds, const char* what) {
+        if (!holds) {
+            std::fprintf(stderr, "failed: %s\n", what);
+            ++failed;
+        }
+    };
     const wchar_t key[] = L"software\\Olvix\\";
     wchar_t saved[1024] = {};
     DWORD savedSize = sizeof(saved) - sizeof(wchar_t);
     const bool hadValue =
         RegGetValueW(HKEY_CURRENT_USER, key, L"CacheRoot", RRF_RT_REG_SZ, nullptr, saved, &savedSize) == ERROR_SUCCESS;
 
-    TempFolder folder;
-    // A root without a final backslash still gives one separator before the file name.
-    ASSERT_TRUE(WriteCacheRootValue(folder.Path()));
-    const std::wstring expected = folder.Path() + L"\\Olvix.db";
-    EXPECT_EQ(expected, GetDbFilePathNoCreate());
-    EXPECT_EQ(expected, GetDbFilePath());
+    {
+        TempFolder folder;
+        // A root without a final backslash still gives one separator before the file name.
+        check(WriteCacheRootValue(folder.Path()), "the data root is written");
+        const std::wstring expected = folder.Path() + L"\\Olvix.db";
+        check(expected == GetDbFilePathNoCreate(), "the file path, not created");
+        check(expected == GetDbFilePath(), "the file path");
 
-    std::vector<CDbManager*> seen(8, nullptr);
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < seen.size(); ++i)
-        threads.emplace_back([&seen, i] { seen[i] = CDbManager::GetInstance(); });
-    for (std::thread& thread : threads)
-        thread.join();
-    for (CDbManager* instance : seen)
-        EXPECT_EQ(seen[0], instance);
-    ASSERT_NE(nullptr, seen[0]);
-    EXPECT_EQ(seen[0], CDbManager::GetInstanceLocked());
-    EXPECT_EQ(expected, seen[0]->GetDbPath());
-    EXPECT_TRUE(seen[0]->IsOpened());
-    EXPECT_TRUE(Utils::FileExists(expected));
+        std::vector<CDbManager*> seen(8, nullptr);
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            threads.emplace_back([&seen, i] { seen[i] = CDbManager::GetInstance(); });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (CDbManager* instance : seen)
+            check(seen[0] == instance, "every thread gets the one instance");
+        check(seen[0] != nullptr, "there is an instance");
+        if (seen[0]) {
+            check(seen[0] == CDbManager::GetInstanceLocked(), "the locked accessor gives the same instance");
+            check(expected == seen[0]->GetDbPath(), "the instance is on the data root's file");
+            check(seen[0]->IsOpened(), "the instance is open");
+        }
+        check(Utils::FileExists(expected), "the file exists");
+    }
 
     if (hadValue)
         WriteCacheRootValue(saved);
     else
         RegDeleteKeyValueW(HKEY_CURRENT_USER, key, L"CacheRoot");
+    return failed;
+}
+
+TEST(DbSingletonDeathTest, OneInstanceOnTheDataRootFile)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(std::exit(CheckTheFirstStoreOfAProcess()), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
