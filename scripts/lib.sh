@@ -7,6 +7,10 @@ OLVIX_BUILD=${OLVIX_BUILD:-$OLVIX_ROOT/build}
 OLVIX_ARCHES=(x86_64 i686)
 # The tree that builds and runs the tests (these machines run 64-bit Wine only).
 OLVIX_TEST_ARCH=x86_64
+# Debian's interpreter, which scripts/setup installs, where there is one: a version manager's shim first
+# on PATH costs a second or two on every start.
+OLVIX_PYTHON=python3
+[ -x /usr/bin/python3 ] && OLVIX_PYTHON=/usr/bin/python3
 
 # The dependency prefix is keyed by the build driver, the toolchain file and the header aliases; each
 # library in it carries a stamp with the hash of its own recipe, so a new or changed recipe builds just that

@@ -11,6 +11,10 @@ command=${1:?usage: devices.sh start|stop STATE_DIR [MAX_LIFETIME_SECONDS] [OPTI
 state=${2:?usage: devices.sh start|stop STATE_DIR [MAX_LIFETIME_SECONDS] [OPTIONS...]}
 lifetime=${3:-3600}
 export PYTHONDONTWRITEBYTECODE=1
+# Debian's interpreter, which scripts/setup installs, where there is one: a version manager's shim first
+# on PATH costs a second or two on every start.
+python=python3
+[ -x /usr/bin/python3 ] && python=/usr/bin/python3
 simulators=(base_station device_service)
 
 # The pid file names our simulator only while that process still runs our script.
@@ -27,11 +31,13 @@ stop() {
   for name in "${simulators[@]}"; do
     if pid=$(simulator_pid "$name"); then
       kill "$pid" 2>/dev/null || true
+      # Gone once it no longer runs our script: an ended process may wait a while for its parent (init,
+      # for simulators started by an earlier call) to collect it, and holds no command line meanwhile.
       for _ in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || break
+        simulator_pid "$name" >/dev/null || break
         sleep 0.1
       done
-      kill -9 "$pid" 2>/dev/null || true
+      simulator_pid "$name" >/dev/null && kill -9 "$pid" 2>/dev/null || true
     fi
     rm -f "$state/$name.pid" "$state/$name.port"
   done
@@ -43,7 +49,7 @@ case $command in
     mkdir -p "$state"
     stop
     for name in "${simulators[@]}"; do
-      python3 "$here/$name.py" --port-file "$state/$name.port" --pid-file "$state/$name.pid" \
+      "$python" "$here/$name.py" --port-file "$state/$name.port" --pid-file "$state/$name.pid" \
         --max-lifetime "$lifetime" "$@" > "$state/$name.log" 2>&1 < /dev/null &
     done
     for name in "${simulators[@]}"; do

@@ -11,6 +11,10 @@ state=${2:?usage: service.sh start|stop STATE_DIR [MAX_LIFETIME_SECONDS]}
 lifetime=${3:-0}
 # Nothing is written into the source folder.
 export PYTHONDONTWRITEBYTECODE=1
+# Debian's interpreter, which scripts/setup installs, where there is one: a version manager's shim first
+# on PATH costs a second or two on every start.
+python=python3
+[ -x /usr/bin/python3 ] && python=/usr/bin/python3
 
 # The pid file names our service only while that process still runs our script.
 service_pid() {
@@ -25,11 +29,13 @@ stop() {
   local pid
   pid=$(service_pid) || { rm -f "$state/pid" "$state/port"; return 0; }
   kill "$pid" 2>/dev/null || true
+  # Gone once it no longer runs our script: an ended process may wait a while for its parent (init, for a
+  # service started by an earlier call) to collect it, and holds no command line meanwhile.
   for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break
+    service_pid >/dev/null || break
     sleep 0.1
   done
-  if kill -0 "$pid" 2>/dev/null; then
+  if service_pid >/dev/null; then
     echo "service.sh: the stand-in (pid $pid) did not stop within 5 s; killing it" >&2
     kill -9 "$pid" 2>/dev/null || true
   fi
@@ -40,12 +46,12 @@ case $command in
   start)
     mkdir -p "$state"
     stop
-    python3 "$here/olvix_service.py" --port 0 --port-file "$state/port" --pid-file "$state/pid" \
+    "$python" "$here/olvix_service.py" --port 0 --port-file "$state/port" --pid-file "$state/pid" \
       --max-lifetime "$lifetime" > "$state/log" 2>&1 < /dev/null &
     for _ in $(seq 100); do
       if [ -s "$state/port" ]; then
         port=$(cat "$state/port")
-        if python3 - "$port" <<'PY' 2>/dev/null
+        if "$python" - "$port" <<'PY' 2>/dev/null
 import sys, urllib.request
 urllib.request.urlopen("http://127.0.0.1:%s/_control/ping" % sys.argv[1], timeout=2).read()
 PY
