@@ -173,15 +173,24 @@ BOOL CLayeredWnd::Redraw()
 
 BOOL CLayeredWnd::RedrawRect(const RECT& area, HDC source)
 {
-    if (!IsWindow() || m_mode != 0)
+    return RedrawRects(std::vector<RECT>{area}, source);
+}
+
+BOOL CLayeredWnd::RedrawRects(const std::vector<RECT>& areas, HDC source)
+{
+    if (!IsWindow() || m_mode != 0 || areas.empty())
         return 0;
     if (!m_backBuffer)
         Redraw();
     if (!m_backBuffer)
         return 0;
-    ::BitBlt(m_backBuffer->GetHDC(), area.left, area.top, area.right - area.left, area.bottom - area.top, source,
-             area.left, area.top, SRCCOPY);
-    return UpdateFromBackBuffer(&area);
+    RECT dirty = {0, 0, 0, 0};
+    for (const RECT& area : areas) {
+        ::BitBlt(m_backBuffer->GetHDC(), area.left, area.top, area.right - area.left, area.bottom - area.top, source,
+                 area.left, area.top, SRCCOPY);
+        ::UnionRect(&dirty, &dirty, &area);
+    }
+    return UpdateFromBackBuffer(&dirty);
 }
 
 BOOL CLayeredWnd::UpdateFromBackBuffer(const RECT* dirty)

@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <vector>
 
 namespace Utils {
 
@@ -37,6 +38,10 @@ public:
     // Copies `area` of `source` into the back buffer at the same place and updates only that area of the
     // window (mode 0 only; a full redraw first when there is no back buffer yet).
     virtual BOOL RedrawRect(const RECT& area, HDC source);
+    // The same for several areas with one update of the window, which under Wine costs about as much
+    // whatever its area: only what lies within the areas is copied, the window takes the rectangle
+    // around them all.
+    virtual BOOL RedrawRects(const std::vector<RECT>& areas, HDC source);
     // Stores `rect` (screen coordinates), moves the window there and redraws when asked.
     virtual BOOL MoveTo(const RECT& rect, BOOL redraw);
     // Draws the content into the back buffer; the base fills the stored window rectangle white.

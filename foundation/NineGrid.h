@@ -11,7 +11,7 @@ namespace Utils {
 
 // Draws the frame of `image` around `rect` with GDI+ (pixel units); nothing without an image. A
 // rectangle narrower or lower than two slices gets its corners clipped so that they meet, and no edges
-// along that side.
+// along that side. Only the slices that reach the DC's clip box are drawn.
 void DrawNineGridFrame(HDC dc, const RECT& rect, Gdiplus::Image* image);
 
 // Repeats the slice (sourceX, sourceY, sliceWidth, sliceHeight) from (x, y) along `length` pixels,

@@ -732,7 +732,18 @@ void CAnswerStatePopup::AddTile(const StudentInfo& student)
 
 void CAnswerStatePopup::QueueRepaint(const RECT& changed)
 {
-    ::UnionRect(&m_changedTiles, &m_changedTiles, &changed);
+    const auto holds = [&changed](const RECT& area) {
+        RECT both;
+        return ::UnionRect(&both, &area, &changed) && ::EqualRect(&both, &area);
+    };
+    if (std::none_of(m_changedTiles.begin(), m_changedTiles.end(), holds)) {
+        // The next tile of a row extends the area of the one before it.
+        RECT* last = m_changedTiles.empty() ? nullptr : &m_changedTiles.back();
+        if (last && last->top == changed.top && last->bottom == changed.bottom && last->right == changed.left)
+            last->right = changed.right;
+        else
+            m_changedTiles.push_back(changed);
+    }
     if (m_repaintTimerId != 0)
         return;
     CInteractWnd* host = GetInteractWnd();
@@ -747,17 +758,16 @@ void CAnswerStatePopup::QueueRepaint(const RECT& changed)
 
 void CAnswerStatePopup::RepaintChanges()
 {
-    const RECT tiles = m_changedTiles;
+    std::vector<RECT> areas;
+    areas.swap(m_changedTiles);
     const bool count = m_countChanged;
-    m_changedTiles = RECT{0, 0, 0, 0};
     m_countChanged = false;
-    // The tiles lie in the popup and the clock beside the start button: two small areas, not the large one
-    // that holds both.
-    if (m_visible && !::IsRectEmpty(&tiles))
-        InvalidateArea(tiles);
+    if (!m_visible)
+        areas.clear();
     CCommitPanel* clock = Clock();
     if (count && clock && clock->m_visible)
-        clock->Invalidate();
+        areas.push_back(clock->GetRect());
+    InvalidateAreas(areas);
 }
 
 bool CAnswerStatePopup::OnTimer(UINT_PTR id)

@@ -92,11 +92,12 @@ private:
     void Bind();
     void ResetTiles();
     CCommitPanel* Clock() const;
-    // A class answers in a burst. Each answer's tile takes its place at once, but only the area of the
-    // tiles that changed within a frame (kRepaintFrameMs) is drawn, with the clock's count, at the frame's
-    // end and once the UI thread's queue is empty (a timer's message comes only then): one small repaint
-    // per frame, instead of the popup's and the whole overlay's per answer keeping the teacher's next
-    // command, and the last tiles, waiting behind them all.
+    // A class answers in a burst. Each answer's tile takes its place at once, but only the tiles that
+    // changed within a frame (kRepaintFrameMs) are drawn, with the clock's count, at the frame's end and
+    // once the UI thread's queue is empty (a timer's message comes only then): one small repaint and one
+    // update of the window per frame, instead of the popup's and the whole overlay's per answer keeping
+    // the teacher's next command, and the last tiles, waiting behind them all. Tiles side by side in a row
+    // are drawn as one area; a burst that wraps a row draws its tiles, not the whole rows.
     void QueueRepaint(const RECT& changed);
     // Draws what QueueRepaint gathered.
     void RepaintChanges();
@@ -146,8 +147,8 @@ private:
     // The pending QueueRepaint's timer, on the host window; 0 when none is pending.
     int m_repaintTimerId = 0;
     HWND m_repaintHost = nullptr;
-    // What the pending repaint draws: the tiles' area (empty when none) and whether the count changed.
-    RECT m_changedTiles = {0, 0, 0, 0};
+    // What the pending repaint draws: the changed tiles' areas and whether the count changed.
+    std::vector<RECT> m_changedTiles;
     bool m_countChanged = false;
     std::atomic<int> m_running{0};
     // Answers saved in this run, the polls' included; under the run lock. The run is recorded when there

@@ -91,20 +91,35 @@ void CLayeredWidget::Invalidate()
 
 void CLayeredWidget::InvalidateArea(const RECT& changed)
 {
+    InvalidateAreas(std::vector<RECT>{changed});
+}
+
+void CLayeredWidget::InvalidateAreas(const std::vector<RECT>& changed)
+{
     CLayeredWidget* root = GetRoot();
     if (!root)
         return;
     CInteractWnd* host = root->GetHost();
-    RECT area;
-    if (!Intersect(changed, root->GetRect(), area))
+    std::vector<RECT> areas;
+    RECT around = {0, 0, 0, 0};
+    for (const RECT& rect : changed) {
+        RECT area;
+        if (!Intersect(rect, root->GetRect(), area))
+            continue;
+        areas.push_back(area);
+        ::UnionRect(&around, &around, &area);
+    }
+    if (areas.empty())
         return;
-    // Only that rectangle reaches the window, so the buffer covers only that rectangle (its
-    // window origin is the rectangle's corner: the tree draws in client coordinates all the same).
+    // Only the areas reach the window, so the buffer covers only the rectangle around them (its window
+    // origin is that rectangle's corner: the tree draws in client coordinates all the same), and the tree
+    // draws only within each area.
     Win32xx::CClientDC screen(nullptr);
     Utils::MemDC buffer;
-    buffer.Attach(area, &screen, FALSE);
-    root->Render(buffer.GetHDC(), area);
-    host->RedrawRect(area, buffer.GetHDC());
+    buffer.Attach(around, &screen, FALSE);
+    for (const RECT& area : areas)
+        root->Render(buffer.GetHDC(), area);
+    host->RedrawRects(areas, buffer.GetHDC());
 }
 
 template<typename Offer> bool CLayeredWidget::OfferUntilTaken(Offer offer) const

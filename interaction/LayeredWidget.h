@@ -88,6 +88,9 @@ public:
     // Renders the whole tree under `area` (client coordinates) and hands only that rectangle to the
     // host: whatever changed within it shows, drawn under and over by the widgets that cover it.
     void InvalidateArea(const RECT& area);
+    // The same for several areas at once, with one update of the host window: each area is drawn alone,
+    // not the rectangle around them (the tiles that came within a frame, and the count beside them).
+    void InvalidateAreas(const std::vector<RECT>& areas);
     void SaveChildEnabled(std::map<int, int>& enabled) const;
     void RestoreChildEnabled(const std::map<int, int>& enabled);
     void CollectVisibleChildIds(std::vector<int>& ids) const;

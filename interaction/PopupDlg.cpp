@@ -82,8 +82,18 @@ void CPopupDlg::Draw(HDC target)
             innerTop += header;
             innerHeight -= header;
         }
-        Gdiplus::SolidBrush body{Gdiplus::Color(kBodyColour)};
-        graphics->FillRectangle(&body, innerLeft, innerTop, innerWidth, innerHeight);
+        // Under Wine a fill costs what its whole rectangle would, however little of it the clip lets
+        // through: a repaint of a few tiles fills only the part of the body it shows.
+        RECT fill = {innerLeft, innerTop, innerLeft + innerWidth, innerTop + innerHeight};
+        RECT clip;
+        const int clipKind = ::GetClipBox(target, &clip);
+        if (clipKind == ERROR)
+            clip = fill;
+        if (clipKind != NULLREGION && ::IntersectRect(&fill, &fill, &clip)) {
+            Gdiplus::SolidBrush body{Gdiplus::Color(kBodyColour)};
+            graphics->FillRectangle(&body,
+                                    Gdiplus::Rect(fill.left, fill.top, fill.right - fill.left, fill.bottom - fill.top));
+        }
         if (m_anchor >= 0 && m_arrowImage) {
             const int arrowW = ImageWidth(m_arrowImage);
             const int arrowH = ImageHeight(m_arrowImage);

@@ -1,11 +1,11 @@
 #include "interaction/StudentShow.h"
 
-#include "foundation/DrawingHelpers.h"
 #include "foundation/SystemFonts.h"
 #include "foundation/StringUtils.h"
 #include "interaction/ImgButton.h"
 #include "interaction/InteractSkinImages.h"
 #include "interaction/InteractWnd.h"
+#include "interaction/StudentTileLook.h"
 #include "interaction/WidgetResources.h"
 #include "shell/AppMessages.h"
 
@@ -14,9 +14,6 @@
 
 namespace {
 
-// Every tile fits its name font to this sample, so that tiles of one size share one font whatever the names.
-const wchar_t kNameSample[] = L"六个字的名字";
-const Gdiplus::ARGB kRingColour = 0xFEFCFCFC;
 // The pin is drawn at its picture's size on a tile this wide.
 const double kPinTileWidth = 125.0;
 const LPCWSTR kHandCursor = MAKEINTRESOURCEW(32649);
@@ -50,41 +47,22 @@ void CStudentShow::SetText(const std::string& utf8)
     m_text = Utils::Utf8ToWide(utf8);
 }
 
-int CStudentShow::NameFontHeight(int boxWidth, int boxHeight)
-{
-    if (m_fittedFor.cx != boxWidth || m_fittedFor.cy != boxHeight) {
-        m_fittedHeight = Utils::FitFontSizeToWidth(m_font, kNameSample, boxWidth, std::max(8, boxHeight));
-        m_fittedFor = SIZE{boxWidth, boxHeight};
-    }
-    return m_fittedHeight;
-}
-
 void CStudentShow::Draw(HDC target)
 {
-    auto graphics = WidgetGraphics(target);
-    graphics->SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
-    graphics->SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
     Gdiplus::Rect box(m_x, m_y, m_w, m_h);
     const int quarter = m_w / 4;
     if (m_showPicture) {
         const int d = m_w / 20;
         const int side = m_w - 2 * d;
-        const Gdiplus::Rect square(m_x + d, m_y + d, side, side);
-        Gdiplus::Region saved;
-        graphics->GetClip(&saved);
-        Gdiplus::GraphicsPath circle;
-        circle.AddEllipse(square);
-        graphics->SetClip(&circle, Gdiplus::CombineModeIntersect);
-        if (const std::shared_ptr<Gdiplus::Image> picture = GetPicture())
-            graphics->DrawImage(picture.get(), square);
-        graphics->SetClip(&saved);
-        Gdiplus::Pen ring(Gdiplus::Color(kRingColour), 2.0f);
-        graphics->DrawEllipse(&ring, square);
+        const std::shared_ptr<Gdiplus::Image> picture = GetPicture();
+        if (!m_picture || !m_picture->IsOf(picture.get(), side))
+            m_picture = CTilePicture::Get(picture, side);
+        m_picture->Draw(target, m_x + d, m_y + d);
         box = Gdiplus::Rect(m_x + d, m_y + d + side, side, quarter);
     }
-    LOGFONTW logFont = m_font;
-    logFont.lfHeight = NameFontHeight(box.Width, box.Height);
-    Gdiplus::Font font(target, &logFont);
+    auto graphics = WidgetGraphics(target);
+    graphics->SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+    const Gdiplus::Font& font = TileNameFont(m_font, box.Width, box.Height);
     Gdiplus::StringFormat format(Gdiplus::StringFormatFlagsNoWrap);
     format.SetAlignment(Gdiplus::StringAlignmentCenter);
     format.SetLineAlignment(Gdiplus::StringAlignmentCenter);

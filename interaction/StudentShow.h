@@ -16,6 +16,7 @@
 #include <string>
 
 class CPin;
+class CTilePicture;
 
 class CStudentShow : public CLWidgetContainer {
 public:
@@ -54,11 +55,9 @@ public:
 
 private:
     void PlacePin();
-    // The name font's height for a text box; every tile of one size gets the same.
-    int NameFontHeight(int boxWidth, int boxHeight);
 
-    SIZE m_fittedFor = {0, 0};
-    int m_fittedHeight = 0;
+    // The picture part this tile drew last, kept while its picture and size stay.
+    std::shared_ptr<const CTilePicture> m_picture;
 };
 
 // The size every tile of a grid of `count` tiles like `tile` gets in `area`: the picture's natural size

@@ -218,6 +218,37 @@ TEST_F(LayeredWndTest, APartialUpdateCopiesOnlyItsAreaIntoTheBackBuffer)
     EXPECT_EQ(Rgb(pixels[25 * 200 + 165]), 0x0000FFu);
 }
 
+// Areas apart, as a few tiles and a count are: each is copied, what lies between them is not, and the
+// window shows them all.
+TEST_F(LayeredWndTest, SeveralAreasAreCopiedIntoTheBackBufferAloneAndAllReachTheScreen)
+{
+    TwoToneWnd wnd;
+    ASSERT_NE(wnd.Create(), nullptr);
+    ASSERT_TRUE(wnd.Redraw());
+    DrawingTest::Surface source(200, 150, 0xFF00FF00);
+    EXPECT_TRUE(wnd.RedrawRects({RECT{110, 10, 120, 20}, RECT{170, 100, 180, 110}}, source.Dc()));
+    EXPECT_EQ(wnd.draws, 1);
+    ::GdiFlush();
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels = DrawingTest::ReadPixels(wnd.GetBackBuffer()->GetBitmap(), width, height);
+    const struct {
+        const char* what;
+        int x, y;
+        COLORREF colour;
+    } cases[] = {
+        {"first area", 115, 15, RGB(0, 255, 0)},
+        {"second area", 175, 105, RGB(0, 255, 0)},
+        {"between them, below the first", 115, 105, RGB(0, 0, 255)},
+        {"between them, above the second", 175, 15, RGB(0, 0, 255)},
+        {"between them, in the middle", 145, 60, RGB(0, 0, 255)},
+    };
+    for (const auto& c : cases) {
+        const uint32_t rgb = (GetRValue(c.colour) << 16) | (GetGValue(c.colour) << 8) | GetBValue(c.colour);
+        EXPECT_EQ(rgb, Rgb(pixels[c.y * 200 + c.x])) << c.what;
+        EXPECT_EQ(c.colour, SettledScreenPixel(wnd, c.x, c.y, c.colour)) << c.what;
+    }
+}
+
 TEST_F(LayeredWndTest, MouseAndTimerMessagesReachTheHandlersWithSignedCoordinates)
 {
     TwoToneWnd wnd;

@@ -318,6 +318,47 @@ TEST_F(NineGridTest, CornersAndTiledEdgesFrameTheRectangleAndLeaveTheCentre)
     EXPECT_EQ(surface.At(72, 50), 0u);
 }
 
+// A repaint of a small area draws in a buffer whose origin is the area's corner, clipped to the area:
+// there the frame shows what a whole drawing shows, and nothing elsewhere.
+TEST_F(NineGridTest, AFrameDrawnWithinAClipDrawsThereWhatTheWholeFrameDraws)
+{
+    std::unique_ptr<Gdiplus::Bitmap> image = NineGridImage();
+    const RECT frame = {5, 5, 72, 50};
+    DrawingTest::Surface whole(80, 60);
+    Utils::DrawNineGridFrame(whole.Dc(), frame, image.get());
+    const struct {
+        const char* what;
+        RECT clip;
+        POINT origin;
+    } cases[] = {
+        {"across two edge slices", {20, 0, 33, 12}, {0, 0}},
+        {"a corner alone", {60, 40, 80, 60}, {0, 0}},
+        {"the left edge, buffer at the area's corner", {0, 20, 12, 37}, {0, 20}},
+        {"the bottom edge's last slice, buffer at the area's corner", {50, 44, 66, 52}, {50, 44}},
+        {"the centre alone, buffer at the area's corner", {20, 20, 50, 40}, {20, 20}},
+    };
+    for (const auto& c : cases) {
+        DrawingTest::Surface part(80, 60);
+        ::SetWindowOrgEx(part.Dc(), c.origin.x, c.origin.y, nullptr);
+        HRGN region = ::CreateRectRgn(c.clip.left - c.origin.x, c.clip.top - c.origin.y, c.clip.right - c.origin.x,
+                                      c.clip.bottom - c.origin.y);
+        ::SelectClipRgn(part.Dc(), region);
+        ::DeleteObject(region);
+        Utils::DrawNineGridFrame(part.Dc(), frame, image.get());
+        ::SelectClipRgn(part.Dc(), nullptr);
+        ::GdiFlush();
+        int differing = 0;
+        for (int y = c.origin.y; y < 60; ++y) {
+            for (int x = c.origin.x; x < 80; ++x) {
+                const POINT at = {x, y};
+                const uint32_t expected = ::PtInRect(&c.clip, at) ? whole.At(x, y) : 0u;
+                differing += part.At(x - c.origin.x, y - c.origin.y) != expected ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(0, differing) << c.what;
+    }
+}
+
 TEST_F(NineGridTest, ARectangleSmallerThanTwoSlicesGetsClippedCornersThatMeet)
 {
     std::unique_ptr<Gdiplus::Bitmap> image = NineGridImage();

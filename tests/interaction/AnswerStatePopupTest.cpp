@@ -332,9 +332,9 @@ TEST_F(AnswerStatePopupTest, KeysOfEachSourceBecomeTheStoredLetters)
     ASSERT_TRUE(m_wnd->StopAnswering());
 }
 
-// A class answers in bursts: each burst's tiles are drawn once, together, and the count apart, and
-// nothing else of the overlay; the overlay then shows what a full redraw draws. The second burst's tiles
-// start mid-row and wrap.
+// A class answers in bursts: each burst's tiles are drawn once, the tiles of a row together, and the
+// count apart, and nothing else of the overlay: not the rows' other tiles. The overlay then shows what a
+// full redraw draws. The second burst's tiles start mid-row and wrap.
 TEST_F(AnswerStatePopupTest, EachBurstOfAnswersRedrawsOnlyItsTilesAndTheCountAsAFullRedrawDrawsThem)
 {
     m_context = std::make_shared<FakeContext>(m_store.get(), 40);
@@ -356,21 +356,31 @@ TEST_F(AnswerStatePopupTest, EachBurstOfAnswersRedrawsOnlyItsTilesAndTheCountAsA
         ASSERT_TRUE(InteractionTest::PumpUntil([&] {
             return m_popup->GetTiles().size() == static_cast<size_t>(burst.last) && !m_popup->IsRepaintPending();
         }));
-        RECT tiles = {0, 0, 0, 0};
+        // The burst's tiles of each row, by the row's top.
+        std::map<LONG, RECT> rows;
         const std::vector<CStudentShow*> shown = m_popup->GetTiles();
         for (int i = burst.first - 1; i < burst.last; ++i) {
             const RECT rect = shown[i]->GetRect();
-            ::UnionRect(&tiles, &tiles, &rect);
+            RECT& row = rows.emplace(rect.top, rect).first->second;
+            ::UnionRect(&row, &row, &rect);
         }
+        ASSERT_EQ(burst.first == 1 ? 1u : 2u, rows.size()) << burst.last;
         // The clock's own tick may draw it meanwhile; nothing else of the overlay is drawn.
-        int tileDrawings = 0, clockDrawings = 0;
+        std::map<LONG, int> rowDrawings;
+        int clockDrawings = 0, otherDrawings = 0;
         for (const RECT& area : frame->m_drawnAreas) {
-            tileDrawings += ::EqualRect(&area, &tiles) ? 1 : 0;
-            clockDrawings += ::EqualRect(&area, &clock) ? 1 : 0;
+            const auto row = rows.find(area.top);
+            if (::EqualRect(&area, &clock))
+                ++clockDrawings;
+            else if (row != rows.end() && ::EqualRect(&area, &row->second))
+                ++rowDrawings[area.top];
+            else
+                ++otherDrawings;
         }
-        EXPECT_EQ(1, tileDrawings) << burst.last;
+        for (const auto& row : rows)
+            EXPECT_EQ(1, rowDrawings[row.first]) << burst.last << " row at " << row.first;
         EXPECT_LE(1, clockDrawings) << burst.last;
-        EXPECT_EQ(frame->m_drawnAreas.size(), static_cast<size_t>(tileDrawings + clockDrawings)) << burst.last;
+        EXPECT_EQ(0, otherDrawings) << burst.last;
     }
     // Held before the pixels are read: the clock may tick meanwhile.
     WidgetTest::HoldForScreenshot("answer-tiles-burst", *m_popup);

@@ -147,6 +147,50 @@ TEST_F(StudentTilesTest, ATileDrawsThePictureInACircleThenItsLinesAndThePin)
     EXPECT_TRUE(pinned->GetChildren().empty());
 }
 
+// Tiles of one size draw their look once and copy it: each tile still shows its own student's picture,
+// filling its own circle and ring, and its name fitted to its own width, also once it is resized or shows
+// another student.
+TEST_F(StudentTilesTest, EachTileShowsItsOwnPictureAndNameAtItsOwnSizeWhateverTheOthersDrew)
+{
+    const std::shared_ptr<StudentInfo> green = Student("张三", 100, 0xFF20B040);
+    const auto tileOf = [&](const std::shared_ptr<StudentInfo>& student, int x, int y, int w) {
+        auto* tile = new CStudentShow(Frame(), 1);
+        tile->m_student = student;
+        tile->SetRect(x, y, w, w + w / 4);
+        return tile;
+    };
+    CStudentShow* small = tileOf(green, 100, 100, 100);
+    CStudentShow* other = tileOf(Student("李四", 100, 0xFFC02020), 300, 100, 100);
+    tileOf(green, 500, 100, 200);
+    m_wnd->Redraw();
+    const int smallName = InkSpan(105, 195, 195, 220);
+    other->m_student = Student("李四", 100, 0xFF2040C0);
+    small->SetRect(800, 100, 200, 250);
+    m_wnd->Redraw();
+
+    // A tile w wide has its circle in the square from (x + w / 20, y + w / 20), w - w / 10 on a side.
+    struct Case {
+        const char* what;
+        int x, y;
+        uint32_t pixel;
+    } cases[] = {
+        {"a picture of its own beside a tile of the same size", 350, 150, 0xFF2040C0},
+        {"the same picture larger: the centre", 600, 200, 0xFF20B040},
+        {"the same picture larger: its circle's left edge", 513, 200, 0xFF20B040},
+        {"resized: its circle's left edge", 813, 200, 0xFF20B040},
+        {"resized: its circle's bottom edge", 900, 287, 0xFF20B040},
+        {"resized: its old place is empty", 150, 150, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.pixel, Pixel(c.x, c.y)) << c.what;
+    // The ring, near-white, on the resized circle's edge.
+    EXPECT_LE(0xE0u, Pixel(810, 200) & 0xFF);
+    // Names of one length fill their own tile's width: twice as wide on a tile twice as wide.
+    EXPECT_GT(smallName, 0);
+    EXPECT_GT(InkSpan(510, 690, 290, 340), 3 * smallName / 2);
+    EXPECT_GT(InkSpan(810, 990, 290, 340), 3 * smallName / 2);
+}
+
 TEST_F(StudentTilesTest, AClickPostsOnceAndOnlyOnAClickableTile)
 {
     auto* tile = new CStudentShow(Frame(), 1);
