@@ -123,9 +123,14 @@ void CScCacheThread::SetProgress(Utils::CProgressCallback* progress)
     m_transfer.SetOwner(progress);
 }
 
+bool CScCacheThread::IsTaken(const std::string& id)
+{
+    return !id.empty() && (id == CurrentId() || (m_queue && m_queue->IsActive(id)));
+}
+
 int CScCacheThread::GetItemState(const std::string& id)
 {
-    if (!id.empty() && id == CurrentId())
+    if (IsTaken(id))
         return kCacheItemCaching;
     if (!m_queue)
         return kCacheItemUnknown;
@@ -136,12 +141,12 @@ int CScCacheThread::GetItemState(const std::string& id)
 
 bool CScCacheThread::IsTransferPaused(const std::string& id)
 {
-    return !id.empty() && id == CurrentId() && m_transfer.m_transferPaused.load() != 0;
+    return IsTaken(id) && m_transfer.m_transferPaused.load() != 0;
 }
 
 bool CScCacheThread::ControlTransfer(const std::string& id, int control)
 {
-    if (id.empty() || id != CurrentId())
+    if (!IsTaken(id))
         return false;
     m_transfer.m_transferControl = control;
     return true;

@@ -88,6 +88,10 @@ public:
 private:
     CScCacheThread();
     void CacheItem(const std::string& id) override;
+    // The thread's id from the moment it takes it from the queue (which marks it active then), not only
+    // once the thread has named it its current one: a window that finds it in neither place would fetch
+    // it a second time beside the thread.
+    bool IsTaken(const std::string& id);
 };
 
 class CXtCacheThread : public CCacheThread {

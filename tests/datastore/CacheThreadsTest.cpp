@@ -331,6 +331,28 @@ TEST_F(CacheTest, ItemStatesFollowTheQueue)
     EXPECT_TRUE(Utils::StopThread(worker, 5000));
 }
 
+// The thread takes an id from the queue a moment before it names it its current one. In that moment the
+// id is neither waiting nor finished; a lesson window that then asked for it would see nobody fetching it
+// and fetch it a second time beside the thread, its row showing both downloads' progress.
+TEST(CacheThreadTakingTest, AnIdTakenFromTheQueueIsTheThreadsAtOnce)
+{
+    auto queue = std::make_shared<CCacheQueue>();
+    std::unique_ptr<CScCacheThread> worker(CScCacheThread::Create());
+    worker->SetQueue(queue);
+    queue->PushBack("m-taken");
+    queue->PushBack("m-waiting");
+    ASSERT_EQ("m-taken", queue->Pop()); // as the thread's own pass takes it
+
+    EXPECT_EQ(kCacheItemCaching, worker->GetItemState("m-taken"));
+    EXPECT_TRUE(worker->ControlTransfer("m-taken", Utils::CProgressCallback::ControlResume));
+    EXPECT_EQ(kCacheItemWaiting, worker->GetItemState("m-waiting"));
+    EXPECT_FALSE(worker->ControlTransfer("m-waiting", Utils::CProgressCallback::ControlPause));
+
+    queue->MarkDone("m-taken");
+    EXPECT_EQ(kCacheItemFinished, worker->GetItemState("m-taken"));
+    EXPECT_FALSE(worker->ControlTransfer("m-taken", Utils::CProgressCallback::ControlPause));
+}
+
 // Stopping the exercise thread while one image hangs ends the exercise there: the cancel ends that
 // download, and the images after it are not fetched.
 TEST_F(CacheTest, StoppedExerciseThreadFetchesNoFurtherImages)
