@@ -735,6 +735,39 @@ TEST_F(LessonResourcesTest, TheRowMenuPausesContinuesAndCancelsADownloadThatACli
     ServiceTesting::Control("reset");
 }
 
+// The lesson's loading may end after the teacher clicked a material (a slow reply): the lesson's uncached
+// materials are queued then, but not the one the click is fetching, which would be fetched twice and whose
+// row would show both downloads, a pause holding only one of them.
+TEST_F(LessonResourcesTest, ALoadingThatEndsAfterAClickLeavesTheClickedMaterialToItsDownload)
+{
+    StoreTesting::DataRootScope root;
+    ASSERT_TRUE(root.Ok());
+    ASSERT_NO_FATAL_FAILURE(Open(true));
+    ServiceTesting::Control("reset");
+    ServiceTesting::Fault("/files/material/", "slow_file", -1, {{"delay", "0.1"}, {"chunk", "32"}});
+    ClassResInfo lecture;
+    lecture.id = "k1";
+    // The material thread takes "m-other" first and is busy with it for some two seconds: the click finds
+    // "m-clicked" waiting, takes it out of the queue and fetches it itself.
+    lecture.groups["jksc"] = {Row("m-other", "1", "讲义二", "", ".pdf"), Row("m-clicked", "1", "讲义", "", ".pdf")};
+    ASSERT_TRUE(StoreServedMaterial("m-clicked"));
+    ASSERT_TRUE(StoreServedMaterial("m-other"));
+    Show(lecture, Lesson("k1", "分数的意义"));
+    const CacheQueuePtr queue = m_dialog->GetMaterialQueue();
+    ASSERT_NE(nullptr, queue);
+    CResInfoPane* clicked = FindRow("m-clicked");
+    ASSERT_NE(nullptr, clicked);
+    SendMessageW(m_dialog->GetHwnd(), UWM_OPEN_RESOURCE, 0,
+                 reinterpret_cast<LPARAM>(new CourseResPtr(clicked->GetResource())));
+    ASSERT_TRUE(PumpUntil([&] { return clicked->GetLastPercent() > 0; }, kWaitMs));
+
+    m_dialog->HideLoading();
+    EXPECT_FALSE(queue->IsPending("m-clicked"));
+    EXPECT_NE(kCacheItemCaching, m_dialog->GetMaterialCache()->GetItemState("m-clicked"));
+    EXPECT_TRUE(queue->IsPending("m-other") || queue->IsActive("m-other") || queue->IsDone("m-other"));
+    ServiceTesting::Control("reset");
+}
+
 // "下载到本地" and "重新下载" queue the material behind what the material thread has waiting; "取消下载"
 // takes a waiting material out of the queue.
 TEST_F(LessonResourcesTest, TheRowMenuQueuesADownloadBehindWhatWaitsAndItsCancelTakesItOut)
