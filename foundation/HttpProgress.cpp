@@ -21,7 +21,11 @@ int CurlProgress(void* user, std::int64_t downloadTotal, std::int64_t downloadNo
     const bool download = callback->m_transferIsDownload != 0;
     const std::int64_t total = download ? downloadTotal : uploadTotal;
     const std::int64_t now = download ? downloadNow : uploadNow;
-    const int percent = total > 0 ? static_cast<int>(now * 100.0 / total) : 0;
+    // While paused, libcurl may still take in what the server sends, which reaches the file only once the
+    // transfer continues: the report holds the percent the pause began at.
+    const int percent = callback->m_transferPaused ? callback->m_transferReported
+                                                   : (total > 0 ? static_cast<int>(now * 100.0 / total) : 0);
+    callback->m_transferReported = percent;
     callback->OnProgress(callback->m_transferName, percent, static_cast<double>(total));
 
     CURL* handle = static_cast<CURL*>(callback->m_transferHandle);

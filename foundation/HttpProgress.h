@@ -36,6 +36,8 @@ public:
     std::string m_transferName;
     std::atomic<int> m_transferControl{ControlNone};
     std::atomic<int> m_transferPaused{0};
+    // The percent of the last progress call; the transfer's thread only.
+    int m_transferReported = 0;
     std::atomic<int> m_transferFinished{0};
     // 1 when the progress is that of a download, 0 for an upload.
     int m_transferIsDownload = 0;

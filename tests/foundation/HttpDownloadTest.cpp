@@ -288,6 +288,33 @@ TEST(HttpDownloadTest, ResumeWithoutPauseOnlyClearsTheRequest)
     EXPECT_TRUE(body == TempFolder::Read(target));
 }
 
+// libcurl may still take in data while a transfer is paused (the file gets it once the transfer continues):
+// a slow server's trickle never fills the connection's buffers, so a teacher who paused a download would
+// see its percent run on. The reports hold the percent the pause began at and follow the transfer again
+// once it continues.
+TEST(HttpDownloadTest, APausedTransferReportsThePercentItPausedAt)
+{
+    ProgressRecorder progress;
+    progress.m_transferIsDownload = 1;
+    struct Step {
+        bool paused;
+        std::int64_t received;
+        int reported;
+        const char* what;
+    };
+    const Step steps[] = {
+        {false, 64, 10, "running"},
+        {true, 64, 10, "paused where it was"},
+        {true, 385, 10, "paused while libcurl takes in more"},
+        {false, 400, 66, "continued"},
+    };
+    for (const Step& step : steps) {
+        progress.m_transferPaused = step.paused ? 1 : 0;
+        Utils::CurlProgress(&progress, 600, step.received, 0, 0);
+        EXPECT_EQ(step.reported, progress.LastPercent()) << step.what;
+    }
+}
+
 TEST(HttpDownloadTest, StalledDownloadTimesOut)
 {
     TempFolder folder;
