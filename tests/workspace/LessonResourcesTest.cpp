@@ -180,6 +180,22 @@ protected:
         Pump(100);
     }
 
+    // Online, with two uncached documents on the lesson, in this order, that the stand-in serves slowly: about
+    // 600 bytes in chunks of 32, 0.1 s apart, some two seconds each. Every fetch until the case resets the
+    // stand-in at its end: a continued download may fetch again, and must still come slowly.
+    void ShowTwoSlowDocuments(const std::string& first, const std::string& second)
+    {
+        ASSERT_NO_FATAL_FAILURE(Open(true));
+        ServiceTesting::Control("reset");
+        ServiceTesting::Fault("/files/material/", "slow_file", -1, {{"delay", "0.1"}, {"chunk", "32"}});
+        ClassResInfo lecture;
+        lecture.id = "k1";
+        lecture.groups["jksc"] = {Row(first, "1", "讲义", "", ".pdf"), Row(second, "1", "讲义二", "", ".pdf")};
+        ASSERT_TRUE(StoreServedMaterial(first));
+        ASSERT_TRUE(StoreServedMaterial(second));
+        Show(lecture, Lesson("k1", "分数的意义"));
+    }
+
     CCourseResView& View() { return *m_dialog->GetResourceView(); }
 
     CResInfoPane* FindRow(const std::string& zyid)
@@ -680,17 +696,7 @@ TEST_F(LessonResourcesTest, TheRowMenuPausesContinuesAndCancelsADownloadThatACli
 {
     StoreTesting::DataRootScope root;
     ASSERT_TRUE(root.Ok());
-    ASSERT_NO_FATAL_FAILURE(Open(true));
-    ServiceTesting::Control("reset");
-    // About 600 bytes in chunks of 32, 0.1 s apart: some two seconds each. Every fetch until the reset at
-    // the end: a continued download may fetch again, and the second document must still come slowly.
-    ServiceTesting::Fault("/files/material/", "slow_file", -1, {{"delay", "0.1"}, {"chunk", "32"}});
-    ClassResInfo lecture;
-    lecture.id = "k1";
-    lecture.groups["jksc"] = {Row("m-pause", "1", "讲义", "", ".pdf"), Row("m-cancel", "1", "讲义二", "", ".pdf")};
-    ASSERT_TRUE(StoreServedMaterial("m-pause"));
-    ASSERT_TRUE(StoreServedMaterial("m-cancel"));
-    Show(lecture, Lesson("k1", "分数的意义"));
+    ASSERT_NO_FATAL_FAILURE(ShowTwoSlowDocuments("m-pause", "m-cancel"));
     const auto click = [&](CResInfoPane& row) {
         SendMessageW(m_dialog->GetHwnd(), UWM_OPEN_RESOURCE, 0,
                      reinterpret_cast<LPARAM>(new CourseResPtr(row.GetResource())));
@@ -742,17 +748,9 @@ TEST_F(LessonResourcesTest, ALoadingThatEndsAfterAClickLeavesTheClickedMaterialT
 {
     StoreTesting::DataRootScope root;
     ASSERT_TRUE(root.Ok());
-    ASSERT_NO_FATAL_FAILURE(Open(true));
-    ServiceTesting::Control("reset");
-    ServiceTesting::Fault("/files/material/", "slow_file", -1, {{"delay", "0.1"}, {"chunk", "32"}});
-    ClassResInfo lecture;
-    lecture.id = "k1";
     // The material thread takes "m-other" first and is busy with it for some two seconds: the click finds
     // "m-clicked" waiting, takes it out of the queue and fetches it itself.
-    lecture.groups["jksc"] = {Row("m-other", "1", "讲义二", "", ".pdf"), Row("m-clicked", "1", "讲义", "", ".pdf")};
-    ASSERT_TRUE(StoreServedMaterial("m-clicked"));
-    ASSERT_TRUE(StoreServedMaterial("m-other"));
-    Show(lecture, Lesson("k1", "分数的意义"));
+    ASSERT_NO_FATAL_FAILURE(ShowTwoSlowDocuments("m-other", "m-clicked"));
     const CacheQueuePtr queue = m_dialog->GetMaterialQueue();
     ASSERT_NE(nullptr, queue);
     CResInfoPane* clicked = FindRow("m-clicked");
