@@ -378,10 +378,11 @@ void CCourseDlg::QueueCourseResources()
         // A material that a click is fetching already is left to that download: the material thread would
         // fetch it a second time beside it, and its row would show both.
         const bool openDownloading = m_openDownload != nullptr && m_openDownload->GetMaterialId() == res.zyid;
-        if (res.zyqf == "1" && m_materialQueue && !openDownloading && IsCacheableFileType(res.fileType.c_str()) &&
+        if (res.zyqf == CourseResInfo::kMaterialKind && m_materialQueue && !openDownloading &&
+            IsCacheableFileType(res.fileType.c_str()) &&
             CheckCachedFile(res.fileSize, GetCourseResCachePath(res)) != kCachedFileUsable)
             m_materialQueue->PushBack(res.zyid);
-        else if (res.zyqf == "2" && m_exerciseQueue)
+        else if (res.zyqf == CourseResInfo::kExerciseKind && m_exerciseQueue)
             m_exerciseQueue->PushBack(res.zyid);
     }
 }

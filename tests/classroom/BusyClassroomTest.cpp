@@ -26,10 +26,6 @@ using ServiceTesting::kMultipleChoice;
 using ServiceTesting::StudentUid;
 
 const int kPulsesPerPhone = 8;
-// A phone's pulses are this far apart, at random within the range: the class's load spreads over the
-// UI thread's busy and free spells.
-const DWORD kPulseGapMinMs = 300;
-const DWORD kPulseGapMaxMs = 1000;
 // How long the UI thread is busy at a time, and how often.
 const DWORD kBusyMs = 3000;
 const int kBusySpells = 3;
@@ -50,22 +46,11 @@ TEST_F(BusyClassroomTest, SixtyPhonesAndTheRemoteAreAnsweredWholeWhileTheUiThrea
     };
 
     ServiceTesting::ClassPhones phones([&](const std::string& uid, std::mt19937& random) {
-        const int answerAt = static_cast<int>(random() % kPulsesPerPhone);
-        for (int pulse = 0; pulse < kPulsesPerPhone; ++pulse) {
-            const ServerTest::RawReply reply = ServerTest::Get(Port(), ClassQuery("pulse", "&uid=" + uid), 30000);
-            if (reply.status != 200 || reply.body != "{\"status\":\"1\"}")
-                note("pulse of " + uid + ": " + std::to_string(reply.status) + " " + reply.body);
-            if (pulse == answerAt) {
-                const ServerTest::RawReply answer = ServerTest::Get(
-                    Port(),
-                    ClassQuery("myanswer",
-                               "&xsid=" + uid + "&xtid=" + kMultipleChoice + "&kcid=" + kFridayLesson + "&xsda=BA"),
-                    30000);
-                std::lock_guard<std::mutex> guard(lock);
-                answerReplies[uid] = std::to_string(answer.status) + " " + answer.body;
-            }
-            Sleep(kPulseGapMinMs + random() % (kPulseGapMaxMs - kPulseGapMinMs));
-        }
+        ServiceTesting::PulseAndAnswerOnce(Port(), uid, random, kPulsesPerPhone, 30000, note,
+                                           [&](const std::string& reply) {
+                                               std::lock_guard<std::mutex> guard(lock);
+                                               answerReplies[uid] = reply;
+                                           });
     });
     std::atomic<int> remoteReplies{0};
     std::thread remote([&] {

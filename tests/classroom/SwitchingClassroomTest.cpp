@@ -37,8 +37,6 @@ using ServiceTesting::StudentUid;
 const char kSecondLesson[] = "7001202403151";
 const int kSwitches = 50;
 const int kPulsesPerPhone = 10;
-const DWORD kPulseGapMinMs = 300;
-const DWORD kPulseGapMaxMs = 1000;
 const DWORD kBusyMs = 3000;
 const int kBusySpells = 3;
 // Far beyond what the load takes on a machine twice as slow as a loaded CI machine.
@@ -80,23 +78,11 @@ TEST_F(SwitchingClassroomTest, PhonesAndTheRemoteGetWholeRepliesOfOneLessonWhile
     };
 
     ServiceTesting::ClassPhones phones([&](const std::string& uid, std::mt19937& random) {
-        const int answerAt = static_cast<int>(random() % kPulsesPerPhone);
-        for (int pulse = 0; pulse < kPulsesPerPhone; ++pulse) {
-            const ServerTest::RawReply reply =
-                ServerTest::Get(Port(), ClassQuery("pulse", "&uid=" + uid), kRequestLimitMs);
-            if (reply.status != 200 || reply.body != "{\"status\":\"1\"}")
-                note("pulse of " + uid + ": " + std::to_string(reply.status) + " " + reply.body);
-            if (pulse == answerAt) {
-                const ServerTest::RawReply answer = ServerTest::Get(
-                    Port(),
-                    ClassQuery("myanswer",
-                               "&xsid=" + uid + "&xtid=" + kMultipleChoice + "&kcid=" + kFridayLesson + "&xsda=BA"),
-                    kRequestLimitMs);
-                std::lock_guard<std::mutex> guard(lock);
-                answerReplies[uid] = std::to_string(answer.status) + " " + answer.body;
-            }
-            Sleep(kPulseGapMinMs + random() % (kPulseGapMaxMs - kPulseGapMinMs));
-        }
+        ServiceTesting::PulseAndAnswerOnce(Port(), uid, random, kPulsesPerPhone, kRequestLimitMs, note,
+                                           [&](const std::string& reply) {
+                                               std::lock_guard<std::mutex> guard(lock);
+                                               answerReplies[uid] = reply;
+                                           });
     });
 
     // The remote reads a day's lessons and a lesson's rows (each moves the lesson window there), and the
@@ -300,7 +286,8 @@ TEST_F(ClassSwitchingClassroomTest, EveryRequestGetsTheReplyOfTheClassroomItWasA
             }
             if (answered && teacherDone)
                 break;
-            Sleep(kPulseGapMinMs + random() % (kPulseGapMaxMs - kPulseGapMinMs));
+            Sleep(ServiceTesting::kPulseGapMinMs +
+                  random() % (ServiceTesting::kPulseGapMaxMs - ServiceTesting::kPulseGapMinMs));
         }
     });
 

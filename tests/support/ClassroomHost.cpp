@@ -213,6 +213,27 @@ ServerTest::RawReply ClassroomHost::Send(const std::vector<ServerTest::SeenPart>
     return reply;
 }
 
+void PulseAndAnswerOnce(uint16_t port, const std::string& uid, std::mt19937& random, int pulses, DWORD limitMs,
+                        const std::function<void(const std::string& fault)>& fault,
+                        const std::function<void(const std::string& reply)>& answered)
+{
+    const int answerAt = static_cast<int>(random() % pulses);
+    for (int pulse = 0; pulse < pulses; ++pulse) {
+        const ServerTest::RawReply reply = ServerTest::Get(port, ClassQuery("pulse", "&uid=" + uid), limitMs);
+        if (reply.status != 200 || reply.body != "{\"status\":\"1\"}")
+            fault("pulse of " + uid + ": " + std::to_string(reply.status) + " " + reply.body);
+        if (pulse == answerAt) {
+            const ServerTest::RawReply answer = ServerTest::Get(
+                port,
+                ClassQuery("myanswer",
+                           "&xsid=" + uid + "&xtid=" + kMultipleChoice + "&kcid=" + kFridayLesson + "&xsda=BA"),
+                limitMs);
+            answered(std::to_string(answer.status) + " " + answer.body);
+        }
+        Sleep(kPulseGapMinMs + random() % (kPulseGapMaxMs - kPulseGapMinMs));
+    }
+}
+
 ClassPhones::ClassPhones(const Phone& phone)
 {
     for (int i = 1; i <= kClassSize; ++i) {

@@ -109,4 +109,16 @@ private:
     std::vector<std::thread> m_threads;
 };
 
+// A busy class's phones pulse this far apart, at random within the range, so that the class's load spreads
+// over the UI thread's busy and free spells.
+constexpr DWORD kPulseGapMinMs = 300;
+constexpr DWORD kPulseGapMaxMs = 1000;
+
+// One phone of a busy class: `pulses` "pulse" requests the gap above apart, and with one of them, chosen at
+// random, its answer "BA" to the open exercise. A pulse not answered {"status":"1"} is told to `fault`; the
+// answer's status and body ("200 {...}") go to `answered`. Each request waits at most `limitMs`.
+void PulseAndAnswerOnce(uint16_t port, const std::string& uid, std::mt19937& random, int pulses, DWORD limitMs,
+                        const std::function<void(const std::string& fault)>& fault,
+                        const std::function<void(const std::string& reply)>& answered);
+
 } // namespace ServiceTesting

@@ -195,6 +195,10 @@ TEST_F(XtGroupTest, GroupModeShowsTheCheckBoxesWhoseClickAddsTheExerciseOnce)
 TEST_F(XtGroupTest, CheckBoxesShowWhereOfferedAndKeepTheirStateThroughResizes)
 {
     const char* const ids[] = {"x1", "x2", "x3", "x4"};
+    const auto resize = [&](int width, int height) {
+        m_dialog->SetWindowPos(nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        Pump(100);
+    };
     struct Box {
         bool shown;
         bool ticked;
@@ -213,20 +217,8 @@ TEST_F(XtGroupTest, CheckBoxesShowWhereOfferedAndKeepTheirStateThroughResizes)
          false,
          {{true, false}, {true, false}, {true, false}, {false, false}}},
         {"x1 ticked", [&] { Tick("x1"); }, false, {{true, true}, {true, false}, {true, false}, {false, false}}},
-        {"narrower",
-         [&] {
-             m_dialog->SetWindowPos(nullptr, 0, 0, 800, 600, SWP_NOZORDER | SWP_NOACTIVATE);
-             Pump(100);
-         },
-         true,
-         {{true, true}, {true, false}, {true, false}, {false, false}}},
-        {"wider again",
-         [&] {
-             m_dialog->SetWindowPos(nullptr, 0, 0, 1000, 700, SWP_NOZORDER | SWP_NOACTIVATE);
-             Pump(100);
-         },
-         true,
-         {{true, true}, {true, false}, {true, false}, {false, false}}},
+        {"narrower", [&] { resize(800, 600); }, true, {{true, true}, {true, false}, {true, false}, {false, false}}},
+        {"wider again", [&] { resize(1000, 700); }, true, {{true, true}, {true, false}, {true, false}, {false, false}}},
         {"group mode left, the group's exercise keeps its box",
          [&] {
              SendMessageW(Group().GetHeader().GetCloseButton().GetHwnd(), BM_CLICK, 0, 0);
