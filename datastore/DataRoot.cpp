@@ -44,21 +44,46 @@ std::wstring VolumeRootOf(const std::wstring& path)
     return (shareEnd == std::wstring::npos ? path : path.substr(0, shareEnd)) + L'\\';
 }
 
+// Roots set aside for this run, and its lock.
+struct AwayRoots {
+    std::mutex lock;
+    std::set<std::wstring> roots;
+};
+
+AwayRoots& Away()
+{
+    static AwayRoots away;
+    return away;
+}
+
 // A root on a drive that is not there or not ready (unplugged, no medium) or on a share that cannot be
 // reached is away only for now: the run works in the default root and the stored value stays for the
 // next run. Once found away it stays away for the whole run, so that the database and the cache never
 // end up split between two roots when the drive comes back.
 bool IsRootAwayThisRun(const std::wstring& root)
 {
-    static std::mutex lock;
-    static std::set<std::wstring> away;
-    std::lock_guard<std::mutex> guard(lock);
-    if (away.count(root) != 0)
+    AwayRoots& away = Away();
+    std::lock_guard<std::mutex> guard(away.lock);
+    if (away.roots.count(root) != 0)
         return true;
     if (Utils::DirectoryExists(VolumeRootOf(root)))
         return false;
-    away.insert(root);
+    away.roots.insert(root);
     return true;
+}
+
+void SetRootAsideThisRun(const std::wstring& root)
+{
+    AwayRoots& away = Away();
+    std::lock_guard<std::mutex> guard(away.lock);
+    away.roots.insert(root);
+}
+
+bool IsRootAsideThisRun(const std::wstring& root)
+{
+    AwayRoots& away = Away();
+    std::lock_guard<std::mutex> guard(away.lock);
+    return away.roots.count(root) != 0;
 }
 
 std::wstring WithoutTrailingSeparators(std::wstring path)
@@ -116,8 +141,15 @@ bool EnsureCacheRoot(std::wstring& root)
 {
     std::wstring value;
     const bool stored = ReadCacheRootValue(value) && IsUsableRoot(value);
-    const bool away = stored && IsRootAwayThisRun(value);
-    if (stored && !away && EnsureFolder(value)) {
+    bool away = stored && IsRootAwayThisRun(value);
+    if (stored && !away && !EnsureFolder(value)) {
+        // A folder that cannot be made now (a write-protected stick, a share without write access today,
+        // a file where it should be) is still the teacher's choice, and may hold the pending uploads:
+        // set aside for this run like a drive that is away.
+        SetRootAsideThisRun(value);
+        away = true;
+    }
+    if (stored && !away) {
         root = value;
     } else {
         root = DefaultCacheRoot();
@@ -129,6 +161,14 @@ bool EnsureCacheRoot(std::wstring& root)
     if (root != value && !away)
         WriteCacheRootValue(root);
     return true;
+}
+
+std::wstring CacheRootSetAsideThisRun()
+{
+    std::wstring value;
+    if (ReadCacheRootValue(value) && IsUsableRoot(value) && IsRootAsideThisRun(value))
+        return value;
+    return std::wstring();
 }
 
 bool ReadCacheRootValue(std::wstring& value)

@@ -17,12 +17,16 @@ constexpr size_t kMaxCacheRootChars = 247;
 std::wstring QueryCacheRoot();
 
 // The data root, created when missing and written back to the registry (so a default root chosen on
-// the first run stays the root when the Documents folder later moves). A registry value naming a folder
-// that cannot be created counts as not found and is replaced by the default. A value whose drive or
-// share is away (unplugged, not ready, unreachable) is not replaced: this run, and every later call in
-// it, uses the default, and the value stays for the next run. False, with `root` empty, only when no
-// root can be found or created. A value that cannot be written back leaves the root usable.
+// the first run stays the root when the Documents folder later moves). A value whose drive or share is
+// away (unplugged, not ready, unreachable), or whose folder cannot be made now, is not replaced: this
+// run, and every later call in it, uses the default, and the value stays for the next run. False, with
+// `root` empty, only when no root can be found or created. A value that cannot be written back leaves
+// the root usable.
 bool EnsureCacheRoot(std::wstring& root);
+
+// The stored root that this run set aside for the default (see EnsureCacheRoot), to tell the teacher;
+// empty when the run uses the stored root or there is none.
+std::wstring CacheRootSetAsideThisRun();
 
 // Reads the CacheRoot value whole, however long; false when the key or the text value is missing.
 bool ReadCacheRootValue(std::wstring& value);

@@ -6,6 +6,10 @@
 
 #include "datastore/CourseResInfo.h"
 #include "datastore/DbRowReaders.h"
+#include "datastore/DbSavepoint.h"
+#include "datastore/QuestionTypes.h"
+#include "foundation/Clock.h"
+#include "foundation/DateUtils.h"
 #include "foundation/StringUtils.h"
 
 #include <set>
@@ -41,6 +45,15 @@ const char* const kReplaceAnswer =
     "[start_time]=?13 WHERE [uid]=?1 AND [xtid]=?2 AND [bjid]=?3 AND [kcid]=?8 AND [sksylx]=?6;";
 const char* const kFindAnswer =
     "SELECT 1 FROM exercise_answer WHERE [uid]=?1 AND [xtid]=?2 AND [bjid]=?3 AND [kcid]=?8 AND [sksylx]=?6 LIMIT 1;";
+// A set that a new answer joined is not with the web service, whatever it was before.
+const char* const kMarkSetUnsent =
+    "UPDATE upd_answer SET [status]='1',[date]=?10 WHERE [xtid]=?2 AND [bjid]=?3 AND [kcid]=?8 AND [sksylx]=?6 AND "
+    "[status] IS NOT '1';";
+const char* const kAddUnsentSet =
+    "INSERT INTO upd_answer ([xtid],[bjid],[kcid],[sksylx],[date],[status]) SELECT ?2,?3,?8,?6,?10,'1' WHERE NOT "
+    "EXISTS (SELECT 1 FROM upd_answer WHERE [xtid]=?2 AND [bjid]=?3 AND [kcid]=?8 AND [sksylx]=?6);";
+const char* const kIsSetUnsent =
+    "SELECT 1 FROM unsent_answer_sets WHERE [xtid]=?2 AND [bjid]=?3 AND [kcid]=?8 AND [sksylx]=?6 LIMIT 1;";
 const char* const kSetAnswerFlag =
     "UPDATE exercise_answer SET [flag]=?11 WHERE [uid]=?1 AND [xtid]=?2 AND [bjid]=?3 AND [kcid]=?8 AND [sksylx]=?6;";
 
@@ -131,11 +144,65 @@ bool CDbManager::SaveAnswer(const AnswerInfo& answer, bool replace)
     return RunOperation<WrapperFailure::KeptAndRaised>(false, [&] {
         // A look-up first, under the store's lock: an update that finds no row would still open a write
         // transaction, which costs a new answer more than the look-up does.
+        NoteAnswersChanged();
         if (replace) {
             const bool stored = BindAnswer(*m_db, kFindAnswer, answer).execHasRow();
             return RunWithAnswer(*m_db, stored ? kReplaceAnswer : kInsertAnswer, answer) > 0;
         }
         return RunWithAnswer(*m_db, kInsertNewAnswer, answer) > 0;
+    });
+}
+
+bool CDbManager::SaveTakenAnswer(const AnswerInfo& answer)
+{
+    return RunOperation<WrapperFailure::KeptAndRaised>(false, [&] {
+        DbSavepoint savepoint(*m_db, "taken_answer");
+        if (!SaveAnswer(answer, true))
+            return false;
+        // The set's state carries the day, as the run's end writes it.
+        AnswerInfo state = answer;
+        state.date = Utils::ToDayStartEpochString(Utils::Now());
+        RunWithAnswer(*m_db, kMarkSetUnsent, state);
+        RunWithAnswer(*m_db, kAddUnsentSet, state);
+        savepoint.Commit();
+        return true;
+    });
+}
+
+bool CDbManager::IsAnswerSetUnsent(const AnswerInfo& set)
+{
+    return BindAnswer(*m_db, kIsSetUnsent, set).execHasRow();
+}
+
+bool CDbManager::ReplaceFetchedAnswerSet(const AnswerInfo& set, const AnswerList& answers)
+{
+    return RunOperation(false, [&] {
+        if (IsAnswerSetUnsent(set))
+            return true;
+        DbSavepoint savepoint(*m_db, "fetched_answers");
+        CppSQLite3Buffer sql;
+        m_db->execDML(sql.format(
+            "DELETE FROM exercise_answer WHERE [xtid]=(%Q) AND [bjid]=(%Q) AND [kcid]=(%Q) AND [sksylx]=(%Q);",
+            set.xtid.c_str(), set.bjid.c_str(), set.kcid.c_str(), set.sksylx.c_str()));
+        for (const auto& answer : answers) {
+            const bool stored = BindAnswer(*m_db, kFindAnswer, *answer).execHasRow();
+            RunWithAnswer(*m_db, stored ? kReplaceAnswer : kInsertAnswer, *answer);
+        }
+        // An open question's set has no state of its own: each answer's scoring says whether it was sent.
+        if (set.xtlx != QuestionType::kOpen) {
+            XtAnswerState state;
+            state.xtid = set.xtid;
+            state.bjid = set.bjid;
+            state.kcid = set.kcid;
+            state.sksylx = set.sksylx;
+            state.date = answers.empty() ? std::string() : answers.back()->date;
+            state.status = "2";
+            if (!SaveAnswerUploadState(state, true))
+                return false;
+        }
+        savepoint.Commit();
+        NoteAnswersChanged();
+        return true;
     });
 }
 
@@ -249,8 +316,10 @@ bool CDbManager::CountFlaggedAnswers(const std::string& xtid, const std::string&
 
 bool CDbManager::SetAnswerFlag(const AnswerInfo& answer)
 {
-    return RunOperation<WrapperFailure::KeptAndRaised>(
-        false, [&] { return RunWithAnswer(*m_db, kSetAnswerFlag, answer) > 0; });
+    return RunOperation<WrapperFailure::KeptAndRaised>(false, [&] {
+        NoteAnswersChanged();
+        return RunWithAnswer(*m_db, kSetAnswerFlag, answer) > 0;
+    });
 }
 
 bool CDbManager::SetAnswerMarked(const AnswerInfo& answer)
@@ -267,6 +336,7 @@ bool CDbManager::SetAnswerMarked(const AnswerInfo& answer)
         const int changed = m_db->execDML(
             (std::string(sql.format("UPDATE exercise_answer SET [is_true]=(%Q) WHERE ", marked.c_str())) + key + ";")
                 .c_str());
+        NoteAnswersChanged();
         return changed >= 1;
     });
 }
@@ -275,9 +345,7 @@ bool CDbManager::LoadUnmarkedOpenAnswers(AnswerList& answers)
 {
     answers.clear();
     return RunOperation<WrapperFailure::KeptAndRaised>(false, [&] {
-        CppSQLite3Query query =
-            m_db->execQuery("SELECT * FROM exercise_answer WHERE [xtlx]=('wendt') AND CAST([is_true] AS INT) < 2 "
-                            "ORDER BY CAST([kcid] AS INT64);");
+        CppSQLite3Query query = m_db->execQuery("SELECT * FROM unsent_open_answers ORDER BY CAST([kcid] AS INT64);");
         for (; !query.eof(); query.nextRow()) {
             auto answer = std::make_shared<AnswerInfo>();
             static std::string AnswerInfo::*const fields[] = {
@@ -297,8 +365,7 @@ bool CDbManager::LoadUnmarkedOpenAnswers(AnswerList& answers)
 bool CDbManager::LoadAnswerUploadStates(XtAnswerStateList& states)
 {
     return RunOperation(false, [&] {
-        CppSQLite3Buffer sql;
-        CppSQLite3Query query = m_db->execQuery(sql.format("SELECT * FROM upd_answer WHERE [status]=(%Q);", "1"));
+        CppSQLite3Query query = m_db->execQuery("SELECT * FROM unsent_runs;");
         for (; !query.eof(); query.nextRow()) {
             auto state = std::make_shared<XtAnswerState>();
             static std::string XtAnswerState::*const fields[] = {
@@ -360,6 +427,7 @@ bool CDbManager::SaveAnswerUploadState(const XtAnswerState& s, bool replace)
                                      s.date.c_str(), s.status.c_str(), s.xtid.c_str(), s.bjid.c_str(), s.kcid.c_str(),
                                      s.sksylx.c_str()));
         }
+        NoteAnswersChanged();
         return true;
     });
 }

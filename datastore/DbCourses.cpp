@@ -75,8 +75,12 @@ bool CDbManager::ReplaceCourses(const std::string& classId, const std::string& t
                 storedRows.erase(stored);
             }
         }
+        // A lesson that left the list stays while the class has answers to it that the web service
+        // does not hold yet: they are sent from its rows.
         for (const auto& left : storedRows)
-            m_db->execDML(sql.format("DELETE FROM class WHERE rowid=%d;", left.second));
+            m_db->execDML(sql.format("DELETE FROM class WHERE rowid=%d AND NOT EXISTS (SELECT 1 FROM "
+                                     "unsent_answer_sets WHERE [kcid]=class.[id] AND [bjid]=class.[bjid]);",
+                                     left.second));
         savepoint.Commit();
         return true;
     });

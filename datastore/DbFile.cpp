@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -75,6 +77,74 @@ bool CDbManager::IsCurrentSchema(CppSQLite3DB& db)
     if (query.eof())
         return false;
     return std::string(query.getStringField(0, "")) == kSchemaVersion;
+}
+
+namespace {
+
+struct SchemaObject {
+    std::string type;
+    std::string name;
+    std::string sql;
+};
+
+// The triggers, indexes and views of a database in the order they were made (a view may read another).
+std::vector<SchemaObject> ListSchemaObjects(CppSQLite3DB& db)
+{
+    std::vector<SchemaObject> objects;
+    CppSQLite3Query query = db.execQuery("SELECT [type],[name],[sql] FROM sqlite_master WHERE [type] IN "
+                                         "('trigger','index','view') AND [sql] IS NOT NULL ORDER BY rowid;");
+    for (; !query.eof(); query.nextRow())
+        objects.push_back({query.getStringField(0), query.getStringField(1), query.getStringField(2)});
+    return objects;
+}
+
+std::string DropStatement(const SchemaObject& object)
+{
+    CppSQLite3Buffer sql;
+    return std::string(sql.format("DROP %s IF EXISTS \"%w\";",
+                                  object.type == "trigger"     ? "TRIGGER"
+                                      : object.type == "index" ? "INDEX"
+                                                               : "VIEW",
+                                  object.name.c_str()));
+}
+
+void RefreshObjects(CppSQLite3DB& db, const std::vector<SchemaObject>& wanted,
+                    const std::map<std::string, SchemaObject>& present)
+{
+    DbSavepoint savepoint(db, "refresh_schema");
+    for (const SchemaObject& object : wanted) {
+        const auto found = present.find(object.name);
+        if (found != present.end() && found->second.type == object.type && found->second.sql == object.sql)
+            continue;
+        if (found != present.end())
+            db.execDML(DropStatement(found->second).c_str());
+        db.execDML(object.sql.c_str());
+    }
+    savepoint.Commit();
+}
+
+} // namespace
+
+// A file of the current version may have been written by an earlier build whose triggers, indexes or
+// views differ from the script's (a trigger that deleted too much, say): its tables are kept as they
+// are and those objects are made again from the script, so that what the program relies on holds for
+// every file. Objects the script does not name are left alone.
+bool CDbManager::RefreshSchemaObjects(CppSQLite3DB& db)
+{
+    CppSQLite3DB fresh;
+    if (!CreateFromScript(fresh, ":memory:"))
+        return false;
+    try {
+        const std::vector<SchemaObject> wanted = ListSchemaObjects(fresh);
+        std::map<std::string, SchemaObject> present;
+        for (SchemaObject& object : ListSchemaObjects(db))
+            present.emplace(object.name, std::move(object));
+        RefreshObjects(db, wanted, present);
+    } catch (const CppSQLite3Exception& failure) {
+        ReportToDebugger(failure.errorMessage());
+        return false;
+    }
+    return true;
 }
 
 bool CDbManager::CopyDatabase(CppSQLite3DB* source, CppSQLite3DB* target)

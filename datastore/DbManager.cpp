@@ -1,5 +1,6 @@
 #include "datastore/DbManager.h"
 
+#include "datastore/DataRoot.h"
 #include "foundation/Clock.h"
 #include "foundation/DateUtils.h"
 #include "foundation/FileUtils.h"
@@ -55,6 +56,13 @@ CDbManager* CDbManager::GetInstanceLocked()
 
 CDbManager::CDbManager() : CDbManager(GetDbFilePath())
 {
+    const std::wstring setAside = CacheRootSetAsideThisRun();
+    if (!setAside.empty()) {
+        Tell({L"设置的数据文件夹 " + setAside +
+              L" 现在无法使用（驱动器不在、没有写入权限，或该位置有同名文件）。\n本次运行" + L"的课程和答案保存在 " +
+              m_dbPath + L"；设置没有改变，下次启动时仍先使用原文件夹，其中保存的数据（包括尚未" +
+              L"上传的答案）在它可用时才能看到。"});
+    }
 }
 
 CDbManager::CDbManager(const std::wstring& dbPath) : m_dbPath(dbPath)
@@ -66,8 +74,10 @@ CDbManager::CDbManager(const std::wstring& dbPath) : m_dbPath(dbPath)
         notices = TakeNotices();
         if (m_opened) {
             LoadOptions(m_dayLower, m_dayUpper, m_saveIntervalMs);
-            if (m_inMemory)
+            if (m_inMemory) {
                 StartSaveTimer();
+                m_saver = std::make_unique<CStoreSaver>([this] { SaveForSaver(); });
+            }
             ResetSyncStates();
         }
     }
@@ -76,6 +86,8 @@ CDbManager::CDbManager(const std::wstring& dbPath) : m_dbPath(dbPath)
 
 CDbManager::~CDbManager()
 {
+    // Its save takes the lock: ended before anything else goes.
+    m_saver.reset();
     StopSaveTimer();
     Close();
 }
@@ -129,6 +141,9 @@ void CDbManager::Open()
         if (IsCurrentSchema(*file)) {
             memory->open(":memory:");
             copied = CopyDatabase(file.get(), memory.get());
+            // A copy whose objects could not be made again still holds every row: it is used as it is.
+            if (copied)
+                RefreshSchemaObjects(*memory);
         } else {
             CreateFromScript(*memory, ":memory:");
             copied = MigrateDatabase(*memory, *file);
@@ -254,6 +269,18 @@ void CALLBACK CDbManager::OnSaveTimer(HWND, UINT, UINT_PTR id, DWORD)
     Tell(notices);
 }
 
+void CDbManager::SaveForSaver()
+{
+    Utils::ScopedLock guard(m_lock);
+    SaveToFile(kTickSaveBusyMs, false);
+}
+
+void CDbManager::NoteAnswersChanged()
+{
+    if (m_saver)
+        m_saver->Changed();
+}
+
 bool CDbManager::IsOpened() const
 {
     Utils::ScopedLock guard(m_lock);
@@ -289,6 +316,20 @@ bool CDbManager::Save()
 {
     std::vector<std::wstring> notices;
     const bool saved = SaveAndTakeNotices(kTickSaveBusyMs, false, notices);
+    Tell(notices);
+    return saved;
+}
+
+bool CDbManager::SaveAsAtExit()
+{
+    std::vector<std::wstring> notices;
+    bool saved = false;
+    {
+        Utils::ScopedLock guard(m_lock);
+        SaveOptions(m_dayLower, m_dayUpper, m_saveIntervalMs);
+        saved = SaveToFile(kExitSaveBusyMs, true);
+        notices = TakeNotices();
+    }
     Tell(notices);
     return saved;
 }
@@ -423,12 +464,12 @@ bool CDbManager::PurgeOldCourses(int dayLower, int dayUpper)
         Utils::AddDays(upper, dayUpper);
         const std::string lowerText = Utils::ToDayStartEpochString(lower);
         const std::string upperText = Utils::ToDayStartEpochString(upper);
-        // The triggers take a lesson's exercises and answers along: a lesson whose answers still wait
-        // to be sent stays until they are, and so does the lesson on screen.
+        // A lesson of a class whose answers the web service does not hold yet stays until they are sent,
+        // and so does the lesson on screen.
         CppSQLite3Buffer sql;
         m_db->execDML(sql.format("DELETE FROM class WHERE CAST([date] AS INT) NOT BETWEEN (%s) AND (%s) "
-                                 "AND [id] NOT IN (SELECT [kcid] FROM upd_answer WHERE [status]='1' AND [kcid] "
-                                 "IS NOT NULL) AND [id] IS NOT (%Q); ",
+                                 "AND NOT EXISTS (SELECT 1 FROM unsent_answer_sets WHERE [kcid]=class.[id] AND "
+                                 "[bjid]=class.[bjid]) AND [id] IS NOT (%Q); ",
                                  lowerText.c_str(), upperText.c_str(), m_shownLesson.c_str()));
         return true;
     });

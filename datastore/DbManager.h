@@ -1,7 +1,7 @@
 #pragma once
 
 // The local store: "Olvix.db" in the data root, copied into an in-memory database at start-up and
-// written back by a thread timer and at exit. Operations report failures as false (or an empty result)
+// written back by a thread timer, within seconds of a change to answers (CStoreSaver) and at exit. Operations report failures as false (or an empty result)
 // with the reason in GetLastErrorText(); four answer operations pass wrapper failures on to the caller.
 //
 // The store is called from the UI thread, the classroom server thread and worker threads on one
@@ -9,6 +9,7 @@
 
 #include "datastore/CppSQLite3.h"
 #include "datastore/DbRecords.h"
+#include "datastore/StoreSaver.h"
 #include "foundation/CriticalSection.h"
 
 #include <windows.h>
@@ -71,6 +72,9 @@ public:
     // the next save writes everything. A file that another program holds is waited for only briefly.
     bool Save();
     static void CALLBACK OnSaveTimer(HWND window, UINT message, UINT_PTR id, DWORD time);
+    // What the exit writes (the option row and the copy in memory), with the store left open: a log-off
+    // or shut-down ends the process without its exit path.
+    bool SaveAsAtExit();
     // Writes the option row, saves (waiting longer for a held file than Save does), closes the
     // connection. Later calls fail with "Not opened.".
     bool Close();
@@ -80,6 +84,9 @@ public:
     static void SetSchemaVersion(CppSQLite3DB& db);
     static bool IsCurrentSchema(CppSQLite3DB& db);
     static bool CopyDatabase(CppSQLite3DB* source, CppSQLite3DB* target);
+    // Makes the triggers, indexes and views that differ from the script's again, tables untouched;
+    // false (nothing changed) when that failed.
+    static bool RefreshSchemaObjects(CppSQLite3DB& db);
     static bool MigrateDatabase(CppSQLite3DB& target, CppSQLite3DB& source);
     static std::vector<std::string> ListTables(CppSQLite3DB& db);
     static std::vector<std::string> GetColumnNames(CppSQLite3DB& db, const std::string& table);
@@ -160,6 +167,15 @@ public:
     bool DeleteAnswersOfExercises(const std::string& xtids, const std::string& bjid, const std::string& kcid,
                                   const std::string& sksylx);
     bool SaveAnswer(const AnswerInfo& answer, bool replace);
+    // An answer that a phone, card or device was told was taken: stored (replacing the student's earlier
+    // one) and its set marked not yet sent ("1"), as one unit, so that a resend after a crash finds it.
+    // Raises wrapper failures as SaveAnswer does.
+    bool SaveTakenAnswer(const AnswerInfo& answer);
+    // The answers the web service holds for the set of `set` (its four keys and question type) replace
+    // the stored set as one unit, and a choice set is recorded as sent. A set the service does not hold
+    // all of yet keeps what is stored: the service's copy is older. False, the set unchanged, when the
+    // store failed.
+    bool ReplaceFetchedAnswerSet(const AnswerInfo& set, const AnswerList& answers);
     bool LoadAnswersByIds(const std::string& xtid, const std::string& bjid, const std::string& kcid,
                           const std::string& sksylx, AnswerList& answers);
     bool LoadAnswers(const AnswerInfo& key, AnswerList& answers);
@@ -224,6 +240,12 @@ private:
     static void Tell(const std::vector<std::wstring>& notices);
     void StartSaveTimer();
     void StopSaveTimer();
+    // The saver thread's save; its notices are told by the next save on the UI thread or at exit.
+    void SaveForSaver();
+    // Answers or their upload states changed: the saver writes them into the file within its bound.
+    void NoteAnswersChanged();
+    // True when the web service does not hold all of the set yet (throws the wrapper's failures).
+    bool IsAnswerSetUnsent(const AnswerInfo& set);
 
     // Sets "Not opened." and returns false when there is no working connection.
     bool CheckOpened();
@@ -289,4 +311,6 @@ private:
     // The save failure the user was last told of; cleared by a save that works.
     std::wstring m_toldSaveFailure;
     std::vector<std::wstring> m_notices;
+    // Last member: made once the store works in memory, ended first.
+    std::unique_ptr<CStoreSaver> m_saver;
 };

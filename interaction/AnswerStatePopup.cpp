@@ -354,6 +354,7 @@ void CAnswerStatePopup::StopAnswering()
     }
     EndPolls();
     SaveRunStates();
+    SaveRunToFile();
     // Whatever was read during the run, the result popups read the run's answers as the stop left them.
     m_hasStoredAnswers = -1;
 }
@@ -376,6 +377,20 @@ void CAnswerStatePopup::SaveRunStates()
         if (GroupEntry(i, res, exercise))
             SaveRunState(res, *exercise);
     }
+}
+
+// Every answer the run took is in the file before the run is seen to have ended: a program killed right
+// after the stop keeps them all (during the run, the store's saver keeps all but the last seconds').
+void CAnswerStatePopup::SaveRunToFile()
+{
+    {
+        Utils::ScopedLock lock(m_runLock);
+        if (m_runAnswers == 0)
+            return;
+    }
+    CDbManager* store = m_context ? m_context->GetStore() : nullptr;
+    if (store && store->IsInMemory())
+        store->Save();
 }
 
 void CAnswerStatePopup::SaveRunState(const CourseResPtr& res, const XTInfo& exercise)
@@ -428,7 +443,7 @@ bool CAnswerStatePopup::SaveRunAnswer(AnswerInfo& answer)
     std::shared_ptr<StudentInfo> student = m_context->FindStudent(answer.uid);
     {
         Utils::ScopedLock lock(m_runLock);
-        if (!m_running || !store->SaveAnswer(answer, true))
+        if (!m_running || !store->SaveTakenAnswer(answer))
             return false;
         ++m_runAnswers;
     }
@@ -466,7 +481,7 @@ bool CAnswerStatePopup::SubmitAnswer(const std::string& uid, const std::string& 
     {
         Utils::ScopedLock lock(m_runLock);
         answer->start_time = m_startTime;
-        if (!m_running || !store->SaveAnswer(*answer, true))
+        if (!m_running || !store->SaveTakenAnswer(*answer))
             return false;
         ++m_runAnswers;
     }

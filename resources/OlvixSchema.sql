@@ -31,9 +31,11 @@ CREATE TABLE [class] (
   [order] SMALLINT(2),
   [tjrs] CHAR(2) DEFAULT 0);
 
+-- One lesson may stand in the lists of several classes and days: what hangs off it goes with the last
+-- row that names it.
 CREATE TRIGGER [courses_delete_trigger] AFTER DELETE ON [class] FOR EACH ROW
 BEGIN
-  DELETE FROM [class_attach] WHERE [id] = old.[id];
+  DELETE FROM [class_attach] WHERE [id] = old.[id] AND NOT EXISTS (SELECT 1 FROM [class] WHERE [id] = old.[id]);
   DELETE FROM [upd_courselist] WHERE [uid] = old.[teacher_id] AND [classid] = old.[bjid] AND [date] = old.[date];
 END;
 
@@ -71,9 +73,12 @@ CREATE TABLE [class_resourse] (
   [mkey] CHAR(10) NOT NULL,
   [title] CHAR(255));
 
+-- An exercise with answers the web service does not hold yet stays, with its options and answers, until
+-- they are sent.
 CREATE TRIGGER [sync_exercise] AFTER DELETE ON [class_resourse] FOR EACH ROW
 BEGIN
-  DELETE FROM [exercise] WHERE [exercise].[id] NOT IN (SELECT [zyid] FROM [class_resourse]);
+  DELETE FROM [exercise] WHERE [exercise].[id] NOT IN (SELECT [zyid] FROM [class_resourse])
+    AND [exercise].[id] NOT IN (SELECT [xtid] FROM [unsent_answer_sets]);
   DELETE FROM [material] WHERE [material].[id] NOT IN (SELECT [zyid] FROM [class_resourse]);
 END;
 
@@ -279,3 +284,17 @@ CREATE TRIGGER [SchoolDelete] AFTER DELETE ON [user_school] FOR EACH ROW
 BEGIN
   DELETE FROM [user_class] WHERE [schoolid] = old.[id] AND [uid] = old.[uid];
 END;
+
+-- What the web service does not hold yet, defined here once for every part of the program that deletes,
+-- replaces or sends answers: an answering run recorded and not sent (its set's state "1"), and an open
+-- question's answer whose pictures were not sent (scored below "2").
+CREATE VIEW [unsent_runs] AS
+  SELECT * FROM [upd_answer] WHERE [status] = '1';
+
+CREATE VIEW [unsent_open_answers] AS
+  SELECT * FROM [exercise_answer] WHERE [xtlx] = 'wendt' AND CAST([is_true] AS INT) < 2;
+
+CREATE VIEW [unsent_answer_sets] AS
+  SELECT [xtid], [bjid], [kcid], [sksylx] FROM [unsent_runs]
+  UNION
+  SELECT [xtid], [bjid], [kcid], [sksylx] FROM [unsent_open_answers];

@@ -98,8 +98,20 @@ LRESULT CMainWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (OnMessage(message, wParam, lParam))
         return 0;
+    if (message == WM_QUERYENDSESSION || message == WM_ENDSESSION)
+        return OnEndSession(message, wParam);
     FreeOwnedParameter(message, lParam);
     return WndProcDefault(message, wParam, lParam);
+}
+
+// A log-off or shut-down ends the process without the exit path, and so without the store's exit save:
+// the store is written when Windows asks whether the session may end, and again once it ends. The session
+// may always end.
+LRESULT CMainWnd::OnEndSession(UINT message, WPARAM ending)
+{
+    if (message == WM_QUERYENDSESSION || ending)
+        Store().SaveAsAtExit();
+    return message == WM_QUERYENDSESSION ? TRUE : 0;
 }
 
 void CMainWnd::PreRegisterClass(WNDCLASS& wc)

@@ -250,6 +250,7 @@ protected:
     void OnInitialUpdate() override;
     void OnDestroy() override;
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnEndSession(UINT message, WPARAM ending);
     virtual void RegisterMessages();
 
     void OnActivateInstance(WPARAM wParam, LPARAM lParam);

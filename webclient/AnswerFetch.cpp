@@ -4,50 +4,9 @@
 #include "webclient/WebApiClient.h"
 
 #include "datastore/DbManager.h"
-#include "datastore/QuestionTypes.h"
 #include "foundation/FormEncoding.h"
 #include "webclient/ReplyReader.h"
 #include "webclient/ServiceAnswers.h"
-
-#include <set>
-#include <tuple>
-
-namespace {
-
-using SetKey = std::tuple<std::string, std::string, std::string, std::string>;
-
-// The answer sets this machine recorded and has not sent yet: what the service holds of them is
-// older than what is stored.
-std::set<SetKey> PendingSets(CDbManager& store)
-{
-    XtAnswerStateList states;
-    store.LoadAnswerUploadStates(states);
-    std::set<SetKey> pending;
-    for (const auto& state : states)
-        pending.emplace(state->xtid, state->bjid, state->kcid, state->sksylx);
-    return pending;
-}
-
-// Replaces the stored set with the fetched answers; a set of an exercise that is not an open question
-// is recorded as received, dated by its last answer.
-void ReplaceStoredSet(CDbManager& store, const AnswerInfo& model, const AnswerList& answers)
-{
-    store.DeleteAnswersByIds(model.xtid, model.bjid, model.kcid, model.sksylx);
-    for (const auto& answer : answers)
-        store.SaveAnswer(*answer, true);
-    if (model.xtlx == QuestionType::kOpen)
-        return;
-    XtAnswerState state;
-    state.xtid = model.xtid;
-    state.bjid = model.bjid;
-    state.kcid = model.kcid;
-    state.sksylx = model.sksylx;
-    state.date = answers.empty() ? std::string() : answers.back()->date;
-    state.status = "2";
-    store.SaveAnswerUploadState(state, true);
-}
-
-} // namespace
 
 bool WebApiClient::QueryExerciseAnswers(XtAnswersQueryParam& block)
 {
@@ -78,15 +37,12 @@ bool WebApiClient::QueryExerciseAnswers(XtAnswersQueryParam& block)
         Json::Value reply;
         if (!SendRequest(Utils::AppendQuery(head, query), nullptr, reply, "获取习题答题信息失败", true, kMethodGet))
             continue;
-        const std::set<SetKey> pending = PendingSets(store);
         const bool read = RunGuarded([&] {
             const Json::Value& data = reply["data"];
             // The service sends a usage type without answers as [] (or {}, or null): nothing to add.
             if (data.empty())
                 return true;
             for (const std::string& xtid : WebReply::MemberNames(data)) {
-                if (pending.count(SetKey(xtid, block.classid, block.kcid, ytlx)) != 0)
-                    continue;
                 AnswerInfo model;
                 model.bjid = block.classid;
                 model.kcid = block.kcid;
@@ -95,9 +51,10 @@ bool WebApiClient::QueryExerciseAnswers(XtAnswersQueryParam& block)
                 const auto type = block.questionTypes.find(xtid);
                 model.xtlx = type == block.questionTypes.end() ? std::string() : type->second;
                 AnswerList answers;
-                // The fetched set replaces the stored one only when all of it could be read.
+                // The fetched set replaces the stored one only when all of it could be read; the store
+                // keeps a set whose answers the service does not all hold yet.
                 if (readSet(data[xtid], model, answers))
-                    ReplaceStoredSet(store, model, answers);
+                    store.ReplaceFetchedAnswerSet(model, answers);
             }
             return true;
         });

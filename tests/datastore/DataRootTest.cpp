@@ -150,13 +150,13 @@ TEST_F(DataRootTest, LongValueIsKeptWhole)
     EXPECT_TRUE(Utils::DirectoryExists(root));
 }
 
-TEST_F(DataRootTest, UnusableValuesFallBackToTheDefault)
+TEST_F(DataRootTest, UnusableValuesFallBackToTheDefaultAndOnlyMalformedOnesAreReplaced)
 {
     ASSERT_TRUE(m_temp.Write(L"a-file", "x"));
     const struct {
         const char* what;
         std::wstring value;
-        bool queryKeepsIt; // QueryCacheRoot cannot tell without trying to create the folder
+        bool looksUsable; // only trying to make the folder tells: QueryCacheRoot cannot
     } cases[] = {
         {"empty", L"", false},
         {"relative", L"OlvixData\\", false},
@@ -167,16 +167,19 @@ TEST_F(DataRootTest, UnusableValuesFallBackToTheDefault)
     };
     for (const auto& c : cases) {
         SetRawValue(c.value);
-        EXPECT_EQ(c.queryKeepsIt ? c.value : m_defaultRoot, QueryCacheRoot()) << c.what;
+        EXPECT_EQ(c.looksUsable ? c.value : m_defaultRoot, QueryCacheRoot()) << c.what;
 
         std::wstring root;
         ASSERT_TRUE(EnsureCacheRoot(root)) << c.what;
         EXPECT_EQ(m_defaultRoot, root) << c.what;
         EXPECT_TRUE(Utils::DirectoryExists(root)) << c.what;
-        // The default replaces the unusable value.
+        // The default replaces a value that cannot name a folder; one whose folder cannot be made now (a
+        // file where it should be, a stick that is write-protected today) is the teacher's choice, kept
+        // for the next run and named as set aside.
         std::wstring stored;
         ASSERT_TRUE(ReadRawValue(stored)) << c.what;
-        EXPECT_EQ(m_defaultRoot, stored) << c.what;
+        EXPECT_EQ(c.looksUsable ? c.value : m_defaultRoot, stored) << c.what;
+        EXPECT_EQ(c.looksUsable ? c.value : std::wstring(), CacheRootSetAsideThisRun()) << c.what;
     }
 }
 

@@ -226,7 +226,8 @@ TEST_F(DbCoursesTest, ExerciseThatCannotBeWrittenKeepsTheStoredList)
 
 // A day's list fetched again writes over the stored lessons: what hangs off a lesson that stays (its
 // resource list, exercises, answers and pending answer uploads) stays with it; a lesson that left the
-// list takes its own rows along, and the lessons of other days are not touched.
+// list takes its own rows along once its answers were sent, and the lessons of other days are not
+// touched.
 TEST_F(DbCoursesTest, RefetchedDayKeepsWhatHangsOffTheLessonsThatStay)
 {
     const auto lessonWithAnAnswer = [this](const std::string& lessonId, const std::string& exerciseId) {
@@ -277,6 +278,14 @@ TEST_F(DbCoursesTest, RefetchedDayKeepsWhatHangsOffTheLessonsThatStay)
     ASSERT_NE(reloaded.end(), k1);
     EXPECT_EQ("第一课（修订）", (*k1)->title) << "a lesson that stays takes the fetched texts";
 
+    XtAnswerState sent;
+    sent.xtid = "x1";
+    sent.bjid = "c1";
+    sent.kcid = "k1";
+    sent.sksylx = "1";
+    sent.date = DayKey(0);
+    sent.status = "2";
+    ASSERT_TRUE(m_store->SaveAnswerUploadState(sent, true));
     ASSERT_TRUE(m_store->ReplaceCourses(
         "c1", "t1", DayKey(0), {MakeCourse("k2", "c1", DayKey(0), "t1"), MakeCourse("k4", "c1", DayKey(0), "t1")}));
     CourseList after = Load(DayKey(0));

@@ -1,4 +1,5 @@
-// The schema's delete triggers on a small fixture: two lessons of a class that share one material.
+// The schema's delete triggers on a small fixture: two lessons of a class that share one material; the
+// run of lesson k1's exercise is not sent yet, lesson k2's answer is.
 
 #include "tests/datastore/StoreFixture.h"
 
@@ -49,7 +50,9 @@ protected:
     }
 };
 
-TEST_F(DbCascadeTest, DeletingALessonRemovesWhatHangsOffIt)
+// An exercise whose answers the web service does not hold yet stays with its options, answers and
+// upload state until they are sent.
+TEST_F(DbCascadeTest, DeletingALessonRemovesWhatHangsOffItButUnsentAnswers)
 {
     ASSERT_TRUE(m_store->DeleteCourses("c1", "t1", DayKey(0)));
 
@@ -57,11 +60,14 @@ TEST_F(DbCascadeTest, DeletingALessonRemovesWhatHangsOffIt)
     EXPECT_EQ(0, Count("class_resourse", "1"));
     EXPECT_EQ(0, Count("upd_courselist", "1"));
     EXPECT_EQ(0, Count("upd_classres", "1"));
-    EXPECT_EQ(0, Count("exercise", "1"));
     EXPECT_EQ(0, Count("material", "1"));
-    EXPECT_EQ(0, Count("exercise_option", "1"));
-    EXPECT_EQ(0, Count("exercise_answer", "1"));
-    EXPECT_EQ(0, Count("upd_answer", "1"));
+    EXPECT_EQ(0, Count("exercise", "[id]='x2'"));
+    EXPECT_EQ(0, Count("exercise_option", "[xtid]='x2'"));
+    EXPECT_EQ(0, Count("exercise_answer", "[xtid]='x2'"));
+    EXPECT_EQ(1, Count("exercise", "[id]='x1'"));
+    EXPECT_EQ(3, Count("exercise_option", "[xtid]='x1'"));
+    EXPECT_EQ(1, Count("exercise_answer", "[xtid]='x1'"));
+    EXPECT_EQ(1, Count("upd_answer", "[xtid]='x1'"));
 }
 
 TEST_F(DbCascadeTest, SharedMaterialGoesWithTheLastLessonThatNamesIt)
@@ -71,10 +77,10 @@ TEST_F(DbCascadeTest, SharedMaterialGoesWithTheLastLessonThatNamesIt)
     EXPECT_EQ(0, Count("class_resourse", "[kcid]='k1'"));
     EXPECT_EQ(2, Count("class_resourse", "[kcid]='k2'"));
     EXPECT_EQ(1, Count("material", "[id]='m-shared'"));
-    EXPECT_EQ(0, Count("exercise", "[id]='x1'"));
-    EXPECT_EQ(0, Count("exercise_option", "[xtid]='x1'"));
-    EXPECT_EQ(0, Count("exercise_answer", "[xtid]='x1'"));
-    EXPECT_EQ(0, Count("upd_answer", "[xtid]='x1'"));
+    // Not sent yet: kept.
+    EXPECT_EQ(1, Count("exercise", "[id]='x1'"));
+    EXPECT_EQ(1, Count("exercise_answer", "[xtid]='x1'"));
+    EXPECT_EQ(1, Count("upd_answer", "[xtid]='x1'"));
     EXPECT_EQ(0, Count("upd_classres", "[kcid]='k1'"));
     EXPECT_EQ(1, Count("exercise", "[id]='x2'"));
     EXPECT_EQ(2, Count("exercise_option", "[xtid]='x2'"));
@@ -82,15 +88,18 @@ TEST_F(DbCascadeTest, SharedMaterialGoesWithTheLastLessonThatNamesIt)
 
     ASSERT_TRUE(m_store->DeleteClassRes("k2", "author-k2"));
     EXPECT_EQ(0, Count("material", "1"));
-    EXPECT_EQ(0, Count("exercise", "1"));
+    EXPECT_EQ(0, Count("exercise", "[id]='x2'"));
 }
 
-TEST_F(DbCascadeTest, ALessonRowOfAnotherDayStillLosesTheSharedResourceList)
+// One lesson may stand in the lists of several days or classes: its resource list goes with the last.
+TEST_F(DbCascadeTest, ALessonRowOfAnotherDayKeepsTheSharedResourceList)
 {
     ASSERT_TRUE(m_store->SaveCourses({MakeCourse("k1", "c1", DayKey(1), "t1")}));
     ASSERT_TRUE(m_store->DeleteCourses("c1", "t1", DayKey(0)));
     EXPECT_EQ(1, Count("class", "[id]='k1'"));
-    EXPECT_EQ(0, Count("class_attach", "[id]='k1'"));
+    EXPECT_EQ(1, Count("class_attach", "[id]='k1'"));
+    EXPECT_EQ(2, Count("class_resourse", "[kcid]='k1'"));
+    EXPECT_EQ(0, Count("class_attach", "[id]='k2'"));
 }
 
 TEST_F(DbCascadeTest, TextDefaultsOfZeroAreStoredAsText)

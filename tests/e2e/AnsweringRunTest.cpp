@@ -3,6 +3,7 @@
 // phones were told, what the store keeps and what reaches the web service agree.
 
 #include "datastore/CppSQLite3.h"
+#include "datastore/StoreSaver.h"
 #include "foundation/StringUtils.h"
 #include "tests/e2e/ClassroomRequests.h"
 #include "tests/e2e/LessonDriving.h"
@@ -98,6 +99,41 @@ protected:
         db.open(StorePath().c_str());
         CppSQLite3Query query = db.execQuery(("SELECT [status] FROM upd_answer WHERE [xtid]='" + xtid + "';").c_str());
         return query.eof() ? std::string() : std::string(query.getStringField(0));
+    }
+
+    int FileCount(const std::string& sql) const
+    {
+        CppSQLite3DB db;
+        db.open(StorePath().c_str());
+        return db.execScalar(sql.c_str());
+    }
+
+    // After the program was killed: every answer a phone was told was taken is in the file, its run
+    // marked unsent; the program started again and signed in online sends the run once, with exactly
+    // those answers. The service refused every upload before (its faults are reset here).
+    void ExpectKeptAndSentOnceAfterARestart(const std::string& xtid, const std::map<std::string, std::string>& kept)
+    {
+        int stored = 0;
+        const auto answers = StoredAnswers(xtid, &stored);
+        EXPECT_EQ(static_cast<int>(kept.size()), stored) << "in the file after the kill";
+        for (const auto& student : kept) {
+            const auto found = answers.find(student.first);
+            ASSERT_NE(answers.end(), found) << student.first;
+            EXPECT_EQ(student.second, found->second.first) << student.first;
+        }
+        EXPECT_EQ("1", UploadMark(xtid)) << "the run marked unsent";
+
+        ServiceTesting::Control("reset");
+        ASSERT_NE(nullptr, TeachTheClass()) << "the program started again";
+        const ULONGLONG deadline = GetTickCount64() + kStepMs;
+        while (UploadedRuns(xtid).empty() && GetTickCount64() < deadline)
+            Sleep(200);
+        EXPECT_EQ(0, RunProgram(L"-exit", kEndMs));
+        EXPECT_EQ(0, WaitExit(kEndMs));
+        const std::vector<std::map<std::string, std::string>> uploads = UploadedRuns(xtid);
+        ASSERT_EQ(1u, uploads.size()) << "sent once";
+        EXPECT_EQ(AsOptionIds(kept, xtid), uploads[0]);
+        EXPECT_EQ("2", UploadMark(xtid));
     }
 
     static std::string Teacher() { return std::string("&uid=") + ServiceTesting::kTeacherUid; }
@@ -460,4 +496,76 @@ TEST_F(AnsweringRunTest, ARunTakenOfflineIsSentOnceAtTheNextOnlineSignIn)
     EXPECT_EQ(0, WaitExit(kEndMs));
     EXPECT_EQ(1u, ServiceTesting::Requests("/Class/answer").size()) << "sent once";
     EXPECT_EQ("2", UploadMark(run.xtid));
+}
+
+// A crash or a power cut right after a run ended: the stop wrote the run into the file, so every answer a
+// phone was told was taken survives and is sent once after the restart. The service refuses the run's
+// own upload, so that only the resend can deliver it.
+TEST_F(AnsweringRunTest, AnswersSurviveTheProgramKilledRightAfterTheRunAndAreSentOnceAfterARestart)
+{
+    ServiceTesting::Fault("/Class/answer", "error");
+    const HWND lesson = TeachTheClass();
+    ASSERT_NE(nullptr, lesson);
+    const E2E::OpenedExercise run = E2E::OpenOtherDayExercise(ProcessId(), lesson, kSingleChoice, kStepMs);
+    ASSERT_NE(nullptr, run.window) << run.failure;
+    const std::string answerRoute = "/myanswer?classid=7001&xtid=" + run.xtid + "&kcid=" + run.kcid;
+    const std::map<std::string, std::string> kept = ClassLetters(kSingleChoice);
+    const std::map<std::string, std::string> replies = AnswerAtOnce(answerRoute, kept);
+    ASSERT_EQ(kept.size(), replies.size()) << "the run started";
+    for (const auto& reply : replies)
+        ASSERT_EQ(kTaken, reply.second) << reply.first;
+    ASSERT_TRUE(StopRun(answerRoute + "&xsid=7001003&xsda=" + kept.at("7001003"))) << "an answer after the stop";
+
+    ASSERT_TRUE(Kill());
+    ExpectKeptAndSentOnceAfterARestart(run.xtid, kept);
+}
+
+// Killed during a run: the answers taken reach the file within the store saver's bound, with their
+// run marked unsent from the first answer on, and are sent once after the restart.
+TEST_F(AnsweringRunTest, AnswersOlderThanTheSaveBoundSurviveTheProgramKilledDuringTheRun)
+{
+    ServiceTesting::Fault("/Class/answer", "error");
+    const HWND lesson = TeachTheClass();
+    ASSERT_NE(nullptr, lesson);
+    const E2E::OpenedExercise run = E2E::OpenOtherDayExercise(ProcessId(), lesson, kSingleChoice, kStepMs);
+    ASSERT_NE(nullptr, run.window) << run.failure;
+    const std::string answerRoute = "/myanswer?classid=7001&xtid=" + run.xtid + "&kcid=" + run.kcid;
+    const std::map<std::string, std::string> kept = ClassLetters(kSingleChoice);
+    const std::map<std::string, std::string> replies = AnswerAtOnce(answerRoute, kept);
+    ASSERT_EQ(kept.size(), replies.size()) << "the run started";
+    for (const auto& reply : replies)
+        ASSERT_EQ(kTaken, reply.second) << reply.first;
+
+    // The test waits for the file (twice the bound, for a loaded machine); it does not time the saver.
+    const ULONGLONG deadline = GetTickCount64() + 2 * CStoreSaver::kAnswerSaveBoundMs;
+    int stored = 0;
+    while (GetTickCount64() < deadline) {
+        StoredAnswers(run.xtid, &stored);
+        if (stored == static_cast<int>(kept.size()))
+            break;
+        Sleep(250);
+    }
+    ASSERT_TRUE(Kill());
+    ExpectKeptAndSentOnceAfterARestart(run.xtid, kept);
+}
+
+// A log-off or shut-down ends the program without its exit path: when Windows asks whether the session
+// may end, and again when it ends, the program writes what its exit writes (the store's option row is
+// written by nothing else).
+TEST_F(AnsweringRunTest, ALogOffWritesWhatTheExitWritesBeforeTheProgramIsEnded)
+{
+    ASSERT_NE(nullptr, TeachTheClass());
+    EXPECT_EQ(0, FileCount("SELECT COUNT(*) FROM option;")) << "written at exit only";
+    const HWND controller = WaitForController(kStepMs);
+    ASSERT_NE(nullptr, controller);
+    DWORD_PTR mayEnd = FALSE;
+    ASSERT_NE(0,
+              SendMessageTimeoutW(controller, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, kStepMs, &mayEnd));
+    EXPECT_EQ(static_cast<DWORD_PTR>(TRUE), mayEnd) << "the session may end";
+    ASSERT_NE(0,
+              SendMessageTimeoutW(controller, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, kStepMs, nullptr));
+    ASSERT_TRUE(Kill()) << "Windows ends the process";
+    EXPECT_EQ(1, FileCount("SELECT COUNT(*) FROM option;"));
+    EXPECT_EQ(1,
+              FileCount(std::string("SELECT COUNT(*) FROM user WHERE [uid]='") + ServiceTesting::kTeacherUid + "';"));
 }

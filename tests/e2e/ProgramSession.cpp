@@ -136,6 +136,17 @@ int ProgramSession::WaitExit(DWORD timeoutMs)
     return code;
 }
 
+bool ProgramSession::Kill()
+{
+    if (m_process == nullptr)
+        return false;
+    const bool killed = TerminateProcess(m_process, 1) != FALSE;
+    WaitForSingleObject(m_process, kExitGraceMs);
+    CloseHandle(m_process);
+    m_process = nullptr;
+    return killed;
+}
+
 int ProgramSession::RunProgram(const std::wstring& arguments, DWORD timeoutMs)
 {
     HANDLE process = StartProcess(arguments, nullptr);

@@ -51,6 +51,8 @@ protected:
     bool Running() const;
     // The exit code of the started process once it ended, kNoExitCode while it runs after `timeoutMs`.
     int WaitExit(DWORD timeoutMs);
+    // Ends the started process at once, as a crash, a power cut or a log-off does: no exit path runs.
+    bool Kill();
 
     // Another start of the program, run to its end (at most `timeoutMs`, then ended): its exit code.
     static int RunProgram(const std::wstring& arguments, DWORD timeoutMs);
