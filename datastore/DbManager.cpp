@@ -269,10 +269,31 @@ void CALLBACK CDbManager::OnSaveTimer(HWND, UINT, UINT_PTR id, DWORD)
     Tell(notices);
 }
 
+// The copy is taken under the store's lock, which a copy in memory holds for moments; the file is
+// written from it without the lock, so that the classroom's answers and the windows never wait on the
+// disk for it.
 void CDbManager::SaveForSaver()
 {
+    std::lock_guard<std::mutex> file(m_fileLock);
+    CppSQLite3DB snapshot;
+    {
+        Utils::ScopedLock guard(m_lock);
+        if (!m_opened || !m_inMemory || !m_db)
+            return;
+        PurgeOldCourses(m_dayLower, m_dayUpper);
+        try {
+            snapshot.open(":memory:");
+        } catch (const CppSQLite3Exception& error) {
+            SetError(error);
+            return;
+        }
+        if (!CopyDatabase(m_db.get(), &snapshot))
+            return;
+    }
+    std::wstring failure;
+    const bool written = WriteFile(snapshot, kTickSaveBusyMs, failure);
     Utils::ScopedLock guard(m_lock);
-    SaveToFile(kTickSaveBusyMs, false);
+    RecordSave(written, failure, false);
 }
 
 void CDbManager::NoteAnswersChanged()
@@ -325,6 +346,7 @@ bool CDbManager::SaveAsAtExit()
     std::vector<std::wstring> notices;
     bool saved = false;
     {
+        std::lock_guard<std::mutex> file(m_fileLock);
         Utils::ScopedLock guard(m_lock);
         SaveOptions(m_dayLower, m_dayUpper, m_saveIntervalMs);
         saved = SaveToFile(kExitSaveBusyMs, true);
@@ -336,6 +358,7 @@ bool CDbManager::SaveAsAtExit()
 
 bool CDbManager::SaveAndTakeNotices(int busyTimeoutMs, bool atExit, std::vector<std::wstring>& notices)
 {
+    std::lock_guard<std::mutex> file(m_fileLock);
     Utils::ScopedLock guard(m_lock);
     const bool saved = SaveToFile(busyTimeoutMs, atExit);
     notices = TakeNotices();
@@ -349,11 +372,18 @@ bool CDbManager::SaveToFile(int busyTimeoutMs, bool atExit)
         return false;
     }
     PurgeOldCourses(m_dayLower, m_dayUpper);
+    std::wstring failure;
+    const bool written = WriteFile(*m_db, busyTimeoutMs, failure);
+    return RecordSave(written, failure, atExit);
+}
+
+bool CDbManager::WriteFile(CppSQLite3DB& source, int busyTimeoutMs, std::wstring& failure) const
+{
     try {
         CppSQLite3DB file;
         file.setBusyTimeout(busyTimeoutMs);
         file.open(Utils::WideToUtf8(m_dbPath).c_str());
-        sqlite3_backup* backup = sqlite3_backup_init(file.getHandle(), "main", m_db->getHandle(), "main");
+        sqlite3_backup* backup = sqlite3_backup_init(file.getHandle(), "main", source.getHandle(), "main");
         if (backup == nullptr)
             throw CppSQLite3Exception(sqlite3_errcode(file.getHandle()), sqlite3_errmsg(file.getHandle()));
         // A held file makes the step give up (busy) without an error that finish would report.
@@ -364,7 +394,15 @@ bool CDbManager::SaveToFile(int busyTimeoutMs, bool atExit)
             throw CppSQLite3Exception(result, sqlite3_errstr(result));
         file.close();
     } catch (const CppSQLite3Exception& error) {
-        const std::wstring reason = Utils::AnsiToWide(error.errorMessage());
+        failure = Utils::AnsiToWide(error.errorMessage());
+        return false;
+    }
+    return true;
+}
+
+bool CDbManager::RecordSave(bool written, const std::wstring& reason, bool atExit)
+{
+    if (!written) {
         m_lastError = L"The local database " + m_dbPath + L" could not be saved: " + reason;
         // One notice per failure: the timer meets the same one at every tick until it is mended.
         if (atExit) {
@@ -387,6 +425,7 @@ bool CDbManager::Close()
     std::vector<std::wstring> notices;
     bool closed = true;
     {
+        std::lock_guard<std::mutex> file(m_fileLock);
         Utils::ScopedLock guard(m_lock);
         SaveOptions(m_dayLower, m_dayUpper, m_saveIntervalMs);
         if (m_inMemory)

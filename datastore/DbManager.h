@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,10 @@ private:
     // Saves under the lock and hands back the notices it queued, to be told once the lock is left.
     bool SaveAndTakeNotices(int busyTimeoutMs, bool atExit, std::vector<std::wstring>& notices);
     bool SaveToFile(int busyTimeoutMs, bool atExit);
+    // Writes `source` whole into the data file; false with the reason when that failed.
+    bool WriteFile(CppSQLite3DB& source, int busyTimeoutMs, std::wstring& failure) const;
+    // Keeps a save's outcome: the last error and, once per failure, a notice.
+    bool RecordSave(bool written, const std::wstring& reason, bool atExit);
     void QueueNotice(const std::wstring& text);
     std::vector<std::wstring> TakeNotices();
     static void Tell(const std::vector<std::wstring>& notices);
@@ -298,6 +303,9 @@ private:
 
     // Held by every public operation and by Save; re-entrant, since operations call one another.
     mutable Utils::CriticalSection m_lock;
+    // Held by every write of the data file, taken before m_lock: writes reach the file in the order of
+    // the copies they write, so a slower older copy never follows a newer one.
+    std::mutex m_fileLock;
     std::wstring m_dbPath;
     std::unique_ptr<CppSQLite3DB> m_db;
     std::wstring m_lastError;

@@ -18,8 +18,8 @@ namespace {
 
 // How the one answer of a case stands with the web service.
 enum class Sent {
-    Yes,      // its run was posted (state "2")
-    Run,      // its run ended and was not posted (state "1")
+    Yes, // its run was posted (state "2")
+    Run, // its run ended and was not posted (state "1")
     Pictures, // an open answer whose set was posted but whose pictures were not (scored below "2")
 };
 
@@ -90,9 +90,8 @@ protected:
         ReopenStore();
         const std::string xt = "'" + exercise + "'";
         Kept kept;
-        kept.answers = FileScalar(("SELECT COUNT(*) FROM exercise_answer WHERE [xtid]=" + xt + " AND [bjid]='" +
-                                   classId + "';")
-                                      .c_str());
+        kept.answers = FileScalar(
+            ("SELECT COUNT(*) FROM exercise_answer WHERE [xtid]=" + xt + " AND [bjid]='" + classId + "';").c_str());
         kept.exercises = FileScalar(("SELECT COUNT(*) FROM exercise WHERE [id]=" + xt + ";").c_str());
         kept.pendingStates = FileScalar(
             ("SELECT COUNT(*) FROM upd_answer WHERE [status]='1' AND [xtid]=" + xt + " AND [bjid]='" + classId + "';")
@@ -173,8 +172,7 @@ TEST_F(DbUnsentAnswersTest, AnotherClassesRowOfASharedLessonTakesNothingOfItAlon
         std::function<bool(CDbManager&)> dropFirstClassRow;
     } cases[] = {
         {"purge", [](CDbManager& store) { return store.Save(); }},
-        {"list replaced",
-         [](CDbManager& store) { return store.ReplaceCourses("c1", "t1", DayKey(-40), {}); }},
+        {"list replaced", [](CDbManager& store) { return store.ReplaceCourses("c1", "t1", DayKey(-40), {}); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -219,8 +217,9 @@ TEST_F(DbUnsentAnswersTest, TheAnswerFetchReplacesOnlySetsTheServiceHoldsAllOf)
         EXPECT_EQ(c.kept ? "s1" : "s2", stored[0]->uid) << "the stored answer, else the service's";
         XtAnswerStateList pending;
         ASSERT_TRUE(m_store->LoadAnswerUploadStates(pending));
-        const auto ofExercise = std::count_if(pending.begin(), pending.end(),
-                                              [&](const std::shared_ptr<XtAnswerState>& s) { return s->xtid == exercise; });
+        const auto ofExercise =
+            std::count_if(pending.begin(), pending.end(),
+                          [&](const std::shared_ptr<XtAnswerState>& s) { return s->xtid == exercise; });
         EXPECT_EQ(c.sent == Sent::Run ? 1 : 0, ofExercise) << "the run is still to be sent";
     }
 }
@@ -232,9 +231,10 @@ TEST_F(DbUnsentAnswersTest, AnAnswerFetchThatFailsPartWayKeepsTheStoredSet)
     ChangeFileAndReopen("CREATE TRIGGER refuse_answer BEFORE INSERT ON exercise_answer WHEN new.uid='bad'"
                         " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     AnswerInfo set = MakeAnswer("", "x1", "k1", "1", "");
-    EXPECT_FALSE(m_store->ReplaceFetchedAnswerSet(
-        set, {std::make_shared<AnswerInfo>(MakeAnswer("s2", "x1", "k1", "1", "B")),
-              std::make_shared<AnswerInfo>(MakeAnswer("bad", "x1", "k1", "1", "C"))}));
+    EXPECT_FALSE(
+        m_store->ReplaceFetchedAnswerSet(set,
+                                         {std::make_shared<AnswerInfo>(MakeAnswer("s2", "x1", "k1", "1", "B")),
+                                          std::make_shared<AnswerInfo>(MakeAnswer("bad", "x1", "k1", "1", "C"))}));
     AnswerList stored;
     ASSERT_TRUE(m_store->LoadAnswersByIds("x1", "c1", "k1", "1", stored));
     ASSERT_EQ(1u, stored.size());
@@ -293,8 +293,9 @@ TEST_F(DbUnsentAnswersTest, AnEarlierBuildsTriggersAreMadeAgainWhenTheFileIsOpen
     ASSERT_TRUE(m_store->Save());
     EXPECT_EQ(1, FileScalar("SELECT COUNT(*) FROM class_attach WHERE [id]='k1';")) << "class c2 keeps the lesson";
     EXPECT_EQ(1, FileScalar("SELECT COUNT(*) FROM sqlite_master WHERE [name]='unsent_answer_sets';"));
-    EXPECT_EQ(1, FileScalar("SELECT COUNT(*) FROM sqlite_master WHERE [name]='courses_delete_trigger' AND [sql] "
-                            "LIKE '%NOT EXISTS%';"));
+    EXPECT_EQ(1,
+              FileScalar("SELECT COUNT(*) FROM sqlite_master WHERE [name]='courses_delete_trigger' AND [sql] "
+                         "LIKE '%NOT EXISTS%';"));
 }
 
 } // namespace

@@ -808,7 +808,7 @@ TEST_F(OnlineAnswerStatePopupTest, APhonePollAnswerShowsItsTileAndTheStopSendsTh
     InjectPhoneAnswer(xtid, "A", "1", "0");
     EXPECT_TRUE(InteractionTest::PumpUntil([&] { return HasTile("7001003"); }, 10000));
     EXPECT_TRUE(HasTile("7001001"));
-    EXPECT_EQ("none", State());
+    EXPECT_EQ("1", State()) << "not sent, from the first answer on";
 
     ASSERT_TRUE(m_wnd->StopAnswering());
     auto uploads = [] { return Uploads("answers"); };
