@@ -269,31 +269,37 @@ void CALLBACK CDbManager::OnSaveTimer(HWND, UINT, UINT_PTR id, DWORD)
     Tell(notices);
 }
 
-// The copy is taken under the store's lock, which a copy in memory holds for moments; the file is
-// written from it without the lock, so that the classroom's answers and the windows never wait on the
-// disk for it.
 void CDbManager::SaveForSaver()
 {
     std::lock_guard<std::mutex> file(m_fileLock);
-    CppSQLite3DB snapshot;
+    SaveThroughCopy(kTickSaveBusyMs, false);
+}
+
+// The copy is taken under the store's lock, which a copy in memory holds for moments; the file is
+// written from it without the lock, so that the classroom's answers and the windows never wait on the
+// disk for a save.
+bool CDbManager::SaveThroughCopy(int busyTimeoutMs, bool atExit)
+{
+    CppSQLite3DB copy;
     {
         Utils::ScopedLock guard(m_lock);
-        if (!m_opened || !m_inMemory || !m_db)
-            return;
+        if (!m_opened || !m_inMemory || !m_db) {
+            m_lastError = L"Not opened.";
+            return false;
+        }
         PurgeOldCourses(m_dayLower, m_dayUpper);
         try {
-            snapshot.open(":memory:");
+            copy.open(":memory:");
         } catch (const CppSQLite3Exception& error) {
-            SetError(error);
-            return;
+            return RecordSave(false, Utils::AnsiToWide(error.errorMessage()), atExit);
         }
-        if (!CopyDatabase(m_db.get(), &snapshot))
-            return;
+        if (!CopyDatabase(m_db.get(), &copy))
+            return RecordSave(false, L"the copy in memory could not be taken", atExit);
     }
     std::wstring failure;
-    const bool written = WriteFile(snapshot, kTickSaveBusyMs, failure);
+    const bool written = WriteFile(copy, busyTimeoutMs, failure);
     Utils::ScopedLock guard(m_lock);
-    RecordSave(written, failure, false);
+    return RecordSave(written, failure, atExit);
 }
 
 void CDbManager::NoteAnswersChanged()
@@ -359,8 +365,8 @@ bool CDbManager::SaveAsAtExit()
 bool CDbManager::SaveAndTakeNotices(int busyTimeoutMs, bool atExit, std::vector<std::wstring>& notices)
 {
     std::lock_guard<std::mutex> file(m_fileLock);
+    const bool saved = SaveThroughCopy(busyTimeoutMs, atExit);
     Utils::ScopedLock guard(m_lock);
-    const bool saved = SaveToFile(busyTimeoutMs, atExit);
     notices = TakeNotices();
     return saved;
 }
