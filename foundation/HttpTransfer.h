@@ -82,12 +82,11 @@ int HttpPostForm(const std::string& debug, const std::string& url, const std::ve
                  std::string& response, const HeaderMap* headers = nullptr);
 
 // Downloads into `path` (ANSI code page), following up to 10 redirects (more fail with
-// CURLE_TOO_MANY_REDIRECTS), with no overall time limit unless
-// `overallSeconds` is above 0: the whole transfer, connecting included, then fails with
-// CURLE_OPERATION_TIMEDOUT once it has taken that long. A reply with a status of 400 or more fails with
-// CURLE_HTTP_RETURNED_ERROR and writes none of its body. Spaces in the URL are sent as "%20". With a
-// progress object: reports 0 at the start, the percentage as data
-// arrives, then 100 or -1; honours its pause, resume and cancel requests (a cancel gives
+// CURLE_TOO_MANY_REDIRECTS), with no overall time limit unless `overallSeconds` is above 0: the whole
+// transfer, connecting included, then fails with CURLE_OPERATION_TIMEDOUT once it has taken that long. A
+// reply with a status of 400 or more fails with CURLE_HTTP_RETURNED_ERROR and writes none of its body.
+// Spaces in the URL are sent as "%20". With a progress object: reports 0 at the start, the percentage as
+// data arrives, then 100 or -1; honours its pause, resume and cancel requests (a cancel gives
 // CURLE_ABORTED_BY_CALLBACK); clears its item name at the end. A failed download leaves the partly
 // written file for the caller to delete.
 int HttpDownloadFile(const std::string& debug, const std::string& url, const std::string& path,
