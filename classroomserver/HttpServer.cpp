@@ -445,7 +445,9 @@ void CHttpServer::RouteGet(const std::string& path, evhttp_request* request, Que
 void CHttpServer::ServeFile(evhttp_request* request, QueryMap& query, evbuffer* output)
 {
     const auto pathValue = query.find("path");
-    const std::string requested = pathValue != query.end() ? Utils::UrlDecode(pathValue->second) : std::string();
+    // The query's values are already decoded: a second decoding would read the '+' of "a+b.png" as a
+    // blank and the escapes that a '%' in a name begins.
+    const std::string requested = pathValue != query.end() ? pathValue->second : std::string();
     std::wstring fullPath;
     if (requested.empty() || !ResolveServedFile(FileRoot(), Utils::Utf8ToWide(requested), fullPath)) {
         SendNotFound(request);

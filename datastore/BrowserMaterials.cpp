@@ -37,16 +37,16 @@ void AppendEscape(wchar_t c, std::wstring& out)
     out += kHex[c & 0x0F];
 }
 
-// A path of the cache is literal text: besides what an address may not hold, '%', '#' and '?' are
-// escaped, which the browser would otherwise read as an escape, the fragment and the query.
-std::wstring EscapeFilePath(const std::wstring& path)
+// What an address may not hold, escaped in a file address whose own syntax characters ('%', '#', '?'...)
+// BuildFileUrl has already escaped.
+std::wstring EscapeUnsafeCharacters(const std::wstring& address)
 {
     std::wstring out;
-    for (const wchar_t c : path) {
-        if (!IsAddressCharacter(c) || c == L'%' || c == L'#' || c == L'?')
-            AppendEscape(c, out);
-        else
+    for (const wchar_t c : address) {
+        if (IsAddressCharacter(c) || c == L'%')
             out += c;
+        else
+            AppendEscape(c, out);
     }
     return out;
 }
@@ -70,7 +70,7 @@ std::wstring EscapeServerAddress(const std::wstring& address)
 
 std::wstring BuildCachedFileUrl(const std::wstring& path)
 {
-    return kFileUrlPrefix + EscapeFilePath(BuildFileUrl(path, kFileUrlPrefix).substr(wcslen(kFileUrlPrefix)));
+    return EscapeUnsafeCharacters(BuildFileUrl(path, kFileUrlPrefix));
 }
 
 bool MakeBrowserMaterialUrl(const CourseResInfo& res, std::wstring& url)

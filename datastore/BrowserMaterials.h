@@ -13,8 +13,8 @@
 // '<', '>', '\', controls...) is percent-encoded, so none of them can end the quoted argument or the
 // script's string.
 
-// The "file:///" address of a cached file: '\' turned into '/', what an address may not hold
-// percent-encoded, and '%', '#' and '?' too, which the browser would read as address syntax.
+// The "file:///" address of a cached file: BuildFileUrl's (which escapes '%', '&', '+', '#' and '?'),
+// with what an address may not hold percent-encoded too.
 std::wstring BuildCachedFileUrl(const std::wstring& path);
 
 // The service's address of a file with what an address may not hold percent-encoded. The address's own

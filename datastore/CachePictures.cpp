@@ -13,6 +13,7 @@
 #include <gdiplus.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -27,6 +28,77 @@ std::string PictureFileName(const std::string& url)
     std::replace_if(
         name.begin(), name.end(), [](char c) { return c == '%' || c == '#' || c == ';'; }, '_');
     return name;
+}
+
+// Windows compares file names ignoring case.
+bool SameFileName(const std::string& a, const std::string& b)
+{
+    const std::wstring wideA = Utils::Utf8ToWide(a);
+    const std::wstring wideB = Utils::Utf8ToWide(b);
+    return CompareStringOrdinal(wideA.c_str(), static_cast<int>(wideA.size()), wideB.c_str(),
+                                static_cast<int>(wideB.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The name of the file a picture ends up in: an exercise image is kept as PNG.
+std::string SettledName(const std::string& name, bool asPng)
+{
+    if (!asPng)
+        return name;
+    std::wstring settled = Utils::Utf8ToWide(name);
+    if (!HasExtension(settled, L".png") && !ChangeExtension(L".png", settled))
+        settled += L".png";
+    return Utils::WideToUtf8(settled);
+}
+
+// The cache name of the picture at `url` among the pictures at `siblings` that share its folder: the
+// address's file name, as caches have always named it, while no other address there names a file of
+// that name; otherwise a short hash of the address goes before the extension ("1.png" becomes
+// "1-9c0e5a2b.png"), so that "/stem/1.png" and "/analysis/1.png" stay two pictures.
+std::string PictureCacheName(const std::string& url, const std::vector<std::string>& siblings, bool asPng)
+{
+    const std::string name = PictureFileName(url);
+    if (name.empty())
+        return name;
+    const std::string settled = SettledName(name, asPng);
+    const bool shared = std::any_of(siblings.begin(), siblings.end(), [&](const std::string& sibling) {
+        return sibling != url && SameFileName(SettledName(PictureFileName(sibling), asPng), settled);
+    });
+    if (!shared)
+        return name;
+    std::uint32_t hash = 2166136261u; // FNV-1a: stable from run to run
+    for (const unsigned char c : url) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    const std::string mark = Utils::FormatString("-%08x", static_cast<unsigned>(hash));
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name + mark : name.substr(0, dot) + mark + name.substr(dot);
+}
+
+bool IsCacheableImageAddress(const std::string& url)
+{
+    return !url.empty() && FileNameHasExtUtf8(kImageExtGroup, GetUrlExtension(url));
+}
+
+// The addresses of the pictures that an exercise's texts and options may show: they share one folder.
+std::vector<std::string> ExerciseImageAddresses(const XTInfo& xt)
+{
+    std::vector<std::string> urls;
+    const auto add = [&urls](const std::string& url) {
+        if (IsCacheableImageAddress(url))
+            urls.push_back(url);
+    };
+    for (const std::string* text : {&xt.tg, &xt.dastr, &xt.dajx}) {
+        size_t start = 0;
+        size_t end = 0;
+        for (size_t from = 0; FindNextUrl(*text, from, start, end); from = end)
+            add(text->substr(start, end - start));
+    }
+    for (const auto& option : xt.options) {
+        if (option)
+            add(option->xxtpdz);
+    }
+    return urls;
 }
 
 std::string FileDigest(const std::wstring& path, bool identityHash)
@@ -94,7 +166,7 @@ bool CCacheUtil::EnsureUserFace(const std::string& faceDigest, const std::string
             return true;
         DeleteFileW(path.c_str());
     }
-    return DownloadToFile(nullptr, Utils::Utf8ToWide(faceUrl), path, IsPlausibleDownload, kUserFaceDownloadSeconds);
+    return DownloadToFile(nullptr, Utils::Utf8ToWide(faceUrl), path, IsPictureDownload, kUserFaceDownloadSeconds);
 }
 
 bool CCacheUtil::EnsureStudentFace(CDbManager& store, const StudentInfo& previous, StudentInfo& student)
@@ -151,12 +223,12 @@ void DownloadAnswerPictures(const std::string& uid, AnswerInfo& answer)
         return;
     std::string list;
     for (const std::string& url : urls) {
-        const std::string name = PictureFileName(url);
+        const std::string name = PictureCacheName(url, urls, false);
         std::string entry = url;
         if (!name.empty()) {
             const std::wstring path = folder + MakeSafeFileNameUtf8(name);
             ScopedCachePathGuard guard(path, nullptr);
-            if (Utils::FileExists(path) || DownloadToFile(nullptr, Utils::Utf8ToWide(url), path, IsPlausibleDownload))
+            if (Utils::FileExists(path) || DownloadToFile(nullptr, Utils::Utf8ToWide(url), path, IsPictureDownload))
                 entry = Utils::WideToUtf8(path);
         }
         list += entry + ';';
@@ -168,9 +240,9 @@ void DownloadAnswerPictures(const std::string& uid, AnswerInfo& answer)
 bool CacheImageUrl(const std::string& imageUrl, std::string& localUrl, const XTInfo& xt, bool forHttpClients,
                    Utils::CProgressCallback* progress)
 {
-    if (imageUrl.empty() || !FileNameHasExtUtf8(kImageExtGroup, GetUrlExtension(imageUrl)))
+    if (!IsCacheableImageAddress(imageUrl))
         return false;
-    const std::string name = PictureFileName(imageUrl);
+    const std::string name = PictureCacheName(imageUrl, ExerciseImageAddresses(xt), true);
     if (name.empty())
         return false;
     const std::wstring downloadPath = GetExerciseImagePath(xt, name);
@@ -192,7 +264,7 @@ bool CacheImageUrl(const std::string& imageUrl, std::string& localUrl, const XTI
         localUrl = FileAddress(SettlePicture(downloadPath, target), forHttpClients);
         return true;
     }
-    if (!DownloadToFile(progress, Utils::Utf8ToWide(imageUrl), downloadPath, IsPlausibleDownload))
+    if (!DownloadToFile(progress, Utils::Utf8ToWide(imageUrl), downloadPath, IsPictureDownload))
         return false;
     const std::wstring shown = target == downloadPath ? target : SettlePicture(downloadPath, target);
     localUrl = FileAddress(shown, forHttpClients);

@@ -114,6 +114,42 @@ String AfterLastSeparator(const String& path, typename String::value_type backsl
     return cut == String::npos ? String() : path.substr(cut + 1);
 }
 
+// The escape of a character that a local path may hold but a file address must not hold as it is: the
+// classroom server splits its query at '&' and reads '+' as a blank, '#' and '?' would start a fragment
+// or a query, and '%' an escape. Null for any other character.
+const char* PathCharacterEscape(wchar_t c)
+{
+    switch (c) {
+    case L'%':
+        return "%25";
+    case L'&':
+        return "%26";
+    case L'+':
+        return "%2B";
+    case L'#':
+        return "%23";
+    case L'?':
+        return "%3F";
+    default:
+        return nullptr;
+    }
+}
+
+template<typename String> String FileUrlOf(const String& path, const String& prefix)
+{
+    String url = prefix;
+    url.reserve(prefix.size() + path.size());
+    for (const auto c : path) {
+        if (c == '\\')
+            url += '/';
+        else if (const char* escape = PathCharacterEscape(static_cast<wchar_t>(c)))
+            url.append(escape, escape + 3);
+        else
+            url += c;
+    }
+    return url;
+}
+
 // Position of the file name's last '.', or npos when the file name has none.
 std::size_t ExtensionDot(const std::wstring& path)
 {
@@ -181,22 +217,12 @@ std::wstring GetFileServerUrlPrefix()
 
 std::wstring BuildFileUrl(const std::wstring& path, const std::wstring& prefix)
 {
-    std::wstring url = prefix + path;
-    for (std::size_t i = prefix.size(); i < url.size(); ++i) {
-        if (url[i] == L'\\')
-            url[i] = L'/';
-    }
-    return url;
+    return FileUrlOf(path, prefix);
 }
 
 std::string BuildFileUrlA(const std::string& path, const std::string& prefix)
 {
-    std::string url = prefix + path;
-    for (std::size_t i = prefix.size(); i < url.size(); ++i) {
-        if (url[i] == '\\')
-            url[i] = '/';
-    }
-    return url;
+    return FileUrlOf(path, prefix);
 }
 
 std::string MakeFileServerUrls(const std::string& paths)

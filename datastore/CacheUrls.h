@@ -22,12 +22,14 @@ void ExtractUrls(const std::string& text, std::vector<std::string>& urls);
 
 // "http://<local IPv4 address>:8888/file?path="; the address is looked up once per run.
 std::wstring GetFileServerUrlPrefix();
-// prefix + path with every '\' turned into '/'.
+// prefix + path with every '\' turned into '/' and the path's '%', '&', '+', '#' and '?' percent-encoded
+// (a folder "R&D" or "C#Dev", a picture "a+b.png"), which the page viewer and the classroom server decode
+// once. Blanks and other bytes are left to the caller.
 std::wstring BuildFileUrl(const std::wstring& path, const std::wstring& prefix);
 std::string BuildFileUrlA(const std::string& path, const std::string& prefix);
 // Each non-empty piece of a ";"-separated list of local paths becomes its classroom-server address
-// (blanks percent-encoded); a piece that already is a web address (an answer picture that could not be
-// downloaded) stays as it is. The results are joined with ";".
+// (BuildFileUrlA, and blanks percent-encoded); a piece that already is a web address (an answer picture
+// that could not be downloaded) stays as it is. The results are joined with ";".
 std::string MakeFileServerUrls(const std::string& paths);
 // Decodes percent escapes and nothing else: a '+' in a file name stays a plus.
 std::string DecodePercentEscapes(const std::string& text);

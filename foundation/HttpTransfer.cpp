@@ -20,6 +20,9 @@ constexpr long kRequestTimeoutSeconds = 6;
 constexpr long kFormConnectSeconds = 5;
 constexpr long kFormTimeoutSeconds = 10;
 constexpr long kDownloadConnectSeconds = 10;
+// A download follows this many redirects at most: an address that redirects in a loop would otherwise
+// never end, since every hop arrives in time and the stall limit never trips.
+constexpr long kDownloadMaxRedirects = 10;
 
 static_assert(std::is_same<curl_off_t, std::int64_t>::value, "CurlProgress is declared with the width of curl_off_t");
 static_assert(kTransferAborted == CURLE_ABORTED_BY_CALLBACK, "kTransferAborted is libcurl's code");
@@ -278,6 +281,10 @@ int HttpDownloadFile(const std::string& debug, const std::string& url, const std
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CurlWriteToFile);
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kDownloadMaxRedirects);
+        // An error status is a failed download, not a file: a gateway's or server's error page that
+        // landed in the cache would stand for the file until the cache is cleared.
+        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
 
         FILE* file = path.empty() ? nullptr : _wfopen(path.c_str(), L"wb");
         if (!file) {

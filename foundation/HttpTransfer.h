@@ -2,8 +2,9 @@
 
 // Synchronous HTTP transfers over the libcurl easy interface. Each call makes its own handle, runs the
 // whole transfer on the calling thread and cleans up, so nothing (connection, cookie) outlives a call.
-// Every function returns the libcurl result code: 0 is success, and an HTTP error status is not a
-// failure here (the body of a 404 reply lands in the response with result 0).
+// Every function returns the libcurl result code: 0 is success. For the requests an HTTP error status
+// is not a failure here (the body of a 404 reply lands in the response with result 0); for a download
+// it is (see HttpDownloadFile).
 // A non-empty debug text turns libcurl's verbose trace on, printed through CurlDebugTrace.
 
 #include "foundation/HttpProgress.h"
@@ -80,10 +81,12 @@ int HttpGetUntilStopped(const std::string& debug, const std::string& url, std::s
 int HttpPostForm(const std::string& debug, const std::string& url, const std::vector<std::shared_ptr<PostData>>& parts,
                  std::string& response, const HeaderMap* headers = nullptr);
 
-// Downloads into `path` (ANSI code page), following redirects, with no overall time limit unless
-// `overallSeconds` is above 0: the whole transfer, connecting included, then fails with
-// CURLE_OPERATION_TIMEDOUT once it has taken that long. Spaces in the URL are sent as "%20". With a progress object: reports 0 at the start, the percentage as data
-// arrives, then 100 or -1; honours its pause, resume and cancel requests (a cancel gives
+// Downloads into `path` (ANSI code page), following up to 10 redirects (more fail with
+// CURLE_TOO_MANY_REDIRECTS), with no overall time limit unless `overallSeconds` is above 0: the whole
+// transfer, connecting included, then fails with CURLE_OPERATION_TIMEDOUT once it has taken that long. A
+// reply with a status of 400 or more fails with CURLE_HTTP_RETURNED_ERROR and writes none of its body.
+// Spaces in the URL are sent as "%20". With a progress object: reports 0 at the start, the percentage as
+// data arrives, then 100 or -1; honours its pause, resume and cancel requests (a cancel gives
 // CURLE_ABORTED_BY_CALLBACK); clears its item name at the end. A failed download leaves the partly
 // written file for the caller to delete.
 int HttpDownloadFile(const std::string& debug, const std::string& url, const std::string& path,

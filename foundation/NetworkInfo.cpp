@@ -14,13 +14,26 @@ constexpr UINT kTypeEthernet = MIB_IF_TYPE_ETHERNET; // 6
 constexpr UINT kTypeWireless = 71; // IF_TYPE_IEEE80211
 constexpr std::uint32_t kBadAddress = 0xFFFFFFFF;
 
+// An address the system gave itself for want of a DHCP server (169.254.0.0/16): no phone can reach it.
+bool IsLinkLocal(const char* address)
+{
+    return std::strncmp(address, "169.254.", 8) == 0;
+}
+
 bool IsSuitable(const IP_ADAPTER_INFO& adapter)
 {
     if (adapter.Type != kTypeEthernet && adapter.Type != kTypeWireless)
         return false;
     if (std::strstr(adapter.Description, "Virtual") || std::strstr(adapter.Description, "VPN"))
         return false;
-    return std::strstr(adapter.IpAddressList.IpAddress.String, "0.0.0.0") == nullptr;
+    const char* address = adapter.IpAddressList.IpAddress.String;
+    return std::strstr(address, "0.0.0.0") == nullptr && !IsLinkLocal(address);
+}
+
+bool HasGateway(const IP_ADAPTER_INFO& adapter)
+{
+    const char* gateway = adapter.GatewayList.IpAddress.String;
+    return gateway[0] != '\0' && std::strcmp(gateway, "0.0.0.0") != 0;
 }
 
 constexpr unsigned kMaxFieldValue = 255;
@@ -40,15 +53,25 @@ bool ReadField(const char*& p, char end, unsigned& value)
 
 bool ChooseLocalAdapter(const _IP_ADAPTER_INFO* adapters, LocalAdapterInfo& info)
 {
+    // The classroom's network is the one that leads somewhere: an adapter with a gateway wins over one
+    // listed before it without (a cable to nothing, a direct link to one machine).
+    const IP_ADAPTER_INFO* chosen = nullptr;
     for (const IP_ADAPTER_INFO* adapter = adapters; adapter; adapter = adapter->Next) {
         if (!IsSuitable(*adapter))
             continue;
-        info.address = adapter->IpAddressList.IpAddress.String;
-        info.mask = adapter->IpAddressList.IpMask.String;
-        info.gateway = adapter->GatewayList.IpAddress.String;
-        return true;
+        if (HasGateway(*adapter)) {
+            chosen = adapter;
+            break;
+        }
+        if (!chosen)
+            chosen = adapter;
     }
-    return false;
+    if (!chosen)
+        return false;
+    info.address = chosen->IpAddressList.IpAddress.String;
+    info.mask = chosen->IpAddressList.IpMask.String;
+    info.gateway = chosen->GatewayList.IpAddress.String;
+    return true;
 }
 
 bool GetLocalAdapterInfo(LocalAdapterInfo& info)

@@ -15,8 +15,9 @@ struct LocalAdapterInfo {
     std::string gateway;
 };
 
-// The first adapter in the system's order that is wired (type 6) or wireless (type 71), whose
-// description holds neither "Virtual" nor "VPN", and whose first address is not "0.0.0.0".
+// Among the adapters that are wired (type 6) or wireless (type 71), whose description holds neither
+// "Virtual" nor "VPN", and whose first address is neither "0.0.0.0" nor self-assigned (169.254.x.x):
+// the first in the system's order that has a gateway, else the first.
 bool GetLocalAdapterInfo(LocalAdapterInfo& info);
 
 // The same choice over an adapter list as GetAdaptersInfo returns it.

@@ -7,6 +7,9 @@ namespace Utils {
 
 namespace {
 
+// Rounds of one StopAllThreads: far more than the longest chain of workers that start one another.
+constexpr int kMaxStopRounds = 32;
+
 // Waits for all handles, MAXIMUM_WAIT_OBJECTS at a time, within one overall time limit.
 DWORD WaitForAll(const std::vector<SharedHandle>& threads, DWORD milliseconds)
 {
@@ -118,19 +121,45 @@ bool ThreadRegistry::StopForRestart(CThreadBase* thread, DWORD milliseconds)
     return TakeIfEnded(thread);
 }
 
-DWORD ThreadRegistry::StopAllThreads(DWORD milliseconds)
+std::vector<SharedHandle> ThreadRegistry::StopRegistered()
 {
     std::vector<SharedHandle> running;
-    {
-        ScopedLock guard(m_lock);
-        for (CThreadBase* thread : m_threads) {
-            thread->Stop();
-            SharedHandle handle = thread->ThreadHandle();
-            if (handle)
-                running.push_back(handle);
-        }
+    ScopedLock guard(m_lock);
+    for (CThreadBase* thread : m_threads) {
+        thread->Stop();
+        SharedHandle handle = thread->ThreadHandle();
+        if (handle)
+            running.push_back(handle);
     }
-    const DWORD result = running.empty() ? WAIT_OBJECT_0 : WaitForAll(running, milliseconds);
+    return running;
+}
+
+DWORD ThreadRegistry::StopAllThreads(DWORD milliseconds)
+{
+    // A worker may register and start another as it stops (the student-information thread starts the
+    // picture thread), after the round that stopped it: each round stops what has been registered since,
+    // until a round finds nothing running, all within the one time limit.
+    const ULONGLONG start = GetTickCount64();
+    DWORD result = WAIT_OBJECT_0;
+    for (int round = 0;; ++round) {
+        const std::vector<SharedHandle> running = StopRegistered();
+        if (running.empty()) {
+            result = WAIT_OBJECT_0;
+            break;
+        }
+        if (round == kMaxStopRounds) {
+            result = WAIT_TIMEOUT;
+            break;
+        }
+        DWORD left = INFINITE;
+        if (milliseconds != INFINITE) {
+            const ULONGLONG spent = GetTickCount64() - start;
+            left = spent >= milliseconds ? 0 : static_cast<DWORD>(milliseconds - spent);
+        }
+        result = WaitForAll(running, left);
+        if (result != WAIT_OBJECT_0)
+            break;
+    }
     DeleteAllThreads();
     return result;
 }

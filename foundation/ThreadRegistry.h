@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <set>
+#include <vector>
 
 namespace Utils {
 
@@ -36,6 +37,8 @@ private:
     ThreadRegistry() = default;
 
     void AddLocked(CThreadBase* thread);
+    // Asks every registered worker to stop and copies the thread handles of those still running.
+    std::vector<SharedHandle> StopRegistered();
     // Asks a registered worker to stop and copies its thread handle; false when it is not registered.
     bool RequestStop(CThreadBase* thread, SharedHandle& handle);
 
@@ -63,7 +66,8 @@ bool StopForRestart(CThreadBase* thread, DWORD milliseconds);
 bool StopThread(CThreadBase* thread, DWORD milliseconds);
 
 // Asks every registered worker to stop, waits up to `milliseconds` in all for those still running, then
-// deletes every worker that has ended. Returns WAIT_OBJECT_0 when all have ended (also when none was
+// deletes every worker that has ended. A worker registered while the others stop (one that starts
+// another as it ends) is stopped and waited for too. Returns WAIT_OBJECT_0 when all have ended (also when none was
 // registered), WAIT_TIMEOUT when some still run (they stay registered), WAIT_FAILED when a wait failed.
 DWORD StopAllThreads(DWORD milliseconds);
 

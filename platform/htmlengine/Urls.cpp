@@ -74,8 +74,21 @@ std::wstring percentDecode(const std::wstring& text)
 
 std::wstring fileUrl(const std::wstring& path)
 {
-    std::wstring url = L"file:///" + path;
-    std::replace(url.begin(), url.end(), L'\\', L'/');
+    // '%', '#' and '?' are address syntax: escaped, a page in a folder such as "C#Dev" keeps its whole
+    // path in its address, and its pictures resolve against that folder.
+    std::wstring url = L"file:///";
+    for (const wchar_t c : path) {
+        if (c == L'\\')
+            url += L'/';
+        else if (c == L'%')
+            url += L"%25";
+        else if (c == L'#')
+            url += L"%23";
+        else if (c == L'?')
+            url += L"%3F";
+        else
+            url += c;
+    }
     return url;
 }
 
@@ -93,15 +106,17 @@ std::wstring localPath(const std::wstring& url)
         }
         if (path.size() >= 3 && path[0] == L'/' && iswalpha(path[1]) && (path[2] == L':' || path[2] == L'|'))
             path.erase(0, 1);
+        // The query and the fragment end before the escapes are decoded: an escaped '#' or '?' is part
+        // of a name.
+        path.erase(std::min(path.find_first_of(L"?#"), path.size()));
         path = percentDecode(path);
     } else if (hasScheme(url)) {
         return std::wstring();
     } else {
-        path = url;
+        // A plain path is a name as it stands, '#' included; only a query, which no file name can hold,
+        // is cut.
+        path = url.substr(0, url.find(L'?'));
     }
-    size_t cut = path.find_first_of(L"?#");
-    if (cut != std::wstring::npos)
-        path.erase(cut);
     std::replace(path.begin(), path.end(), L'/', L'\\');
     return path;
 }

@@ -5,6 +5,7 @@
 
 #include "tests/classroomserver/ServerTestSupport.h"
 #include "tests/support/TempFolder.h"
+#include "datastore/CacheUrls.h"
 #include "datastore/DataRoot.h"
 #include "foundation/StringUtils.h"
 
@@ -242,7 +243,7 @@ TEST_F(FileRoute, EverythingElseIsNotFound)
         EXPECT_EQ(404, reply.status);
         EXPECT_EQ(std::string::npos, reply.body.find("SQLite"));
     }
-    // Escaped dots stay escaped through the second decoding, so they never climb out.
+    // An escaped escape is decoded once only: "%2e%2e" stays a name and never climbs out.
     const RawReply escaped = Get(static_cast<uint16_t>(param_.port),
                                  "/file?path=" + EncodeQueryValue(Utils::WideToUtf8(r + L"\\SC\\42\\")) +
                                      "%252e%252e%5c%252e%252e%5cOlvix.db");
@@ -251,6 +252,40 @@ TEST_F(FileRoute, EverythingElseIsNotFound)
     const RawReply noPath = Get(static_cast<uint16_t>(param_.port), "/file?other=1");
     ASSERT_TRUE(noPath.replied);
     EXPECT_EQ(404, noPath.status);
+}
+
+// The addresses the program hands to phones, fetched as a phone fetches them: through the server's
+// own parsing of the query, for a data root and names that hold address syntax.
+TEST_F(FileRoute, AddressesOfNamesWithAddressSyntaxServeTheirFiles)
+{
+    root_ = folder_.Path() + L"\\R&D C#Dev 50%+1";
+    CHttpServer::Instance().SetFileRoot(root_);
+    const std::wstring files[] = {
+        L"XT\\7\\images\\a+b.png",
+        L"XT\\7\\images\\x&y=1.png",
+        L"XT\\7\\images\\%41%E4 #2.png",
+        L"SC\\42\\\u8BFE\u4EF6 1+1.png",
+        L"u1\\Student\\c1\\s1\\x1\\1k1j1\\p1.jpg",
+    };
+    const std::string prefix = Utils::WideToUtf8(GetFileServerUrlPrefix());
+    const size_t host = prefix.find("/file?");
+    for (const std::wstring& relative : files) {
+        SCOPED_TRACE(Utils::WideToUtf8(relative));
+        const std::wstring path = root_ + L"\\" + relative;
+        Put(relative, Utils::WideToUtf8(relative));
+        // The answer pictures' list, and an exercise picture's address with its letters encoded too.
+        const std::string addresses[] = {
+            MakeFileServerUrls(Utils::WideToUtf8(path)),
+            Utils::UrlEncode(Utils::WideToUtf8(BuildFileUrl(path, GetFileServerUrlPrefix())), false),
+        };
+        for (const std::string& address : addresses) {
+            SCOPED_TRACE(address);
+            const RawReply reply = Get(static_cast<uint16_t>(param_.port), address.substr(host));
+            ASSERT_TRUE(reply.replied);
+            EXPECT_EQ(200, reply.status);
+            EXPECT_EQ(Utils::WideToUtf8(relative), reply.body);
+        }
+    }
 }
 
 } // namespace

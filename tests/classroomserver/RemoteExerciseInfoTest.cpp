@@ -147,7 +147,7 @@ TEST_F(RemoteExerciseInfo, OptionPicturesPointToTheClassroomServerOrKeepTheirWeb
     TestSupport::HttpTestServer pictures;
     pictures.SetHandler([](const TestSupport::HttpRequest& request) {
         if (request.Path() == "/img/a.png")
-            return TestSupport::HttpReply::Text(200, "picture bytes");
+            return TestSupport::HttpReply::Text(200, std::string("\x89PNG\r\n\x1A\n", 8) + "picture bytes");
         if (request.Path() == "/img/slow.png")
             return TestSupport::HttpReply::Stall();
         return TestSupport::HttpReply::Text(404, "");

@@ -25,7 +25,7 @@ TEST(BrowserMaterialsTest, ACachedFileUrlEncodesWhatTheBrowserWouldReadAsAddress
         {L"C:\\a b\\c.mp3", L"file:///C:/a%20b/c.mp3"},
         {L"C:\\SC\\7\\100% 真#1?.mp4", L"file:///C:/SC/7/100%25%20真%231%3F.mp4"},
         {L"C:\\x\\%20.txt", L"file:///C:/x/%2520.txt"},
-        {L"C:\\x\\a&b+c=d;e.zip", L"file:///C:/x/a&b+c=d;e.zip"},
+        {L"C:\\x\\a&b+c=d;e.zip", L"file:///C:/x/a%26b%2Bc=d;e.zip"},
         {L"C:\\x\\[a]^{b}`c'd.zip", L"file:///C:/x/[a]%5E%7Bb%7D%60c'd.zip"},
     };
     for (const Case& c : cases)

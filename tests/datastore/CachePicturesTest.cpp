@@ -79,10 +79,113 @@ TEST_F(CachePicturesTest, FailedImageDownloadLeavesNoFile)
     EXPECT_TRUE(ListFiles(Images()).empty());
 }
 
+// A passing server error must not become the picture for good: nothing is cached, and the picture is
+// fetched again once the host recovers. Neither an error status nor a body that is no picture counts.
+TEST_F(CachePicturesTest, ErrorRepliesAreNeverCachedAsPictures)
+{
+    struct Case {
+        TestSupport::HttpReply reply;
+        const char* why;
+    };
+    const Case cases[] = {
+        {TestSupport::HttpReply::Text(502, "Bad Gateway"), "a gateway's page without a DOCTYPE"},
+        {TestSupport::HttpReply::Text(404, "Not Found"), "a plain missing-file text"},
+        {TestSupport::HttpReply::Text(500, "<html><body>error</body></html>"), "an HTML page without a DOCTYPE"},
+        {TestSupport::HttpReply::Text(200, "Not Found"), "an error text that came with success"},
+    };
+    const std::string picture = CacheTesting::MakeImageBytes(L"image/png");
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        XTInfo xt = Exercise();
+        xt.id = "x-err" + std::to_string(++round);
+        const std::string stem = "/i/" + xt.id + "/stem.png";
+        const std::string answerPicture = "/a/" + xt.id + "/p1.jpg";
+        AnswerInfo answer;
+        answer.uid = "s1";
+        answer.bjid = "c1";
+        answer.xtid = xt.id;
+        answer.sxda = "<img src=\"" + m_server.Url(answerPicture) + "\">";
+        Serve(stem, c.reply);
+        Serve(answerPicture, c.reply);
+
+        std::string local;
+        EXPECT_FALSE(CacheImageUrl(m_server.Url(stem), local, xt, false));
+        EXPECT_TRUE(ListFiles(m_root.Path() + L"\\XT\\" + Utils::Utf8ToWide(xt.id) + L"\\images").empty());
+        AnswerInfo first = answer;
+        DownloadAnswerPictures("u1", first);
+        EXPECT_EQ(m_server.Url(answerPicture), first.sxda) << "the web address is kept";
+
+        // The host recovers.
+        Serve(stem, picture);
+        Serve(answerPicture, picture);
+        ASSERT_TRUE(CacheImageUrl(m_server.Url(stem), local, xt, false));
+        EXPECT_EQ(picture, TempFolder::Read(FileUrlToPath(local)));
+        DownloadAnswerPictures("u1", answer);
+        EXPECT_EQ(picture, TempFolder::Read(Utils::Utf8ToWide(answer.sxda)));
+    }
+}
+
+// "/stem/1.png" and "/analysis/1.png" of one exercise are two pictures; a name that no other address of
+// the exercise shares keeps the file name caches made before have.
+TEST_F(CachePicturesTest, SameNamedPicturesOfOneExerciseStayApart)
+{
+    const std::string stemPicture = CacheTesting::MakeImageBytes(L"image/png");
+    const std::string analysisPicture = CacheTesting::MakeImageBytes(L"image/bmp");
+    const std::string optionPicture = CacheTesting::MakeImageBytes(L"image/gif");
+    Serve("/stem/1.png", stemPicture);
+    Serve("/analysis/1.png", analysisPicture);
+    Serve("/opt/2.png", optionPicture);
+    XTInfo xt = Exercise();
+    xt.tx = "wendt";
+    xt.tg = "<img src=\"" + m_server.Url("/stem/1.png") + "\">";
+    xt.dajx = "<img src=\"" + m_server.Url("/analysis/1.png") + "\"><img src=\"" + m_server.Url("/stem/1.png") + "\">";
+    auto option = std::make_shared<XTOption>();
+    option->xxtpdz = m_server.Url("/opt/2.png");
+    xt.options.push_back(option);
+    // The option's picture as a cache made before this exercise had a second "1.png" holds it.
+    ASSERT_EQ(Images() + L"\\2.png", GetExerciseImagePath(xt, "2.png"));
+    ASSERT_TRUE(m_root.Write(L"XT\\x-img\\images\\2.png", "cached before"));
+
+    std::string stem;
+    std::string analysis;
+    std::string opt;
+    ASSERT_TRUE(CacheImageUrl(m_server.Url("/stem/1.png"), stem, xt, false));
+    ASSERT_TRUE(CacheImageUrl(m_server.Url("/analysis/1.png"), analysis, xt, false));
+    ASSERT_TRUE(CacheImageUrl(m_server.Url("/opt/2.png"), opt, xt, true));
+    EXPECT_NE(stem, analysis);
+    EXPECT_EQ(stemPicture, TempFolder::Read(FileUrlToPath(stem)));
+    EXPECT_EQ(analysisPicture, TempFolder::Read(FileUrlToPath(analysis)));
+    EXPECT_EQ(Utils::WideToUtf8(BuildFileUrl(Images() + L"\\2.png", GetFileServerUrlPrefix())), opt);
+    EXPECT_EQ(0u, RequestsFor("/opt/2.png"));
+    EXPECT_EQ(3u, ListFiles(Images()).size());
+
+    // The same address asked again, as the page generator does after the cache thread, finds its file.
+    std::string again;
+    ASSERT_TRUE(CacheImageUrl(m_server.Url("/analysis/1.png"), again, xt, false));
+    EXPECT_EQ(analysis, again);
+    EXPECT_EQ(1u, RequestsFor("/analysis/1.png"));
+
+    // Two answer pictures of one name from different addresses.
+    Serve("/a/x/p1.png", stemPicture);
+    Serve("/a/y/p1.png", analysisPicture);
+    AnswerInfo answer;
+    answer.uid = "s1";
+    answer.bjid = "c1";
+    answer.xtid = "x1";
+    answer.sxda = "<img src=\"" + m_server.Url("/a/x/p1.png") + "\"><img src=\"" + m_server.Url("/a/y/p1.png") + "\">";
+    DownloadAnswerPictures("u1", answer);
+    std::vector<std::string> paths;
+    Utils::Split(answer.sxda, ';', paths);
+    ASSERT_EQ(2u, paths.size());
+    EXPECT_EQ(stemPicture, TempFolder::Read(Utils::Utf8ToWide(paths[0])));
+    EXPECT_EQ(analysisPicture, TempFolder::Read(Utils::Utf8ToWide(paths[1])));
+}
+
 // A picture GDI+ cannot read is kept as it came, and its address names that file.
 TEST_F(CachePicturesTest, FailedConversionKeepsTheOriginalPicture)
 {
-    Serve("/i/odd.jpg", std::string("not really a jpeg, but no error page either"));
+    Serve("/i/odd.jpg", std::string("\xFF\xD8\xFF not really a jpeg beyond its first bytes"));
     std::string local;
     ASSERT_TRUE(CacheImageUrl(m_server.Url("/i/odd.jpg"), local, Exercise(), false));
     EXPECT_EQ(PageAddress(L"odd.jpg"), local);

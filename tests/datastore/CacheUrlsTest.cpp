@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <regex>
 #include <utility>
@@ -137,6 +138,39 @@ TEST(CacheUrlsTest, FileAddresses)
     EXPECT_EQ(narrowPrefix + "C:/a%20b/1.png;" + narrowPrefix + "C:/图.png;http://h/x.png",
               MakeFileServerUrls("C:\\a b\\1.png;;C:\\图.png;http://h/x.png;"));
     EXPECT_EQ("", MakeFileServerUrls(""));
+}
+
+// A Windows account or data folder named "R&D" or "C#Dev", or a picture named "a+b.png": the classroom
+// server splits its query at '&' and reads '+' as a blank, and '#', '?' and '%' are address syntax, so
+// each is escaped in the address and comes back once decoded.
+TEST(CacheUrlsTest, AddressSyntaxInAPathIsEscaped)
+{
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* address;
+    };
+    const Case cases[] = {
+        {L"C:\\Users\\R&D\\XT\\1\\images\\a+b.png", L"C:/Users/R%26D/XT/1/images/a%2Bb.png"},
+        {L"D:\\C#Dev\\OlvixDocs\\x.png", L"D:/C%23Dev/OlvixDocs/x.png"},
+        {L"C:\\100%\\%41.png", L"C:/100%25/%2541.png"},
+        {L"C:\\what?\\1.png", L"C:/what%3F/1.png"},
+        {L"C:\\a b\\图.png", L"C:/a b/图.png"}, // blanks and letters are the caller's to encode
+    };
+    const std::string serverPrefix = Utils::WideToUtf8(GetFileServerUrlPrefix());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utils::WideToUtf8(c.path));
+        EXPECT_EQ(std::wstring(L"file:///") + c.address, BuildFileUrl(c.path, L"file:///"));
+        EXPECT_EQ("p:" + Utils::WideToUtf8(c.address), BuildFileUrlA(Utils::WideToUtf8(c.path), "p:"));
+        EXPECT_EQ(c.path, FileUrlToPath(Utils::UrlEncode(Utils::WideToUtf8(BuildFileUrl(c.path, L"file:///")), true)));
+
+        const std::string served = MakeFileServerUrls(Utils::WideToUtf8(c.path));
+        ASSERT_EQ(0u, served.find(serverPrefix));
+        const std::string value = served.substr(serverPrefix.size());
+        EXPECT_EQ(std::string::npos, value.find_first_of("&+#? ")) << value;
+        std::wstring forward = c.path;
+        std::replace(forward.begin(), forward.end(), L'\\', L'/');
+        EXPECT_EQ(forward, Utils::Utf8ToWide(DecodePercentEscapes(value)));
+    }
 }
 
 } // namespace

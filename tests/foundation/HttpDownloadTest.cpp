@@ -7,7 +7,9 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -173,7 +175,9 @@ TEST(HttpDownloadTest, WidePathsReachNamesTheCodePageCannotSpell)
     EXPECT_EQ(folder.File(name), progress.m_transferPath);
 }
 
-TEST(HttpDownloadTest, ErrorPagesAndRedirectsLandInTheFile)
+// An error page is never the file asked for, whatever its body looks like: a gateway's default page
+// has no DOCTYPE that a later check could spot.
+TEST(HttpDownloadTest, ErrorStatusesFailTheDownloadAndRedirectsAreFollowed)
 {
     TempFolder folder;
     HttpTestServer server;
@@ -185,15 +189,56 @@ TEST(HttpDownloadTest, ErrorPagesAndRedirectsLandInTheFile)
         }
         if (request.Path() == "/final")
             return HttpReply::Text(200, "final body");
-        return HttpReply::Text(404, "not here");
+        if (request.Path() == "/moved-away") {
+            HttpReply reply = HttpReply::Text(301, "");
+            reply.headers.emplace_back("Location", "/404");
+            return reply;
+        }
+        const int status = std::atoi(request.Path().c_str() + 1);
+        return HttpReply::Text(status, "Bad Gateway");
     });
-    const std::string missing = Utils::WideToAnsi(folder.File(L"404.html"));
-    EXPECT_EQ(CURLE_OK, Utils::HttpDownloadFile("", server.Url("/gone"), missing, nullptr));
-    EXPECT_EQ("not here", TempFolder::Read(folder.File(L"404.html")));
+    struct Case {
+        const char* path;
+        int result;
+        const char* file;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"/moved", CURLE_OK, "final body", "a redirect is followed to the file"},
+        {"/399", CURLE_OK, "Bad Gateway", "below 400 is no error"},
+        {"/400", CURLE_HTTP_RETURNED_ERROR, "", "the first error status"},
+        {"/404", CURLE_HTTP_RETURNED_ERROR, "", "a missing file"},
+        {"/502", CURLE_HTTP_RETURNED_ERROR, "", "a gateway's plain error page"},
+        {"/moved-away", CURLE_HTTP_RETURNED_ERROR, "", "the status of the last hop counts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::wstring target = folder.File(L"download.bin");
+        ProgressRecorder progress;
+        EXPECT_EQ(c.result, Utils::HttpDownloadFile("", server.Url(c.path), target, &progress));
+        EXPECT_EQ(c.file, TempFolder::Read(target));
+        ExpectEnded(progress, c.result == CURLE_OK ? 100 : -1);
+    }
+}
 
-    const std::string moved = Utils::WideToAnsi(folder.File(L"moved.txt"));
-    EXPECT_EQ(CURLE_OK, Utils::HttpDownloadFile("", server.Url("/moved"), moved, nullptr));
-    EXPECT_EQ("final body", TempFolder::Read(folder.File(L"moved.txt")));
+TEST(HttpDownloadTest, ARedirectLoopFailsWithinTheBound)
+{
+    // Past 50 hops the server drops the connection, so that a client without a bound still ends.
+    std::atomic<int> hops{0};
+    TempFolder folder;
+    HttpTestServer server;
+    server.SetHandler([&hops](const HttpRequest& request) {
+        if (++hops > 50)
+            return HttpReply::Drop();
+        HttpReply reply = HttpReply::Text(302, "");
+        reply.headers.emplace_back("Location", request.Path() == "/a" ? "/b" : "/a");
+        return reply;
+    });
+    ProgressRecorder progress;
+    EXPECT_EQ(CURLE_TOO_MANY_REDIRECTS,
+              Utils::HttpDownloadFile("", server.Url("/a"), folder.File(L"loop.bin"), &progress));
+    EXPECT_EQ(11u, server.RequestCount()) << "the first request and 10 redirects";
+    ExpectEnded(progress, -1);
 }
 
 TEST(HttpDownloadTest, TargetThatCannotBeOpenedFailsBeforeConnecting)

@@ -79,6 +79,52 @@ TEST(NetworkInfoTest, NoSuitableAdapter)
     EXPECT_EQ("unchanged", info.address);
 }
 
+// Phones reach the address of the network that leads somewhere: never one the system gave itself for
+// want of a DHCP server, and an adapter with a gateway before one without.
+TEST(NetworkInfoTest, SelfAssignedAddressesLoseAndAGatewayWins)
+{
+    struct Case {
+        std::vector<AdapterFields> adapters;
+        const char* address; // nullptr: none fits
+        const char* why;
+    };
+    const Case cases[] = {
+        {{{6, "Realtek PCIe GbE", "169.254.12.7", "255.255.0.0", ""},
+          {71, "Intel Wireless-AC 9560", "192.168.1.23", "255.255.255.0", "192.168.1.1"}},
+         "192.168.1.23",
+         "a wired adapter without DHCP listed before the working Wi-Fi"},
+        {{{6, "Realtek PCIe GbE", "169.254.12.7", "255.255.0.0", ""},
+          {71, "Intel Wireless-AC 9560", "192.168.1.23", "255.255.255.0", ""}},
+         "192.168.1.23",
+         "without any gateway a self-assigned address still loses"},
+        {{{6, "Realtek PCIe GbE", "10.1.1.5", "255.255.255.0", ""},
+          {71, "Intel Wireless-AC 9560", "192.168.1.23", "255.255.255.0", "192.168.1.1"}},
+         "192.168.1.23",
+         "a cable to one machine, with a static address and no gateway"},
+        {{{6, "Realtek PCIe GbE", "10.1.1.5", "255.255.255.0", "0.0.0.0"},
+          {71, "Intel Wireless-AC 9560", "192.168.1.23", "255.255.255.0", "192.168.1.1"}},
+         "192.168.1.23",
+         "a gateway of 0.0.0.0 is none"},
+        {{{6, "Realtek PCIe GbE", "10.1.1.5", "255.255.255.0", ""},
+          {71, "Intel Wireless-AC 9560", "192.168.1.23", "255.255.255.0", ""}},
+         "10.1.1.5",
+         "no adapter has a gateway: the first in the system's order"},
+        {{{6, "Realtek PCIe GbE", "169.254.12.7", "255.255.0.0", ""},
+          {71, "Intel Wireless-AC 9560", "169.254.99.1", "255.255.0.0", ""}},
+         nullptr,
+         "only self-assigned addresses"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto adapters = MakeAdapters(c.adapters);
+        Utils::LocalAdapterInfo info;
+        const bool found = Utils::ChooseLocalAdapter(adapters.data(), info);
+        EXPECT_EQ(c.address != nullptr, found);
+        if (c.address && found)
+            EXPECT_EQ(c.address, info.address);
+    }
+}
+
 TEST(NetworkInfoTest, ThisMachinesAddressParses)
 {
     Utils::LocalAdapterInfo info;

@@ -145,6 +145,46 @@ TEST_F(ThreadRegistryTest, StopAllThreadsWaitsForRunningWorkersAndDeletesEndedOn
     EXPECT_EQ(1, neverStarted.deleted.load());
 }
 
+// Plays the student-information thread, which starts the picture thread as it stops: the stop sees
+// the next worker only once this one is already being waited for.
+class ChainingWorker : public Utils::CThreadBase {
+public:
+    ChainingWorker(WorkerProbe& probe, WorkerProbe& nextProbe)
+        : CThreadBase(0, false), m_probe(probe), m_nextProbe(nextProbe)
+    {
+    }
+    ~ChainingWorker() override { ++m_probe.deleted; }
+
+    unsigned Run() override
+    {
+        while (CheckRun())
+            Sleep(1);
+        Sleep(50);
+        Utils::RegisterAndStart(new TestWorker(m_nextProbe));
+        return 0;
+    }
+
+private:
+    WorkerProbe& m_probe;
+    WorkerProbe& m_nextProbe;
+};
+
+TEST_F(ThreadRegistryTest, StopAllThreadsAlsoStopsAWorkerStartedDuringTheStop)
+{
+    for (DWORD limit : {static_cast<DWORD>(INFINITE), static_cast<DWORD>(10000)}) {
+        SCOPED_TRACE(limit);
+        WorkerProbe first;
+        WorkerProbe next;
+        ASSERT_TRUE(Utils::RegisterAndStart(new ChainingWorker(first, next)));
+
+        EXPECT_EQ(WAIT_OBJECT_0, Utils::StopAllThreads(limit));
+        EXPECT_EQ(0u, Registry().Count()) << "no registered worker runs any more";
+        EXPECT_EQ(1, first.deleted.load());
+        EXPECT_EQ(1, next.deleted.load());
+        Utils::StopAllThreads(10000);
+    }
+}
+
 TEST_F(ThreadRegistryTest, StopAllThreadsHandlesMoreWorkersThanOneWaitCanTake)
 {
     const int count = MAXIMUM_WAIT_OBJECTS * 2 + 5;

@@ -2,9 +2,11 @@
 #include "tests/htmlengine/HtmlTestSupport.h"
 #include "tests/support/TempFolder.h"
 
+#include "datastore/CacheUrls.h"
 #include "datastore/CourseResInfo.h"
 #include "datastore/DbRecords.h"
 #include "datastore/XtParser.h"
+#include "foundation/StringUtils.h"
 #include "platform/htmlengine/include/htmlayout.h"
 
 #include <gtest/gtest.h>
@@ -84,4 +86,35 @@ TEST(ExercisePage, OptionPicturesInATableKeepTheirOwnSizeWhileThereIsRoom)
             EXPECT_NEAR(picture.Width(), 2 * picture.Height(), 2) << "in its own proportions";
         }
     }
+}
+
+// A data folder or a picture whose name holds address syntax ("C#Dev", "R&D", "a+b", "50%"): the page,
+// loaded by its path, shows the picture under the address the page generator writes for it and the one
+// named relative to the page.
+TEST(ExercisePage, PicturesInFoldersNamedWithAddressSyntaxAreShown)
+{
+    TestSupport::TempFolder folder;
+    const std::wstring images = L"C#Dev R&D 50%+1";
+    ASSERT_TRUE(CreateDirectoryW(folder.File(images).c_str(), nullptr));
+    const uint32_t kRelativeColour = 0xFF33CC66;
+    const std::vector<unsigned char> absolute = HtmlTest::MakePng(kPictureWidth, kPictureHeight, kPictureColour);
+    const std::vector<unsigned char> relative = HtmlTest::MakePng(kPictureWidth, kPictureHeight, kRelativeColour);
+    ASSERT_TRUE(folder.Write(images + L"\\a+b #1 %41.png", std::string(absolute.begin(), absolute.end())));
+    ASSERT_TRUE(folder.Write(images + L"\\b.png", std::string(relative.begin(), relative.end())));
+    const std::string address =
+        Utils::UrlEncode(Utils::WideToUtf8(BuildFileUrl(folder.File(images + L"\\a+b #1 %41.png"), L"file:///")), true);
+    const std::wstring page = folder.File(images + L"\\page.html");
+    ASSERT_TRUE(folder.Write(images + L"\\page.html",
+                             "<html><body><img src=\"" + address + "\"><img src=\"b.png\"></body></html>"));
+
+    HTMLITE lite = HTMLiteCreateInstance();
+    ASSERT_EQ(static_cast<UINT>(HL_LITE_OK), HTMLiteLoadHtmlFromFile(lite, page.c_str()));
+    const int width = 800, height = 300;
+    ASSERT_EQ(static_cast<UINT>(HL_LITE_OK), HTMLiteMeasure(lite, width, height));
+    Dib dib(width, height, 0xFFFFFFFF);
+    ASSERT_EQ(static_cast<UINT>(HL_LITE_OK), HTMLiteRenderOnBitmap(lite, dib.Handle(), 0, 0, width, height));
+    HTMLiteDestroyInstance(lite);
+
+    EXPECT_NEAR(kPictureWidth, BoundsOf(dib, kPictureColour, 0, 0, width, height).Width(), 1) << address;
+    EXPECT_NEAR(kPictureWidth, BoundsOf(dib, kRelativeColour, 0, 0, width, height).Width(), 1);
 }
