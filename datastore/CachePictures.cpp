@@ -212,7 +212,7 @@ bool SaveStudentLocalUrl(CDbManager& store, const std::string& classId, const St
     return store.SetStudentLocalUrl(classId, student.uid, Utils::WideToUtf8(path));
 }
 
-void DownloadAnswerPictures(const std::string& uid, AnswerInfo& answer)
+void DownloadAnswerPictures(const std::string& uid, AnswerInfo& answer, Utils::CTransferStop* stop)
 {
     std::vector<std::string> urls;
     ExtractUrls(answer.sxda, urls);
@@ -225,10 +225,10 @@ void DownloadAnswerPictures(const std::string& uid, AnswerInfo& answer)
     for (const std::string& url : urls) {
         const std::string name = PictureCacheName(url, urls, false);
         std::string entry = url;
-        if (!name.empty()) {
+        if (!name.empty() && !(stop && stop->Stopped())) {
             const std::wstring path = folder + MakeSafeFileNameUtf8(name);
             ScopedCachePathGuard guard(path, nullptr);
-            if (Utils::FileExists(path) || DownloadToFile(nullptr, Utils::Utf8ToWide(url), path, IsPictureDownload))
+            if (Utils::FileExists(path) || DownloadToFile(stop, Utils::Utf8ToWide(url), path, IsPictureDownload))
                 entry = Utils::WideToUtf8(path);
         }
         list += entry + ';';

@@ -13,6 +13,7 @@ class CDbManager;
 
 namespace Utils {
 class CProgressCallback;
+class CTransferStop;
 }
 
 // Records the cached picture's path as the student's `localurl` in `store`.
@@ -21,8 +22,9 @@ bool SaveStudentLocalUrl(CDbManager& store, const std::string& classId, const St
 
 // Downloads the pictures that an open-question answer's `sxda` names into the answer-picture folder and
 // rewrites `sxda` as the ";"-joined local paths. A picture that cannot be downloaded keeps its web
-// address in the list, so that it is never replaced by the path of a file that does not exist.
-void DownloadAnswerPictures(const std::string& uid, AnswerInfo& answer);
+// address in the list, so that it is never replaced by the path of a file that does not exist. Once
+// `stop` (may be null) says so, the download in flight is given up and no further one starts.
+void DownloadAnswerPictures(const std::string& uid, AnswerInfo& answer, Utils::CTransferStop* stop = nullptr);
 
 // Caches an exercise image (".bmp", ".jpeg", ".png" or ".jpg") as XT\<id>\images\<name>.png and gives its
 // address in `localUrl` (UTF-8): "file:///..." for the page viewer, the classroom server's "file" address

@@ -333,9 +333,12 @@ bool CDbManager::SetAnswerMarked(const AnswerInfo& answer)
         }
         CppSQLite3Buffer sql;
         const std::string marked = UploadedIsTrueValue(answer.is_true);
-        const int changed = m_db->execDML(
-            (std::string(sql.format("UPDATE exercise_answer SET [is_true]=(%Q) WHERE ", marked.c_str())) + key + ";")
-                .c_str());
+        const std::string update = sql.format("UPDATE exercise_answer SET [is_true]=(%Q) WHERE ", marked.c_str());
+        // A student's newer answer that replaced the posted one while its pictures were on their way
+        // still has its own pictures to send.
+        const std::string posted =
+            sql.format(" AND [sxda]=(%Q) AND [date]=(%Q);", answer.sxda.c_str(), answer.date.c_str());
+        const int changed = m_db->execDML((update + key + posted).c_str());
         NoteAnswersChanged();
         return changed >= 1;
     });
@@ -427,6 +430,37 @@ bool CDbManager::SaveAnswerUploadState(const XtAnswerState& s, bool replace)
                                      s.date.c_str(), s.status.c_str(), s.xtid.c_str(), s.bjid.c_str(), s.kcid.c_str(),
                                      s.sksylx.c_str()));
         }
+        NoteAnswersChanged();
+        return true;
+    });
+}
+
+bool CDbManager::MarkAnswerSetSent(const AnswerList& posted, const std::string& date)
+{
+    if (posted.empty())
+        return true;
+    const AnswerInfo& first = *posted.front();
+    return RunOperation(false, [&] {
+        CppSQLite3Buffer sql;
+        const std::string set =
+            sql.format("[xtid]=(%Q) AND [bjid]=(%Q) AND [kcid]=(%Q) AND [sksylx]=(%Q)", first.xtid.c_str(),
+                       first.bjid.c_str(), first.kcid.c_str(), first.sksylx.c_str());
+        std::string rows;
+        for (const auto& answer : posted) {
+            rows += rows.empty() ? "" : ",";
+            rows += sql.format("((%Q),(%Q),(%Q),(%Q))", answer->uid.c_str(), answer->sxda.c_str(), answer->date.c_str(),
+                               answer->start_time.c_str());
+        }
+        // The check and the write are one statement: the set as posted is as many rows, each of them one
+        // that was posted.
+        const std::string count = std::to_string(posted.size());
+        const std::string unchanged = "(SELECT COUNT(*) FROM exercise_answer WHERE " + set + ")=" + count +
+            " AND (SELECT COUNT(*) FROM exercise_answer WHERE " + set +
+            " AND (IFNULL([uid],''),IFNULL([sxda],''),IFNULL([date],''),IFNULL([start_time],'')) IN (VALUES " + rows +
+            "))=" + count;
+        const std::string update =
+            sql.format("UPDATE upd_answer SET [date]=(%Q),[status]=(%Q) WHERE ", date.c_str(), "2");
+        m_db->execDML((update + set + " AND " + unchanged + ";").c_str());
         NoteAnswersChanged();
         return true;
     });

@@ -190,6 +190,8 @@ public:
     bool CountFlaggedAnswers(const std::string& xtid, const std::string& bjid, const std::string& kcid,
                              const std::string& sksylx, int& flagged, int& total);
     bool SetAnswerFlag(const AnswerInfo& answer);
+    // Records an open-question answer's pictures as uploaded, from the answer as it was posted: false,
+    // and nothing written, when its row is gone or holds a newer answer (other pictures or time).
     bool SetAnswerMarked(const AnswerInfo& answer);
     bool LoadUnmarkedOpenAnswers(AnswerList& answers);
     bool LoadAnswerUploadStates(XtAnswerStateList& states);
@@ -197,6 +199,10 @@ public:
     bool HasStudentAnswer(const std::string& uid, const std::string& xtid, const std::string& bjid,
                           const std::string& kcid, const std::string& sksylx);
     bool SaveAnswerUploadState(const XtAnswerState& state, bool replace);
+    // Records a posted answer set as sent (state "2", dated `date`) only while the store still holds the
+    // set as it was posted: the same students, each with the letters and times sent. A set that changed
+    // meanwhile (a later run) stays pending. False only when the store failed.
+    bool MarkAnswerSetSent(const AnswerList& posted, const std::string& date);
 
     // Class settings and pending uploads.
     bool LoadClassSettings(const std::string& classId, ClassSettings& settings);

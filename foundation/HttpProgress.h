@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace Utils {
 
@@ -48,6 +50,24 @@ protected:
     ~CProgressCallback() = default;
     CProgressCallback(const CProgressCallback&) = delete;
     CProgressCallback& operator=(const CProgressCallback&) = delete;
+};
+
+// Ends the transfers it is given to once `stopped` says so: a running one at its next progress call
+// (libcurl makes one about every second also while nothing moves), a later one at its first. For a
+// worker whose owner may go while the worker is in the middle of a transfer.
+class CTransferStop : public CProgressCallback {
+public:
+    explicit CTransferStop(std::function<bool()> stopped) : m_stopped(std::move(stopped)) { }
+
+    bool Stopped() const { return m_stopped(); }
+    void OnProgress(const std::string&, int, double) override
+    {
+        if (!m_transferFinished.load() && Stopped())
+            RequestCancel();
+    }
+
+private:
+    std::function<bool()> m_stopped;
 };
 
 // libcurl's XFERINFO callback; `user` is the CProgressCallback of the transfer. Reports the progress,

@@ -18,7 +18,6 @@ namespace {
 constexpr long kRequestConnectSeconds = 3;
 constexpr long kRequestTimeoutSeconds = 6;
 constexpr long kFormConnectSeconds = 5;
-constexpr long kFormTimeoutSeconds = 10;
 constexpr long kDownloadConnectSeconds = 10;
 // A download follows this many redirects at most: an address that redirects in a loop would otherwise
 // never end, since every hop arrives in time and the stall limit never trips.
@@ -220,7 +219,7 @@ int HttpGetUntilStopped(const std::string& debug, const std::string& url, std::s
 }
 
 int HttpPostForm(const std::string& debug, const std::string& url, const std::vector<std::shared_ptr<PostData>>& parts,
-                 std::string& response, const HeaderMap* headers)
+                 std::string& response, const HeaderMap* headers, CProgressCallback* progress, long stallSeconds)
 {
     MultipartForm form; // freed after the handle that uses it
     EasyHandle easy(debug);
@@ -229,20 +228,35 @@ int HttpPostForm(const std::string& debug, const std::string& url, const std::ve
         return CURLE_FAILED_INIT;
 
     CurlList headerList(headers);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+    if (progress) {
+        progress->m_transferIsDownload = 0;
+        progress->m_transferHandle = curl;
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ProgressThunk);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+    }
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     SetResponseWriter(curl, response);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kFormConnectSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kFormTimeoutSeconds);
+    // How long an upload takes depends on its size and the uplink, so only a generous ceiling bounds the
+    // whole of it; what ends a dead connection is that nothing moves on it any more.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kUploadCeilingSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds);
 
-    const int built = BuildFormParts(form, curl, parts);
-    if (built != CURLE_OK)
-        return built;
-    SetHeaders(curl, headerList);
-    curl_easy_setopt(curl, CURLOPT_MIMEPOST, form.get());
-    curl_easy_setopt(curl, CURLOPT_HEADER, 1L);
-    return curl_easy_perform(curl);
+    int result = BuildFormParts(form, curl, parts);
+    if (result == CURLE_OK) {
+        SetHeaders(curl, headerList);
+        curl_easy_setopt(curl, CURLOPT_MIMEPOST, form.get());
+        curl_easy_setopt(curl, CURLOPT_HEADER, 1L);
+        result = curl_easy_perform(curl);
+    }
+    if (progress)
+        progress->m_transferHandle = nullptr;
+    return result;
 }
 
 int HttpDownloadFile(const std::string& debug, const std::string& url, const std::string& path,

@@ -76,10 +76,19 @@ constexpr int kStopCheckMs = 50;
 int HttpGetUntilStopped(const std::string& debug, const std::string& url, std::string& response,
                         const HeaderMap* headers, const std::atomic<int>* stop);
 
+// Seconds a multipart upload may go without a byte moving either way once connected, and the longest
+// it may take in all, before it fails with CURLE_OPERATION_TIMEDOUT. A large picture on a slow uplink
+// takes long but keeps moving; a connection on which nothing moves any more ends.
+constexpr long kUploadStallSeconds = 60;
+constexpr long kUploadCeilingSeconds = 30 * 60;
+
 // Multipart upload. The response begins with the reply's status line and headers, then the body.
 // A file part whose file cannot be opened fails the call with CURLE_READ_ERROR before anything is sent.
+// With a progress object: it hears the upload's progress, and its cancel request (also one already in
+// place) ends the upload at the next progress call with CURLE_ABORTED_BY_CALLBACK.
 int HttpPostForm(const std::string& debug, const std::string& url, const std::vector<std::shared_ptr<PostData>>& parts,
-                 std::string& response, const HeaderMap* headers = nullptr);
+                 std::string& response, const HeaderMap* headers = nullptr, CProgressCallback* progress = nullptr,
+                 long stallSeconds = kUploadStallSeconds);
 
 // Downloads into `path` (ANSI code page), following up to 10 redirects (more fail with
 // CURLE_TOO_MANY_REDIRECTS), with no overall time limit unless `overallSeconds` is above 0: the whole

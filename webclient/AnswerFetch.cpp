@@ -5,6 +5,7 @@
 
 #include "datastore/DbManager.h"
 #include "foundation/FormEncoding.h"
+#include "foundation/HttpProgress.h"
 #include "webclient/ReplyReader.h"
 #include "webclient/ServiceAnswers.h"
 
@@ -13,9 +14,13 @@ bool WebApiClient::QueryExerciseAnswers(XtAnswersQueryParam& block)
     CDbManager& store = Store();
     const std::string userId = m_user ? m_user->uid : std::string();
     const std::string head = Utils::AppendQuery(GetApiBase() + "/Exercises/answers", {{"classid", block.classid}});
+    // The client going gives up the picture downloads; a set they left unfinished is not stored.
+    Utils::CTransferStop stop([this] { return IsStopping(); });
     // One exercise's answers as the service holds them; false when one of them cannot be read.
     auto readSet = [&](const Json::Value& elements, const AnswerInfo& model, AnswerList& answers) {
         for (const Json::Value* element : WebReply::Elements(elements)) {
+            if (stop.Stopped())
+                return false;
             auto answer = std::make_shared<AnswerInfo>(model);
             const bool read = RunGuarded([&] {
                 ReadServiceAnswer(*element, *answer);
@@ -23,7 +28,9 @@ bool WebApiClient::QueryExerciseAnswers(XtAnswersQueryParam& block)
             });
             if (!read)
                 return false;
-            ToStoredAnswer(store, userId, *answer);
+            ToStoredAnswer(store, userId, *answer, &stop);
+            if (stop.Stopped())
+                return false;
             answers.push_back(answer);
         }
         return true;
@@ -61,6 +68,8 @@ bool WebApiClient::QueryExerciseAnswers(XtAnswersQueryParam& block)
         if (!read)
             return false;
     }
+    if (IsStopping())
+        return false;
     if (block.callback)
         block.callback(&block, block.owner);
     return true;

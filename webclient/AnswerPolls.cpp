@@ -5,6 +5,7 @@
 
 #include "datastore/DbManager.h"
 #include "foundation/FormEncoding.h"
+#include "foundation/HttpProgress.h"
 #include "webclient/PollTicks.h"
 #include "webclient/ReplyReader.h"
 #include "webclient/ServiceAnswers.h"
@@ -89,6 +90,8 @@ bool WebApiClient::Run4GAnswerPoll(Query4GAnswerParam& block)
     CDbManager& store = Store();
     long lastId = 0;
     bool storeFailed = false;
+    // An answer's pictures are not waited for once the poll is stopped: they keep their web addresses.
+    Utils::CTransferStop stop([&] { return block.stop.load() != 0 || IsStopping(); });
 
     RunPollTicks(*this, block.stop, block.interval, [&]() {
         Json::Value reply;
@@ -114,7 +117,7 @@ bool WebApiClient::Run4GAnswerPoll(Query4GAnswerParam& block)
             });
             if (!read)
                 continue;
-            ToStoredAnswer(store, userId, *answer);
+            ToStoredAnswer(store, userId, *answer, &stop);
             const bool saved = RunGuarded([&] {
                 store.SaveAnswer(*answer, false);
                 return true;

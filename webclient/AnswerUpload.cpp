@@ -10,6 +10,7 @@
 #include "foundation/DateUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/FormEncoding.h"
+#include "foundation/HttpProgress.h"
 #include "foundation/StringUtils.h"
 #include "webclient/AnswerKeys.h"
 #include "webclient/MultipartParts.h"
@@ -80,14 +81,9 @@ bool WebApiClient::UploadAnswers(AnswerUploadParam& block)
     if (!SendRequest(GetApiBase() + "/Class/answer", &body, reply, "上传学生答题信息失败", true, kMethodPost))
         return false;
 
-    XtAnswerState state;
-    state.xtid = first.xtid;
-    state.bjid = first.bjid;
-    state.kcid = first.kcid;
-    state.sksylx = first.sksylx;
-    state.date = Utils::ToDayStartEpochString(Utils::Now());
-    state.status = "2";
-    return Written(Store().SaveAnswerUploadState(state, true));
+    // A later run of the exercise may have changed the set while this post was on its way: only what
+    // was posted counts as sent.
+    return Written(Store().MarkAnswerSetSent(*block.answers, Utils::ToDayStartEpochString(Utils::Now())));
 }
 
 bool WebApiClient::UploadWendtImages(AnswerUploadParam& block)
@@ -96,9 +92,11 @@ bool WebApiClient::UploadWendtImages(AnswerUploadParam& block)
         return false;
     const std::string url = GetApiBase() + "/Exercises/wendt";
     const Utils::HeaderMap headers = GetHeaders();
+    // A picture takes as long as the uplink needs: a stop ends the post in flight, not only the next one.
+    Utils::CTransferStop stop([&] { return block.stop.load() != 0 || IsStopping(); });
     bool allSent = true;
     for (const auto& answer : *block.answers) {
-        if (block.stop.load() != 0 || IsStopping())
+        if (stop.Stopped())
             return false;
         if (answer->is_true.compare("2") >= 0)
             continue;
@@ -107,6 +105,8 @@ bool WebApiClient::UploadWendtImages(AnswerUploadParam& block)
         const int count = static_cast<int>(pictures.size());
         bool answerSent = true;
         for (int i = 1; i <= count && answerSent; ++i) {
+            if (stop.Stopped())
+                return false;
             const std::string order = Utils::FormatString("%d_%d", count, i);
             const std::wstring path = Utils::Utf8ToWide(pictures[i - 1]);
             const std::string ansiPath = !path.empty() && Utils::FileExists(path) ? AnsiPathFor(path) : std::string();
@@ -125,21 +125,24 @@ bool WebApiClient::UploadWendtImages(AnswerUploadParam& block)
             std::string response;
             std::string replyBody;
             Json::Value reply;
-            answerSent = Utils::HttpPostForm(std::string(), url, parts, response, &headers) == 0 &&
+            answerSent = Utils::HttpPostForm(std::string(), url, parts, response, &headers, &stop) == 0 &&
                 SplitFormReply(response, replyBody) && ReadReply(replyBody, reply);
         }
         if (!answerSent) {
             allSent = false;
             continue;
         }
-        // A store failure raised here ends the upload; the answers after it stay unmarked.
+        // A store failure raised here ends the upload; the answers after it stay unmarked. An answer the
+        // student replaced meanwhile is not marked: its new pictures are still to be sent.
+        bool replaced = false;
         const bool marked = RunGuarded([&] {
-            Store().SetAnswerMarked(*answer);
+            replaced = !Store().SetAnswerMarked(*answer);
             return true;
         });
         if (!marked)
             return false;
-        answer->is_true = UploadedIsTrueValue(answer->is_true);
+        if (!replaced)
+            answer->is_true = UploadedIsTrueValue(answer->is_true);
     }
     return allSent;
 }

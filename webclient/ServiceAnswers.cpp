@@ -19,14 +19,14 @@ void ReadServiceAnswer(const Json::Value& element, AnswerInfo& answer)
     WebReply::FillByKeys(element, kAnswerKeys, answer);
 }
 
-void ToStoredAnswer(CDbManager& store, const std::string& userId, AnswerInfo& answer)
+void ToStoredAnswer(CDbManager& store, const std::string& userId, AnswerInfo& answer, Utils::CTransferStop* stop)
 {
     if (answer.xtlx != "wendt") {
         std::string letters;
         store.GetOptionTextsInAnswer(letters, answer.xtid, answer.sxda);
         answer.sxda = letters;
     } else {
-        DownloadAnswerPictures(userId, answer);
+        DownloadAnswerPictures(userId, answer, stop);
         NormalizeWendtCorrectness(answer);
     }
 }

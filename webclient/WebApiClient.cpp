@@ -48,8 +48,8 @@ WebApiClient::~WebApiClient()
     m_runCtrl.SetState(Utils::kRunStateStop);
     StopStudentThreads();
     // Every worker is within one transfer of its end once the client is stopping, and a transfer ends
-    // within its limits; one still running past this wait is stuck, and waiting on would hang the
-    // program's exit with it.
+    // within its limits or, for the answer pictures, at the stop; one still running past this wait is
+    // stuck, and waiting on would hang the program's exit with it.
     if (!WaitForWorkers(kWorkerJoinMs)) {
         Utils::ScopedLock guard(m_lock);
         const std::string text = "WebApiClient: " + std::to_string(m_workers.size()) +

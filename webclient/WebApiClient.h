@@ -53,8 +53,9 @@ public:
 class WebApiClient {
 public:
     // How long destruction waits for running requests and student queries before it says so and goes
-    // without them: one request is cut off by its transfer limits (3 s to connect, 6 s in all) and none
-    // starts once the client is stopping.
+    // without them: one request is cut off by its transfer limits (3 s to connect, 6 s in all), the
+    // answer pictures' uploads and downloads, which have no such limit, give up within about a second of
+    // the stop, and no transfer starts once the client is stopping.
     static const DWORD kWorkerJoinMs = 15000;
 
     // `user` is the controller's record of the signed-in user (not owned). Without a store the

@@ -243,6 +243,89 @@ TEST_F(DbAnswersTest, UploadStates)
     EXPECT_EQ(1u, answers.size());
 }
 
+// A set is marked sent from the answers as they were posted; a later run that changed the set while the
+// post was on its way leaves it pending, so that the later run is sent too.
+TEST_F(DbAnswersTest, SetIsMarkedSentOnlyWhileItHoldsWhatWasPosted)
+{
+    XtAnswerState state;
+    state.xtid = "x1";
+    state.bjid = "c1";
+    state.kcid = "k1";
+    state.sksylx = "1";
+    state.date = DayKey(0);
+    state.status = "1";
+    const AnswerInfo first = MakeAnswer("s1", "x1", "k1", "1", "A");
+    AnswerInfo second = MakeAnswer("s2", "x1", "k1", "1", "");
+    second.date = "1710469805";
+    AnswerInfo otherLetters = second;
+    otherLetters.sxda = "B";
+    AnswerInfo otherTime = second;
+    otherTime.date = "1710469900";
+    AnswerInfo otherRun = second;
+    otherRun.start_time = "1710469850";
+    const AnswerInfo newcomer = MakeAnswer("s3", "x1", "k1", "1", "C");
+
+    struct Case {
+        const char* what;
+        std::vector<AnswerInfo> stored;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"the set as posted", {first, second}, true},
+        {"a student's other letters", {first, otherLetters}, false},
+        {"a student's later answer", {first, otherTime}, false},
+        {"an answer of a later run", {first, otherRun}, false},
+        {"a student more", {first, second, newcomer}, false},
+        {"a student less", {first}, false},
+    };
+    const AnswerList posted = {std::make_shared<AnswerInfo>(first), std::make_shared<AnswerInfo>(second)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(m_store->DeleteAnswersByIds("x1", "c1", "k1", "1"));
+        for (const AnswerInfo& answer : c.stored)
+            ASSERT_TRUE(m_store->SaveAnswer(answer, true));
+        ASSERT_TRUE(m_store->SaveAnswerUploadState(state, true));
+
+        ASSERT_TRUE(m_store->MarkAnswerSetSent(posted, DayKey(1)));
+        XtAnswerStateList pending;
+        ASSERT_TRUE(m_store->LoadAnswerUploadStates(pending));
+        EXPECT_EQ(c.sent ? 0u : 1u, pending.size());
+    }
+}
+
+// An open-question answer is marked uploaded from the answer whose pictures were posted: a newer one
+// the student sent meanwhile keeps its own pictures pending.
+TEST_F(DbAnswersTest, OpenAnswerIsMarkedOnlyWhileItHoldsThePostedPictures)
+{
+    AnswerInfo posted = MakeAnswer("s1", "x1", "k1", "1", "p1.png");
+    posted.xtlx = "wendt";
+    posted.is_true = "0";
+    AnswerInfo clearer = posted;
+    clearer.sxda = "p2.png";
+    clearer.date = "1710469830";
+    AnswerInfo sameAgainLater = posted;
+    sameAgainLater.date = "1710469830";
+
+    struct Case {
+        const char* what;
+        const AnswerInfo* stored;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"the posted answer", &posted, true},
+        {"another picture", &clearer, false},
+        {"the same picture sent again later", &sameAgainLater, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(m_store->SaveAnswer(*c.stored, true));
+        EXPECT_EQ(c.marked, m_store->SetAnswerMarked(posted));
+        AnswerList unmarked;
+        ASSERT_TRUE(m_store->LoadUnmarkedOpenAnswers(unmarked));
+        EXPECT_EQ(c.marked ? 0u : 1u, unmarked.size());
+    }
+}
+
 TEST_F(DbAnswersTest, AnswersOfOneStudentToTheExerciseGroup)
 {
     ASSERT_TRUE(m_store->SaveAnswer(MakeAnswer("s1", "x1", "k1", "1", "A"), false));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -134,7 +135,9 @@ TEST(HttpTransferTest, NetworkFailuresReturnLibcurlCodes)
 
 TEST(HttpTransferTest, StalledRepliesTimeOut)
 {
-    // Four stalled requests at once: text requests give up after 6 s, a multipart upload after 10 s.
+    // Four stalled requests at once: text requests give up after 6 s, a multipart upload once nothing
+    // has moved for its stall limit (here 2 s; libcurl judges the speed over its last five seconds, so
+    // the stall shows that much later).
     HttpTestServer server;
     server.SetHandler([](const HttpRequest&) { return HttpReply::Stall(); });
     using Clock = std::chrono::steady_clock;
@@ -150,8 +153,10 @@ TEST(HttpTransferTest, StalledRepliesTimeOut)
     auto post = timed([&] { return Utils::HttpPost("", server.Url("/p"), "a", r1); });
     auto put = timed([&] { return Utils::HttpPut("", server.Url("/u"), "a", r2); });
     auto get = timed([&] { return Utils::HttpGet("", server.Url("/g"), r3); });
-    auto form =
-        timed([&] { return Utils::HttpPostForm("", server.Url("/f"), {MemoryPart("k", "text/plain", field)}, r4); });
+    auto form = timed([&] {
+        return Utils::HttpPostForm("", server.Url("/f"), {MemoryPart("k", "text/plain", field)}, r4, nullptr, nullptr,
+                                   2);
+    });
 
     for (auto* pending : {&post, &put, &get}) {
         const auto result = pending->get();
@@ -161,8 +166,28 @@ TEST(HttpTransferTest, StalledRepliesTimeOut)
     }
     const auto formResult = form.get();
     EXPECT_EQ(CURLE_OPERATION_TIMEDOUT, formResult.first);
-    EXPECT_GE(formResult.second, 9.5);
+    EXPECT_GE(formResult.second, 1.5);
     EXPECT_LT(formResult.second, 13.0);
+}
+
+TEST(HttpTransferTest, UploadEndsOnceItsOwnerStops)
+{
+    HttpTestServer server;
+    server.SetHandler([](const HttpRequest&) { return HttpReply::Stall(); });
+    std::atomic<bool> stopped{false};
+    Utils::CTransferStop stop([&] { return stopped.load(); });
+    const std::string field = "v";
+    std::string response;
+    auto upload = std::async(std::launch::async, [&] {
+        return Utils::HttpPostForm("", server.Url("/f"), {MemoryPart("k", "text/plain", field)}, response, nullptr,
+                                   &stop);
+    });
+    // The upload waits on the stalled reply until its owner stops it.
+    EXPECT_EQ(std::future_status::timeout, upload.wait_for(std::chrono::seconds(2)));
+    stopped = true;
+    ASSERT_EQ(std::future_status::ready, upload.wait_for(std::chrono::seconds(5)));
+    EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, upload.get());
+    EXPECT_EQ(nullptr, stop.m_transferHandle);
 }
 
 TEST(HttpTransferTest, MultipartArrivesFieldByField)

@@ -1,8 +1,12 @@
 #include "tests/support/AnswerFixture.h"
 
+#include "datastore/CacheFolders.h"
+#include "datastore/DataRoot.h"
 #include "webclient/AnswerPolls.h"
 #include "webclient/AnswerUpload.h"
 #include "webclient/PollTicks.h"
+
+#include <json/writer.h>
 
 #include <mutex>
 
@@ -392,4 +396,50 @@ TEST_F(AnswerPollTest, FetchPassesOverEmptyDataAndEndsAtAnArrayOfAnswers)
             EXPECT_NE("", m_client->GetThreadErrorText());
         }
     }
+}
+
+TEST_F(AnswerPollTest, ClientDestroyedMidFetchEndsThePictureDownloadAndFetchesNoMore)
+{
+    // The students' pictures are cached under the data root, on the test's folder while the test runs.
+    std::wstring savedRoot;
+    const bool hadRoot = ReadCacheRootValue(savedRoot);
+    ASSERT_TRUE(WriteCacheRootValue(m_folder.Path()));
+    CCacheUtil cache(m_user.uid);
+    if (hadRoot)
+        WriteCacheRootValue(savedRoot);
+    ASSERT_TRUE(cache.IsOk());
+
+    // The service holds a photo answer of two pictures, which come at a byte a second.
+    const std::string pictures = "<img src=\"" + ServiceBase() + "/files/images/wendt_a.png\"><img src=\"" +
+        ServiceBase() + "/files/images/wendt_b.png\">";
+    Json::Value row;
+    row["create_time"] = "1710469900";
+    row["uid"] = "7001008";
+    row["is_true"] = "0";
+    row["flag"] = "0";
+    row["realname"] = "沈天佑";
+    row["sxda"] = pictures;
+    Json::Value data;
+    data[kOpenQuestion].append(row);
+    Fault("/Exercises/answers", "data", 1, {{"data", Json::writeString(Json::StreamWriterBuilder(), data)}});
+    Fault("/files/images/", "slow_file", -1, {{"delay", "1"}, {"chunk", "1"}});
+
+    int calls = 0;
+    std::unique_ptr<XtAnswersQueryParam> block(new XtAnswersQueryParam);
+    block->owner = &calls;
+    block->callback = [](XtAnswersQueryParam*, void* owner) { ++*static_cast<int*>(owner); };
+    block->classid = kClass60;
+    block->kcid = kFridayLesson;
+    block->exercisesByType[kUsage] = {kOpenQuestion};
+    block->questionTypes = {{kOpenQuestion, "wendt"}};
+    ASSERT_TRUE(QueryExerciseAnswersAsync(m_client.get(), std::move(block)));
+    ASSERT_TRUE(WaitUntil([] { return Requests("/files/images/wendt_a.png").size() == 1; }, 10000));
+
+    const ULONGLONG started = GetTickCount64();
+    m_client.reset();
+    EXPECT_LT(GetTickCount64() - started, 5000u);
+    // The fetch has ended with the client: no later picture was asked for, nothing was stored or told.
+    EXPECT_EQ(0u, Requests("/files/images/wendt_b.png").size());
+    EXPECT_TRUE(Stored(kOpenQuestion).empty());
+    EXPECT_EQ(0, calls);
 }

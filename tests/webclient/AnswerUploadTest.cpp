@@ -265,3 +265,98 @@ TEST_F(AnswerUploadTest, MarkReachesTheServiceOrReportsItsFailure)
     EXPECT_EQ(1, outcome.calls);
     EXPECT_FALSE(outcome.accepted);
 }
+
+TEST_F(AnswerUploadTest, EarlierRunsLateSuccessLeavesTheNewerRunPendingUntilItIsSent)
+{
+    auto run1 = Set({Answer(kSingleChoice, "7001001", "A"), Answer(kSingleChoice, "7001002", "B")});
+    RecordPendingSet(*run1);
+    // Run 1's post is answered late, though within the request's limit.
+    Fault("/Class/answer", "slow", 1, {{"delay", "3"}});
+    ASSERT_TRUE(UploadAnswersAsync(run1, m_client.get()));
+    ASSERT_TRUE(WaitUntil([] { return Requests("/Class/answer").size() == 1; }, 10000));
+
+    // Meanwhile a second run of the exercise ends, in which one student changed the answer, and its
+    // post fails.
+    auto changed = Answer(kSingleChoice, "7001002", "C", 70);
+    changed->start_time = "1710469920";
+    auto run2 = Set({run1->front(), changed});
+    RecordPendingSet(*run2);
+    Fault("/Class/answer", "drop", 1);
+    EXPECT_FALSE(Upload(run2));
+    ASSERT_TRUE(m_client->WaitForWorkers(20000));
+    ASSERT_EQ(1u, Control("uploads", {{"kind", "answers"}})["data"].size());
+    EXPECT_EQ(1u, PendingSets().size());
+
+    // The resend sends the second run whole.
+    ASSERT_TRUE(ResendPendingUploads(m_client.get()));
+    const Json::Value uploads = Control("uploads", {{"kind", "answers"}})["data"];
+    ASSERT_EQ(2u, uploads.size());
+    ASSERT_EQ(2u, uploads[1]["answers"].size());
+    EXPECT_EQ(OptionId(kSingleChoice, 'A'), uploads[1]["answers"][0]["sxda"].asString());
+    EXPECT_EQ(OptionId(kSingleChoice, 'C'), uploads[1]["answers"][1]["sxda"].asString());
+    EXPECT_TRUE(PendingSets().empty());
+}
+
+TEST_F(AnswerUploadTest, ClearerPhotoThatFailsStaysPendingWhenTheFirstSucceedsLate)
+{
+    auto first = WrittenAnswer("7001004", "0");
+    // The first photo's first picture is answered late, though within the upload's limits.
+    Fault("/Exercises/wendt", "slow", 1, {{"delay", "3"}});
+    ASSERT_TRUE(UploadWendtImagesCopyAsync(m_client.get(), first));
+    ASSERT_TRUE(WaitUntil([] { return Requests("/Exercises/wendt").size() == 1; }, 10000));
+
+    // The student sends a clearer photo, whose post fails.
+    auto clearer = Answer(kOpenQuestion, "7001004", "", 40);
+    ASSERT_TRUE(m_folder.Write(L"clearer.png", "clearer picture"));
+    clearer->sxda = Utils::WideToUtf8(m_folder.File(L"clearer.png"));
+    ASSERT_TRUE(m_store->SaveAnswer(*clearer, true));
+    Fault("/Exercises/wendt", "drop", 1);
+    EXPECT_FALSE(UploadPictures(Set({clearer})));
+    ASSERT_TRUE(m_client->WaitForWorkers(20000));
+    ASSERT_EQ(3u, Control("uploads", {{"kind", "wendt"}})["data"].size());
+    EXPECT_EQ("0", StoredIsTrue(*clearer));
+
+    // The resend posts the clearer photo and settles it.
+    ASSERT_TRUE(ResendPendingUploads(m_client.get()));
+    const Json::Value posts = Control("uploads", {{"kind", "wendt"}})["data"];
+    ASSERT_EQ(4u, posts.size());
+    EXPECT_EQ(std::string("clearer picture").size(), posts[3]["file"]["size"].asUInt());
+    EXPECT_EQ("2", StoredIsTrue(*clearer));
+}
+
+TEST_F(AnswerUploadTest, PictureAtATrickleThatKeepsMovingIsUploaded)
+{
+    // 5 MB that the service takes in 64 KiB every 0.2 s: about 16 s in all, none of them without bytes.
+    std::string picture(5 * 1024 * 1024, '\0');
+    for (size_t i = 0; i < picture.size(); ++i)
+        picture[i] = static_cast<char>(i * 31 + 7);
+    ASSERT_TRUE(m_folder.Write(L"large.png", picture));
+    auto answer = Answer(kOpenQuestion, "7001009", "");
+    answer->sxda = Utils::WideToUtf8(m_folder.File(L"large.png"));
+    ASSERT_TRUE(m_store->SaveAnswer(*answer, true));
+    Fault("/Exercises/wendt", "slow_body", 1, {{"delay", "0.2"}, {"chunk", std::to_string(64 * 1024)}});
+
+    ASSERT_TRUE(UploadPictures(Set({answer}))) << m_client->GetLastErrorText();
+    const Json::Value posts = Control("uploads", {{"kind", "wendt"}})["data"];
+    ASSERT_EQ(1u, posts.size());
+    EXPECT_EQ(picture.size(), posts[0]["file"]["size"].asUInt());
+    EXPECT_EQ("2", StoredIsTrue(*answer));
+}
+
+TEST_F(AnswerUploadTest, ClientDestroyedMidUploadEndsThePostInFlightAndPostsNoMore)
+{
+    auto answer = WrittenAnswer("7001007", "0");
+    // Every picture is answered 4 s after it arrived: the three would take 12 s.
+    Fault("/Exercises/wendt", "slow", -1, {{"delay", "4"}});
+    ASSERT_TRUE(UploadWendtImagesCopyAsync(m_client.get(), answer));
+    ASSERT_TRUE(WaitUntil([] { return Requests("/Exercises/wendt").size() == 1; }, 10000));
+
+    const ULONGLONG started = GetTickCount64();
+    m_client.reset();
+    EXPECT_LT(GetTickCount64() - started, 5000u);
+    // The worker has ended with the client: no later picture went out.
+    EXPECT_EQ(1u, Requests("/Exercises/wendt").size());
+    EXPECT_EQ("0", StoredIsTrue(*answer));
+    // The service finishes the picture it was given before the next test resets it.
+    EXPECT_TRUE(WaitUntil([] { return Control("uploads", {{"kind", "wendt"}})["data"].size() == 1; }, 10000));
+}

@@ -135,7 +135,11 @@ class Handler(BaseHTTPRequestHandler):
         if length > MAX_BODY:
             self.send_bytes(413, "text/plain", b"too large")
             return
-        body = self.rfile.read(length) if length else b""
+        state = self.server.state
+        control = path.startswith("/_control/")
+        # Taken before the body is read, which the fault slow_body reads slowly.
+        fault = None if control else state.take_fault(path, method)
+        body = self.read_body(length, fault)
         content_type = self.headers.get("Content-Type", "")
         query = parse_form(url.query)
         form, files = {}, {}
@@ -143,10 +147,9 @@ class Handler(BaseHTTPRequestHandler):
             form, files = parse_multipart(content_type, body)
         elif body:
             form = parse_form(body.decode("utf-8", "replace"))
-        state = self.server.state
         host = "http://127.0.0.1:%d" % self.server.server_address[1]
 
-        if path.startswith("/_control/"):
+        if control:
             self.send_json(controls.handle(path, query, form, state))
             return
 
@@ -156,7 +159,6 @@ class Handler(BaseHTTPRequestHandler):
             "body": "" if files else body.decode("utf-8", "replace"),
             "form": form, "files": sorted(files),
         })
-        fault = state.take_fault(path, method)
 
         if path.startswith("/files/") and method == "GET":
             self.serve_file(path, fault)
@@ -185,6 +187,26 @@ class Handler(BaseHTTPRequestHandler):
             self.send_cut("application/json; charset=utf-8", body, None)
             return
         self.send_json(reply)
+
+    def read_body(self, length, fault):
+        """The request's body; under the fault slow_body taken in chunks of `chunk` bytes (16 KiB by
+        default) `delay` seconds apart (0.2 by default), so that the client's upload can only trickle."""
+        if not length:
+            return b""
+        if fault is None or fault.mode != "slow_body":
+            return self.rfile.read(length)
+        step = fault.chunk if fault.chunk and fault.chunk > 0 else 16 * 1024
+        delay = fault.delay if fault.delay is not None else 0.2
+        chunks = []
+        remaining = length
+        while remaining > 0:
+            chunk = self.rfile.read1(min(step, remaining))
+            if not chunk:
+                break
+            chunks.append(chunk)
+            remaining -= len(chunk)
+            time.sleep(delay)
+        return b"".join(chunks)
 
     def run_route(self, method, path, req):
         if (method, path) == routes.SIGN_IN_ROUTE:

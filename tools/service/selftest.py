@@ -301,6 +301,16 @@ class StandInTest(unittest.TestCase):
         self.assertEqual(whole, slow)
         self.assertGreaterEqual(time.monotonic() - started, 0.05 * (len(whole[1]) // 100))
 
+        # A body read slowly still arrives whole and is answered as usual.
+        fields = {"classid": "7001", "kcid": "7001202403150", "jieid": "330", "ytlx": "2", "xtid": "x1",
+                  "start_time": "1", "answer[0][uid]": "7001001", "answer[0][sxda]": "x" * 500,
+                  "answer[0][answer_time]": "2"}
+        self.control("fault", route="/Class/answer", mode="slow_body", times="1", delay="0.05", chunk="100")
+        started = time.monotonic()
+        self.assertEqual(0, self.call("POST", "/Class/answer", fields)["ret"])
+        self.assertGreaterEqual(time.monotonic() - started, 0.05 * 5)
+        self.assertEqual("x" * 500, self.control("uploads", kind="answers")["data"][-1]["answers"][0]["sxda"])
+
         self.control("fault", route="/files/material/", mode="cut_file", times="1")
         with self.assertRaises(http.client.IncompleteRead):
             self.raw("GET", "/files/material/m9001.pdf")

@@ -15,7 +15,7 @@ class Fault:
     """A failure the stand-in produces for requests to one route (or to every file under a folder)."""
 
     MODES = ("error", "slow", "drop", "malformed", "html", "bad_shape", "truncate", "token_expired",
-             "slow_file", "cut_file", "no_data", "data")
+             "slow_file", "cut_file", "no_data", "data", "slow_body")
 
     def __init__(self, route, mode, times, delay, ret, msg, method=None, after=0, data=None, chunk=None):
         self.route = route
@@ -27,7 +27,7 @@ class Fault:
         self.ret = ret
         self.msg = msg
         self.data = data  # mode "data": the value served as the reply's "data"
-        self.chunk = chunk  # mode "slow_file": bytes per chunk (None: 16 KiB)
+        self.chunk = chunk  # modes "slow_file" and "slow_body": bytes per chunk (None: 16 KiB)
 
     def matches(self, path, method=None):
         if self.method and method and self.method != method:
