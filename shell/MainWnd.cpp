@@ -317,9 +317,8 @@ void CMainWnd::OnOpenResource(WPARAM, LPARAM lParam)
     const auto res = Utils::TakeOwned<CourseResPtr>(lParam);
     if (!res || !*res || !m_openResources)
         return;
-    const CurResHold opening(*this);
-    SetCurRes(*res);
-    m_openResources->Open(*res);
+    const CourseResPtr opened = *res;
+    OpenAsCurrent(opened, [&] { return m_openResources->Open(opened); });
 }
 
 void CMainWnd::OnCloseCurrentWindow(WPARAM, LPARAM)
