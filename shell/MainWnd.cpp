@@ -262,7 +262,8 @@ std::shared_ptr<const ClassroomView> CMainWnd::AwaitClassStudents(DWORD millisec
 {
     if (IsWindow() && GetWindowThreadProcessId(GetHwnd(), nullptr) == GetCurrentThreadId()) {
         // The load is a message this thread handles only after the caller returns. Until then the store
-        // holds the class as an earlier query left it; a class it does not hold yet stays to be loaded.
+        // holds the class as an earlier query left it: shown as it is, but the class stays to be loaded,
+        // and a student who joined since is still waited for on the server's thread.
         if (!m_studentsLoaded && !m_studentsLoadEnded && ReadClassStudents() && !m_publishedStudents->list.empty())
             m_studentsLoaded = 1;
         PublishClassroomView();

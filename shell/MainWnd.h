@@ -217,6 +217,7 @@ public:
     unsigned char m_lessonOnline = 0;
     int m_previewOnly = 0;
     unsigned char m_serverRunning = 0;
+    // The UI thread has the class's students, maybe only as the store held them before their query's end.
     unsigned char m_studentsLoaded = 0;
     // Set while no load of the class's students is to come: before a class is chosen, once loading has
     // ended whatever its outcome, and once the class's students are cleared; cleared when a class is chosen.

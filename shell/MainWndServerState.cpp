@@ -56,7 +56,7 @@ void CMainWnd::PublishClassroomView()
         view.nextRes = CopyOf(GetNextResource(m_curRes));
     }
     view.students = m_publishedStudents;
-    view.studentsSettled = m_studentsLoaded || m_studentsLoadEnded;
+    view.studentsSettled = m_studentsLoadEnded;
     m_classroomView.Publish(std::move(view));
 }
 
