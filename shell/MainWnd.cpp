@@ -289,6 +289,9 @@ void CMainWnd::OnActivateInstance(WPARAM, LPARAM)
 void CMainWnd::ForwardLoginResult(WPARAM wParam, LPARAM lParam)
 {
     auto block = Utils::TakeOwned<LoginThreadParam>(lParam);
+    // The sign-in's thread filled a record of its own: the teacher's is this thread's.
+    if (block)
+        m_webClient.TakeSignedInUser(*block, wParam == 1);
     if (m_loginDlg && m_loginDlg->IsWindow())
         Utils::PostOwned(m_loginDlg->GetHwnd(), UWM_LOGIN_RESULT, wParam, std::move(block));
 }

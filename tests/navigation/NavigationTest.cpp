@@ -172,6 +172,8 @@ protected:
             block.account = ServiceTesting::kTeacherAccount;
             block.password = ServiceTesting::kTeacherPassword;
             ASSERT_TRUE(m_controller->GetWebClient().RunSignIn(block)) << block.error;
+            // As the controller takes it with the result.
+            m_controller->GetWebClient().TakeSignedInUser(block, true);
         }
         Close(m_controller->m_loginDlg.get(), code);
     }
@@ -211,6 +213,7 @@ protected:
         block.account = ServiceTesting::kTeacherAccount;
         block.password = ServiceTesting::kTeacherPassword;
         EXPECT_TRUE(signedIn.RunSignIn(block)) << block.error;
+        signedIn.TakeSignedInUser(block, true);
         return teacher;
     }
 
