@@ -49,16 +49,22 @@ CMainWnd::CMainWnd(ControllerNeighbours neighbours, CDbManager* store)
 
 CMainWnd::~CMainWnd()
 {
-    // The server's handlers call into this object, its dialogs and its router: the server's thread ends
-    // before any of them goes.
+    // The server's handlers call into this object, its dialogs and its router and read the view it
+    // published and the upload list: the server's thread ends before any of them goes, the server's own
+    // end stopping it once more when the first stop ran out.
     if (m_server)
         m_server->Stop(kServerStopMs);
+    m_server.reset();
     StopServices();
     m_clientDlg.reset();
     ReleaseLessonWindow();
     m_loginDlg.reset();
     if (m_winsockStarted)
         WSACleanup();
+    // A receiver whose thread did not end when it was switched off is left to the process's end: freed
+    // here, its thread would run on in freed memory.
+    if (m_usbReceiver && m_usbReceiver->IsRunning())
+        m_usbReceiver.release();
 }
 
 void CMainWnd::RegisterMessages()

@@ -787,6 +787,8 @@ TEST_F(NavigationTest, DestructionStopsServicesBeforeTheyGo)
     ASSERT_LT(at("server stop 2000"), count);
     EXPECT_LT(at("card off 1500"), at("card gone"));
     EXPECT_LT(at("server stop 2000"), at("server gone"));
+    // The server reads the controller's members (the view it published, the upload list): it goes first.
+    EXPECT_LT(at("server gone"), at("card gone"));
 }
 
 } // namespace
