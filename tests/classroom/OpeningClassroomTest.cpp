@@ -29,8 +29,7 @@ const DWORD kPhonesStartMs = 30000;
 
 std::string RunningAnswerTarget(const std::string& uid)
 {
-    return ClassQuery("myanswer",
-                      "&xsid=" + uid + "&xtid=" + kMultipleChoice + "&kcid=" + kFridayLesson + "&xsda=BA");
+    return ClassQuery("myanswer", "&xsid=" + uid + "&xtid=" + kMultipleChoice + "&kcid=" + kFridayLesson + "&xsda=BA");
 }
 
 class OpeningClassroomTest : public ServiceTesting::ClassroomHost {
