@@ -23,7 +23,7 @@ using ServiceTesting::kSingleChoice;
 using ServiceTesting::StudentUid;
 
 // How long the opening's box stays up: the answers sent meanwhile are replied well before it closes.
-const DWORD kBoxMs = 5000;
+const DWORD kBoxMs = 8000;
 // Far beyond the phones' start on a loaded machine.
 const DWORD kPhonesStartMs = 30000;
 

@@ -686,6 +686,8 @@ bool ReportAnswering(const std::vector<AnsweringLoad>& loads)
 int main(int argc, char** argv)
 {
     const bool answeringOnly = argc > 1 && std::string(argv[1]) == "answering";
+    // Each figure reaches the log as it is printed, also from a run cut short.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
 
