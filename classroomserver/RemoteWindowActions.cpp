@@ -138,8 +138,10 @@ void RequestRouter::OnActNavigate(RequestRouter& router, QueryMap& query, std::s
         return;
     }
     const bool previous = prev == "1";
-    // Held to the end of the request: the UI thread may close the window meanwhile.
-    const std::shared_ptr<ResourceWindow> window = owner.FindCurrentWindow();
+    // The window in front and its neighbours, of one published view. Held to the end of the request: the
+    // UI thread may close the window meanwhile.
+    const std::shared_ptr<const ClassroomView> view = owner.ReadClassroomView();
+    const std::shared_ptr<ResourceWindow> window = owner.FindCurrentWindow(*view);
     ResourceOverlay* overlay = window ? window->GetOverlay() : nullptr;
     if (overlay && window->IsExerciseWindow() && overlay->IsAnswering()) {
         WriteStatusJson(reply, "0");
@@ -149,9 +151,6 @@ void RequestRouter::OnActNavigate(RequestRouter& router, QueryMap& query, std::s
         WriteStatusJson(reply, "-1");
         return;
     }
-    // The window in front was looked up once no window was being opened: the view of that moment names
-    // its neighbours.
-    const std::shared_ptr<const ClassroomView> view = owner.ReadClassroomView();
     const CourseResPtr neighbour = previous ? view->previousRes : view->nextRes;
     if (!overlay || !overlay->IsStepEnabled(previous) || !neighbour ||
         !PostMessageW(owner.GetHwnd(), UWM_HTTP_NAVIGATE, previous ? 1 : 0, 0)) {

@@ -21,8 +21,10 @@ template<typename T> std::shared_ptr<T> LendFromWindowThread(std::shared_ptr<T> 
     return std::shared_ptr<T>(raw, [held = std::move(object), owner, message](T*) mutable {
         if (GetWindowThreadProcessId(owner, nullptr) == GetCurrentThreadId())
             return;
-        // A post that fails (the owner is gone, at exit) frees the block here: nothing is left to run it.
-        PostOwned(owner, message, 0, std::make_unique<std::shared_ptr<T>>(std::move(held)));
+        // A post that fails (the owner is gone, at exit) leaves the object to the process's end: released
+        // here, it would be torn down from the wrong thread.
+        auto block = std::make_unique<std::shared_ptr<T>>(std::move(held));
+        ::PostMessageW(owner, message, 0, reinterpret_cast<LPARAM>(block.release()));
     });
 }
 

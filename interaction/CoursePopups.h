@@ -3,7 +3,9 @@
 // The popups that belong to a lesson rather than to one window (resource list, race, random pick), one
 // each per lesson key, and the one photo-projection popup of the process. Whichever frame shows such a
 // popup adopts it as its child while it is shown. The stores are changed on the UI thread and read by the
-// classroom server thread too, so they are locked, and a lookup hands out its own reference.
+// classroom server thread too, so they are locked, and a lookup hands out its own reference. Another
+// thread's reference is lent: when the UI thread forgets the popup meanwhile, the last release still
+// destroys it on the UI thread.
 
 #include <memory>
 #include <string>

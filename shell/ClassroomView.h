@@ -136,11 +136,6 @@ public:
         m_published.wait_for(lock, std::chrono::milliseconds(ms), [&] { return reached(*m_view); });
         return m_view;
     }
-    // The view once no resource window is being opened, waiting at most `ms` for the opening to end.
-    std::shared_ptr<const ClassroomView> ReadSettled(DWORD ms) const
-    {
-        return ReadWhen([](const ClassroomView& view) { return !view.resourceWindowOpening; }, ms);
-    }
 
 private:
     mutable std::mutex m_lock;

@@ -49,16 +49,22 @@ CMainWnd::CMainWnd(ControllerNeighbours neighbours, CDbManager* store)
 
 CMainWnd::~CMainWnd()
 {
-    // The server's handlers call into this object, its dialogs and its router: the server's thread ends
-    // before any of them goes.
+    // The server's handlers call into this object, its dialogs and its router and read the view it
+    // published and the upload list: the server's thread ends before any of them goes, the server's own
+    // end stopping it once more when the first stop ran out.
     if (m_server)
         m_server->Stop(kServerStopMs);
+    m_server.reset();
     StopServices();
     m_clientDlg.reset();
     ReleaseLessonWindow();
     m_loginDlg.reset();
     if (m_winsockStarted)
         WSACleanup();
+    // A receiver whose thread did not end when it was switched off is left to the process's end: freed
+    // here, its thread would run on in freed memory.
+    if (m_usbReceiver && m_usbReceiver->IsRunning())
+        m_usbReceiver.release();
 }
 
 void CMainWnd::RegisterMessages()
@@ -274,7 +280,8 @@ std::shared_ptr<const ClassroomView> CMainWnd::AwaitClassStudents(DWORD millisec
 {
     if (IsWindow() && GetWindowThreadProcessId(GetHwnd(), nullptr) == GetCurrentThreadId()) {
         // The load is a message this thread handles only after the caller returns. Until then the store
-        // holds the class as an earlier query left it; a class it does not hold yet stays to be loaded.
+        // holds the class as an earlier query left it: shown as it is, but the class stays to be loaded,
+        // and a student who joined since is still waited for on the server's thread.
         if (!m_studentsLoaded && !m_studentsLoadEnded && ReadClassStudents() && !m_publishedStudents->list.empty())
             m_studentsLoaded = 1;
         PublishClassroomView();
@@ -300,6 +307,9 @@ void CMainWnd::OnActivateInstance(WPARAM, LPARAM)
 void CMainWnd::ForwardLoginResult(WPARAM wParam, LPARAM lParam)
 {
     auto block = Utils::TakeOwned<LoginThreadParam>(lParam);
+    // The sign-in's thread filled a record of its own: the teacher's is this thread's.
+    if (block)
+        m_webClient.TakeSignedInUser(*block, wParam == 1);
     if (m_loginDlg && m_loginDlg->IsWindow())
         Utils::PostOwned(m_loginDlg->GetHwnd(), UWM_LOGIN_RESULT, wParam, std::move(block));
 }
@@ -329,9 +339,8 @@ void CMainWnd::OnOpenResource(WPARAM, LPARAM lParam)
     const auto res = Utils::TakeOwned<CourseResPtr>(lParam);
     if (!res || !*res || !m_openResources)
         return;
-    const CurResHold opening(*this);
-    SetCurRes(*res);
-    m_openResources->Open(*res);
+    const CourseResPtr opened = *res;
+    OpenAsCurrent(opened, [&] { return m_openResources->Open(opened); });
 }
 
 void CMainWnd::OnCloseCurrentWindow(WPARAM, LPARAM)

@@ -22,6 +22,7 @@
 #include "webclient/WebAppLinks.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <memory>
@@ -150,8 +151,8 @@ public:
     void SetCurRes(const CourseResPtr& res);
     // UI thread, around the opening of a resource window: the new resource becomes current before its
     // window is listed among the open windows. Meanwhile the view keeps the current resource published
-    // before and says that a window is opening; the server's lookups of the window in front wait for
-    // the opening to end. The hold's start and end publish.
+    // before and says that a window is opening; the server's lookups of the window in front find the
+    // window before until the opening ends. The hold's start and end publish.
     class CurResHold {
     public:
         explicit CurResHold(CMainWnd& owner) : m_owner(owner)
@@ -173,15 +174,14 @@ public:
     // The actions the server hands to the UI thread wait for it at most this long; a UI thread that does
     // not take the call counts as "no".
     static constexpr DWORD kServerUiCallMs = 2000;
-    // A window's opening outlasts a UI call on a loaded machine; a request for the window in front (a
-    // student's answer among them, lost when refused) holds the server's one thread at most this long.
-    static constexpr DWORD kWindowOpeningWaitMs = 10000;
     // Any thread, from the published view: a lesson window whose dialog is up, and the server enabled.
     bool IsLessonWindowReady() const;
     // Any thread: the current resource's window, looked up in the open windows by the published current
-    // resource; another thread waits (bounded) for a window being opened to be listed. Whichever thread
-    // drops the reference last, the window object is released on the UI thread.
+    // resource (the UI thread: by its own), never waiting for a window being opened; the second, by the
+    // current resource of `view`, which names the neighbours of the window found. Whichever thread drops
+    // the reference last, the window object is released on the UI thread.
     std::shared_ptr<ResourceWindow> FindCurrentWindow();
+    std::shared_ptr<ResourceWindow> FindCurrentWindow(const ClassroomView& view);
     // Any thread: the exercise group's window, released on the UI thread like the current one.
     std::shared_ptr<ResourceWindow> FindXtGroupWindow();
     // The current window's key command `code` when there is a lesson window; false otherwise.
@@ -217,6 +217,7 @@ public:
     unsigned char m_lessonOnline = 0;
     int m_previewOnly = 0;
     unsigned char m_serverRunning = 0;
+    // The UI thread has the class's students, maybe only as the store held them before their query's end.
     unsigned char m_studentsLoaded = 0;
     // Set while no load of the class's students is to come: before a class is chosen, once loading has
     // ended whatever its outcome, and once the class's students are cleared; cleared when a class is chosen.
@@ -288,6 +289,10 @@ protected:
     void OnOpenResource(WPARAM wParam, LPARAM lParam);
     void OnCloseCurrentWindow(WPARAM wParam, LPARAM lParam);
     void OnReleaseLentWindow(WPARAM wParam, LPARAM lParam);
+    std::shared_ptr<ResourceWindow> FindWindowOf(const CourseResPtr& current);
+    // `res` is current while `open` opens its window; an open that fails (a box told the teacher why)
+    // leaves the resource before current, whose window the teacher still sees.
+    bool OpenAsCurrent(const CourseResPtr& res, const std::function<bool()>& open);
 
     // Coordination handlers.
     void OnDateChanged(WPARAM wParam, LPARAM lParam);

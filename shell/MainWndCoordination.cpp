@@ -333,9 +333,9 @@ void CMainWnd::OnToggleResource(WPARAM, LPARAM lParam)
     const CourseResPtr* row = reinterpret_cast<const CourseResPtr*>(lParam);
     if (!row || !*row || !m_openResources)
         return;
-    const CurResHold opening(*this);
-    SetCurRes(*row);
-    m_openResources->Open(m_curRes);
+    const CourseResPtr opened = *row;
+    if (!OpenAsCurrent(opened, [&] { return m_openResources->Open(opened); }))
+        return;
     const std::shared_ptr<ResourceWindow> window = m_openResources->FindByResource(m_curRes);
     ResourceOverlay* overlay = window ? window->GetOverlay() : nullptr;
     if (!overlay)
@@ -477,10 +477,8 @@ std::vector<CourseTab*> CMainWnd::GetOpenedTabs()
 void CMainWnd::OnOpenXtGroup(WPARAM, LPARAM)
 {
     const std::shared_ptr<XtGroupData> data = BuildXtGroupData();
-    const CurResHold opening(*this);
-    SetCurRes(data->groupRes);
     if (m_openResources)
-        m_openResources->OpenXtGroup(data);
+        OpenAsCurrent(data->groupRes, [&] { return m_openResources->OpenXtGroup(data); });
 }
 
 std::shared_ptr<XtGroupData> CMainWnd::BuildXtGroupData()

@@ -56,7 +56,7 @@ void CMainWnd::PublishClassroomView()
         view.nextRes = CopyOf(GetNextResource(m_curRes));
     }
     view.students = m_publishedStudents;
-    view.studentsSettled = m_studentsLoaded || m_studentsLoadEnded;
+    view.studentsSettled = m_studentsLoadEnded;
     m_classroomView.Publish(std::move(view));
 }
 
@@ -66,6 +66,19 @@ void CMainWnd::SetCurRes(const CourseResPtr& res)
     PublishClassroomView();
 }
 
+bool CMainWnd::OpenAsCurrent(const CourseResPtr& res, const std::function<bool()>& open)
+{
+    const CurResHold opening(*this);
+    const CourseResPtr before = m_curRes;
+    SetCurRes(res);
+    if (open())
+        return true;
+    // The hold still keeps the view on the window before: the phones never saw the failed one.
+    if (!m_openResources->FindByResource(m_curRes))
+        SetCurRes(before);
+    return false;
+}
+
 bool CMainWnd::IsLessonWindowReady() const
 {
     return ReadClassroomView()->lessonWindowReady;
@@ -73,9 +86,20 @@ bool CMainWnd::IsLessonWindowReady() const
 
 std::shared_ptr<ResourceWindow> CMainWnd::FindCurrentWindow()
 {
-    // The UI thread reads its own state as it stands; only it ends an opening.
+    // The UI thread reads its own state as it stands. Another thread answers against the window published
+    // now: an opening may hold the UI thread for as long as a box of it stays up, and its end publishes
+    // the new window.
     const bool uiThread = GetWindowThreadProcessId(GetHwnd(), nullptr) == GetCurrentThreadId();
-    const CourseResPtr current = uiThread ? m_curRes : m_classroomView.ReadSettled(kWindowOpeningWaitMs)->curRes;
+    return FindWindowOf(uiThread ? m_curRes : ReadClassroomView()->curRes);
+}
+
+std::shared_ptr<ResourceWindow> CMainWnd::FindCurrentWindow(const ClassroomView& view)
+{
+    return FindWindowOf(view.curRes);
+}
+
+std::shared_ptr<ResourceWindow> CMainWnd::FindWindowOf(const CourseResPtr& current)
+{
     if (!m_openResources || !current)
         return nullptr;
     // The open windows' list has a lock of its own: the lookup needs nothing of the UI thread.

@@ -13,6 +13,9 @@ struct LoginThreadParam {
     std::string account;
     std::string password;
     std::string error;
+    // What the sign-in tells of the user, filled by the sign-in's own thread: the controller's record is
+    // the UI thread's, which takes this one with the result (WebApiClient::TakeSignedInUser).
+    UserInfo user;
 };
 
 // Start or release of a lesson for a class, with who holds the class as the service replied.

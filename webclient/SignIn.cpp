@@ -85,10 +85,9 @@ SchoolList ReadSchools(const Json::Value& reply, const std::string& userId)
 
 } // namespace
 
-bool WebApiClient::Login(const std::string& loginUrl, const std::string& account, const std::string& password)
+bool WebApiClient::Login(const std::string& loginUrl, const std::string& account, const std::string& password,
+                         UserInfo& user)
 {
-    if (!m_user)
-        return false;
     const std::string encoded = Base64().Encode(password.data(), static_cast<int>(password.size()));
     const std::string body = Utils::EncodeFormFields({
         {"account", account},
@@ -109,18 +108,16 @@ bool WebApiClient::Login(const std::string& loginUrl, const std::string& account
         }))
         return false;
     for (const auto& key : kSignInKeys)
-        (*m_user).*(key.second) = signedIn.*(key.second);
+        user.*(key.second) = signedIn.*(key.second);
     return true;
 }
 
-bool WebApiClient::QueryUserBaseInfo()
+bool WebApiClient::QueryUserBaseInfo(UserInfo& user)
 {
-    if (!m_user)
-        return false;
     const std::string url = Utils::AppendQuery(GetApiBase() + "/User/baseinfo",
                                                {
-                                                   {"uid", m_user->uid},
-                                                   {"identitytype", m_user->identitytype},
+                                                   {"uid", user.uid},
+                                                   {"identitytype", user.identitytype},
                                                });
     std::string face, faceMd5, verification;
     SchoolList schools;
@@ -128,25 +125,23 @@ bool WebApiClient::QueryUserBaseInfo()
         face = WebReply::Text(reply, "face");
         faceMd5 = WebReply::Text(reply, "face_md5");
         verification = WebReply::Text(reply, "verification");
-        schools = ReadSchools(reply, m_user->uid);
+        schools = ReadSchools(reply, user.uid);
         return true;
     });
     if (!read)
         return false;
-    m_user->face = face;
-    m_user->face_md5 = faceMd5;
-    m_user->verification = verification;
-    m_user->schools = schools;
-    Store().SaveUser(*m_user);
-    m_user->num = QueryRemindCount();
+    user.face = face;
+    user.face_md5 = faceMd5;
+    user.verification = verification;
+    user.schools = schools;
+    Store().SaveUser(user);
+    user.num = QueryRemindCount(user.uid);
     return true;
 }
 
-std::string WebApiClient::QueryRemindCount()
+std::string WebApiClient::QueryRemindCount(const std::string& uid)
 {
-    if (!m_user)
-        return std::string();
-    const std::string url = Utils::AppendQuery(GetApiBase() + "/Message/remind", {{"uid", m_user->uid}});
+    const std::string url = Utils::AppendQuery(GetApiBase() + "/Message/remind", {{"uid", uid}});
     std::string count;
     Exchange(kMethodGet, url, nullptr, nullptr, [&](const Json::Value& reply) {
         count = WebReply::Text(reply, "num");
@@ -190,14 +185,28 @@ bool WebApiClient::RunSignIn(LoginThreadParam& block)
         m_apiBase = config.GetApiBase();
         m_linkBase = config.GetLinkBase();
     }
-    bool signedIn = Login(config.GetLoginUrl(), block.account, block.password);
+    block.user = UserInfo();
+    bool signedIn = Login(config.GetLoginUrl(), block.account, block.password, block.user);
     if (signedIn) {
-        SetSessionHeaders();
-        signedIn = QueryUserBaseInfo();
+        SetSessionHeaders(block.user.access_token);
+        signedIn = QueryUserBaseInfo(block.user);
     }
     // Only this attempt's own failure: a reply that was not JSON leaves none, and the dialog then
     // shows its general text rather than a message left by some other request.
     if (!signedIn)
         block.error = GetThreadErrorText();
     return signedIn;
+}
+
+void WebApiClient::TakeSignedInUser(const LoginThreadParam& block, bool signedIn)
+{
+    // A sign-in refused took nothing; the rest of the record (the class chosen) stays in any case.
+    if (!m_user || block.user.uid.empty())
+        return;
+    for (const auto& key : kSignInKeys)
+        (*m_user).*(key.second) = block.user.*(key.second);
+    if (!signedIn)
+        return;
+    m_user->schools = block.user.schools;
+    m_user->num = block.user.num;
 }

@@ -221,7 +221,11 @@ bool WebApiClient::ReadReply(const std::string& response, Json::Value& reply)
 
 void WebApiClient::SetSessionHeaders()
 {
-    const std::string token = m_user ? m_user->access_token : std::string();
+    SetSessionHeaders(m_user ? m_user->access_token : std::string());
+}
+
+void WebApiClient::SetSessionHeaders(const std::string& token)
+{
     Utils::HeaderMap headers;
     headers["Token"] = token;
     headers["Source"] = "teacher_pc";

@@ -94,21 +94,27 @@ public:
     bool SendRequest(const std::string& url, const std::string* body, Json::Value& reply, const char* errorPrefix,
                      bool sendHeaders, int method);
 
-    // Token, Source and Version headers of every request after the sign-in.
+    // Token, Source and Version headers of every request after the sign-in: the token of the user's
+    // record, or the one given.
     void SetSessionHeaders();
+    void SetSessionHeaders(const std::string& token);
 
     // Waits for the running request threads and student queries; true when all have ended within the
     // time.
     bool WaitForWorkers(DWORD milliseconds);
 
-    // Sign-in, user data and version check.
-    bool Login(const std::string& loginUrl, const std::string& account, const std::string& password);
-    bool QueryUserBaseInfo();
-    std::string QueryRemindCount();
+    // Sign-in, user data and version check, filling `user`.
+    bool Login(const std::string& loginUrl, const std::string& account, const std::string& password, UserInfo& user);
+    bool QueryUserBaseInfo(UserInfo& user);
+    std::string QueryRemindCount(const std::string& uid);
     // Clears `info` first, so a failed check offers nothing; true when at least one attachment was read.
     bool CheckVersion(UpdateInfo& info);
-    // The whole sign-in of LoginAsync: deployment, sign-in, headers, user data.
+    // The whole sign-in of LoginAsync: deployment, sign-in, headers, user data into `block.user`.
     bool RunSignIn(LoginThreadParam& block);
+    // UI thread: what a sign-in's record tells goes into the user's record this client was given. Once
+    // the sign-in reply came, its fields (and the picture fields of the user data); with `signedIn`, the
+    // whole sequence's, schools and reminder count too.
+    void TakeSignedInUser(const LoginThreadParam& block, bool signedIn);
 
     // Lessons, resources and students.
     bool PutStartLesson(StartLessonParam& block);

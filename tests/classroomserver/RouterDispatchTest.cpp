@@ -156,3 +156,34 @@ TEST_F(RouterDispatch, AWindowClosedWhileARequestHoldsItIsReleasedOnTheUiThread)
     EXPECT_EQ(GetCurrentThreadId(), releasedOn);
     m_open.window = std::make_shared<ShellTest::FakeResourceWindow>();
 }
+
+// At exit a request may still hold the window in front once the controller's window is gone: with no UI
+// thread left to take it, the object is left to the process's end rather than torn down on the request's
+// thread.
+TEST_F(RouterDispatch, AWindowHeldPastTheControllersWindowIsNotReleasedOnTheRequestsThread)
+{
+    class NotingWindow : public ShellTest::FakeResourceWindow {
+    public:
+        explicit NotingWindow(std::atomic<DWORD>& releasedOn) : m_releasedOn(releasedOn) { }
+        ~NotingWindow() override { m_releasedOn = GetCurrentThreadId(); }
+
+    private:
+        std::atomic<DWORD>& m_releasedOn;
+    };
+    static std::atomic<DWORD> releasedOn{0};
+    m_open.window = std::make_shared<NotingWindow>(releasedOn);
+    ShowResource();
+    m_controller->PublishClassroomView();
+    std::shared_ptr<ResourceWindow> held;
+    ASSERT_TRUE(RunOffUiThread([&] { held = m_controller->FindCurrentWindow(); }));
+    ASSERT_TRUE(held);
+    m_open.window = std::make_shared<ShellTest::FakeResourceWindow>();
+    m_controller->Destroy();
+    DWORD requestThread = 0;
+    std::thread request([&] {
+        requestThread = GetCurrentThreadId();
+        held.reset();
+    });
+    request.join();
+    EXPECT_NE(requestThread, releasedOn.load());
+}

@@ -131,7 +131,16 @@ TEST_F(RouterRoutes, BuzzInsAreNotTakenWithoutARace)
     m_open.noWindow = false;
     EXPECT_EQ("{\"msg\":\"" + noInteraction + "\",\"status\":\"-1\"}",
               Get("qiangda", {{"classid", kClass}, {"xsid", "s1"}}));
-    EXPECT_NE(notStarted, noInteraction);
+    // A shown window whose overlay runs no race.
+    HWND shown =
+        CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, shown);
+    m_open.window->hwnd = shown;
+    EXPECT_EQ("{\"msg\":\"" + notStarted + "\",\"status\":\"-1\"}",
+              Get("qiangda", {{"classid", kClass}, {"xsid", "s1"}}));
+    EXPECT_TRUE(m_open.window->overlay.winners.empty());
+    m_open.window->hwnd = nullptr;
+    DestroyWindow(shown);
 }
 
 TEST_F(RouterRoutes, TheFirstBuzzInOfARunningRaceWins)

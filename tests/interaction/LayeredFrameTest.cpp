@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -168,6 +169,36 @@ TEST_F(LayeredFrameTest, ALessonsPopupMovesBetweenItsWindowsWithItsState)
     ForgetCoursePopups("lesson-1");
     EXPECT_FALSE(FindCoursePopup("lesson-1", CoursePopupKind::kRace));
     EXPECT_TRUE(CLayeredWidget::HasChild(second->GetFrame(), race.get())); // the showing frame still holds it
+}
+
+// The classroom server's thread holds the lesson's race for a buzz-in while the teacher closes the
+// lesson's tab: the popup, its receivers and timers, is still destroyed on the UI thread.
+TEST_F(LayeredFrameTest, ALessonsPopupLastHeldByTheServersThreadIsDestroyedOnTheUiThread)
+{
+    struct NotedPopup : CPopupDlg {
+        explicit NotedPopup(DWORD& thread) : CPopupDlg(nullptr), destroyedOn(thread) { }
+        ~NotedPopup() override { destroyedOn = GetCurrentThreadId(); }
+        DWORD& destroyedOn;
+    };
+    DWORD destroyedOn = 0;
+    ForgetCoursePopups("lesson-3");
+    ASSERT_TRUE(StoreCoursePopup("lesson-3", CoursePopupKind::kRace, std::make_shared<NotedPopup>(destroyedOn)));
+    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE forgotten = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread server([&] {
+        std::shared_ptr<CPopupDlg> race = FindCoursePopup("lesson-3", CoursePopupKind::kRace);
+        SetEvent(held);
+        WaitForSingleObject(forgotten, 30000);
+    });
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held, 30000));
+    ForgetCoursePopups("lesson-3");
+    EXPECT_EQ(0u, destroyedOn) << "the server's thread still holds it";
+    SetEvent(forgotten);
+    server.join();
+    EXPECT_TRUE(InteractionTest::PumpUntil([&] { return destroyedOn != 0; }));
+    EXPECT_EQ(GetCurrentThreadId(), destroyedOn);
+    CloseHandle(held);
+    CloseHandle(forgotten);
 }
 
 // The remote's "close" of the resource list hides the lesson's list whichever of the lesson's windows

@@ -172,6 +172,8 @@ protected:
             block.account = ServiceTesting::kTeacherAccount;
             block.password = ServiceTesting::kTeacherPassword;
             ASSERT_TRUE(m_controller->GetWebClient().RunSignIn(block)) << block.error;
+            // As the controller takes it with the result.
+            m_controller->GetWebClient().TakeSignedInUser(block, true);
         }
         Close(m_controller->m_loginDlg.get(), code);
     }
@@ -211,6 +213,7 @@ protected:
         block.account = ServiceTesting::kTeacherAccount;
         block.password = ServiceTesting::kTeacherPassword;
         EXPECT_TRUE(signedIn.RunSignIn(block)) << block.error;
+        signedIn.TakeSignedInUser(block, true);
         return teacher;
     }
 
@@ -495,8 +498,9 @@ TEST_F(NavigationTest, StudentsAskedForOffTheUiThreadWhileTheirQueryRunsAreLoade
 
 // On the UI thread the students' load, which that thread itself does, is never waited for: asked for
 // while their query runs, the list comes at once with what the store holds, and the query's students
-// are loaded afterwards all the same.
-TEST_F(NavigationTest, StudentsAskedForOnTheUiThreadComeAtOnceAndTheQueryStillLoads)
+// are loaded afterwards all the same. The store's list settles nothing for the server's thread: a student
+// it lacks is still waited for there until the query's end.
+TEST_F(NavigationTest, StudentsAskedForOnTheUiThreadComeAtOnceAndTheServerStillWaitsForTheQuery)
 {
     struct Case {
         const char* store;
@@ -525,10 +529,18 @@ TEST_F(NavigationTest, StudentsAskedForOnTheUiThreadComeAtOnceAndTheQueryStillLo
         EXPECT_LT(GetTickCount64() - start, kPopupWaitMs / 3) << "the popup's wait ran on";
         EXPECT_EQ(c.stored.size(), students.size());
         EXPECT_EQ(!c.stored.empty(), m_controller->m_studentsLoaded != 0);
+        EXPECT_FALSE(m_controller->ReadClassroomView()->studentsSettled);
 
-        EXPECT_TRUE(PumpFor([&] { return m_controller->ReadClassroomView()->FindStudent(kLastStudent) != nullptr; },
-                            kResultWaitMs))
-            << "the query's students are loaded";
+        // The server's thread asks for a student who joined since the store's list.
+        std::atomic<bool> answered{false};
+        bool found = false;
+        std::thread server([&] {
+            found = m_controller->AwaitClassStudents(kServerWaitMs)->FindStudent(kLastStudent) != nullptr;
+            answered = true;
+        });
+        EXPECT_TRUE(PumpFor([&] { return answered.load(); }, kServerWaitMs + kResultWaitMs));
+        server.join();
+        EXPECT_TRUE(found) << "the query's students are loaded before the server's thread is answered";
         EXPECT_EQ(kClassSize, m_controller->GetStudents(0).size());
     }
 }
@@ -775,6 +787,8 @@ TEST_F(NavigationTest, DestructionStopsServicesBeforeTheyGo)
     ASSERT_LT(at("server stop 2000"), count);
     EXPECT_LT(at("card off 1500"), at("card gone"));
     EXPECT_LT(at("server stop 2000"), at("server gone"));
+    // The server reads the controller's members (the view it published, the upload list): it goes first.
+    EXPECT_LT(at("server gone"), at("card gone"));
 }
 
 } // namespace

@@ -48,6 +48,35 @@ CourseResPtr FakeTab::Step(const CourseResPtr& res, int by)
     return index >= 0 && index < static_cast<long>(resources.size()) ? resources[index] : nullptr;
 }
 
+std::shared_ptr<FakeResourceWindow> FakeOpenResources::FindListed(const CourseResPtr& res)
+{
+    std::lock_guard<std::mutex> guard(m_record.listLock);
+    for (const auto& window : m_record.listed) {
+        if (CourseResInfo::IsSameResource(window->GetResource(), res))
+            return window;
+    }
+    return nullptr;
+}
+
+bool FakeOpenResources::OpenListed(const CourseResPtr& res)
+{
+    if (FindListed(res))
+        return true;
+    if (m_record.duringOpen)
+        m_record.duringOpen();
+    if (m_record.failOpens)
+        return false;
+    std::lock_guard<std::mutex> guard(m_record.listLock);
+    const auto window = m_record.listed.empty() ? m_record.window : std::make_shared<FakeResourceWindow>();
+    {
+        std::lock_guard<std::mutex> resGuard(window->resLock);
+        window->res = res;
+    }
+    window->exercise = res->zyqf == CourseResInfo::kExerciseKind;
+    m_record.listed.push_back(window);
+    return true;
+}
+
 void FakeLessonWindow::ShowCourse(const ClassResInfo& resources, const std::shared_ptr<CourseInfo>& course)
 {
     calls.push_back("course shown " + resources.id + " " + (course ? course->id : std::string()));

@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -227,6 +228,16 @@ public:
 struct OpenRecord {
     std::shared_ptr<FakeResourceWindow> window = std::make_shared<FakeResourceWindow>();
     std::vector<CourseResPtr> opened;
+    // Set: as the open-window manager keeps them, a resource has a window only once its open has listed
+    // one, each its own (the first opened is `window`); an exercise's window is an exercise window.
+    bool windowPerResource = false;
+    // With a window per resource: opens fail from now on (the tab limit, an exercise the store lacks),
+    // and what runs in an open before its window is listed (a box of the open, which pumps messages).
+    bool failOpens = false;
+    std::function<void()> duringOpen;
+    // The windows listed, under `listLock`: the server's thread looks them up.
+    std::mutex listLock;
+    std::vector<std::shared_ptr<FakeResourceWindow>> listed;
     std::shared_ptr<XtGroupData> group;
     // No resource has a window (as after they were all closed); the server's thread reads it.
     std::atomic<bool> noWindow{false};
@@ -244,6 +255,8 @@ public:
     {
         if (m_record.noWindow || !res)
             return nullptr;
+        if (m_record.windowPerResource)
+            return FindListed(res);
         std::lock_guard<std::mutex> guard(m_record.window->resLock);
         m_record.window->res = res;
         return m_record.window;
@@ -252,7 +265,7 @@ public:
     bool Open(const CourseResPtr& res) override
     {
         m_record.opened.push_back(res);
-        return true;
+        return !m_record.windowPerResource || OpenListed(res);
     }
     bool OpenXtGroup(const std::shared_ptr<XtGroupData>& group) override
     {
@@ -287,6 +300,8 @@ private:
         m_record.steps.push_back(step);
         m_record.stepThreads.push_back(GetCurrentThreadId());
     }
+    std::shared_ptr<FakeResourceWindow> FindListed(const CourseResPtr& res);
+    bool OpenListed(const CourseResPtr& res);
 
     OpenRecord& m_record;
 };

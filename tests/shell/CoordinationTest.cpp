@@ -114,6 +114,7 @@ protected:
         block.account = ServiceTesting::kTeacherAccount;
         block.password = ServiceTesting::kTeacherPassword;
         ASSERT_TRUE(m_controller->GetWebClient().RunSignIn(block)) << block.error;
+        m_controller->GetWebClient().TakeSignedInUser(block, true);
         m_controller->m_teacher.uid = kTeacher;
         m_controller->m_online = 1;
         m_controller->PublishClassroomView();

@@ -19,6 +19,8 @@ using ShellTest::PumpFor;
 namespace {
 
 const char kTeacher[] = "10086";
+// The stubborn receivers destroyed while their thread still ran.
+std::atomic<int> g_receiversFreedRunning{0};
 const char kClass[] = "7001";
 
 class ServicesGlueTest : public ::testing::Test {
@@ -67,7 +69,12 @@ protected:
             : CThreadBase(THREAD_PRIORITY_NORMAL, false), m_release(release)
         {
         }
-        ~StubbornReceiver() override { Wait(INFINITE); }
+        ~StubbornReceiver() override
+        {
+            if (IsRunning())
+                ++g_receiversFreedRunning;
+            Wait(INFINITE);
+        }
         unsigned Run() override
         {
             for (int i = 0; i < 2000 && !m_release; ++i)
@@ -218,6 +225,20 @@ TEST_F(ServicesGlueTest, UsbReceiverIsReleasedOnlyAfterItsThreadEnded)
     m_controller->EnableUsbCardReceiver(false);
     m_controller->EnableUsbCardReceiver(true);
     m_controller->EnableUsbCardReceiver(false);
+}
+
+// The controller goes while the receiver's thread still runs past its stop: the receiver is left to the
+// process's end, not freed under its thread.
+TEST_F(ServicesGlueTest, UsbReceiverStillRunningWhenTheControllerGoesIsNotFreedUnderItsThread)
+{
+    m_controller->EnableUsbCardReceiver(true);
+    g_receiversFreedRunning = 0;
+    m_controller->Destroy();
+    m_controller.reset();
+    EXPECT_EQ(0, g_receiversFreedRunning.load());
+    // The receiver's thread reads the release flag until it ends.
+    m_release = true;
+    Sleep(200);
 }
 
 TEST(CardKeyNamesTest, EachKeyValueHasItsText)

@@ -89,12 +89,14 @@ void ClassroomHost::TearDown()
 
 void ClassroomHost::SignInController()
 {
-    // As the sign-in dialog leaves it: the web client signed in, then the dialog's close with "online".
+    // As the sign-in dialog leaves it: the web client signed in, the controller took the teacher with the
+    // result, then the dialog's close with "online".
     LoginThreadParam block;
     block.client = &m_controller->GetWebClient();
     block.account = kTeacherAccount;
     block.password = kTeacherPassword;
     ASSERT_TRUE(m_controller->GetWebClient().RunSignIn(block)) << block.error;
+    m_controller->GetWebClient().TakeSignedInUser(block, true);
     ASSERT_TRUE(m_controller->m_loginDlg);
     m_controller->OnMessage(UWM_CHILDDLG_CLOSED, 1, m_controller->m_loginDlg->CloseTag());
     ASSERT_EQ(1, m_controller->m_online);

@@ -166,6 +166,8 @@ bool ServiceTest::SignIn(const std::string& account, const std::string& password
     block.account = account;
     block.password = password;
     const bool signedIn = m_client->RunSignIn(block);
+    // As the controller takes it with the result.
+    m_client->TakeSignedInUser(block, signedIn);
     if (error)
         *error = block.error;
     return signedIn;

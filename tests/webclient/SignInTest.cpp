@@ -62,6 +62,28 @@ TEST_F(SignInTest, RightPasswordFillsUserSchoolsAndHeadersAndSavesTheUser)
     EXPECT_EQ(2u, schools.size());
 }
 
+// The sign-in runs on a thread of its own while the UI thread publishes the teacher and older requests
+// read its uid: the sign-in fills a record of its own, which the UI thread takes with the result.
+TEST_F(SignInTest, TheSignInFillsARecordOfItsOwnThatTheResultHandsOver)
+{
+    LoginThreadParam block;
+    block.client = m_client.get();
+    block.account = kTeacherAccount;
+    block.password = kTeacherPassword;
+    ASSERT_TRUE(m_client->RunSignIn(block)) << block.error;
+    EXPECT_EQ("", m_user.uid);
+    EXPECT_EQ("", m_user.access_token);
+    EXPECT_TRUE(m_user.schools.empty());
+    EXPECT_EQ(kTeacherUid, block.user.uid);
+    EXPECT_EQ(2u, block.user.schools.size());
+
+    m_client->TakeSignedInUser(block, true);
+    EXPECT_EQ(kTeacherUid, m_user.uid);
+    EXPECT_EQ(block.user.access_token, m_user.access_token);
+    EXPECT_EQ(2u, m_user.schools.size());
+    EXPECT_EQ("3", m_user.num);
+}
+
 TEST_F(SignInTest, PasswordAndAccountAreSentPercentEncoded)
 {
     SignInTeacher();
@@ -249,7 +271,7 @@ TEST_F(SignInTest, LoginAsyncReportsThroughTheListenerWithItsBlock)
     const auto* signedIn = static_cast<LoginThreadParam*>(reports[1].block.get());
     EXPECT_EQ("", signedIn->error);
     EXPECT_EQ(m_client.get(), signedIn->client);
-    EXPECT_EQ(kTeacherUid, m_user.uid);
+    EXPECT_EQ(kTeacherUid, signedIn->user.uid);
 }
 
 TEST_F(SignInTest, EachSignInReadsTheRunModeFileAgain)

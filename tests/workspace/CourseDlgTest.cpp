@@ -307,6 +307,7 @@ TEST_F(CourseDlgTest, TimerOneAsksTheServiceOnceAndEnds)
     block.account = ServiceTesting::kTeacherAccount;
     block.password = ServiceTesting::kTeacherPassword;
     ASSERT_TRUE(m_controller->GetWebClient().RunSignIn(block)) << block.error;
+    m_controller->GetWebClient().TakeSignedInUser(block, true);
     m_controller->SetCurClassId(ServiceTesting::kClass60);
     ASSERT_NO_FATAL_FAILURE(Open());
     EXPECT_TRUE(PumpUntil([] { return ServiceTesting::Requests("/Course/noSend").size() == 1; }, kWaitMs));

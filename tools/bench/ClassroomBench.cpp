@@ -20,12 +20,15 @@
 // exactly once, a tile was missing, or a run was not kept for sending exactly once.
 //
 // Between the two, the phones pulse while the UI thread is busy 3 s in every 10 s (ClassroomBusyUi.h),
-// against the bare server alike; exits with 1 when a request was refused or lost there.
+// against the bare server alike; exits with 1 when a request was refused or lost there. Before that, the
+// class answers while an opening shows a box (ClassroomOpeningBox.h), against the bare server alike;
+// exits with 1 when an answer was lost or not taken exactly once there.
 //
 // With the argument "answering", only the answering run is made and reported.
 
 #include "BareHttpServer.h"
 #include "ClassroomBusyUi.h"
+#include "ClassroomOpeningBox.h"
 #include "LoadClient.h"
 
 #include "classroomserver/HttpServerThread.h"
@@ -74,6 +77,7 @@ const int kBurstGapMs = 20;
 const int kRemoteEveryMs = 600;
 const int kRounds = 4;
 const int kBusyUiRounds = 2;
+const int kOpeningBoxRounds = 2;
 // Long enough for a round under Wine on a busy machine; the load's own requests give up after 30 s.
 const DWORD kRoundLimitMs = 120000;
 
@@ -682,6 +686,8 @@ bool ReportAnswering(const std::vector<AnsweringLoad>& loads)
 int main(int argc, char** argv)
 {
     const bool answeringOnly = argc > 1 && std::string(argv[1]) == "answering";
+    // Each figure reaches the log as it is printed, also from a run cut short.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
 
@@ -729,6 +735,30 @@ int main(int argc, char** argv)
         }
     }
 
+    // The load rounds' answers, before the box rounds add theirs.
+    const std::vector<std::string> loadSubmitted = classroom.open.window->overlay.submitted;
+    // The rounds with an opening's box, alternating as above. The resource opened is one of the lesson's.
+    auto unopenable = std::make_shared<CourseResInfo>();
+    unopenable->zyid = "x9";
+    unopenable->kcid = "k1";
+    unopenable->zyqf = "2";
+    LoadSamples oursBox, bareBox;
+    bool boxInTime = true;
+    for (int round = 0; round < (answeringOnly ? 0 : kOpeningBoxRounds); ++round) {
+        const bool oursFirst = round % 2 == 1;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool isOurs = (turn == 0) == oursFirst;
+            boxInTime = RunOpeningBoxRound(isOurs ? static_cast<uint16_t>(ours.port) : bare.Port(),
+                                           *classroom.controller, classroom.open, unopenable, kPhones, AnswerGet,
+                                           PhoneAddress, ServeUntil, isOurs ? oursBox : bareBox) &&
+                boxInTime;
+        }
+    }
+    const std::vector<std::string>& allSubmitted = classroom.open.window->overlay.submitted;
+    const bool boxAnswersOnce = EachAnswerTakenOnce(
+        std::vector<std::string>(allSubmitted.begin() + static_cast<long>(loadSubmitted.size()), allSubmitted.end()),
+        kOpeningBoxRounds);
+
     // The busy UI thread's rounds, alternating as above; the remote's read stores nothing.
     BusyUiLoad oursBusy, bareBusy;
     bool busyInTime = true;
@@ -771,8 +801,8 @@ int main(int argc, char** argv)
 
     bare.Stop();
     StopHttpServerThread(&ours, 2000);
-    const bool answersOnce = EachAnswerTakenOnce(classroom.open.window->overlay.submitted, kRounds);
-    const size_t submitted = classroom.open.window->overlay.submitted.size();
+    const bool answersOnce = EachAnswerTakenOnce(loadSubmitted, kRounds);
+    const size_t submitted = loadSubmitted.size();
     classroom.Close();
     if (answeringOnly) {
         const bool answeringChecked = ReportAnswering(answering);
@@ -801,10 +831,14 @@ int main(int argc, char** argv)
     std::printf("goal (p99 within 2x of bare, no request lost, each answer taken once): %s\n",
                 goalMet && !lost && answersOnce ? "met" : "NOT met");
     std::printf("goal of the remote's actions (p99 within 3x of bare): %s\n", actionsWithin3x ? "met" : "NOT met");
+    bool boxGoalMet = true;
+    bool boxLost = !boxInTime;
+    ReportOpeningBox(oursBox, bareBox, kOpeningBoxRounds, boxGoalMet, boxLost);
+    std::printf("answers behind a box taken each exactly once: %s\n", boxAnswersOnce ? "yes" : "NO");
     bool busyGoalMet = true;
     bool busyFaulty = !busyInTime;
     ReportBusyUi(oursBusy, bareBusy, kBusyUiRounds, busyGoalMet, busyFaulty);
     const bool answeringChecked = ReportAnswering(answering);
     WSACleanup();
-    return lost || busyFaulty || !answersOnce || !answeringChecked ? 1 : 0;
+    return lost || boxLost || !boxAnswersOnce || busyFaulty || !answersOnce || !answeringChecked ? 1 : 0;
 }

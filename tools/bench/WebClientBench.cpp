@@ -111,7 +111,10 @@ int main(int argc, char** argv)
         LoginThreadParam signIn;
         signIn.account = "wangfang";
         signIn.password = "春风化雨&育人=2024+";
-        if (!store.IsOpened() || !client.RunSignIn(signIn) || !client.QueryClassRes("0", kLesson)) {
+        const bool signedIn = store.IsOpened() && client.RunSignIn(signIn);
+        // As the controller takes it with the result.
+        client.TakeSignedInUser(signIn, signedIn);
+        if (!signedIn || !client.QueryClassRes("0", kLesson)) {
             std::fprintf(stderr, "setting up failed: %s %s\n", signIn.error.c_str(), client.GetLastErrorText().c_str());
         } else {
             AnswerUploadParam upload;
