@@ -13,6 +13,9 @@ namespace {
 
 // How late a passed deadline is noticed; each sweep walks every open connection.
 const timeval kSweepInterval = {0, 250 * 1000};
+// A newcomer beyond a count when every other connection has a request under way is kept this long for
+// its own request to come in whole: a phone's request follows its connect within a round trip or two.
+const ULONGLONG kNewcomerWaitMs = 2000;
 
 } // namespace
 
@@ -30,6 +33,7 @@ struct CConnectionGuard::Connection {
     bool replying = false; // a request has come in whole and its reply is not yet out
     uint64_t lastActivity = 0; // the guard's count at the connect, the last byte in or the last reply out
     bool closeNow = false; // its bytes took the unfinished total past the limit
+    ULONGLONG keptBeyondSince = 0; // kept beyond a count at its connect, until its request is whole; 0 else
 };
 
 CConnectionGuard::CConnectionGuard(const ConnectionLimits& limits) : m_limits(limits)
@@ -121,29 +125,65 @@ bool CConnectionGuard::Adopt(Connection& record)
     return adopted;
 }
 
-void CConnectionGuard::MakeRoomFor(Connection& newcomer)
+bool CConnectionGuard::BeyondShare(const Connection& record) const
 {
-    const bool beyondShare = m_byAddress[newcomer.address] > static_cast<size_t>(m_limits.maxConnectionsPerAddress);
-    if (!beyondShare && m_adopted <= static_cast<size_t>(m_limits.maxConnections))
-        return;
-    Connection* idle = IdleLongest(beyondShare ? &newcomer.address : nullptr, newcomer);
-    // Tells the guard at once, so the counts are right for the next newcomer.
-    evhttp_connection_free(idle != nullptr ? idle->connection : newcomer.connection);
+    const auto held = m_byAddress.find(record.address);
+    return held != m_byAddress.end() && held->second > static_cast<size_t>(m_limits.maxConnectionsPerAddress);
 }
 
-CConnectionGuard::Connection* CConnectionGuard::IdleLongest(const std::string* address, const Connection& besides)
+bool CConnectionGuard::BeyondCount(const Connection& record) const
+{
+    return BeyondShare(record) || m_adopted > static_cast<size_t>(m_limits.maxConnections);
+}
+
+void CConnectionGuard::MakeRoomFor(Connection& newcomer)
+{
+    if (!BeyondCount(newcomer))
+        return;
+    const bool beyondShare = BeyondShare(newcomer);
+    Connection* idle = Yielding(beyondShare ? &newcomer.address : nullptr, newcomer, false);
+    // Tells the guard at once, so the counts are right for the next newcomer.
+    if (idle != nullptr)
+        evhttp_connection_free(idle->connection);
+    else
+        newcomer.keptBeyondSince = GetTickCount64();
+}
+
+void CConnectionGuard::MakeRoomForRequest(Connection& record)
+{
+    record.keptBeyondSince = 0;
+    if (!BeyondCount(record))
+        return;
+    // A whole request is served; a connection whose request is not, of the same address first, yields.
+    Connection* yielding = BeyondShare(record) ? Yielding(&record.address, record, true) : nullptr;
+    if (yielding == nullptr)
+        yielding = Yielding(nullptr, record, true);
+    if (yielding != nullptr)
+        evhttp_connection_free(yielding->connection);
+}
+
+CConnectionGuard::Connection* CConnectionGuard::Yielding(const std::string* address, const Connection& besides,
+                                                         bool halfSent)
 {
     Connection* idle = nullptr;
+    Connection* oldestStarted = nullptr;
     for (auto& entry : m_connections) {
         Connection& record = *entry.second;
-        if (&record == &besides || record.connection == nullptr || record.requestBytes > 0 || record.replying)
+        if (&record == &besides || record.connection == nullptr || record.replying)
             continue;
         if (address != nullptr && record.address != *address)
             continue;
-        if (idle == nullptr || record.lastActivity < idle->lastActivity)
-            idle = &record;
+        if (record.requestBytes == 0) {
+            // A newcomer kept beyond a count has its own short wait: its request may be on its way.
+            if (record.keptBeyondSince != 0)
+                continue;
+            if (idle == nullptr || record.lastActivity < idle->lastActivity)
+                idle = &record;
+        } else if (oldestStarted == nullptr || record.requestStart < oldestStarted->requestStart) {
+            oldestStarted = &record;
+        }
     }
-    return idle;
+    return idle != nullptr || !halfSent ? idle : oldestStarted;
 }
 
 void CConnectionGuard::MarkActive(Connection& record)
@@ -180,6 +220,8 @@ void CConnectionGuard::RequestArrived(evhttp_request* request)
     record.requestBytes = next;
     record.requestStart = next > 0 ? GetTickCount64() : 0;
     record.closeNow = false;
+    if (record.keptBeyondSince != 0)
+        MakeRoomForRequest(record);
     // Until the reply is out the connection is not idle; a request that is never answered (the stop
     // request) keeps it so. A connection closed before then takes the request, and this call, with it.
     record.replying = true;
@@ -214,12 +256,18 @@ void CConnectionGuard::Sweep()
     const ULONGLONG bytesPerSecond = static_cast<ULONGLONG>(m_limits.minBytesPerSecond);
     std::vector<evhttp_connection*> closing;
     for (auto& entry : m_connections) {
-        const Connection& record = *entry.second;
+        Connection& record = *entry.second;
         if (record.connection == nullptr)
             continue;
         const bool late = record.requestStart != 0 &&
             now - record.requestStart > graceMs + static_cast<ULONGLONG>(record.requestBytes) * 1000 / bytesPerSecond;
-        if (record.closeNow || (late && !HasUnreadBytes(record)))
+        bool keptTooLong = record.keptBeyondSince != 0 && now - record.keptBeyondSince > kNewcomerWaitMs;
+        if (keptTooLong && !BeyondCount(record)) {
+            // Others have left meanwhile: it is within the counts now.
+            record.keptBeyondSince = 0;
+            keptTooLong = false;
+        }
+        if (record.closeNow || (late && !HasUnreadBytes(record)) || keptTooLong)
             closing.push_back(record.connection);
     }
     for (evhttp_connection* connection : closing)

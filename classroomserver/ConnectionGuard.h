@@ -4,9 +4,11 @@
 // clients that trickle or hoard cannot hold connections or memory for ever: every request must come in
 // whole by a deadline, open connections are counted, in all and by source address, and so are the bytes
 // of requests still arriving. A newcomer beyond a count is taken and the connection idle longest (of its
-// own address, when that holds its share) is closed instead; a request in progress is never cut short
-// for it, and when every candidate has one the newcomer goes. A connection beyond the deadline or the
-// bytes is closed without a reply; the others are served as before.
+// own address, when that holds its share) is closed instead. When every candidate has a request in
+// progress, the newcomer is kept a short while: once its own request is whole, a connection whose request
+// is not yields to it, whatever its address (a class behind one address outlasts a flood from it);
+// otherwise the newcomer goes. A request that came in whole is never cut short. A connection beyond the
+// deadline or the bytes is closed without a reply; the others are served as before.
 
 #include "classroomserver/ConnectionLimits.h"
 #include "classroomserver/EventHandles.h"
@@ -39,11 +41,20 @@ private:
     bufferevent* Accept(event_base* base);
     // False when evhttp has already let the connection go; the record is then gone.
     bool Adopt(Connection& record);
-    // Closes the connection idle longest, or the newcomer when none is idle, once it is beyond a count.
+    // Its address holds more than its share; it is beyond either count.
+    bool BeyondShare(const Connection& record) const;
+    bool BeyondCount(const Connection& record) const;
+    // Once the newcomer is beyond a count, closes the connection idle longest; when none is idle, the
+    // newcomer is kept until its request is whole, or closed after a short wait.
     void MakeRoomFor(Connection& newcomer);
-    // The adopted connection with no request in progress that was active least recently, of `address`
-    // when one is given; null when every one has a request in progress.
-    Connection* IdleLongest(const std::string* address, const Connection& besides);
+    // A kept newcomer's request came in whole: a connection without one (idle, or with the request that
+    // started first) is closed instead, of its own address first, then of any.
+    void MakeRoomForRequest(Connection& record);
+    // The adopted connection besides `besides`, of `address` when one is given, with no request in
+    // progress that was active least recently (a kept newcomer is not one); none idle and `halfSent`, the
+    // one whose request in progress started first. Never one whose request came in whole; null when
+    // there is none.
+    Connection* Yielding(const std::string* address, const Connection& besides, bool halfSent);
     void MarkActive(Connection& record);
     void AddBytes(Connection& record, size_t count);
     void Sweep();

@@ -15,7 +15,8 @@ struct ConnectionLimits {
     // class that comes through one address (a hotspot's, or this machine's in a rehearsal) opens one or
     // two each. A quarter of the slots holds a class of 60 answering at once with room to spare, and
     // leaves three quarters to the other addresses whoever hoards. An address at its share still
-    // connects: its own connection idle longest makes room.
+    // connects: its own connection idle longest makes room, or, when none is idle, one whose request is
+    // not whole once the newcomer's is (a flood from the class's own address does not shut it out).
     int maxConnectionsPerAddress = 128;
     // A request's head is a few hundred bytes, one packet: this covers the retransmissions of a crowded
     // classroom network. It runs from the connect, or from the first byte of a kept-alive connection's

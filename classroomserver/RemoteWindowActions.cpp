@@ -1,5 +1,5 @@
 // The teacher's remote steers the resource windows and the lesson window's course tabs. What changes a
-// window is posted to the UI thread, or run there within the controller's bounded call ("close"); what
+// window is posted to the UI thread, or taken there as the controller's remote action ("open", "close"); what
 // is read of the windows comes from the view the UI thread published. A query that a posted message carries is a heap
 // copy, which the receiver frees, and which is freed here when the post fails.
 
@@ -79,7 +79,7 @@ void RequestRouter::OnActOpen(RequestRouter& router, QueryMap& query, std::strin
 {
     CMainWnd& owner = router.Owner();
     const std::string kcid = QueryValue(query, "kcid");
-    // The receiver opens by "order"; one that is no count would open nothing there, so it is refused here.
+    // The exercise group opens by "order"; one that is no count would open nothing there, so it is refused here.
     const auto order = query.find("order");
     int position = 0;
     if (kcid.empty() || (order != query.end() && !Utils::ReadDecimalCount(order->second, position))) {
@@ -87,17 +87,20 @@ void RequestRouter::OnActOpen(RequestRouter& router, QueryMap& query, std::strin
         return;
     }
     const bool inGroup = IsExerciseGroupType(kcid);
-    if (!inGroup) {
+    bool listed = false;
+    if (inGroup) {
+        const std::shared_ptr<const LessonWindowState> shown = owner.ReadClassroomView()->shown;
+        listed = shown && position < static_cast<int>(shown->group.size());
+    } else {
         std::string day;
         if (!ReadDay(QueryValue(query, "date"), day) ||
             !LessonListsResource(router, kcid, day, QueryValue(query, "zyid"))) {
             WriteStatusJson(reply, "0");
             return;
         }
+        listed = true;
     }
-    const bool posted =
-        Utils::PostOwned(owner.GetHwnd(), UWM_HTTP_OPEN_RESOURCE, inGroup ? 1 : 0, std::make_unique<QueryMap>(query));
-    WriteStatusJson(reply, posted ? "1" : "0");
+    WriteStatusJson(reply, owner.OpenRemoteResource(query, inGroup, listed) ? "1" : "0");
 }
 
 void RequestRouter::OnActTabCtrl(RequestRouter& router, QueryMap& query, std::string& reply)

@@ -140,6 +140,9 @@ constexpr UINT UWM_HIDE_CURRENT_RESWND = 0x832A;
 // A resource window that another thread held last, released on the controller's thread (lParam a heap
 // std::shared_ptr<ResourceWindow>).
 constexpr UINT UWM_RELEASE_LENT_WINDOW = 0x832B;
+// An action the classroom server asked of the UI thread, taken when the thread gets to it (lParam a heap
+// std::shared_ptr<Utils::CPostedAction>).
+constexpr UINT UWM_REMOTE_ACTION = 0x832C;
 // Answering countdown reached 0:00.
 constexpr UINT UWM_ANSWER_TIME_UP = 0x8385;
 // Answering is done: the overlay shows its banner (no sender in the program; tests post it).

@@ -7,6 +7,7 @@
 #include "shell/OwnedParameters.h"
 #include "foundation/Clock.h"
 #include "foundation/OwnedMessage.h"
+#include "foundation/PostedAction.h"
 #include "foundation/StringUtils.h"
 #include "datastore/DbManager.h"
 #include "foundation/ThreadBase.h"
@@ -79,6 +80,7 @@ void CMainWnd::RegisterMessages()
         {UWM_OPEN_RESOURCE, &CMainWnd::OnOpenResource},
         {UWM_HIDE_CURRENT_RESWND, &CMainWnd::OnCloseCurrentWindow},
         {UWM_RELEASE_LENT_WINDOW, &CMainWnd::OnReleaseLentWindow},
+        {UWM_REMOTE_ACTION, &CMainWnd::OnRemoteAction},
     };
     m_messages.insert(m_messages.end(), std::begin(entries), std::end(entries));
     RegisterCoordinationMessages();
@@ -317,14 +319,34 @@ void CMainWnd::ForwardLoginResult(WPARAM wParam, LPARAM lParam)
 void CMainWnd::OnRemoteOpen(WPARAM wParam, LPARAM lParam)
 {
     const auto query = Utils::TakeOwned<QueryMap>(lParam);
-    if (!query || !m_openResources)
-        return;
+    if (query)
+        OpenResourceFromQuery(*query, wParam != 0);
+}
+
+bool CMainWnd::OpenResourceFromQuery(const QueryMap& query, bool inGroup)
+{
+    if (!m_openResources)
+        return false;
+    if (!inGroup) {
+        // By id, not by position: the shown rows may have been rebuilt since the remote read their order.
+        const auto kcid = query.find("kcid");
+        const auto zyid = query.find("zyid");
+        const CourseResPtr res = m_courseDlg && kcid != query.end() && zyid != query.end()
+            ? m_courseDlg->FindCourseRes(kcid->second, zyid->second)
+            : nullptr;
+        return res && m_openResources->Open(res);
+    }
     // No order is the first position; one that is no count opens nothing.
-    const auto order = query->find("order");
+    const auto order = query.find("order");
     int number = 0;
-    if (order != query->end() && !Utils::ReadDecimalCount(order->second, number))
-        return;
-    m_openResources->OpenAt(number, wParam != 0);
+    if (order != query.end() && !Utils::ReadDecimalCount(order->second, number))
+        return false;
+    return m_openResources->OpenAt(number, true);
+}
+
+void CMainWnd::OnRemoteAction(WPARAM, LPARAM lParam)
+{
+    Utils::CPostedAction::RunPosted(lParam);
 }
 
 void CMainWnd::OnRemoteTabCtrl(WPARAM, LPARAM lParam)

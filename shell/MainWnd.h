@@ -171,8 +171,8 @@ public:
     private:
         CMainWnd& m_owner;
     };
-    // The actions the server hands to the UI thread wait for it at most this long; a UI thread that does
-    // not take the call counts as "no".
+    // The server waits at most this long for the UI thread to take a call or an action; a call it does not
+    // take in time counts as "no", an action is taken when it gets to it (TakeRemoteAction).
     static constexpr DWORD kServerUiCallMs = 2000;
     // Any thread, from the published view: a lesson window whose dialog is up, and the server enabled.
     bool IsLessonWindowReady() const;
@@ -194,9 +194,17 @@ public:
     // tabs; "restore" of an existing tab is true with a copy of its current resource in `info` (none
     // when it has none). The tab itself is changed by the posted message.
     bool OnTabControlRequest(const QueryMap& query, std::vector<CourseResInfo>& info);
-    // The remote's window and tab actions, taken on the UI thread within kServerUiCallMs. The lesson tab
-    // of `courseId` closed with its windows; false without that tab.
+    // The remote's window and tab actions, taken on the UI thread when it gets to it, however busy it is:
+    // true when the action was taken, or when the UI thread had not got to it within kServerUiCallMs and
+    // the published view says it will be taken then. Otherwise false, and the action is withdrawn.
+    // The remote's "open" (OpenResourceFromQuery); `listed`: the lesson's shown rows list the resource.
+    bool OpenRemoteResource(const QueryMap& query, bool inGroup, bool listed);
+    // The lesson tab of `courseId` closed with its windows; false without that tab.
     bool CloseCourseTabOf(const std::string& courseId);
+    // UI thread: the resource the remote's "open" names, opened: of the exercise group, the one at
+    // position "order" (none: the first); of a lesson, the shown lesson's row of lesson "kcid" and
+    // resource "zyid". False when there is no such resource or it did not open.
+    bool OpenResourceFromQuery(const QueryMap& query, bool inGroup);
     void EnableCardService(bool on);
     void EnableUsbCardReceiver(bool on);
     void EnableQxReceiver(bool on);
@@ -285,6 +293,10 @@ protected:
     // The sign-in dialog over the saved accounts, before its owner is set.
     virtual std::unique_ptr<CChildDlg> MakeLoginDlg();
     void OnRemoteOpen(WPARAM wParam, LPARAM lParam);
+    void OnRemoteAction(WPARAM wParam, LPARAM lParam);
+    // Any thread: `fn` taken on the UI thread, as the remote's actions are; `promised` is what the reply
+    // says when the UI thread has not got to it in time.
+    bool TakeRemoteAction(std::function<bool()> fn, bool promised);
     void OnRemoteTabCtrl(WPARAM wParam, LPARAM lParam);
     void OnOpenResource(WPARAM wParam, LPARAM lParam);
     void OnCloseCurrentWindow(WPARAM wParam, LPARAM lParam);

@@ -1,16 +1,19 @@
 // What the classroom server's thread reads of the controller and its windows. The state belongs to the UI
 // thread, which may replace or delete it at any moment: the server reads the view the UI thread published
 // last, and hands the UI thread the calls that change windows, each bounded (a UI thread that does not
-// take the call in time counts as "no").
+// take the call in time counts as "no"), and the remote's actions, which the UI thread takes however late.
 
 #include "shell/MainWnd.h"
 
 #include "datastore/DbManager.h"
 #include "foundation/DateUtils.h"
 #include "foundation/OwnedMessage.h"
+#include "foundation/PostedAction.h"
 #include "foundation/ReleaseOnWindowThread.h"
 #include "foundation/WindowThreadCall.h"
 #include "shell/AppMessages.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -169,18 +172,36 @@ bool CMainWnd::OnTabControlRequest(const QueryMap& query, std::vector<CourseResI
     return restored;
 }
 
+bool CMainWnd::TakeRemoteAction(std::function<bool()> fn, bool promised)
+{
+    if (GetWindowThreadProcessId(GetHwnd(), nullptr) == GetCurrentThreadId())
+        return fn();
+    // A remote's action is not lost to a busy UI thread: it stays queued and the reply says what it will
+    // do, or, when the view cannot promise it, it is withdrawn and the reply says "no".
+    const auto action = std::make_shared<Utils::CPostedAction>(std::move(fn));
+    return Utils::CPostedAction::Post(action, GetHwnd(), UWM_REMOTE_ACTION) && action->Await(kServerUiCallMs, promised);
+}
+
+bool CMainWnd::OpenRemoteResource(const QueryMap& query, bool inGroup, bool listed)
+{
+    return TakeRemoteAction([this, query, inGroup] { return OpenResourceFromQuery(query, inGroup); }, listed);
+}
+
 bool CMainWnd::CloseCourseTabOf(const std::string& courseId)
 {
-    bool closed = false;
-    Utils::CallOnWindowThread(
-        GetHwnd(),
-        [&] {
+    const std::shared_ptr<const ClassroomView> view = ReadClassroomView();
+    const std::vector<std::shared_ptr<const CourseInfo>>& tabs = view->openedTabLessons;
+    // A tab gone by the time the UI thread gets to it was closed all the same.
+    const bool opened = view->lessonWindow != nullptr &&
+        std::any_of(tabs.begin(), tabs.end(),
+                    [&](const std::shared_ptr<const CourseInfo>& lesson) { return lesson && lesson->id == courseId; });
+    return TakeRemoteAction(
+        [this, courseId, opened] {
             CourseTab* tab = m_courseDlg ? m_courseDlg->FindCourseTab(courseId) : nullptr;
             if (!tab || !m_openResources)
-                return;
+                return opened;
             m_openResources->CloseCourseTab(tab);
-            closed = true;
+            return true;
         },
-        kServerUiCallMs);
-    return closed;
+        opened);
 }

@@ -3,6 +3,7 @@
 #include "datastore/CourseResInfo.h"
 #include "datastore/DbRecords.h"
 #include "foundation/OwnedMessage.h"
+#include "foundation/PostedAction.h"
 #include "shell/AppMessages.h"
 #include "shell/ControllerNeighbours.h"
 #include "webclient/RequestBlocks.h"
@@ -56,6 +57,8 @@ bool FreeOwnedParameter(UINT message, LPARAM lParam)
         return Free<CourseResPtr>(lParam);
     case UWM_RELEASE_LENT_WINDOW:
         return Free<std::shared_ptr<ResourceWindow>>(lParam);
+    case UWM_REMOTE_ACTION:
+        return Free<std::shared_ptr<Utils::CPostedAction>>(lParam);
     case UWM_COURSE_SELECTED:
         return Free<std::shared_ptr<CourseInfo>>(lParam);
     case UWM_UNSENT_LESSONS_READY:

@@ -203,6 +203,10 @@ void CourseInfoView::SelectCourseById(const std::string& courseId)
     for (size_t i = 0; i < m_cards.size(); ++i) {
         if (!m_cards[i].course || m_cards[i].course->id != courseId)
             continue;
+        // As with a click on it: the selected card was announced when it was selected, and another
+        // announcement would have the lesson window load its resources again.
+        if (static_cast<int>(i) == m_selection.Get())
+            return;
         m_selection.Set(static_cast<int>(i));
         EnsureVisible(static_cast<int>(i));
         Invalidate(FALSE);

@@ -89,7 +89,8 @@ public:
     void LayoutCards();
     // The day's refresh: its remembered card becomes the first one when there are cards; nothing is sent.
     void RememberFirstCard();
-    // The remote control's choice: selected, scrolled into view and announced; an unknown id does nothing.
+    // The remote control's choice: selected, scrolled into view and announced; an unknown id, and the
+    // card already selected, do nothing.
     void SelectCourseById(const std::string& courseId);
 
     // Submitted counts of homework by lesson id.

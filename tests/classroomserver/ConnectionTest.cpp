@@ -349,9 +349,9 @@ TEST_F(LimitedConnections, ANewcomerAtTheLimitClosesTheConnectionIdleLongest)
     EXPECT_EQ(2, Occurrences(busy.Received(), " 200 OK\r\n")) << busy.Received();
 }
 
-// When every connection has a request under way none is cut short: the newcomer is closed instead, and
-// once the requests are answered the server takes newcomers again.
-TEST_F(LimitedConnections, ANewcomerIsRefusedWhenEveryConnectionHasARequestUnderWay)
+// When every connection has a request under way, a newcomer that sends none is closed after a short
+// wait instead, and once the requests are answered the server takes newcomers again.
+TEST_F(LimitedConnections, AnIdleNewcomerIsClosedWhenEveryConnectionHasARequestUnderWay)
 {
     ConnectionLimits limits;
     limits.maxConnections = 20;
@@ -360,7 +360,7 @@ TEST_F(LimitedConnections, ANewcomerIsRefusedWhenEveryConnectionHasARequestUnder
     busy.SendToEach("GET /pulse?busy=1 HTTP/1.1\r\n");
     Sleep(400);
     Crowd beyond(Port(), 5);
-    for (int wait = 0; wait < 100 && beyond.OpenCount() > 0; ++wait)
+    for (int wait = 0; wait < 500 && beyond.OpenCount() > 0; ++wait)
         Sleep(20);
     EXPECT_EQ(0, beyond.OpenCount());
     EXPECT_EQ("", beyond.Received());
@@ -392,6 +392,41 @@ TEST_F(LimitedConnections, OneAddressHoldsAtMostItsShare)
     for (int wait = 0; wait < 100 && phone.OpenCount() > 0; ++wait)
         Sleep(20);
     EXPECT_EQ(2, Occurrences(phone.Received(), " 200 OK\r\n")) << phone.Received();
+}
+
+// A class behind one address (a hotspot's) while a flood holds the slots, from that address or another:
+// connections that are idle or whose requests never end yield to the phones' whole requests.
+TEST_F(LimitedConnections, PhonesWholeRequestsAreServedWhateverFloodsTheSlots)
+{
+    const char* const trickle = "GET /pulse?slow=1 HTTP/1.1\r\n";
+    const struct {
+        const char* what;
+        const char* floodAddress; // null: the phones' own
+        const char* floodBytes;
+        int perAddress;
+    } cases[] = {
+        {"idle, the phones' address at its share", nullptr, "", 6},
+        {"half-sent, the phones' address at its share", nullptr, trickle, 6},
+        {"half-sent, every slot held by another address", "127.0.0.2", trickle, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConnectionLimits limits;
+        limits.maxConnections = 12;
+        limits.maxConnectionsPerAddress = c.perAddress;
+        StartWith(limits);
+        {
+            Crowd flood(Port(), 12, c.floodAddress);
+            flood.SendToEach(c.floodBytes);
+            Sleep(400);
+            Crowd phones(Port(), 4);
+            phones.SendToEach("GET /pulse?n=1 HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+            for (int wait = 0; wait < 500 && phones.OpenCount() > 0; ++wait)
+                Sleep(20);
+            EXPECT_EQ(4, Occurrences(phones.Received(), " 200 OK\r\n")) << phones.Received();
+        }
+        EXPECT_TRUE(StopHttpServerThread(&m_param, kTearDownStopMs));
+    }
 }
 
 // Bodies that stop part-way hold memory; the connection whose bytes take the total past the limit is

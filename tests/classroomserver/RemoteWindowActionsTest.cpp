@@ -158,7 +158,8 @@ TEST_F(RemoteWindowActions, EachActionAnswersAndTheUiThreadDoesWhatItAsked)
     }
 }
 
-TEST_F(RemoteWindowActions, OpenOnAnotherDayMovesTheLessonWindowThenOpensByOrder)
+// The resource opens by its lesson and id: the order the remote read may be of rows since rebuilt.
+TEST_F(RemoteWindowActions, OpenOnAnotherDayMovesTheLessonWindowThenOpensById)
 {
     StoreLessons("2024-03-18", {Lesson("k3", "three")});
     ClassResInfo attached;
@@ -168,11 +169,14 @@ TEST_F(RemoteWindowActions, OpenOnAnotherDayMovesTheLessonWindowThenOpensByOrder
     CourseResInfo row = *Resource("z3", "k3", 4);
     m_lesson->rows = {row};
 
-    const QueryMap open = {{"date", "2024-3-18"}, {"kcid", "k3"}, {"zyid", "z3"}, {"order", "4"}};
+    const QueryMap open = {{"date", "2024-3-18"}, {"kcid", "k3"}, {"zyid", "z3"}, {"order", "7"}};
     EXPECT_EQ(kTaken, Act("open", open));
     EXPECT_EQ((std::vector<std::string>{"date 2024-03-18", "course k3"}), m_lesson->calls);
     EXPECT_EQ("k3", m_controller->GetCurCourseId());
-    EXPECT_EQ(std::vector<std::string>{"at 4 lesson"}, m_open.steps);
+    EXPECT_EQ(std::vector<std::string>(), m_open.steps);
+    ASSERT_EQ(1u, m_open.opened.size());
+    EXPECT_EQ("z3", m_open.opened[0]->zyid);
+    m_open.opened.clear();
 
     // A resource the lesson lacks, and a lesson the day lacks: nothing opens and no lesson is chosen.
     m_lesson->calls.clear();
@@ -182,6 +186,7 @@ TEST_F(RemoteWindowActions, OpenOnAnotherDayMovesTheLessonWindowThenOpensByOrder
     EXPECT_EQ(std::vector<std::string>(), m_lesson->calls);
     EXPECT_EQ("k3", m_controller->GetCurCourseId());
     EXPECT_EQ(std::vector<std::string>(), m_open.steps);
+    EXPECT_TRUE(m_open.opened.empty());
 
     // Two opens 400 ms apart: the second is too soon and opens nothing.
     m_now += 1000;
@@ -340,8 +345,9 @@ TEST_F(RemoteWindowActions, HostileQueriesAreRefusedAndOpenNothing)
     };
     // Each case differs from this accepted open in one key only.
     EXPECT_EQ(kTaken, Act("open", with("order", "1")));
-    EXPECT_EQ(std::vector<std::string>{"at 1 lesson"}, m_open.steps);
-    m_open.steps.clear();
+    ASSERT_EQ(1u, m_open.opened.size());
+    EXPECT_EQ("z1", m_open.opened[0]->zyid);
+    m_open.opened.clear();
     m_lesson->calls.clear();
     for (const auto& c : cases) {
         std::string keys;
@@ -350,6 +356,7 @@ TEST_F(RemoteWindowActions, HostileQueriesAreRefusedAndOpenNothing)
         EXPECT_EQ(kRefused, Act(c.name, c.query)) << c.name << " " << keys;
     }
     EXPECT_EQ(std::vector<std::string>(), m_open.steps);
+    EXPECT_TRUE(m_open.opened.empty());
     EXPECT_EQ(std::vector<std::string>(), m_lesson->calls) << "the lesson shown is not chosen again";
 
     // A posted open whose order is no count opens nothing on the UI thread either.
@@ -359,6 +366,50 @@ TEST_F(RemoteWindowActions, HostileQueriesAreRefusedAndOpenNothing)
     }
     ShellTest::PumpFor([] { return true; }, 0);
     EXPECT_EQ(std::vector<std::string>(), m_open.steps);
+}
+
+// A UI thread busy for longer than the server waits (a loaded classroom PC) takes the remote's actions
+// when it gets to them: the open of a listed resource and the close of an opened tab are answered "1" at
+// once and done then; a close the view cannot promise is answered "0" and never done.
+TEST_F(RemoteWindowActions, ActionsTheBusyUiThreadTakesLateAreDoneThenAsAnswered)
+{
+    ClassResInfo attached;
+    attached.id = "k1";
+    attached.uid = kTeacher;
+    ASSERT_TRUE(m_store->ReplaceClassRes(attached, {}, {}));
+    m_lesson->rows = {*Resource("z1", "k1", 1)};
+    const QueryMap open = {{"date", "2024-03-15"}, {"kcid", "k1"}, {"zyid", "z1"}, {"order", "1"}};
+    // Asked once with the UI thread free, which also shows the lesson.
+    ASSERT_EQ(kTaken, Act("open", open));
+    m_open.opened.clear();
+    const struct {
+        const char* name;
+        QueryMap query;
+        const char* reply;
+        size_t opened;
+        std::vector<std::string> steps;
+    } cases[] = {
+        {"open", open, kTaken, 1, {}},
+        {"close", {{"kcid", "k1"}}, kTaken, 0, {"close tab"}},
+        {"close", {{"kcid", "k9"}}, kRefused, 0, {}},
+    };
+    for (const auto& c : cases) {
+        m_open.steps.clear();
+        m_open.opened.clear();
+        m_now += 1000;
+        QueryMap query = c.query;
+        query["classid"] = kClass;
+        query["cmdname"] = c.name;
+        std::string reply;
+        const BusyRun run =
+            RunWhileUiBusy([&] { m_router->DispatchGet("interact", query, reply); }, CMainWnd::kServerUiCallMs + 1500);
+        EXPECT_TRUE(run.endedWhileBusy) << c.name;
+        EXPECT_EQ(c.reply, reply) << c.name;
+        ShellTest::PumpFor([] { return false; }, 200);
+        EXPECT_EQ(c.opened, m_open.opened.size()) << c.name;
+        EXPECT_EQ(c.steps, m_open.steps) << c.name;
+        EXPECT_TRUE(AllStepsOnThisThread()) << c.name;
+    }
 }
 
 } // namespace

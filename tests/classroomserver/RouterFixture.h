@@ -75,6 +75,14 @@ public:
         return !rowsBuilding;
     }
     bool IsAnswersLoaded() const override { return answersLoaded; }
+    CourseResPtr FindCourseRes(const std::string& kcid, const std::string& zyid) const override
+    {
+        for (const CourseResInfo& row : rowsBuilding ? std::vector<CourseResInfo>() : rows) {
+            if (row.kcid == kcid && row.zyid == zyid)
+                return std::make_shared<CourseResInfo>(row);
+        }
+        return nullptr;
+    }
     // The rows are of the controller's lesson, as the real window's are once it has shown them.
     std::shared_ptr<CourseInfo> GetCurCourse() const override
     {

@@ -264,3 +264,36 @@ TEST_F(RemoteControlTest, TheRemoteBuildsTheGroupRunsAnExerciseAndShowsChartReso
     EXPECT_EQ(0, RunProgram(L"-exit", kEndMs));
     EXPECT_EQ(0, WaitExit(kEndMs));
 }
+
+// A day shown again selects the lesson it remembers, and the controller learns of that choice a few
+// messages later; an open that the remote sends at once, still seeing the lesson before, opens the
+// resource it names instead of being answered "1" for nothing.
+TEST_F(RemoteControlTest, AnOpenRightAfterADayIsShownAgainOpensWhatItNames)
+{
+    const std::string thursday = "2024-03-14";
+    const std::string thursdayLesson = "7001202403140";
+    const std::string exercise = "x" + thursdayLesson + "0";
+    const HWND lesson = TeachTheClass();
+    ASSERT_NE(nullptr, lesson);
+    const std::string teacher = std::string("&uid=") + ServiceTesting::kTeacherUid;
+    ASSERT_EQ(E2E::kOkStatusLine, E2E::AskUntilTaken("/tchinfo?classid=7001" + teacher, kStepMs).status);
+
+    ASSERT_EQ(E2E::kOkStatusLine, Ask("/getcourse?date=" + thursday + teacher, kLoadReplyWaitMs).status);
+    const std::string detailTarget = "/kcdetail?kcid=" + thursdayLesson + "&date=" + thursday + teacher;
+    std::string detail = Ask(detailTarget, kLoadReplyWaitMs).body;
+    for (int again = 0; again < 2 && detail.find("\"status\":\"1\"}") == std::string::npos; ++again)
+        detail = Ask(detailTarget, kLoadReplyWaitMs).body;
+    const std::string order = ResourceOrder(detail, exercise);
+    ASSERT_FALSE(order.empty()) << detail;
+    ASSERT_EQ(E2E::kOkStatusLine, Ask("/getcourse?date=" + kDay + teacher, kLoadReplyWaitMs).status);
+    ASSERT_EQ(E2E::kOkStatusLine, Ask("/getcourse?date=" + thursday + teacher, kLoadReplyWaitMs).status);
+
+    EXPECT_EQ(kTaken,
+              Act("open&date=" + thursday + "&kcid=" + thursdayLesson + "&zyid=" + exercise + "&order=" + order));
+    EXPECT_TRUE(WaitUntil([&] { return ShownResourceWindow(nullptr) != nullptr; }, kStepMs)) << "the exercise's window";
+    std::string state;
+    EXPECT_TRUE(WaitUntil([&] { return (state = Act("dtstate&stu=0")) == "{\"status\":\"2\"}"; }, kStepMs)) << state;
+
+    EXPECT_EQ(0, RunProgram(L"-exit", kEndMs));
+    EXPECT_EQ(0, WaitExit(kEndMs));
+}

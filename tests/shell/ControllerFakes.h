@@ -275,7 +275,7 @@ public:
     bool OpenAt(int order, bool inGroup) override
     {
         Step("at " + std::to_string(order) + (inGroup ? " group" : " lesson"));
-        return false;
+        return true;
     }
     bool OpenPrevious() override
     {

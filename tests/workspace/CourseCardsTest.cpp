@@ -194,6 +194,27 @@ TEST_F(CourseCardsTest, EachDayKeepsItsCardAndScrollAndAStaleIndexTakesTheLastCa
     EXPECT_EQ(2, m_view->GetSelectedIndex());
 }
 
+// A day shown again announces the card it remembers; the remote, which still saw the lesson before, asks
+// for that card too. A second announcement would have the lesson window clear the lesson's resources and
+// load them again, and an open the remote sends meanwhile would find none.
+TEST_F(CourseCardsTest, TheRemoteChoosingTheCardAlreadySelectedSendsNothing)
+{
+    ShowDay("2024-03-14", Lessons(3));
+    m_view->SelectCourseById("k1");
+    PanelTest::Pump(30);
+    ShowDay("2024-03-15", Lessons(2));
+    Selections();
+    ShowDay("2024-03-14", Lessons(3));
+    EXPECT_EQ(std::vector<std::string>{"k1"}, Selections()) << "the day's remembered card, announced once";
+    m_view->SelectCourseById("k1");
+    PanelTest::Pump(30);
+    EXPECT_TRUE(Selections().empty());
+    EXPECT_EQ(1, m_view->GetSelectedIndex());
+    m_view->SelectCourseById("k2");
+    PanelTest::Pump(30);
+    EXPECT_EQ(std::vector<std::string>{"k2"}, Selections()) << "another card is still chosen";
+}
+
 TEST_F(CourseCardsTest, ClicksInsideTheMarginDoNothingAndTheSameCardSendsNothing)
 {
     ShowDay("2024-03-15", Lessons(3));

@@ -208,20 +208,51 @@ def resource_order(result, resource):
 
 def wait_for_state(ctx, wanted):
     """Asks the answering state ("dtstate") until it is `wanted` or --settle seconds have passed: the program
-    opens windows and starts runs on its own thread, after the reply."""
+    opens windows and starts runs on its own thread, after the reply. Whether it was reached."""
     until = min(ctx.deadline, time.monotonic() + ctx.args.settle)
     while not ctx.out_of_time():
         result = ctx.action("remote", "dtstate", [("uid", ctx.args.teacher)])
-        if result is None or result.reply_status() == wanted or time.monotonic() >= until:
-            return
+        if result is None:
+            return False
+        if result.reply_status() == wanted:
+            return True
+        if time.monotonic() >= until:
+            return False
         time.sleep(DTSTATE_POLL_SECONDS)
+    return False
+
+
+def front_exercise(result):
+    """The exercise an "xtinfo" reply names, None when it names none."""
+    try:
+        rows = json.loads(result.body.decode("utf-8", "replace")).get("xitiinfo", [])
+    except (AttributeError, ValueError):
+        return None
+    return rows[0].get("xtid") if rows and isinstance(rows[0], dict) else None
+
+
+def wait_for_exercise(ctx, exercise):
+    """Asks which exercise is in front ("xtinfo") until it is `exercise` or --settle seconds have passed: an
+    earlier exercise still in front answers "dtstate" as the new one will. Whether it came."""
+    until = min(ctx.deadline, time.monotonic() + ctx.args.settle)
+    while not ctx.out_of_time():
+        result = ctx.action("remote", "xtinfo", [("uid", ctx.args.teacher)])
+        if result is None:
+            return False
+        if front_exercise(result) == exercise:
+            return True
+        if time.monotonic() >= until:
+            return False
+        time.sleep(DTSTATE_POLL_SECONDS)
+    return False
 
 
 def demo(ctx):
     """The remote teaches with the class: the day's first lesson, its multiple-choice exercise opened and
     answering started, every student answers, answering stopped, then the statistics, the chart and the
     results shown, the next resource, the tab list and the lesson's tab closed; --pause seconds between
-    the remote's steps let a viewer follow them."""
+    the remote's steps let a viewer follow them. "startset" switches answering on or off, whichever it is:
+    it is sent only while the exercise in front is in the state it is meant to leave."""
     a = ctx.args
     ctx.resend_refused = True
     teacher = [("uid", a.teacher)]
@@ -234,12 +265,15 @@ def demo(ctx):
             break
     order = resource_order(detail, exercise) if detail else None
     ctx.action("remote", "open", teacher, [("kcid", lesson), ("zyid", exercise), ("order", order or "1")])
-    wait_for_state(ctx, "2")
-    ctx.get("remote", "startset", teacher + [("time", str(a.minutes))])
-    wait_for_state(ctx, "1")
-    answer_choice(ctx, lesson, exercise)
-    ctx.get("remote", "startset", teacher)
-    wait_for_state(ctx, "2")
+    if wait_for_exercise(ctx, exercise) and wait_for_state(ctx, "2"):
+        ctx.get("remote", "startset", teacher + [("time", str(a.minutes))])
+    if wait_for_state(ctx, "1"):
+        answer_choice(ctx, lesson, exercise)
+        # The run may have ended on its own meanwhile (its time up): a toggle would start another.
+        state = ctx.action("remote", "dtstate", teacher)
+        if state is not None and state.reply_status() == "1":
+            ctx.get("remote", "startset", teacher)
+        wait_for_state(ctx, "2")
     for name in ("showstat", "showchart", "showdetail"):
         time.sleep(a.pause)
         ctx.action("remote", name, teacher)

@@ -22,6 +22,48 @@ class StandInServer(http.server.HTTPServer):
         super().__init__(("127.0.0.1", 0), Handler)
         self.seen = []
         self.lock = threading.Lock()
+        # Set for the demo's check: the remote's view of an exercise in front and its run.
+        self.classroom = None
+
+
+class Classroom:
+    """The exercise in front and its answering run as the program shows them to the remote: an earlier
+    exercise stays in front, answering "dtstate" "2" like the new one will, until the program opens the
+    new one a little after its "open" was answered; "startset" switches the run on or off."""
+
+    OPEN_DELAY_SECONDS = 0.6
+
+    def __init__(self):
+        self.front = "xEARLIER"
+        self.opening = None
+        self.running = False
+        # (route, exercise in front, run on) of every "startset" and "myanswer", in order.
+        self.events = []
+
+    def settle(self):
+        if self.opening and time.monotonic() >= self.opening[1]:
+            self.front = self.opening[0]
+            self.opening = None
+            self.running = False
+
+    def reply(self, route, query):
+        self.settle()
+        if route == "/startset":
+            self.events.append(("startset", self.front, self.running))
+            self.running = not self.running
+            return b'{"status":"1"}'
+        if route == "/myanswer":
+            self.events.append(("myanswer", self.front, self.running))
+            return b'{"status":"1"}' if self.running and query.get("xtid") == self.front else b'{"status":"0"}'
+        command = query.get("cmdname")
+        if command == "open":
+            self.opening = (query.get("zyid"), time.monotonic() + self.OPEN_DELAY_SECONDS)
+            return b'{"status":"1"}'
+        if command == "dtstate":
+            return b'{"status":"1"}' if self.running else b'{"status":"2"}'
+        if command == "xtinfo":
+            return json.dumps({"xitiinfo": [{"tx": "duoxt", "xtid": self.front}], "status": "1"}).encode()
+        return None
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -49,7 +91,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         self.note()
         route = self.path.split("?", 1)[0]
-        self.answer(b"FILE" if route == "/file" else self.REPLIES.get(route, b'{"status":"-1"}'))
+        with self.server.lock:
+            classroom = self.server.classroom
+            shown = classroom.reply(route, query_of(self.path)) if classroom and "?" in self.path else None
+        if shown is None:
+            shown = b"FILE" if route == "/file" else self.REPLIES.get(route, b'{"status":"-1"}')
+        self.answer(shown)
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
@@ -113,23 +160,32 @@ def check_actions(port, server):
 
 
 def check_demo(port, server):
+    classroom = Classroom()
     with server.lock:
         server.seen.clear()
-    code, out, err = run(port, "--scenario", "demo", "--date", "2024-03-15", "--students", "3", "--pause", "0",
-                         "--settle", "0.3")
+        server.classroom = classroom
+    try:
+        code, out, err = run(port, "--scenario", "demo", "--date", "2024-03-15", "--students", "3", "--pause",
+                             "0", "--settle", "10")
+    finally:
+        with server.lock:
+            server.classroom = None
     check(code == 0 and json.loads(out)["summary"]["errors"] == 0, "demo run: " + err)
     with server.lock:
         seen = [s[2] for s in server.seen]
     remote = [query_of(p) for p in seen if p.startswith("/interact?") and "classid=" not in p]
-    steps = [q["cmdname"] for q in remote if q["cmdname"] != "dtstate"]
+    steps = [q["cmdname"] for q in remote if q["cmdname"] not in ("dtstate", "xtinfo")]
     check(steps == ["open", "showstat", "showchart", "showdetail", "navigate", "tablist", "close"],
           "the demo's remote steps: %s" % steps)
     check(remote[0]["kcid"] == "L1" and remote[0]["zyid"] == "xL11", "the demo opens the lesson's multiple "
           "choice: %s" % remote[0])
     answers = [p for p in seen if p.startswith("/myanswer?")]
     check(len(answers) == 3 and all("xtid=xL11" in a for a in answers), "the class answers it: %s" % answers)
-    starts = [p for p in seen if p.startswith("/startset?")]
-    check(len(starts) == 2, "answering started and stopped: %s" % starts)
+    # The earlier exercise in front answers "dtstate" as the new one does: the run starts only once the
+    # new one is in front, the class answers while it runs, and the closing toggle stops it.
+    check(classroom.events == [("startset", "xL11", False)] + [("myanswer", "xL11", True)] * 3 +
+          [("startset", "xL11", True)] and not classroom.running,
+          "answering started on the new exercise and stopped: %s" % classroom.events)
 
 
 def main():
