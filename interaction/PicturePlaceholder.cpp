@@ -13,6 +13,7 @@ const Gdiplus::ARGB kFill = 0xFFE6E6E6;
 const Gdiplus::ARGB kFrame = 0xFFA0A0A0;
 const Gdiplus::ARGB kInk = 0xFF505050;
 const Gdiplus::REAL kTextHeight = 28.0f;
+const Gdiplus::REAL kBandInset = 5.0f;
 
 } // namespace
 
@@ -36,8 +37,9 @@ std::shared_ptr<Gdiplus::Bitmap> NewPicturePlaceholder()
     format.SetAlignment(Gdiplus::StringAlignmentCenter);
     format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
     const Gdiplus::RectF box(0, kHeight / 3.0f, static_cast<Gdiplus::REAL>(kWidth), kHeight / 3.0f);
+    // The text's band covers the cross, not the frame.
     Gdiplus::SolidBrush fill{Gdiplus::Color(kFill)};
-    graphics.FillRectangle(&fill, box);
+    graphics.FillRectangle(&fill, box.X + kBandInset, box.Y, box.Width - 2 * kBandInset, box.Height);
     Gdiplus::SolidBrush ink{Gdiplus::Color(kInk)};
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
     graphics.DrawString(kPicturePlaceholderText, -1, &font, box, &format, &ink);
