@@ -201,8 +201,14 @@ bool CResInfoPane::SetProgress(int percent, bool last)
     m_lastPercent = percent;
     if (!last)
         m_res->state = 4;
+    else if (percent == 100)
+        m_res->state = GetCourseResCacheState(*m_res);
+    else if (m_cancelling)
+        RefreshCacheState();
     else
-        m_res->state = percent == 100 ? GetCourseResCacheState(*m_res) : 3;
+        m_res->state = 3;
+    if (last)
+        m_cancelling = false;
     m_redrawErase = m_redrawErase || last;
     if (!m_redrawPosted)
         m_redrawPosted = PostMessage(UWM_RES_PROGRESS_REDRAW, m_redrawErase ? 1 : 0, 0) != FALSE;
@@ -591,9 +597,12 @@ void CResInfoPane::ShowCacheLocation()
 
 void CResInfoPane::CancelDownload()
 {
-    // A running download keeps its pie until its last report says it stopped.
-    if (m_host.ControlDownload(m_res->zyid, Utils::CProgressCallback::ControlCancel))
+    // A running download keeps its pie until its last report says it stopped; the row then shows what
+    // the cache holds, as after any cancel.
+    if (m_host.ControlDownload(m_res->zyid, Utils::CProgressCallback::ControlCancel)) {
+        m_cancelling = true;
         return;
+    }
     if (const CacheQueuePtr queue = m_host.GetMaterialQueue())
         queue->Cancel(m_res->zyid);
     RefreshCacheState();

@@ -171,6 +171,9 @@ private:
     Win32xx::CString m_categoryName;
     Win32xx::CString m_courseTitle;
     int m_lastPercent = -1;
+    // The teacher cancelled the running download: its last report, which says it stopped short, is no
+    // failure.
+    bool m_cancelling = false;
     // A status redraw is posted and not yet handled; later reports join it, a last one with erasing.
     bool m_redrawPosted = false;
     bool m_redrawErase = false;

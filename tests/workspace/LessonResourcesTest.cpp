@@ -98,16 +98,17 @@ bool ShowsQuarterPie(CResInfoPane& row)
 }
 
 // A PDF the stand-in serves at "/files/material/<id>.pdf", stored where the cache threads read materials.
-bool StoreServedMaterial(const std::string& id, SCInfo* stored = nullptr)
+bool StoreServedMaterial(const std::string& id, SCInfo* stored = nullptr, const std::string& ext = ".pdf",
+                         const std::string& title = "讲义")
 {
     static int version = 0;
     SCInfo material;
     material.id = id;
-    material.title = "讲义";
-    material.filetype = ".pdf";
+    material.title = title;
+    material.filetype = ext;
     material.serverpath = ServiceTesting::ServiceBase();
     material.savepath = "/files/material/";
-    material.savename = id + ".pdf";
+    material.savename = id + ext;
     material.update_time = std::to_string(++version) + "-" + std::to_string(GetTickCount());
     if (stored != nullptr)
         *stored = material;
@@ -691,7 +692,8 @@ TEST_F(LessonResourcesTest, AVideoOpensAtOnceAndAnUncachedDocumentAfterItsDownlo
 }
 
 // The row menu reaches the download that a click on an uncached document started: pause holds it where
-// it is and continue lets it finish and open; cancel stops it, and its pie stays up until it has stopped.
+// it is and continue lets it finish and open; cancel stops it, its pie stays up until it has stopped, and
+// the row then shows the material as not downloaded.
 TEST_F(LessonResourcesTest, TheRowMenuPausesContinuesAndCancelsADownloadThatAClickStarted)
 {
     StoreTesting::DataRootScope root;
@@ -738,7 +740,33 @@ TEST_F(LessonResourcesTest, TheRowMenuPausesContinuesAndCancelsADownloadThatACli
     ASSERT_TRUE(PumpUntil([&] { return cancelled->GetResource()->state != 4; }, kWaitMs));
     EXPECT_LT(cancelled->GetLastPercent(), 100);
     EXPECT_FALSE(IsMaterialCached("m-cancel"));
+    // Cancelled is not failed: the row is back at "not downloaded", without the red mark.
+    EXPECT_EQ(kCachedFileMissing, cancelled->GetResource()->state);
     ServiceTesting::Control("reset");
+}
+
+// A video is not fetched ahead, but "下载到本地" in its row's menu fetches it like any material: the stand-in
+// serves 1.5 MB, and the row ends at "downloaded".
+TEST_F(LessonResourcesTest, AVideosRowDownloadsItThroughItsMenu)
+{
+    StoreTesting::DataRootScope root;
+    ASSERT_TRUE(root.Ok());
+    ASSERT_NO_FATAL_FAILURE(Open(true));
+    ServiceTesting::Control("reset");
+    ASSERT_TRUE(StoreServedMaterial("m-video", nullptr, ".mp4", "微课视频"));
+    ClassResInfo lecture;
+    lecture.id = "k1";
+    lecture.groups["jksc"] = {Row("m-video", "1", "微课视频", "", ".mp4")};
+    Show(lecture, Lesson("k1", "分数的意义"));
+    CResInfoPane* row = FindRow("m-video");
+    ASSERT_NE(nullptr, row);
+    EXPECT_EQ(kCachedFileMissing, row->GetResource()->state);
+    EXPECT_TRUE(row->GetMenuState().download);
+    SendMessageW(row->GetHwnd(), WM_COMMAND, kResCmdDownload, 0);
+    ASSERT_TRUE(
+        PumpUntil([&] { return row->GetResource()->state >= 2 && row->GetResource()->state <= 3; }, kWaitMs * 3));
+    EXPECT_EQ(kCachedFileUsable, row->GetResource()->state);
+    EXPECT_TRUE(IsMaterialCached("m-video"));
 }
 
 // The lesson's loading may end after the teacher clicked a material (a slow reply): the lesson's uncached
