@@ -31,8 +31,10 @@ std::string JpegHeader(int frameMarker, int w, int h, int appLength = 16)
 
 TEST(PictureSizeTest, TheHeadersClaimedSizeIsReadWithoutDecodingAndDecidesWhetherItMayBeDecoded)
 {
-    const std::string png = std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16) + Bytes({0, 0, 0x0B, 0xB8, 0, 0, 0x07, 0xD0});
-    const std::string bmpInfo = "BM" + std::string(12, '\0') + Bytes({40, 0, 0, 0, 0x20, 0x03, 0, 0, 0x38, 0xFF, 0xFF, 0xFF});
+    const std::string png =
+        std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16) + Bytes({0, 0, 0x0B, 0xB8, 0, 0, 0x07, 0xD0});
+    const std::string bmpInfo =
+        "BM" + std::string(12, '\0') + Bytes({40, 0, 0, 0, 0x20, 0x03, 0, 0, 0x38, 0xFF, 0xFF, 0xFF});
     const std::string bmpCore = "BM" + std::string(12, '\0') + Bytes({12, 0, 0, 0, 0x40, 0, 0x30, 0, 1, 0, 24, 0});
     struct Case {
         const char* what;
@@ -52,12 +54,11 @@ TEST(PictureSizeTest, TheHeadersClaimedSizeIsReadWithoutDecodingAndDecidesWhethe
         {"an APP0 running past the end", JpegHeader(0xC0, 640, 480, 0xFFF0).substr(0, 100), false, 0, 0, false},
         {"scan data before any frame header", Bytes({0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x08}) + JpegHeader(0xC0, 9, 9),
          false, 0, 0, false},
-        {"a DHT table is no frame header", Bytes({0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x04, 0x10, 0x20}) +
-                                               JpegHeader(0xC0, 32, 16).substr(2),
-         true, 32, 16, true},
-        {"fill bytes and restart markers are stepped over", Bytes({0xFF, 0xD8, 0xFF, 0xFF, 0xD0, 0x12}) +
-                                                               JpegHeader(0xC1, 8, 8).substr(2),
-         true, 8, 8, true},
+        {"a DHT table is no frame header",
+         Bytes({0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x04, 0x10, 0x20}) + JpegHeader(0xC0, 32, 16).substr(2), true, 32, 16,
+         true},
+        {"fill bytes and restart markers are stepped over",
+         Bytes({0xFF, 0xD8, 0xFF, 0xFF, 0xD0, 0x12}) + JpegHeader(0xC1, 8, 8).substr(2), true, 8, 8, true},
         {"a PNG of 3000 x 2000", png, true, 3000, 2000, true},
         {"a GIF of 300 x 200", std::string("GIF89a") + Bytes({0x2C, 0x01, 0xC8, 0x00}), true, 300, 200, true},
         {"a top-down BMP", bmpInfo, true, 800, 200, true},
