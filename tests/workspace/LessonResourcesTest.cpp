@@ -769,6 +769,62 @@ TEST_F(LessonResourcesTest, AVideosRowDownloadsItThroughItsMenu)
     EXPECT_TRUE(IsMaterialCached("m-video"));
 }
 
+// A download that fails says why in its row's tooltip: a connection dropped by the server, or a file that
+// is far smaller than the material's record says (what a server's error text would be). The next download
+// that succeeds takes the reason away.
+TEST_F(LessonResourcesTest, AFailedDownloadSaysWhyInItsRowsTooltip)
+{
+    StoreTesting::DataRootScope root;
+    ASSERT_TRUE(root.Ok());
+    ASSERT_NO_FATAL_FAILURE(Open(true));
+    const HWND tips = CResInfoPane::RowTips().GetHwnd();
+    ASSERT_NE(nullptr, tips);
+    struct Case {
+        const char* id;
+        const char* fault; // of the stand-in's file route, none when empty
+        const char* fileSize; // the material's record, none when empty
+        const wchar_t* reason;
+    };
+    const Case cases[] = {
+        {"m-dropped", "drop", "", L"连不上资源服务器，或传输中断"},
+        {"m-too-small", "", "900000000", L"收到的文件不完整，或是服务器的错误页而不是这份资料"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ServiceTesting::Control("reset");
+        SCInfo material;
+        ASSERT_TRUE(StoreServedMaterial(c.id, &material));
+        // A record is stored again only with a newer update time.
+        if (*c.fileSize != 0) {
+            material.filesize = c.fileSize;
+            material.update_time += "-sized";
+            ASSERT_TRUE(CDbManager::GetInstance()->SaveMaterial(material));
+        }
+        if (*c.fault != 0)
+            ServiceTesting::Fault("/files/material/", c.fault, 1);
+        ClassResInfo lecture;
+        lecture.id = "k1";
+        lecture.groups["jksc"] = {Row(c.id, "1", "讲义", "", ".pdf")};
+        Show(lecture, Lesson("k1", "分数的意义"));
+        CResInfoPane* row = FindRow(c.id);
+        ASSERT_NE(nullptr, row);
+        const HWND rowWnd = row->GetHwnd();
+        SendMessageW(rowWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(rowWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        const std::wstring title = FormatResTitle(*row->GetResource()).c_str();
+        SendMessageW(rowWnd, WM_COMMAND, kResCmdDownload, 0);
+        ASSERT_TRUE(PumpUntil([&] { return row->GetResource()->state == 3; }, kWaitMs * 2));
+        EXPECT_EQ(title + L"\n下载失败：" + c.reason, ToolTipText(tips, rowWnd));
+
+        ServiceTesting::Control("reset");
+        material.filesize.clear();
+        material.update_time += "-again";
+        ASSERT_TRUE(CDbManager::GetInstance()->SaveMaterial(material));
+        SendMessageW(rowWnd, WM_COMMAND, kResCmdRedownload, 0);
+        ASSERT_TRUE(PumpUntil([&] { return row->GetResource()->state == kCachedFileUsable; }, kWaitMs * 2));
+        EXPECT_EQ(title, ToolTipText(tips, rowWnd));
+    }
+}
+
 // The lesson's loading may end after the teacher clicked a material (a slow reply): the lesson's uncached
 // materials are queued then, but not the one the click is fetching, which would be fetched twice and whose
 // row would show both downloads, a pause holding only one of them.
