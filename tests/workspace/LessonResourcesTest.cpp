@@ -707,7 +707,9 @@ TEST_F(LessonResourcesTest, TheRowMenuPausesContinuesAndCancelsADownloadThatACli
                 const int percent = row.GetLastPercent();
                 return row.GetResource()->state == 4 && percent > 0 && percent < 100;
             },
-            kWaitMs);
+            // A loaded machine starts the download's thread and its transfer late; the transfer itself
+            // takes two seconds.
+            kWaitMs * 3);
     };
     const auto command = [](CResInfoPane& row, int id) { SendMessageW(row.GetHwnd(), WM_COMMAND, id, 0); };
 
