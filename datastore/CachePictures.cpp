@@ -6,6 +6,7 @@
 #include "datastore/DbManager.h"
 #include "datastore/FileTypes.h"
 #include "datastore/SafeFileName.h"
+#include "foundation/DrawingHelpers.h"
 #include "foundation/FileHash.h"
 #include "foundation/FileUtils.h"
 #include "foundation/StringUtils.h"
@@ -300,6 +301,8 @@ bool ConvertImageFile(const std::wstring& target, const std::wstring& source, co
     if (kind.empty() || GetEncoderClsid(L"image/" + kind, &encoder) < 0)
         return false;
 
+    if (!Utils::IsDecodablePictureFile(source.c_str()))
+        return false;
     const std::wstring temporary = target + L".converting";
     bool saved = false;
     {

@@ -3,6 +3,7 @@
 #include "datastore/CacheDownload.h"
 #include "datastore/CacheFolders.h"
 #include "datastore/DbManager.h"
+#include "datastore/DownloadFailures.h"
 #include "datastore/FileTypes.h"
 #include "datastore/SafeFileName.h"
 #include "foundation/FileUtils.h"
@@ -17,6 +18,12 @@
 namespace {
 
 constexpr DWORD kHtmlProbeBytes = 1023;
+
+// Why a material's download failed, as its row's tooltip tells the teacher.
+const wchar_t kNoAddress[] = L"资料没有下载地址";
+const wchar_t kTransferFailed[] = L"连不上资源服务器，或传输中断";
+const wchar_t kNotTheMaterial[] = L"收到的文件不完整，或是服务器的错误页而不是这份资料";
+const wchar_t kNotStored[] = L"无法把文件写进缓存文件夹";
 
 bool ContainsDoctype(const std::string& head)
 {
@@ -165,14 +172,25 @@ bool EnsureMaterialCached(const std::string& materialId, std::wstring& path, boo
     }
 
     const std::wstring url = GetMaterialDownloadUrl(material);
-    if (url.empty())
+    if (url.empty()) {
+        NoteDownloadFailure(materialId, kNoAddress);
         return false;
+    }
     if (progress)
         progress->m_transferName = materialId;
     const std::string expectedSize = material.filesize;
-    return DownloadToFile(progress, url, path, [&expectedSize](const std::wstring& downloaded) {
-        return CheckCachedFile(expectedSize, downloaded) == kCachedFileUsable;
-    });
+    // The reason is noted before the download's last report goes out: a transfer that ends without a
+    // file never reaches the check, one that reaches it failed there or after it.
+    NoteDownloadFailure(materialId, kTransferFailed);
+    const bool downloaded =
+        DownloadToFile(progress, url, path, [&expectedSize, &materialId](const std::wstring& downloadedPath) {
+            const bool usable = CheckCachedFile(expectedSize, downloadedPath) == kCachedFileUsable;
+            NoteDownloadFailure(materialId, usable ? kNotStored : kNotTheMaterial);
+            return usable;
+        });
+    if (downloaded)
+        ForgetDownloadFailure(materialId);
+    return downloaded;
 }
 
 bool IsCacheableFileType(const std::wstring& fileName)

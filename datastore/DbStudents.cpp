@@ -5,6 +5,7 @@
 #include "datastore/DbRowReaders.h"
 #include "datastore/DbSavepoint.h"
 #include "foundation/Event.h"
+#include "foundation/PictureSize.h"
 #include "foundation/StringUtils.h"
 
 #include <windows.h>
@@ -55,7 +56,8 @@ bool ReadFaceFile(const std::wstring& path, std::string& bytes)
 std::shared_ptr<Gdiplus::Image> LoadPictureFile(const std::wstring& path)
 {
     std::string bytes;
-    if (!ReadFaceFile(path, bytes))
+    if (!ReadFaceFile(path, bytes) ||
+        !Utils::IsDecodablePicture(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()))
         return nullptr;
     IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
     if (!stream)

@@ -1,10 +1,14 @@
 #include "foundation/DrawingHelpers.h"
 
+#include "foundation/PictureSize.h"
+
 #include <objidl.h>
+#include <shlwapi.h>
 
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace Utils {
 
@@ -91,6 +95,27 @@ int MeasureTextHeight(Gdiplus::Graphics* graphics, Gdiplus::Font* font, const wc
     return CeilToInt(MeasureBox(graphics, font, text, layout).Height);
 }
 
+std::wstring FitTextToWidth(Gdiplus::Graphics* graphics, Gdiplus::Font* font, const std::wstring& text, int width)
+{
+    const int height = MeasureTextHeight(graphics, font, text.c_str(), 0);
+    if (MeasureTextWidth(graphics, font, text.c_str(), height) <= width)
+        return text;
+    // The longest start that fits with the ellipsis: widths grow with the length, so a bisection finds it.
+    size_t fits = 0;
+    size_t tooLong = text.size();
+    while (tooLong - fits > 1) {
+        const size_t trial = fits + (tooLong - fits) / 2;
+        if (MeasureTextWidth(graphics, font, (text.substr(0, trial) + L"…").c_str(), height) <= width)
+            fits = trial;
+        else
+            tooLong = trial;
+    }
+    // A character outside the basic plane is two units: never keep half of it.
+    if (fits > 0 && IS_HIGH_SURROGATE(text[fits - 1]))
+        --fits;
+    return text.substr(0, fits) + L"…";
+}
+
 int MeasureFontTextWidth(const LOGFONTW* logFont, const wchar_t* text, int height)
 {
     ScreenGraphics screen;
@@ -153,53 +178,51 @@ namespace {
 // Pictures larger than this are not photos or answer pages; reading them would only exhaust memory.
 const LONGLONG kLargestPictureFile = 256LL * 1024 * 1024;
 
-// The whole file in a movable global block, which the stream made on it frees; null when unreadable.
-HGLOBAL ReadWholeFile(const wchar_t* path)
+// The whole file; false when it cannot be read, is empty or is larger than any picture.
+bool ReadWholeFile(const wchar_t* path, std::vector<unsigned char>& bytes)
 {
     HANDLE file = ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return nullptr;
+        return false;
     LARGE_INTEGER size = {};
-    HGLOBAL block = nullptr;
-    if (::GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart <= kLargestPictureFile)
-        block = ::GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(size.QuadPart));
-    if (block) {
-        void* bytes = ::GlobalLock(block);
+    bool ok = ::GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart <= kLargestPictureFile;
+    if (ok) {
+        bytes.resize(static_cast<size_t>(size.QuadPart));
         DWORD read = 0;
-        const BOOL ok = ::ReadFile(file, bytes, static_cast<DWORD>(size.QuadPart), &read, nullptr);
-        ::GlobalUnlock(block);
-        if (!ok || read != static_cast<DWORD>(size.QuadPart)) {
-            ::GlobalFree(block);
-            block = nullptr;
-        }
+        ok = ::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) && read == bytes.size();
     }
     ::CloseHandle(file);
-    return block;
+    return ok;
 }
 
 } // namespace
 
+bool IsDecodablePictureFile(const wchar_t* path)
+{
+    std::vector<unsigned char> bytes;
+    return path != nullptr && ReadWholeFile(path, bytes) && IsDecodablePicture(bytes.data(), bytes.size());
+}
+
 Gdiplus::Bitmap* LoadBitmapFromMemory(const wchar_t* path)
 {
-    if (path == nullptr)
+    std::vector<unsigned char> bytes;
+    if (path == nullptr || !ReadWholeFile(path, bytes) || !IsDecodablePicture(bytes.data(), bytes.size()))
         return nullptr;
-    HGLOBAL block = ReadWholeFile(path);
-    if (!block)
+    // A stream over a global block lets a seek pass the data's end and reads on from there under Wine; a
+    // JPEG's segment lengths, which are whatever the phone sent, then walk the decoder out of the block.
+    // The memory stream's reads stop at the end.
+    IStream* stream = ::SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size()));
+    if (stream == nullptr)
         return nullptr;
-    IStream* stream = nullptr;
-    if (FAILED(::CreateStreamOnHGlobal(block, TRUE, &stream))) {
-        ::GlobalFree(block);
-        return nullptr;
-    }
     Gdiplus::Bitmap* copy = nullptr;
     {
         // A decoded bitmap reads its stream for as long as it lives: the pixels are copied out into a
         // bitmap of their own, so that the stream and its memory go now.
         Gdiplus::Bitmap decoded(stream, FALSE);
-        if (decoded.GetLastStatus() == Gdiplus::Ok) {
-            const INT width = static_cast<INT>(decoded.GetWidth());
-            const INT height = static_cast<INT>(decoded.GetHeight());
+        const INT width = static_cast<INT>(decoded.GetWidth());
+        const INT height = static_cast<INT>(decoded.GetHeight());
+        if (decoded.GetLastStatus() == Gdiplus::Ok && IsDecodableSize(width, height)) {
             copy = new Gdiplus::Bitmap(width, height, PixelFormat32bppPARGB);
             bool drawn = false;
             if (copy->GetLastStatus() == Gdiplus::Ok) {

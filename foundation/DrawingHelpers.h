@@ -8,12 +8,19 @@
 
 #include <gdiplus.h>
 
+#include <string>
+
 namespace Utils {
 
 // Width of `text` laid out in a box of unlimited width and the given height, rounded up.
 int MeasureTextWidth(Gdiplus::Graphics* graphics, Gdiplus::Font* font, const wchar_t* text, int height);
 // Height of `text` laid out in a box of the given width and unlimited height, rounded up.
 int MeasureTextHeight(Gdiplus::Graphics* graphics, Gdiplus::Font* font, const wchar_t* text, int width);
+
+// `text` when it is at most `width` wide in the font, else its longest start followed by "…" that is
+// (just "…" when not even one character fits). GDI+ under Wine ignores a format's ellipsis trimming and
+// draws a line too long for its box cut off, with nothing to show that it goes on.
+std::wstring FitTextToWidth(Gdiplus::Graphics* graphics, Gdiplus::Font* font, const std::wstring& text, int width);
 
 // The two above on a screen DC, in the font `logFont` describes, or the DC's current font when it is null.
 int MeasureFontTextWidth(const LOGFONTW* logFont, const wchar_t* text, int height);
@@ -35,7 +42,11 @@ void FitFontSizeToRect(const wchar_t* text, LOGFONTW& logFont, const RECT& box, 
 // reports any error.
 Gdiplus::Bitmap* LoadBitmapFile(const wchar_t* path);
 // The same, read into memory first and decoded from there: the bitmap keeps no file open, so the file
-// can be replaced while the picture is shown. Null for a file that cannot be read or decoded.
+// can be replaced while the picture is shown. Null for a file that cannot be read or decoded, and for one
+// whose header claims a picture too large to decode (IsDecodablePicture).
 Gdiplus::Bitmap* LoadBitmapFromMemory(const wchar_t* path);
+// Whether the file can be read and its header allows decoding it (IsDecodablePicture): checked before a
+// file a phone sent goes to a decoder that reads it itself.
+bool IsDecodablePictureFile(const wchar_t* path);
 
 } // namespace Utils

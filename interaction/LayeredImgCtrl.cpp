@@ -1,10 +1,12 @@
 #include "interaction/LayeredImgCtrl.h"
 
 #include "foundation/DrawingHelpers.h"
+#include "foundation/FileUtils.h"
 #include "foundation/MemDC.h"
 #include "framework/DC.h"
 #include "interaction/ImgButton.h"
 #include "interaction/InteractSkinImages.h"
+#include "interaction/PicturePlaceholder.h"
 #include "interaction/WidgetResources.h"
 
 #include <algorithm>
@@ -77,6 +79,10 @@ int CLayeredImgCtrl::LoadImages(const std::vector<std::wstring>& files, bool one
     m_onePage = onePage ? 1 : 0;
     for (const std::wstring& file : files) {
         std::shared_ptr<Gdiplus::Bitmap> picture(Utils::LoadBitmapFromMemory(file.c_str()));
+        // A file that is there but is no picture the program can show was still posted: the teacher
+        // sees that it came and that it cannot be shown. A file that is not there shows nothing.
+        if (!picture && Utils::FileExists(file))
+            picture = NewPicturePlaceholder();
         if (!picture)
             continue;
         m_pictures.push_back(picture);

@@ -62,8 +62,10 @@ public:
     void OnScrolled() override;
     void DrawContent(HDC target) override;
 
-    // Replaces every picture and view with the files that load (the others are skipped); one state per
-    // picture, or with `onePage` a single state for all of them stacked. Returns how many loaded.
+    // Replaces every picture and view with the files that load; a file that is there but cannot be shown
+    // (no picture, a broken one, one too large) shows the placeholder instead, a missing one is skipped.
+    // One state per picture, or with `onePage` a single state for all of them stacked. Returns how many
+    // pictures (placeholders included) it holds now.
     int LoadImages(const std::vector<std::wstring>& files, bool onePage);
     // Shows a picture (the index limited to the loaded ones) with the view it was left in.
     void SelectImage(int index, bool repaint);

@@ -76,7 +76,7 @@ void CXtHtmlView::ScalePictures(HELEMENT root)
         if (!source)
             continue;
         const std::wstring path = FileUrlToPath(std::wstring(source));
-        std::unique_ptr<Gdiplus::Bitmap> bitmap(Utils::LoadBitmapFile(path.c_str()));
+        std::unique_ptr<Gdiplus::Bitmap> bitmap(Utils::LoadBitmapFromMemory(path.c_str()));
         if (!bitmap)
             continue;
         wchar_t width[kStyleValueChars];

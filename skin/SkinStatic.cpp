@@ -7,6 +7,8 @@
 #include "skin/TextFrame.h"
 #include "skin/ThemeManager.h"
 
+#include <cmath>
+
 namespace SkinLib {
 
 CSkinStatic::CSkinStatic() : m_fitPending(1), m_useFrameMargins(0)
@@ -53,16 +55,15 @@ int CSkinStatic::OnPaint()
                                                : Gdiplus::StringAlignmentCenter);
     format.SetLineAlignment(Gdiplus::StringAlignmentNear);
     format.SetTrimming(Gdiplus::StringTrimmingCharacter);
-    format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
 
-    // One step smaller than the style's height, whichever sign the height has.
-    LOGFONTW logFont = m_frameStyle->m_font;
-    if (logFont.lfHeight < 0)
-        logFont.lfHeight += 1;
-    else if (logFont.lfHeight > 0)
-        logFont.lfHeight -= 1;
+    const LOGFONTW logFont = PaintFont(*m_frameStyle);
     Gdiplus::Graphics graphics(memory.GetHDC());
     Gdiplus::Font font(memory.GetHDC(), &logFont);
+    // A label of one line keeps it whole, cut at its end; a static of several lines (a message box's
+    // text) wraps its lines at its width, as the styles that wrap do.
+    const bool wraps = type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT;
+    if (!wraps || client.bottom < 2 * static_cast<int>(std::ceil(font.GetHeight(&graphics))))
+        format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
     Gdiplus::SolidBrush brush(ToGdiplusColor(m_frameStyle->m_textColor, 254));
     graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
@@ -72,6 +73,17 @@ int CSkinStatic::OnPaint()
         Gdiplus::RectF(0, 0, static_cast<Gdiplus::REAL>(client.right), static_cast<Gdiplus::REAL>(client.bottom)),
         &format, &brush);
     return 1;
+}
+
+LOGFONTW CSkinStatic::PaintFont(const TextFrameStyle& style)
+{
+    // One step smaller than the style's height, whichever sign the height has.
+    LOGFONTW logFont = style.m_font;
+    if (logFont.lfHeight < 0)
+        logFont.lfHeight += 1;
+    else if (logFont.lfHeight > 0)
+        logFont.lfHeight -= 1;
+    return logFont;
 }
 
 LRESULT CSkinStatic::WndProc(UINT message, WPARAM wParam, LPARAM lParam)

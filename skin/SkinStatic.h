@@ -31,6 +31,8 @@ public:
     SIZE MeasureText();
     // SS_LEFT, SS_CENTER, SS_RIGHT, SS_SIMPLE or SS_LEFTNOWORDWRAP.
     bool IsTextStatic() const;
+    // The font a text static paints in: one step smaller than its style's.
+    static LOGFONTW PaintFont(const TextFrameStyle& style);
 
     int m_fitPending;
     std::shared_ptr<TextFrameStyle> m_frameStyle;

@@ -3,7 +3,10 @@
 #include "foundation/DrawingHelpers.h"
 #include "foundation/SystemFonts.h"
 #include "skin/SkinAccessors.h"
+#include "skin/MessageBoxFit.h"
 #include "skin/SkinConfig.h"
+#include "skin/SkinStatic.h"
+#include "skin/ThemeManager.h"
 
 #include <algorithm>
 
@@ -32,6 +35,13 @@ bool IsSystemCommand(WPARAM command)
 std::shared_ptr<Gdiplus::Bitmap> LoadImageFile(const wchar_t* path)
 {
     return std::shared_ptr<Gdiplus::Bitmap>(Utils::LoadBitmapFile(path));
+}
+
+// The style a message box's text static paints with: every text static starts from the default one.
+TextFrameStyle MessageBoxTextStyle()
+{
+    const std::shared_ptr<TextFrameStyle> defaults = CThemeManager::GetInstance()->GetDefaultTextFrameStyle();
+    return defaults ? *defaults : TextFrameStyle();
 }
 
 } // namespace
@@ -135,8 +145,11 @@ LRESULT CSkinWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_INITDIALOG: {
         const LRESULT result = CSubClassWnd::WndProc(message, wParam, lParam);
-        if (IsSkinEnabled() && ::IsWindow(m_wnd))
+        if (IsSkinEnabled() && ::IsWindow(m_wnd)) {
             SetupFrame();
+            if (IsSystemMessageBox(m_wnd))
+                FitMessageBoxText(m_wnd, CSkinStatic::PaintFont(MessageBoxTextStyle()));
+        }
         return result;
     }
     case WM_GETMINMAXINFO: {

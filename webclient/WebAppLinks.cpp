@@ -13,6 +13,10 @@ const wchar_t* const kStudentTileImages[3] = {
     L"Skins\\Client\\学生习题.png",
 };
 
+const wchar_t* const kTeacherTileNames[5] = {L"讲课：选择上课班级", L"备课", L"素材库", L"习题库", L"班级管理"};
+
+const wchar_t* const kStudentTileNames[3] = {L"首页", L"课程", L"习题"};
+
 const wchar_t* const kTeacherPageTitles[4] = {L"课程", L"素材", L"习题", L"班级管理"};
 
 namespace {

@@ -10,6 +10,10 @@
 extern const wchar_t* const kTeacherTileImages[5];
 extern const wchar_t* const kStudentTileImages[3];
 extern const wchar_t* const kTeacherPageTitles[4];
+// What each tile does, as its picture names it: the tiles' tooltips, so that a new user finds the one that
+// chooses the class (the teacher's first).
+extern const wchar_t* const kTeacherTileNames[5];
+extern const wchar_t* const kStudentTileNames[3];
 
 class WebAppLinks {
 public:

@@ -252,6 +252,14 @@ void CClientDlg::CreateToolTips()
     m_toolTips.SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     m_toolTips.AddTool(m_backButton.GetHwnd(), kBackToSignIn);
     m_toolTips.AddTool(m_settingsButton.GetHwnd(), L"设置");
+    if (!m_panel)
+        return;
+    const auto& tiles = m_panel->GetAppView().GetTiles();
+    const bool teacher = GetOwner() != nullptr && GetOwner()->m_webAppLinks.userType == WebAppLinks::kTeacher;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        if (tiles[i]->IsWindow())
+            m_toolTips.AddTool(tiles[i]->GetHwnd(), teacher ? kTeacherTileNames[i] : kStudentTileNames[i]);
+    }
 }
 
 void CClientDlg::UpdateBackTooltip(bool launcher)

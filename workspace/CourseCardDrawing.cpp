@@ -68,7 +68,10 @@ void DrawCardText(Gdiplus::Graphics& graphics, const std::wstring& text, const G
                   const Gdiplus::RectF& box, const Gdiplus::StringFormat& format)
 {
     Gdiplus::SolidBrush brush{Gdiplus::Color(color)};
-    graphics.DrawString(text.c_str(), static_cast<INT>(text.size()), &font, box, &format, &brush);
+    // Every text of a card is one line: one longer than its box ends in "…".
+    const std::wstring shown =
+        Utils::FitTextToWidth(&graphics, const_cast<Gdiplus::Font*>(&font), text, static_cast<int>(box.Width));
+    graphics.DrawString(shown.c_str(), static_cast<INT>(shown.size()), &font, box, &format, &brush);
 }
 
 } // namespace

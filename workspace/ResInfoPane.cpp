@@ -2,6 +2,7 @@
 
 #include "datastore/CacheThreads.h"
 #include "datastore/CachedFiles.h"
+#include "datastore/DownloadFailures.h"
 #include "foundation/CursorPoint.h"
 #include "foundation/MemDC.h"
 #include "foundation/OwnedMessage.h"
@@ -25,6 +26,8 @@ const wchar_t kSubmittedLabel[] = L"提交:";
 const wchar_t kMarkedLabel[] = L"标记:";
 const wchar_t kRateLabel[] = L"正确率:";
 const wchar_t kCheckTip[] = L"添加到习题组";
+const wchar_t kFailedTip[] = L"下载失败：";
+const wchar_t kUnknownFailure[] = L"原因不明";
 // The status mark and the statistics keep this far from the row's right edge.
 constexpr int kRightMargin = 30;
 constexpr int kTitleRightMargin = 34;
@@ -155,8 +158,13 @@ void CResInfoPane::AddTools()
     if (m_toolsAdded || !tips.IsWindow())
         return;
     tips.AddTool(m_check.GetHwnd(), kCheckTip);
-    tips.AddTool(GetHwnd(), m_text.c_str());
+    tips.AddTool(GetHwnd(), TipText().c_str());
     m_toolsAdded = true;
+}
+
+std::wstring CResInfoPane::TipText() const
+{
+    return m_failure.empty() ? m_text : m_text + L"\n" + kFailedTip + m_failure;
 }
 
 void CResInfoPane::RemoveTools()
@@ -201,8 +209,21 @@ bool CResInfoPane::SetProgress(int percent, bool last)
     m_lastPercent = percent;
     if (!last)
         m_res->state = 4;
+    else if (percent == 100)
+        m_res->state = GetCourseResCacheState(*m_res);
+    else if (m_cancelling)
+        RefreshCacheState();
     else
-        m_res->state = percent == 100 ? GetCourseResCacheState(*m_res) : 3;
+        m_res->state = 3;
+    if (last) {
+        m_cancelling = false;
+        // A failed download says why in the row's tooltip, until the next one ends.
+        m_failure = m_res->state == 3 ? DownloadFailureOf(m_res->zyid) : std::wstring();
+        if (m_res->state == 3 && m_failure.empty())
+            m_failure = kUnknownFailure;
+        if (m_toolsAdded && RowTips().IsWindow())
+            RowTips().UpdateTipText(GetHwnd(), TipText().c_str());
+    }
     m_redrawErase = m_redrawErase || last;
     if (!m_redrawPosted)
         m_redrawPosted = PostMessage(UWM_RES_PROGRESS_REDRAW, m_redrawErase ? 1 : 0, 0) != FALSE;
@@ -591,9 +612,12 @@ void CResInfoPane::ShowCacheLocation()
 
 void CResInfoPane::CancelDownload()
 {
-    // A running download keeps its pie until its last report says it stopped.
-    if (m_host.ControlDownload(m_res->zyid, Utils::CProgressCallback::ControlCancel))
+    // A running download keeps its pie until its last report says it stopped; the row then shows what
+    // the cache holds, as after any cancel.
+    if (m_host.ControlDownload(m_res->zyid, Utils::CProgressCallback::ControlCancel)) {
+        m_cancelling = true;
         return;
+    }
     if (const CacheQueuePtr queue = m_host.GetMaterialQueue())
         queue->Cancel(m_res->zyid);
     RefreshCacheState();

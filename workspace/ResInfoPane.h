@@ -161,6 +161,8 @@ private:
     // each tool added or removed walks that list.
     void AddTools();
     void RemoveTools();
+    // The row's tooltip: its title, and why its last download failed when it did.
+    std::wstring TipText() const;
 
     ResRowHost& m_host;
     CourseResPtr m_res;
@@ -171,6 +173,11 @@ private:
     Win32xx::CString m_categoryName;
     Win32xx::CString m_courseTitle;
     int m_lastPercent = -1;
+    // The teacher cancelled the running download: its last report, which says it stopped short, is no
+    // failure.
+    bool m_cancelling = false;
+    // Why the last download failed; empty after a download that did not.
+    std::wstring m_failure;
     // A status redraw is posted and not yet handled; later reports join it, a last one with erasing.
     bool m_redrawPosted = false;
     bool m_redrawErase = false;

@@ -5,6 +5,9 @@
 #include "foundation/FileHash.h"
 #include "foundation/FileUtils.h"
 #include "foundation/StringUtils.h"
+#include "tests/support/BadPictures.h"
+
+#include <chrono>
 
 namespace {
 
@@ -195,6 +198,19 @@ TEST_F(CachePicturesTest, FailedConversionKeepsTheOriginalPicture)
     EXPECT_FALSE(ConvertImageFile(Images() + L"\\x.png", Images() + L"\\none.jpg", L""));
     EXPECT_FALSE(Utils::FileExists(Images() + L"\\odd.png"));
     EXPECT_FALSE(Utils::FileExists(Images() + L"\\odd.png.converting"));
+}
+
+// A projected PNG and a cached exercise picture are converted on their way: one whose header claims a
+// picture too large to decode is refused before the decoder fills it in for seconds.
+TEST_F(CachePicturesTest, APictureClaimingAHugeSizeIsRefusedQuickly)
+{
+    ASSERT_TRUE(m_root.Write(L"huge.jpg", TestSupport::JpegClaiming(12000, 12000)));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ConvertImageFile(m_root.File(L"huge.png"), m_root.File(L"huge.jpg"), L"png"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_FALSE(Utils::FileExists(m_root.File(L"huge.png")));
+    ASSERT_TRUE(m_root.Write(L"small.jpg", TestSupport::SmallJpeg()));
+    EXPECT_TRUE(ConvertImageFile(m_root.File(L"small.png"), m_root.File(L"small.jpg"), L"png"));
 }
 
 TEST_F(CachePicturesTest, ConversionFollowsTheTargetOrTheFormat)

@@ -4,10 +4,12 @@
 
 #include "foundation/Event.h"
 #include "foundation/StringUtils.h"
+#include "tests/support/BadPictures.h"
 
 #include <gdiplus.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace StoreTesting;
@@ -126,6 +128,29 @@ TEST_F(DbStudentsTest, PicturesFallBackToTheSharedDefault)
     EXPECT_EQ(1u, loaded[0]->face_image->GetWidth());
     for (int i = 1; i < 4; ++i)
         EXPECT_EQ(fallback, loaded[i]->face_image) << i;
+}
+
+// A student's picture on the tiles is whatever was uploaded as it: every bad picture a phone can send
+// gives the shared default, at once (a few hundred bytes claiming 12000 x 12000 decoded for seconds).
+TEST_F(DbStudentsTest, EveryBadPictureGivesTheSharedDefaultQuickly)
+{
+    auto fallback = std::make_shared<Gdiplus::Bitmap>(2, 2);
+    CDbManager::SetDefaultFaceProvider([fallback] { return fallback; });
+    const std::vector<TestSupport::BadPicture> pictures = TestSupport::BadPictures();
+    StudentList students = Numbered("c1", static_cast<int>(pictures.size()), "s");
+    ASSERT_TRUE(m_store->ReplaceStudents(students, "c1", nullptr));
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const std::wstring name = L"bad" + std::to_wstring(i) + L".jpg";
+        ASSERT_TRUE(m_folder.Write(name, pictures[i].bytes)) << pictures[i].kind;
+        ASSERT_TRUE(m_store->SetStudentLocalUrl("c1", "s" + std::to_string(i), Utils::WideToUtf8(m_folder.File(name))));
+    }
+    StudentList loaded;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(m_store->LoadStudents("c1", loaded, true));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    ASSERT_EQ(pictures.size(), loaded.size());
+    for (size_t i = 0; i < loaded.size(); ++i)
+        EXPECT_EQ(fallback, loaded[i]->face_image) << pictures[i].kind;
 }
 
 // A picture on show holds no file: the picture cache can rename a newer picture over it or delete it,

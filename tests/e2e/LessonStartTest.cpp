@@ -69,6 +69,12 @@ const char kCalendarDelayFetchedOnAnotherDay[] = "1.2";
 const COLORREF kPieColour = RGB(0xA5, 0xE5, 0x2D);
 const COLORREF kDoneMarkColour = RGB(58, 145, 33);
 const int kMarkTolerance = 8;
+// The failed mark's red cross.
+const COLORREF kFailedMarkColour = RGB(214, 60, 60);
+// A row's "下载到本地" menu command.
+const int kRowDownloadCommand = 32784;
+// The homework's video row on Wednesday.
+const std::size_t kVideoRow = 2;
 // Fewer pixels than a quarter of the 20-pixel disc may be edge blending of anything else.
 const int kLeastMarkPixels = 40;
 // The overlay of an opened resource, like every layered window of the program.
@@ -455,4 +461,54 @@ TEST_F(LessonStartTest, AClassChoiceStartsTheLessonAndClosingItGivesANewClientDi
 
     EXPECT_EQ(0, RunProgram(L"-exit", kEndMs));
     EXPECT_EQ(0, WaitExit(kEndMs));
+}
+
+// "下载到本地" in the video row's menu: the stand-in serves the video (1.5 MB), the row shows its pie and
+// ends with the done mark, not the failed one.
+TEST_F(LessonStartTest, AVideosRowDownloadsTheVideoThroughItsMenu)
+{
+    ServiceTesting::Control("today", {{"date", ServiceTesting::kFriday}});
+    const HWND client = SignInToClientDialog();
+    ASSERT_NE(nullptr, client);
+    const HWND teach = Descendant(client, kTeachTileId);
+    ASSERT_NE(nullptr, teach);
+    SendMessageW(teach, BM_CLICK, 0, 0);
+    std::vector<HWND> classes;
+    for (const ULONGLONG deadline = GetTickCount64() + kStepMs; classes.empty() && GetTickCount64() < deadline;) {
+        classes = ClassButtons(client, L"初一(1)班");
+        if (classes.empty())
+            Sleep(100);
+    }
+    ASSERT_FALSE(classes.empty());
+    PostMessageW(classes.front(), BM_CLICK, 0, 0);
+    const HWND lesson = WaitForLessonWindow();
+    ASSERT_NE(nullptr, lesson);
+    ASSERT_TRUE(ShowWeekday(lesson, kWednesdayButtonId, L"星期三")) << Utils::WideToUtf8(WinDriver::ReadText(lesson));
+    std::vector<HWND> rows;
+    for (const ULONGLONG deadline = GetTickCount64() + kStepMs;
+         rows.size() < kLeastRows && GetTickCount64() < deadline;) {
+        Sleep(200);
+        rows = RowsTopDown(lesson);
+    }
+    ASSERT_GT(rows.size(), kVideoRow);
+    // A click first, as a teacher tries: without the bundled browser a box says so.
+    std::wstring message;
+    EXPECT_EQ(nullptr, E2E::OpenRow(ProcessId(), rows[kVideoRow], kStepMs, &message));
+    EXPECT_NE(std::wstring::npos, message.find(L"chrome.exe")) << Utils::WideToUtf8(message);
+    PostMessageW(rows[kVideoRow], WM_COMMAND, kRowDownloadCommand, 0);
+    bool done = false;
+    bool failed = false;
+    for (const ULONGLONG deadline = GetTickCount64() + kStepMs * 2; !done && !failed && GetTickCount64() < deadline;) {
+        Sleep(200);
+        RECT box = {};
+        GetWindowRect(RowsTopDown(lesson)[kVideoRow], &box);
+        const std::vector<int> counts = E2E::CountColoursIn(box, {kDoneMarkColour, kFailedMarkColour}, kMarkTolerance);
+        done = counts[0] >= kLeastMarkPixels;
+        failed = counts[1] >= kLeastMarkPixels;
+    }
+    wchar_t shots[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"OLVIX_E2E_SHOTS", shots, MAX_PATH) != 0)
+        E2E::SaveScreen(std::wstring(shots) + L"\\video-row.bmp");
+    EXPECT_TRUE(done) << "the done mark";
+    EXPECT_FALSE(failed) << "the failed mark";
 }

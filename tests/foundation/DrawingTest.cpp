@@ -210,6 +210,44 @@ TEST_F(TextFitTest, FittingToAWidthFindsTheLargestHeightThatFits)
     }
 }
 
+// A card's title in a box too narrow for it must show that it goes on.
+TEST_F(TextFitTest, ALineTooWideForItsBoxEndsInAnEllipsisAndOneThatFitsIsLeftAlone)
+{
+    Surface surface(10, 10, 0xFFFFFFFF);
+    Gdiplus::Graphics graphics(surface.Dc());
+    LOGFONTW logFont = MessageFont();
+    logFont.lfHeight = -20;
+    Gdiplus::Font font(surface.Dc(), &logFont);
+    const std::wstring title = L"Unit 3 \"My Friends\" 第二课时 (复习)";
+    const int full = Utils::MeasureTextWidth(&graphics, &font, title.c_str(), 100);
+    struct Case {
+        const char* what;
+        int width;
+        bool cut;
+    } cases[] = {
+        {"room to spare", full + 20, false}, {"exactly its width", full, false},      {"half of it", full / 2, true},
+        {"one pixel short", full - 1, true}, {"narrower than the ellipsis", 2, true},
+    };
+    for (const Case& c : cases) {
+        const std::wstring shown = Utils::FitTextToWidth(&graphics, &font, title, c.width);
+        if (!c.cut) {
+            EXPECT_EQ(title, shown) << c.what;
+            continue;
+        }
+        ASSERT_FALSE(shown.empty()) << c.what;
+        EXPECT_EQ(L'…', shown.back()) << c.what;
+        const std::wstring kept = shown.substr(0, shown.size() - 1);
+        EXPECT_EQ(0u, title.find(kept)) << c.what;
+        if (!kept.empty()) {
+            EXPECT_LE(Utils::MeasureTextWidth(&graphics, &font, shown.c_str(), 100), c.width) << c.what;
+            // The longest start that fits: one more character does not.
+            const std::wstring longer = title.substr(0, kept.size() + 1) + L"…";
+            EXPECT_GT(Utils::MeasureTextWidth(&graphics, &font, longer.c_str(), 100), c.width) << c.what;
+        }
+    }
+    EXPECT_GT(Utils::FitTextToWidth(&graphics, &font, title, full / 2).size(), 3u);
+}
+
 TEST_F(TextFitTest, TheBisectionEndsAtItsBounds)
 {
     // A largest height of 8 is settled by the first trial.

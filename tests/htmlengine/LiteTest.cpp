@@ -1,11 +1,13 @@
 // The windowless interface: an exercise page drawn into a DIB section, data requests, input.
 #include "tests/htmlengine/HtmlTestSupport.h"
+#include "tests/support/BadPictures.h"
 #include "tests/support/TempFolder.h"
 
 #include "platform/htmlengine/include/htmlayout_sdk.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,39 @@ TEST_F(LiteTest, ExercisePageRendersTextPictureBordersAndKeepsUntouchedAlpha)
     ASSERT_FALSE(host.requested.empty());
     EXPECT_NE(std::wstring::npos, host.requested[0].find(L"pic.png"));
     EXPECT_EQ(0u, host.requested[0].find(L"file:///"));
+}
+
+// An exercise page whose pictures are each a bad picture a phone could send: the page still renders
+// to its end, quickly, with a broken picture's frame in each picture's box.
+TEST_F(LiteTest, BadPicturesShowTheirFramesAndThePageRendersToItsEnd)
+{
+    std::string html = "<html><body style='margin:0'>";
+    int index = 0;
+    for (const TestSupport::BadPicture& picture : TestSupport::BadPictures()) {
+        const std::string name = "bad" + std::to_string(index++) + ".jpg";
+        ASSERT_TRUE(folder.Write(std::wstring(name.begin(), name.end()), picture.bytes)) << picture.kind;
+        html += "<img src='" + name + "' width=10 height=10>";
+    }
+    html += "<div style='height:10px;background:#ff0000'></div></body></html>";
+    ASSERT_TRUE(folder.Write(L"bad.html", html));
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(static_cast<UINT>(HL_LITE_OK), HTMLiteLoadHtmlFromFile(host.hLite, folder.File(L"bad.html").c_str()));
+    ASSERT_EQ(static_cast<UINT>(HL_LITE_OK), HTMLiteMeasure(host.hLite, 400, 100));
+    Dib dib(400, 100, kFill);
+    ASSERT_EQ(static_cast<UINT>(HL_LITE_OK), HTMLiteRenderOnBitmap(host.hLite, dib.Handle(), 0, 0, 400, 100));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    // Each box shows the grey frame of a picture that cannot be shown: 36 pixels round a 10 x 10 box, less
+    // where two boxes side by side share a column.
+    int framePixels = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 400; ++x)
+            framePixels += dib.Pixel(x, y) == 0xFFC0C0C0u ? 1 : 0;
+    EXPECT_GE(framePixels, 32 * index);
+    EXPECT_LE(framePixels, 36 * index);
+    int redRows = 0;
+    for (int y = 10; y < 100; ++y)
+        redRows += dib.Pixel(5, y) == 0xFFFF0000u ? 1 : 0;
+    EXPECT_EQ(10, redRows) << "the block after the pictures";
 }
 
 TEST_F(LiteTest, ButtonClickReachesTheRootHandlerOnceAndHoverRestyles)

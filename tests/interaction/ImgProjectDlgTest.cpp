@@ -6,10 +6,12 @@
 #include "interaction/ImgProjectDlg.h"
 #include "interaction/LayeredImgCtrl.h"
 #include "shell/AppMessages.h"
+#include "tests/support/BadPictures.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -220,6 +222,36 @@ TEST_F(ImgProjectDlgTest, PhotosThatDoNotLoadLeaveTheProjectionButtonDisabled)
     EXPECT_EQ(L"0/0", popup->GetTitle());
     m_wnd->SendMessage(UWM_HIDE_POPUP, static_cast<WPARAM>(popup->m_id));
     EXPECT_FALSE(Frame()->FindChild(ID_BTN_PROJECTION)->m_enabled);
+}
+
+// Photos a phone projected that cannot be shown are counted and shown as placeholders between the good
+// ones: the teacher sees that they came and steps over them, and the process stays.
+TEST_F(ImgProjectDlgTest, BadPhotosAreProjectedAsPlaceholdersBetweenTheGoodOnes)
+{
+    const std::shared_ptr<ListedProjection> popup = UseListedProjection();
+    popup->m_photos = {m_photos[0]};
+    int index = 0;
+    for (const TestSupport::BadPicture& picture : TestSupport::BadPictures()) {
+        const std::wstring name = L"bad" + std::to_wstring(index++) + L".jpg";
+        ASSERT_TRUE(m_folder.Write(name, picture.bytes)) << picture.kind;
+        popup->m_photos.push_back(m_folder.File(name));
+    }
+    const int count = static_cast<int>(popup->m_photos.size());
+    popup->m_new = true;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Frame()->OnToolbarCommand(ID_BTN_PROJECTION));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_EQ(L"1/" + std::to_wstring(count), popup->GetTitle());
+    CLayeredImgCtrl* viewer = popup->GetViewer();
+    for (int i = 1; i < count; ++i) {
+        ASSERT_TRUE(viewer->OnCommand(ID_IMG_NEXT, 0));
+        EXPECT_EQ(i, viewer->GetCurrent());
+        EXPECT_EQ(480, viewer->GetCurrentState()->width) << i;
+    }
+    m_wnd->Redraw();
+    WidgetTest::HoldForScreenshot("bad-photo-projection", *popup);
+    m_wnd->SendMessage(UWM_HIDE_POPUP, static_cast<WPARAM>(popup->m_id));
+    EXPECT_TRUE(Frame()->FindChild(ID_BTN_PROJECTION)->m_enabled);
 }
 
 } // namespace

@@ -5,10 +5,12 @@
 #include "framework/DC.h"
 #include "interaction/ImgButton.h"
 #include "interaction/LayeredImgCtrl.h"
+#include "tests/support/BadPictures.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -17,6 +19,17 @@ namespace {
 
 const uint32_t kRed = 0xFF0000;
 const uint32_t kBlue = 0x0000FF;
+
+// The placeholder's fill, away from its frame, cross and text.
+bool IsPlaceholderGrey(uint32_t rgb)
+{
+    for (int shift : {0, 8, 16}) {
+        const int channel = static_cast<int>(rgb >> shift & 0xFF);
+        if (channel < 0xE0 || channel > 0xEC)
+            return false;
+    }
+    return true;
+}
 
 // The page colour, drawn nearly opaque onto the rendering: every channel close to 0xFC.
 bool IsBackground(uint32_t rgb)
@@ -309,11 +322,10 @@ TEST_F(LayeredImgCtrlTest, ANarrowPageOpensAtOneToOneAndAWideOneAtFitWidth)
     EXPECT_FALSE(m_ctrl->m_horzBar->m_visible);
 }
 
-TEST_F(LayeredImgCtrlTest, FilesThatCannotBeReadLeaveTheControlEmpty)
+TEST_F(LayeredImgCtrlTest, FilesThatAreNotThereLeaveTheControlEmpty)
 {
     Show(200, 100);
-    ASSERT_TRUE(m_folder.Write(L"text.png", "not a picture"));
-    EXPECT_EQ(0, m_ctrl->LoadImages({m_folder.File(L"missing.bmp"), m_folder.File(L"text.png")}, false));
+    EXPECT_EQ(0, m_ctrl->LoadImages({m_folder.File(L"missing.bmp"), m_folder.File(L"gone.jpg")}, false));
     EXPECT_EQ(-1, m_ctrl->GetCurrent());
     EXPECT_FALSE(m_ctrl->GetCurrentState());
     EXPECT_FALSE(m_ctrl->GetRenderedView());
@@ -326,6 +338,31 @@ TEST_F(LayeredImgCtrlTest, FilesThatCannotBeReadLeaveTheControlEmpty)
     EXPECT_FALSE(m_ctrl->SetScale(2.0f));
     EXPECT_FALSE(m_ctrl->OnLButtonDown(0, 200, 150));
     EXPECT_FALSE(m_ctrl->OnRButtonUp(0, 200, 150));
+}
+
+// A phone's photo that is no picture the program can show (random bytes between JPEG markers once
+// crashed the process, a huge claimed size froze it) takes its place as the placeholder, quickly, in
+// both modes; the pictures around it load as they are.
+TEST_F(LayeredImgCtrlTest, EveryBadPictureAPhoneCanSendShowsThePlaceholderInItsPlace)
+{
+    const std::wstring good = Picture(L"good.bmp", 480, 360, [](int, int) { return kRed; });
+    for (const TestSupport::BadPicture& picture : TestSupport::BadPictures()) {
+        ASSERT_TRUE(m_folder.Write(L"bad.jpg", picture.bytes)) << picture.kind;
+        const std::wstring bad = m_folder.File(L"bad.jpg");
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_EQ(1, m_ctrl->LoadImages({bad}, false)) << picture.kind;
+        m_ctrl->SelectImage(0, false);
+        EXPECT_TRUE(IsPlaceholderGrey(ViewPixel(33, 50))) << picture.kind;
+        // One page, as a student's answer is shown: the good picture under the placeholder.
+        ASSERT_EQ(2, m_ctrl->LoadImages({bad, good}, true)) << picture.kind;
+        m_ctrl->SelectImage(0, false);
+        EXPECT_EQ(720, State().height) << picture.kind;
+        const float scale = State().scale;
+        EXPECT_TRUE(IsPlaceholderGrey(RenderedPixel(static_cast<int>(40 * scale), static_cast<int>(60 * scale))))
+            << picture.kind;
+        EXPECT_EQ(kRed, RenderedPixel(200, static_cast<int>(500 * scale))) << picture.kind;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << picture.kind;
+    }
 }
 
 TEST_F(LayeredImgCtrlTest, AShownPictureFileCanBeReplaced)

@@ -11,11 +11,13 @@
 #include "interaction/StudentShow.h"
 #include "interaction/WdtXsdaDlg.h"
 #include "shell/AppMessages.h"
+#include "tests/support/BadPictures.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -400,6 +402,37 @@ TEST_F(WdtXsdaDlgTest, TheServerOpensTheStudentsAnswersAndOneStudentFromItsOwnTh
     EXPECT_FALSE(fromServer([this]() { return m_wnd->ShowStudentAnswers(0); }));
     EXPECT_FALSE(m_popup->m_visible);
     EXPECT_TRUE(m_popup->GetGrid()->m_visible);
+}
+
+// Students whose phones posted bad pictures: each keeps a tile and the answer as posted, and the
+// teacher who opens it sees a placeholder for each picture that cannot be shown, beside the good one.
+TEST_F(WdtXsdaDlgTest, ATileOfBadPicturesShowsPlaceholdersAndKeepsTheAnswer)
+{
+    std::string badPictures;
+    int index = 0;
+    for (const TestSupport::BadPicture& picture : TestSupport::BadPictures()) {
+        const std::wstring name = L"bad" + std::to_wstring(index++) + L".jpg";
+        ASSERT_TRUE(m_folder.Write(name, picture.bytes)) << picture.kind;
+        badPictures += (badPictures.empty() ? "" : ";") + Picture(name.c_str());
+    }
+    const std::string posted = Picture(L"s3.bmp") + ";" + badPictures;
+    m_context->AddStudent("s6", "学生s6");
+    m_context->AddRecord("s6", "学生s6", true, posted, "0");
+    PressTab();
+    ASSERT_NE(nullptr, Tile("s6"));
+    EXPECT_EQ(Utils::Utf8ToWide(posted), Tile("s6")->m_text);
+    const auto started = std::chrono::steady_clock::now();
+    Click(*Tile("s6"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    ASSERT_EQ(Tile("s6"), m_popup->GetCurrentTile());
+    const CLayeredImgCtrl* viewer = m_popup->GetViewer();
+    EXPECT_EQ(index + 1, viewer->GetPictureCount());
+    // The good picture on top, then the placeholders, each of the same size.
+    EXPECT_EQ(200 + 360 * index, viewer->GetCurrentState()->height);
+    EXPECT_EQ(480, viewer->GetCurrentState()->width);
+    EXPECT_EQ(posted, m_context->m_records.back()->sxda);
+    m_wnd->Redraw();
+    WidgetTest::HoldForScreenshot("bad-photo-answer", *m_popup);
 }
 
 } // namespace

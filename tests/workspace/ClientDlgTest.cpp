@@ -499,13 +499,17 @@ TEST_F(ClientDlgTest, WebTilesAndQuestionsOpenTheirAddressesInTheBrowser)
     EXPECT_TRUE(Panel().IsLauncherShown()) << "a web tile leaves the launcher shown";
 }
 
-TEST_F(ClientDlgTest, BackButtonReturnsToTheLauncherFirstAndItsTooltipFollows)
+TEST_F(ClientDlgTest, TheTilesNameWhatTheyDoAndTheBackButtonsTooltipFollowsTheView)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     const HWND back = Item(kClientBackButtonId);
     const HWND toolTip = m_dialog->GetToolTipWnd();
     EXPECT_EQ(L"返回登录", ToolTipText(toolTip, back));
     EXPECT_EQ(L"设置", ToolTipText(toolTip, Item(kClientSettingsButtonId)));
+    // The tiles are pictures only: each names what it does, the first that it chooses the class.
+    const wchar_t* const tileTips[] = {L"讲课：选择上课班级", L"备课", L"素材库", L"习题库", L"班级管理"};
+    for (int tile = 0; tile < 5; ++tile)
+        EXPECT_EQ(tileTips[tile], ToolTipText(toolTip, Tile(tile))) << tile;
 
     Click(Tile(0));
     Pump();

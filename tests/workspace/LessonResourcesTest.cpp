@@ -98,16 +98,17 @@ bool ShowsQuarterPie(CResInfoPane& row)
 }
 
 // A PDF the stand-in serves at "/files/material/<id>.pdf", stored where the cache threads read materials.
-bool StoreServedMaterial(const std::string& id, SCInfo* stored = nullptr)
+bool StoreServedMaterial(const std::string& id, SCInfo* stored = nullptr, const std::string& ext = ".pdf",
+                         const std::string& title = "讲义")
 {
     static int version = 0;
     SCInfo material;
     material.id = id;
-    material.title = "讲义";
-    material.filetype = ".pdf";
+    material.title = title;
+    material.filetype = ext;
     material.serverpath = ServiceTesting::ServiceBase();
     material.savepath = "/files/material/";
-    material.savename = id + ".pdf";
+    material.savename = id + ext;
     material.update_time = std::to_string(++version) + "-" + std::to_string(GetTickCount());
     if (stored != nullptr)
         *stored = material;
@@ -691,7 +692,8 @@ TEST_F(LessonResourcesTest, AVideoOpensAtOnceAndAnUncachedDocumentAfterItsDownlo
 }
 
 // The row menu reaches the download that a click on an uncached document started: pause holds it where
-// it is and continue lets it finish and open; cancel stops it, and its pie stays up until it has stopped.
+// it is and continue lets it finish and open; cancel stops it, its pie stays up until it has stopped, and
+// the row then shows the material as not downloaded.
 TEST_F(LessonResourcesTest, TheRowMenuPausesContinuesAndCancelsADownloadThatAClickStarted)
 {
     StoreTesting::DataRootScope root;
@@ -705,7 +707,9 @@ TEST_F(LessonResourcesTest, TheRowMenuPausesContinuesAndCancelsADownloadThatACli
                 const int percent = row.GetLastPercent();
                 return row.GetResource()->state == 4 && percent > 0 && percent < 100;
             },
-            kWaitMs);
+            // A loaded machine starts the download's thread and its transfer late; the transfer itself
+            // takes two seconds.
+            kWaitMs * 3);
     };
     const auto command = [](CResInfoPane& row, int id) { SendMessageW(row.GetHwnd(), WM_COMMAND, id, 0); };
 
@@ -738,7 +742,89 @@ TEST_F(LessonResourcesTest, TheRowMenuPausesContinuesAndCancelsADownloadThatACli
     ASSERT_TRUE(PumpUntil([&] { return cancelled->GetResource()->state != 4; }, kWaitMs));
     EXPECT_LT(cancelled->GetLastPercent(), 100);
     EXPECT_FALSE(IsMaterialCached("m-cancel"));
+    // Cancelled is not failed: the row is back at "not downloaded", without the red mark.
+    EXPECT_EQ(kCachedFileMissing, cancelled->GetResource()->state);
     ServiceTesting::Control("reset");
+}
+
+// A video is not fetched ahead, but "下载到本地" in its row's menu fetches it like any material: the stand-in
+// serves 1.5 MB, and the row ends at "downloaded".
+TEST_F(LessonResourcesTest, AVideosRowDownloadsItThroughItsMenu)
+{
+    StoreTesting::DataRootScope root;
+    ASSERT_TRUE(root.Ok());
+    ASSERT_NO_FATAL_FAILURE(Open(true));
+    ServiceTesting::Control("reset");
+    ASSERT_TRUE(StoreServedMaterial("m-video", nullptr, ".mp4", "微课视频"));
+    ClassResInfo lecture;
+    lecture.id = "k1";
+    lecture.groups["jksc"] = {Row("m-video", "1", "微课视频", "", ".mp4")};
+    Show(lecture, Lesson("k1", "分数的意义"));
+    CResInfoPane* row = FindRow("m-video");
+    ASSERT_NE(nullptr, row);
+    EXPECT_EQ(kCachedFileMissing, row->GetResource()->state);
+    EXPECT_TRUE(row->GetMenuState().download);
+    SendMessageW(row->GetHwnd(), WM_COMMAND, kResCmdDownload, 0);
+    ASSERT_TRUE(
+        PumpUntil([&] { return row->GetResource()->state >= 2 && row->GetResource()->state <= 3; }, kWaitMs * 3));
+    EXPECT_EQ(kCachedFileUsable, row->GetResource()->state);
+    EXPECT_TRUE(IsMaterialCached("m-video"));
+}
+
+// A download that fails says why in its row's tooltip: a connection dropped by the server, or a file that
+// is far smaller than the material's record says (what a server's error text would be). The next download
+// that succeeds takes the reason away.
+TEST_F(LessonResourcesTest, AFailedDownloadSaysWhyInItsRowsTooltip)
+{
+    StoreTesting::DataRootScope root;
+    ASSERT_TRUE(root.Ok());
+    ASSERT_NO_FATAL_FAILURE(Open(true));
+    const HWND tips = CResInfoPane::RowTips().GetHwnd();
+    ASSERT_NE(nullptr, tips);
+    struct Case {
+        const char* id;
+        const char* fault; // of the stand-in's file route, none when empty
+        const char* fileSize; // the material's record, none when empty
+        const wchar_t* reason;
+    };
+    const Case cases[] = {
+        {"m-dropped", "drop", "", L"连不上资源服务器，或传输中断"},
+        {"m-too-small", "", "900000000", L"收到的文件不完整，或是服务器的错误页而不是这份资料"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ServiceTesting::Control("reset");
+        SCInfo material;
+        ASSERT_TRUE(StoreServedMaterial(c.id, &material));
+        // A record is stored again only with a newer update time.
+        if (*c.fileSize != 0) {
+            material.filesize = c.fileSize;
+            material.update_time += "-sized";
+            ASSERT_TRUE(CDbManager::GetInstance()->SaveMaterial(material));
+        }
+        if (*c.fault != 0)
+            ServiceTesting::Fault("/files/material/", c.fault, 1);
+        ClassResInfo lecture;
+        lecture.id = "k1";
+        lecture.groups["jksc"] = {Row(c.id, "1", "讲义", "", ".pdf")};
+        Show(lecture, Lesson("k1", "分数的意义"));
+        CResInfoPane* row = FindRow(c.id);
+        ASSERT_NE(nullptr, row);
+        const HWND rowWnd = row->GetHwnd();
+        SendMessageW(rowWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(rowWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        const std::wstring title = FormatResTitle(*row->GetResource()).c_str();
+        SendMessageW(rowWnd, WM_COMMAND, kResCmdDownload, 0);
+        ASSERT_TRUE(PumpUntil([&] { return row->GetResource()->state == 3; }, kWaitMs * 2));
+        EXPECT_EQ(title + L"\n下载失败：" + c.reason, ToolTipText(tips, rowWnd));
+
+        ServiceTesting::Control("reset");
+        material.filesize.clear();
+        material.update_time += "-again";
+        ASSERT_TRUE(CDbManager::GetInstance()->SaveMaterial(material));
+        SendMessageW(rowWnd, WM_COMMAND, kResCmdRedownload, 0);
+        ASSERT_TRUE(PumpUntil([&] { return row->GetResource()->state == kCachedFileUsable; }, kWaitMs * 2));
+        EXPECT_EQ(title, ToolTipText(tips, rowWnd));
+    }
 }
 
 // The lesson's loading may end after the teacher clicked a material (a slow reply): the lesson's uncached

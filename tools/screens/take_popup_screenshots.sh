@@ -16,34 +16,39 @@ olvix_start_display
 trap 'olvix_stop_display' EXIT
 "$OLVIX_WINESERVER" -p
 
-shoot() { # test scene file
+shoot() { # program test scene file
   local ready
   ready=$(mktemp -u /tmp/olvix-scene.XXXXXX)
-  OLVIX_SCREENSHOT_SCENE=$2 OLVIX_SCREENSHOT_READY="Z:${ready//\//\\}" \
-    scripts/wine/exec "$b" "$b/bin/interaction_tests.exe" --gtest_filter="$1" >/dev/null &
+  OLVIX_SCREENSHOT_SCENE=$3 OLVIX_SCREENSHOT_READY="Z:${ready//\//\\}" \
+    scripts/wine/exec "$b" "$b/bin/$1.exe" --gtest_filter="$2" >/dev/null &
   local pid=$! tries
   for tries in $(seq 600); do
     [ -f "$ready" ] && break
     sleep 0.1
   done
-  [ -f "$ready" ] || olvix_die "the scene $2 was not shown"
+  [ -f "$ready" ] || olvix_die "the scene $3 was not shown"
   sleep 1
-  import -window root -crop "$(tr -d '\r\n' <"$ready")" +repage "$out/$3"
+  import -window root -crop "$(tr -d '\r\n' <"$ready")" +repage "$out/$4"
   rm -f "$ready"
   wait "$pid" || true
 }
 
-# test|scene|file; with scene names as arguments only those are taken.
+# program|test|scene|file; with scene names as arguments only those are taken.
 scenes=(
-  'ResultPopupsTest.LongNamesAreCutAtTheCellAndABigClassFitsTheBody|statistics|statistics.png'
-  'ResultPopupsTest.ChartBarsShowEachOptionsShareOfTheClass|chart|answer-chart.png'
-  'ResListPopupTest.ExerciseRowsShowNoIconOrMarkAndADownloadShowsItsPie|reslist|resource-list.png'
-  'ImgProjectDlgTest.RemoteCommandsReachTheShownPopupAndNewPhotosWaitForTheNextShowing|projection|projection.png'
+  'interaction_tests|ResultPopupsTest.LongNamesAreCutAtTheCellAndABigClassFitsTheBody|statistics|statistics.png'
+  'interaction_tests|ResultPopupsTest.ChartBarsShowEachOptionsShareOfTheClass|chart|answer-chart.png'
+  'interaction_tests|ResListPopupTest.ExerciseRowsShowNoIconOrMarkAndADownloadShowsItsPie|reslist|resource-list.png'
+  'interaction_tests|ImgProjectDlgTest.RemoteCommandsReachTheShownPopupAndNewPhotosWaitForTheNextShowing|projection|projection.png'
+  'interaction_tests|ImgProjectDlgTest.BadPhotosAreProjectedAsPlaceholdersBetweenTheGoodOnes|bad-photo-projection|projection-bad-photo.png'
+  'interaction_tests|WdtXsdaDlgTest.ATileOfBadPicturesShowsPlaceholdersAndKeepsTheAnswer|bad-photo-answer|open-question-bad-photo.png'
+  'skin_tests|MessageBoxFitTest.EveryLineOfTheProgramsLongestMessagesIsPaintedInsideItsBox|msgbox-0|msgbox-office.png'
+  'skin_tests|MessageBoxFitTest.EveryLineOfTheProgramsLongestMessagesIsPaintedInsideItsBox|msgbox-1|msgbox-video.png'
+  'skin_tests|MessageBoxFitTest.EveryLineOfTheProgramsLongestMessagesIsPaintedInsideItsBox|msgbox-2|msgbox-port-taken.png'
 )
 for scene in "${scenes[@]}"; do
-  IFS='|' read -r test name file <<<"$scene"
+  IFS='|' read -r program test name file <<<"$scene"
   if [ $# -eq 0 ] || [[ " $* " == *" $name "* ]]; then
-    shoot "$test" "$name" "$file"
+    shoot "$program" "$test" "$name" "$file"
   fi
 done
 echo "screenshots in $out: look at each of them"

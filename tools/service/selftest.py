@@ -6,6 +6,7 @@ import hashlib
 import http.client
 import json
 import os
+import subprocess
 import sys
 import tempfile
 import threading
@@ -317,6 +318,27 @@ class StandInTest(unittest.TestCase):
         self.assertEqual(200, self.raw("GET", "/files/material/m9001.pdf")[0])
         logged = self.control("requests", route="/Version/check")["data"]
         self.assertEqual(8, len(logged))
+
+
+class ServiceScriptTest(unittest.TestCase):
+    """service.sh, with the service ending between its look at the pid file and its reading of it."""
+
+    def test_a_pid_file_removed_while_it_is_read_is_no_error(self):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "service.sh")
+        with tempfile.TemporaryDirectory() as tools, tempfile.TemporaryDirectory() as state:
+            # A cat that removes what it is asked to read first, as the ending service removes its pid file.
+            fake = os.path.join(tools, "cat")
+            with open(fake, "w") as out:
+                out.write('#!/bin/sh\nfor f in "$@"; do case "$f" in */pid) rm -f "$f";; esac; done\n'
+                          'exec /bin/cat "$@"\n')
+            os.chmod(fake, 0o755)
+            with open(os.path.join(state, "pid"), "w") as out:
+                out.write("%d\n" % os.getpid())
+            env = dict(os.environ, PATH=tools + os.pathsep + os.environ.get("PATH", ""))
+            done = subprocess.run(["bash", script, "stop", state], env=env, capture_output=True, text=True, timeout=30)
+            self.assertEqual(0, done.returncode, done.stderr)
+            self.assertEqual("", done.stderr)
+            self.assertFalse(os.path.exists(os.path.join(state, "pid")))
 
 
 if __name__ == "__main__":

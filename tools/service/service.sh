@@ -16,11 +16,11 @@ export PYTHONDONTWRITEBYTECODE=1
 python=python3
 [ -x /usr/bin/python3 ] && python=/usr/bin/python3
 
-# The pid file names our service only while that process still runs our script.
+# The pid file names our service only while that process still runs our script. The service removes the
+# file as it ends, which may be at any moment: a file gone by the time it is read names no service.
 service_pid() {
   local pid
-  [ -f "$state/pid" ] || return 1
-  pid=$(cat "$state/pid")
+  pid=$(cat "$state/pid" 2>/dev/null) || return 1
   [ -n "$pid" ] && [ -r "/proc/$pid/cmdline" ] && tr '\0' ' ' < "/proc/$pid/cmdline" | grep -q olvix_service.py \
     && echo "$pid"
 }
@@ -49,8 +49,9 @@ case $command in
     "$python" "$here/olvix_service.py" --port 0 --port-file "$state/port" --pid-file "$state/pid" \
       --max-lifetime "$lifetime" > "$state/log" 2>&1 < /dev/null &
     for _ in $(seq 100); do
-      if [ -s "$state/port" ]; then
-        port=$(cat "$state/port")
+      # A service that ended at once has removed its port file again.
+      port=$(cat "$state/port" 2>/dev/null) || port=
+      if [ -n "$port" ]; then
         if "$python" - "$port" <<'PY' 2>/dev/null
 import sys, urllib.request
 urllib.request.urlopen("http://127.0.0.1:%s/_control/ping" % sys.argv[1], timeout=2).read()

@@ -1,0 +1,110 @@
+#include "tests/support/BadPictures.h"
+
+#include <windows.h>
+
+#include <gdiplus.h>
+#include <objidl.h>
+
+#include <random>
+
+namespace TestSupport {
+
+namespace {
+
+const int kRandomSeeds = 12;
+
+bool FindJpegEncoder(CLSID& clsid)
+{
+    UINT count = 0;
+    UINT size = 0;
+    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0)
+        return false;
+    std::vector<unsigned char> buffer(size);
+    auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+    if (Gdiplus::GetImageEncoders(count, size, encoders) != Gdiplus::Ok)
+        return false;
+    for (UINT i = 0; i < count; ++i) {
+        if (wcscmp(encoders[i].MimeType, L"image/jpeg") == 0) {
+            clsid = encoders[i].Clsid;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Where the frame header's size fields start (its height, then its width), or npos without one.
+size_t FrameSizeOffset(const std::string& jpeg)
+{
+    for (size_t at = 2; at + 9 < jpeg.size(); ++at) {
+        const unsigned char marker = static_cast<unsigned char>(jpeg[at + 1]);
+        if (static_cast<unsigned char>(jpeg[at]) == 0xFF && (marker == 0xC0 || marker == 0xC2))
+            return at + 5;
+    }
+    return std::string::npos;
+}
+
+} // namespace
+
+std::string SmallJpeg()
+{
+    Gdiplus::Bitmap bitmap(16, 12, PixelFormat24bppRGB);
+    for (int x = 0; x < 16; ++x) {
+        for (int y = 0; y < 12; ++y)
+            bitmap.SetPixel(x, y, Gdiplus::Color(255, static_cast<BYTE>(15 * x), static_cast<BYTE>(20 * y), 90));
+    }
+    CLSID encoder = {};
+    IStream* stream = nullptr;
+    if (!FindJpegEncoder(encoder) || CreateStreamOnHGlobal(nullptr, TRUE, &stream) != S_OK)
+        return std::string();
+    std::string bytes;
+    if (bitmap.Save(stream, &encoder, nullptr) == Gdiplus::Ok) {
+        STATSTG stat = {};
+        stream->Stat(&stat, STATFLAG_NONAME);
+        bytes.resize(static_cast<size_t>(stat.cbSize.QuadPart));
+        LARGE_INTEGER start = {};
+        stream->Seek(start, STREAM_SEEK_SET, nullptr);
+        ULONG read = 0;
+        stream->Read(&bytes[0], static_cast<ULONG>(bytes.size()), &read);
+        bytes.resize(read);
+    }
+    stream->Release();
+    return bytes;
+}
+
+std::string JpegClaiming(int width, int height)
+{
+    std::string jpeg = SmallJpeg();
+    const size_t at = FrameSizeOffset(jpeg);
+    if (at == std::string::npos)
+        return std::string();
+    jpeg[at] = static_cast<char>(height >> 8);
+    jpeg[at + 1] = static_cast<char>(height);
+    jpeg[at + 2] = static_cast<char>(width >> 8);
+    jpeg[at + 3] = static_cast<char>(width);
+    return jpeg;
+}
+
+std::string RandomJpeg(unsigned seed, size_t size)
+{
+    std::mt19937 random(seed);
+    std::string bytes = "\xFF\xD8\xFF\xE0";
+    for (size_t i = 0; i < size; ++i)
+        bytes += static_cast<char>(random() & 0xFF);
+    return bytes + "\xFF\xD9";
+}
+
+std::vector<BadPicture> BadPictures()
+{
+    std::vector<BadPicture> pictures;
+    for (unsigned seed = 1; seed <= kRandomSeeds; ++seed)
+        pictures.push_back({"random bytes inside JPEG markers", RandomJpeg(seed)});
+    const std::string jpeg = SmallJpeg();
+    const size_t frame = FrameSizeOffset(jpeg);
+    pictures.push_back({"a JPEG cut inside its headers", jpeg.substr(0, frame == std::string::npos ? 20 : frame)});
+    pictures.push_back({"a few hundred bytes claiming 12000 x 12000", JpegClaiming(12000, 12000)});
+    pictures.push_back({"an empty file", std::string()});
+    pictures.push_back({"text named as a JPEG", "这不是图片 (not a picture)\r\n"});
+    return pictures;
+}
+
+} // namespace TestSupport
