@@ -29,6 +29,8 @@ const DWORD kCountedMs = 60000;
 const int kClassSize = 60;
 const int kSingleChoice = 0;
 const char kTaken[] = "{\"status\":\"1\"}";
+// The start of a refusal: no window in front, or asked again too soon.
+const char kRefusedStart[] = "{\"status\":\"-1\"";
 
 std::wstring VelmoraIniPath()
 {
@@ -78,7 +80,15 @@ TEST_F(DeviceAnswersTest, SixtyDevicesAnsweringARunAreCountedAndStoredOncePerStu
     ASSERT_NE(nullptr, lesson);
     const E2E::OpenedExercise run = E2E::OpenOtherDayExercise(ProcessId(), lesson, kSingleChoice, kStepMs);
     ASSERT_NE(nullptr, run.window) << run.failure;
-    ASSERT_EQ(kTaken, E2E::AskServed("/startset?time=5" + Teacher(), kStepMs).body) << "the run started";
+    // The exercise counts as in front once its opening ended and published it; until then the remote is
+    // told there is no window in front (or, asking again too soon, that it asks too often), and asks again.
+    std::string started;
+    for (const ULONGLONG deadline = GetTickCount64() + kStepMs; GetTickCount64() < deadline; Sleep(600)) {
+        started = E2E::AskServed("/startset?time=5" + Teacher(), kStepMs).body;
+        if (started.rfind(kRefusedStart, 0) != 0)
+            break;
+    }
+    ASSERT_EQ(kTaken, started) << "the run started";
 
     int counted = 0;
     for (const ULONGLONG deadline = GetTickCount64() + kCountedMs;
