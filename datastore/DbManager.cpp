@@ -354,12 +354,17 @@ bool CDbManager::SaveAsAtExit()
     {
         std::lock_guard<std::mutex> file(m_fileLock);
         Utils::ScopedLock guard(m_lock);
-        SaveOptions(m_dayLower, m_dayUpper, m_saveIntervalMs);
-        saved = SaveToFile(kExitSaveBusyMs, true);
+        saved = WriteAsAtExit();
         notices = TakeNotices();
     }
     Tell(notices);
     return saved;
+}
+
+bool CDbManager::WriteAsAtExit()
+{
+    SaveOptions(m_dayLower, m_dayUpper, m_saveIntervalMs);
+    return m_inMemory && SaveToFile(kExitSaveBusyMs, true);
 }
 
 bool CDbManager::SaveAndTakeNotices(int busyTimeoutMs, bool atExit, std::vector<std::wstring>& notices)
@@ -433,9 +438,7 @@ bool CDbManager::Close()
     {
         std::lock_guard<std::mutex> file(m_fileLock);
         Utils::ScopedLock guard(m_lock);
-        SaveOptions(m_dayLower, m_dayUpper, m_saveIntervalMs);
-        if (m_inMemory)
-            SaveToFile(kExitSaveBusyMs, true);
+        WriteAsAtExit();
         notices = TakeNotices();
         if (m_db) {
             try {

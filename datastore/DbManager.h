@@ -242,6 +242,8 @@ private:
     // Saves under the lock and hands back the notices it queued, to be told once the lock is left.
     bool SaveAndTakeNotices(int busyTimeoutMs, bool atExit, std::vector<std::wstring>& notices);
     bool SaveToFile(int busyTimeoutMs, bool atExit);
+    // The option row and, working in memory, the file; both locks held.
+    bool WriteAsAtExit();
     // A save from a copy taken under the lock, the file written outside it; m_fileLock held, not m_lock.
     bool SaveThroughCopy(int busyTimeoutMs, bool atExit);
     // Writes `source` whole into the data file; false with the reason when that failed.

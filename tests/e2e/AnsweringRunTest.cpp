@@ -108,6 +108,22 @@ protected:
         return db.execScalar(sql.c_str());
     }
 
+    // The single choice of another day opened and answered by the whole class (ClassLetters), every phone
+    // told "1", while the service refuses every upload: only a resend can deliver the run.
+    void RunWhoseUploadIsRefused(E2E::OpenedExercise& run)
+    {
+        ServiceTesting::Fault("/Class/answer", "error");
+        const HWND lesson = TeachTheClass();
+        ASSERT_NE(nullptr, lesson);
+        run = E2E::OpenOtherDayExercise(ProcessId(), lesson, kSingleChoice, kStepMs);
+        ASSERT_NE(nullptr, run.window) << run.failure;
+        const std::string answerRoute = "/myanswer?classid=7001&xtid=" + run.xtid + "&kcid=" + run.kcid;
+        const std::map<std::string, std::string> replies = AnswerAtOnce(answerRoute, ClassLetters(kSingleChoice));
+        ASSERT_EQ(static_cast<size_t>(kClassSize), replies.size()) << "the run started";
+        for (const auto& reply : replies)
+            ASSERT_EQ(kTaken, reply.second) << reply.first;
+    }
+
     // After the program was killed: every answer a phone was told was taken is in the file, its run
     // marked unsent; the program started again and signed in online sends the run once, with exactly
     // those answers. The service refused every upload before (its faults are reset here).
@@ -503,17 +519,10 @@ TEST_F(AnsweringRunTest, ARunTakenOfflineIsSentOnceAtTheNextOnlineSignIn)
 // own upload, so that only the resend can deliver it.
 TEST_F(AnsweringRunTest, AnswersSurviveTheProgramKilledRightAfterTheRunAndAreSentOnceAfterARestart)
 {
-    ServiceTesting::Fault("/Class/answer", "error");
-    const HWND lesson = TeachTheClass();
-    ASSERT_NE(nullptr, lesson);
-    const E2E::OpenedExercise run = E2E::OpenOtherDayExercise(ProcessId(), lesson, kSingleChoice, kStepMs);
-    ASSERT_NE(nullptr, run.window) << run.failure;
+    E2E::OpenedExercise run;
+    ASSERT_NO_FATAL_FAILURE(RunWhoseUploadIsRefused(run));
     const std::string answerRoute = "/myanswer?classid=7001&xtid=" + run.xtid + "&kcid=" + run.kcid;
     const std::map<std::string, std::string> kept = ClassLetters(kSingleChoice);
-    const std::map<std::string, std::string> replies = AnswerAtOnce(answerRoute, kept);
-    ASSERT_EQ(kept.size(), replies.size()) << "the run started";
-    for (const auto& reply : replies)
-        ASSERT_EQ(kTaken, reply.second) << reply.first;
     ASSERT_TRUE(StopRun(answerRoute + "&xsid=7001003&xsda=" + kept.at("7001003"))) << "an answer after the stop";
 
     ASSERT_TRUE(Kill());
@@ -524,17 +533,9 @@ TEST_F(AnsweringRunTest, AnswersSurviveTheProgramKilledRightAfterTheRunAndAreSen
 // run marked unsent from the first answer on, and are sent once after the restart.
 TEST_F(AnsweringRunTest, AnswersOlderThanTheSaveBoundSurviveTheProgramKilledDuringTheRun)
 {
-    ServiceTesting::Fault("/Class/answer", "error");
-    const HWND lesson = TeachTheClass();
-    ASSERT_NE(nullptr, lesson);
-    const E2E::OpenedExercise run = E2E::OpenOtherDayExercise(ProcessId(), lesson, kSingleChoice, kStepMs);
-    ASSERT_NE(nullptr, run.window) << run.failure;
-    const std::string answerRoute = "/myanswer?classid=7001&xtid=" + run.xtid + "&kcid=" + run.kcid;
+    E2E::OpenedExercise run;
+    ASSERT_NO_FATAL_FAILURE(RunWhoseUploadIsRefused(run));
     const std::map<std::string, std::string> kept = ClassLetters(kSingleChoice);
-    const std::map<std::string, std::string> replies = AnswerAtOnce(answerRoute, kept);
-    ASSERT_EQ(kept.size(), replies.size()) << "the run started";
-    for (const auto& reply : replies)
-        ASSERT_EQ(kTaken, reply.second) << reply.first;
 
     // The test waits for the file (twice the bound, for a loaded machine); it does not time the saver.
     const ULONGLONG deadline = GetTickCount64() + 2 * CStoreSaver::kAnswerSaveBoundMs;
