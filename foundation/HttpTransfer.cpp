@@ -37,6 +37,20 @@ int ProgressThunk(void* user, curl_off_t downloadTotal, curl_off_t downloadNow, 
     return CurlProgress(user, downloadTotal, downloadNow, uploadTotal, uploadNow);
 }
 
+// Reports the transfer's progress to `progress`, which may stop or pause it; none: no progress calls.
+void AttachProgress(CURL* curl, CProgressCallback* progress, bool download)
+{
+    if (!progress) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+        return;
+    }
+    progress->m_transferIsDownload = download ? 1 : 0;
+    progress->m_transferHandle = curl;
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ProgressThunk);
+}
+
 // Owns one easy handle for the length of a transfer.
 class EasyHandle {
 public:
@@ -228,15 +242,7 @@ int HttpPostForm(const std::string& debug, const std::string& url, const std::ve
         return CURLE_FAILED_INIT;
 
     CurlList headerList(headers);
-    if (progress) {
-        progress->m_transferIsDownload = 0;
-        progress->m_transferHandle = curl;
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, progress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ProgressThunk);
-    } else {
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
-    }
+    AttachProgress(curl, progress, false);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     SetResponseWriter(curl, response);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -277,15 +283,7 @@ int HttpDownloadFile(const std::string& debug, const std::string& url, const std
 
         const std::string encodedUrl = UrlEncode(url, true);
         curl_easy_setopt(curl, CURLOPT_URL, encodedUrl.c_str());
-        if (progress) {
-            progress->m_transferIsDownload = 1;
-            progress->m_transferHandle = curl;
-            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, progress);
-            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ProgressThunk);
-        } else {
-            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
-        }
+        AttachProgress(curl, progress, true);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kDownloadConnectSeconds);
         // Large files may take long, so there is no overall limit unless the caller sets one; a
         // connection on which nothing arrives any more must still end, or the worker waiting on it would

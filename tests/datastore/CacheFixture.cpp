@@ -4,6 +4,7 @@
 #include "datastore/CachedFiles.h"
 #include "foundation/FileUtils.h"
 #include "foundation/StringUtils.h"
+#include "tests/support/PictureBytes.h"
 
 #include <gdiplus.h>
 #include <objidl.h>
@@ -36,23 +37,6 @@ void WriteRootValue(const std::wstring& value)
     RegSetValueExW(key, kRootValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
-}
-
-int GetEncoder(const wchar_t* mimeType, CLSID& clsid)
-{
-    UINT count = 0;
-    UINT size = 0;
-    Gdiplus::GetImageEncodersSize(&count, &size);
-    std::vector<unsigned char> buffer(size);
-    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    Gdiplus::GetImageEncoders(count, size, codecs);
-    for (UINT i = 0; i < count; ++i) {
-        if (_wcsicmp(codecs[i].MimeType, mimeType) == 0) {
-            clsid = codecs[i].Clsid;
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
 }
 
 } // namespace
@@ -106,23 +90,7 @@ std::string MakeImageBytes(const wchar_t* mimeType)
         for (int y = 0; y < 4; ++y)
             bitmap.SetPixel(x, y, Gdiplus::Color(255, static_cast<BYTE>(40 * x), static_cast<BYTE>(60 * y), 90));
     }
-    CLSID encoder = {};
-    IStream* stream = nullptr;
-    if (GetEncoder(mimeType, encoder) < 0 || CreateStreamOnHGlobal(nullptr, TRUE, &stream) != S_OK)
-        return std::string();
-    std::string bytes;
-    if (bitmap.Save(stream, &encoder, nullptr) == Gdiplus::Ok) {
-        STATSTG stat = {};
-        stream->Stat(&stat, STATFLAG_NONAME);
-        bytes.resize(static_cast<size_t>(stat.cbSize.QuadPart));
-        LARGE_INTEGER start = {};
-        stream->Seek(start, STREAM_SEEK_SET, nullptr);
-        ULONG read = 0;
-        stream->Read(&bytes[0], static_cast<ULONG>(bytes.size()), &read);
-        bytes.resize(read);
-    }
-    stream->Release();
-    return bytes;
+    return TestSupport::EncodedBytes(bitmap, mimeType);
 }
 
 std::vector<std::wstring> ListFiles(const std::wstring& folder)

@@ -1,5 +1,7 @@
 #include "tests/support/BadPictures.h"
 
+#include "tests/support/PictureBytes.h"
+
 #include <windows.h>
 
 #include <gdiplus.h>
@@ -12,25 +14,6 @@ namespace TestSupport {
 namespace {
 
 const int kRandomSeeds = 12;
-
-bool FindJpegEncoder(CLSID& clsid)
-{
-    UINT count = 0;
-    UINT size = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0)
-        return false;
-    std::vector<unsigned char> buffer(size);
-    auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    if (Gdiplus::GetImageEncoders(count, size, encoders) != Gdiplus::Ok)
-        return false;
-    for (UINT i = 0; i < count; ++i) {
-        if (wcscmp(encoders[i].MimeType, L"image/jpeg") == 0) {
-            clsid = encoders[i].Clsid;
-            return true;
-        }
-    }
-    return false;
-}
 
 // Where the frame header's size fields start (its height, then its width), or npos without one.
 size_t FrameSizeOffset(const std::string& jpeg)
@@ -52,23 +35,7 @@ std::string SmallJpeg()
         for (int y = 0; y < 12; ++y)
             bitmap.SetPixel(x, y, Gdiplus::Color(255, static_cast<BYTE>(15 * x), static_cast<BYTE>(20 * y), 90));
     }
-    CLSID encoder = {};
-    IStream* stream = nullptr;
-    if (!FindJpegEncoder(encoder) || CreateStreamOnHGlobal(nullptr, TRUE, &stream) != S_OK)
-        return std::string();
-    std::string bytes;
-    if (bitmap.Save(stream, &encoder, nullptr) == Gdiplus::Ok) {
-        STATSTG stat = {};
-        stream->Stat(&stat, STATFLAG_NONAME);
-        bytes.resize(static_cast<size_t>(stat.cbSize.QuadPart));
-        LARGE_INTEGER start = {};
-        stream->Seek(start, STREAM_SEEK_SET, nullptr);
-        ULONG read = 0;
-        stream->Read(&bytes[0], static_cast<ULONG>(bytes.size()), &read);
-        bytes.resize(read);
-    }
-    stream->Release();
-    return bytes;
+    return EncodedBytes(bitmap, L"image/jpeg");
 }
 
 std::string JpegClaiming(int width, int height)
