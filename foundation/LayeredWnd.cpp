@@ -98,9 +98,21 @@ LRESULT CLayeredWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     // Sent before the window shows.
     case WM_SHOWWINDOW:
-        if (wParam && m_screenBehind && m_backBuffer)
-            ShowBackBuffer(nullptr);
+        if (wParam) {
+            RemakeReleasedBuffer();
+            if (m_screenBehind && m_backBuffer)
+                ShowBackBuffer(nullptr);
+        }
         break;
+    // Hidden or shown by SetWindowPos as well as by ShowWindow.
+    case WM_WINDOWPOSCHANGED: {
+        const UINT changed = reinterpret_cast<const WINDOWPOS*>(lParam)->flags;
+        if (changed & SWP_HIDEWINDOW)
+            ReleaseBackBuffer();
+        else if (changed & SWP_SHOWWINDOW)
+            RemakeReleasedBuffer();
+        break;
+    }
     default:
         break;
     }
@@ -144,6 +156,10 @@ BOOL CLayeredWnd::Redraw()
         return ::SetLayeredWindowAttributes(m_wnd, 0, m_alpha, LWA_ALPHA);
     }
 
+    // A window that gave its buffer back is drawn as it shows, not while hidden.
+    if (IsReleasedWhileHidden())
+        return TRUE;
+
     RECT area;
     std::unique_ptr<Win32xx::CDC> windowDc;
     if (m_wholeWindow) {
@@ -171,6 +187,28 @@ BOOL CLayeredWnd::Redraw()
     return UpdateFromBackBuffer();
 }
 
+void CLayeredWnd::ReleaseBackBuffer()
+{
+    if (!m_backBuffer)
+        return;
+    m_backBuffer.reset();
+    m_bufferReleased = true;
+}
+
+bool CLayeredWnd::IsReleasedWhileHidden() const
+{
+    return m_bufferReleased && !::IsWindowVisible(m_wnd);
+}
+
+void CLayeredWnd::RemakeReleasedBuffer()
+{
+    if (!m_bufferReleased)
+        return;
+    m_bufferReleased = false;
+    if (!m_backBuffer)
+        Redraw();
+}
+
 BOOL CLayeredWnd::RedrawRect(const RECT& area, HDC source)
 {
     return RedrawRects(std::vector<RECT>{area}, source);
@@ -180,6 +218,8 @@ BOOL CLayeredWnd::RedrawRects(const std::vector<RECT>& areas, HDC source)
 {
     if (!IsWindow() || m_mode != 0 || areas.empty())
         return 0;
+    if (IsReleasedWhileHidden())
+        return TRUE;
     if (!m_backBuffer)
         Redraw();
     if (!m_backBuffer)

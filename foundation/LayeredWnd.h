@@ -34,6 +34,7 @@ public:
     virtual void SetAlpha(BYTE alpha);
     // Full redraw, hidden or not, so that the window shows its current content whenever it is shown again;
     // returns the system call's result (true for a hidden window, which hands its buffer over as it shows).
+    // A window hidden after it was shown has no buffer: it is drawn when it shows again.
     virtual BOOL Redraw();
     // Copies `area` of `source` into the back buffer at the same place and updates only that area of the
     // window (mode 0 only; a full redraw first when there is no back buffer yet).
@@ -59,8 +60,9 @@ public:
     virtual BOOL OnMouseWheel(UINT flags, int x, int y);
     virtual BOOL OnTimer(UINT_PTR id);
 
-    // The buffer the last full redraw drew and handed to UpdateLayeredWindow; null before the first. A
-    // held buffer keeps its pixels: the next full redraw draws into a new one.
+    // The buffer the last full redraw drew and handed to UpdateLayeredWindow; null before the first and
+    // while the window is hidden after it was shown. A held buffer keeps its pixels: the next full redraw
+    // draws into a new one.
     std::shared_ptr<MemDC> GetBackBuffer() const { return m_backBuffer; }
     const RECT& GetWndRect() const { return m_wndRect; }
     void SetWholeWindow(int wholeWindow) { m_wholeWindow = wholeWindow; }
@@ -87,9 +89,16 @@ protected:
 
 private:
     BOOL ShowBackBuffer(const RECT* dirty);
+    // A hidden window gives its screen-sized buffer back: tabs left open keep their windows hidden for
+    // the rest of the day, and most of them are never shown again. One shown again is drawn anew.
+    void ReleaseBackBuffer();
+    bool IsReleasedWhileHidden() const;
+    void RemakeReleasedBuffer();
 
     // The back buffer changed while the window was hidden.
     bool m_screenBehind = false;
+    // The buffer went as the window was hidden; the next show draws a new one.
+    bool m_bufferReleased = false;
 };
 
 } // namespace Utils

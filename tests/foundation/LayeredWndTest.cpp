@@ -6,6 +6,7 @@
 
 #include <windowsx.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,48 @@ TEST_F(LayeredWndTest, AWindowDrawnWhileHiddenShowsItsLastDrawingWhenShown)
     ASSERT_TRUE(wnd.Redraw());
     wnd.ShowWindow(SW_SHOWNOACTIVATE);
     EXPECT_EQ(RGB(0, 0, 255), SettledScreenPixel(wnd, 165, 15, RGB(0, 0, 255)));
+}
+
+// A tab's full-screen windows stay hidden for the rest of the day once the teacher moves on: each would
+// keep a screen-sized buffer for nothing. Hidden, a window holds none, nor makes one when asked to redraw;
+// shown again it draws a new one.
+TEST_F(LayeredWndTest, AHiddenWindowGivesItsBufferBackAndDrawsANewOneWhenShownAgain)
+{
+    const struct {
+        const char* how;
+        std::function<void(TwoToneWnd&)> hide;
+        std::function<void(TwoToneWnd&)> show;
+    } cases[] = {
+        {"ShowWindow", [](TwoToneWnd& w) { w.ShowWindow(SW_HIDE); },
+         [](TwoToneWnd& w) { w.ShowWindow(SW_SHOWNOACTIVATE); }},
+        {"SetWindowPos",
+         [](TwoToneWnd& w) {
+             w.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+         },
+         [](TwoToneWnd& w) {
+             w.SetWindowPos(nullptr, 0, 0, 0, 0,
+                            SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+         }},
+    };
+    for (const auto& c : cases) {
+        TwoToneWnd wnd;
+        ASSERT_NE(wnd.Create(), nullptr) << c.how;
+        ASSERT_TRUE(wnd.Redraw()) << c.how;
+        ASSERT_NE(wnd.GetBackBuffer(), nullptr) << c.how;
+
+        c.hide(wnd);
+        EXPECT_EQ(wnd.GetBackBuffer(), nullptr) << c.how;
+        EXPECT_TRUE(wnd.Redraw()) << c.how;
+        DrawingTest::Surface green(200, 150, 0xFF00FF00);
+        EXPECT_TRUE(wnd.RedrawRect(RECT{160, 10, 170, 20}, green.Dc())) << c.how;
+        EXPECT_EQ(wnd.GetBackBuffer(), nullptr) << c.how;
+        EXPECT_EQ(wnd.draws, 1) << c.how;
+
+        c.show(wnd);
+        ASSERT_NE(wnd.GetBackBuffer(), nullptr) << c.how;
+        EXPECT_EQ(wnd.draws, 2) << c.how;
+        EXPECT_EQ(RGB(0, 0, 255), SettledScreenPixel(wnd, 175, 15, RGB(0, 0, 255))) << c.how;
+    }
 }
 
 TEST_F(LayeredWndTest, APartialUpdateCopiesOnlyItsAreaIntoTheBackBuffer)
