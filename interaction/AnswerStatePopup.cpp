@@ -32,28 +32,30 @@ namespace {
 // The polls of a run ask the service twice a second.
 const int kPollIntervalMs = 500;
 
-bool IsRunningThread(const SharedHandle& thread)
+// The poll is in the middle of a poll: it may still store answers and call its owner.
+template<typename Block> bool IsPolling(const std::shared_ptr<Block>& block)
 {
-    return thread && ::WaitForSingleObject(thread.Get(), 0) == WAIT_TIMEOUT;
+    return block && block->idle && ::WaitForSingleObject(block->idle.Get(), 0) == WAIT_TIMEOUT;
 }
 
-// Puts the last run's block among the outlived ones while its poll still runs, and lets go of the outlived
-// blocks whose polls have ended.
+// Puts the last run's block among the outlived ones while its poll may still call this popup, and lets go
+// of the outlived blocks whose polls are past that. A poll that only sends its end command holds its own
+// share of its block.
 template<typename Block> void SetAside(std::shared_ptr<Block>& block, std::vector<std::shared_ptr<Block>>& outlived)
 {
     outlived.erase(std::remove_if(outlived.begin(), outlived.end(),
-                                  [](const std::shared_ptr<Block>& old) { return !IsRunningThread(old->thread); }),
+                                  [](const std::shared_ptr<Block>& old) { return !IsPolling(old); }),
                    outlived.end());
-    if (block && IsRunningThread(block->thread))
+    if (IsPolling(block))
         outlived.push_back(block);
     block.reset();
 }
 
 template<typename Block>
-void CollectThreads(const std::vector<std::shared_ptr<Block>>& blocks, std::vector<HANDLE>& out)
+void CollectIdleEvents(const std::vector<std::shared_ptr<Block>>& blocks, std::vector<HANDLE>& out)
 {
     for (const auto& block : blocks)
-        out.push_back(block->thread.Get());
+        out.push_back(block->idle.Get());
 }
 
 } // namespace
@@ -72,15 +74,15 @@ CAnswerStatePopup::~CAnswerStatePopup()
         StopAnswering();
     else
         EndPolls();
-    // The blocks go with the popup: a poll that outlived the stop's bounded wait is waited for here. Once
-    // stopped, a poll ends within the limits of its own requests.
+    // A poll that outlived the stop's bounded wait in the middle of a poll is waited for here, since it
+    // calls this popup: once stopped, a poll gives up its request at once.
     SetAside(m_phonePoll, m_outlivedPhonePolls);
     SetAside(m_cardPoll, m_outlivedCardPolls);
-    std::vector<HANDLE> threads;
-    CollectThreads(m_outlivedPhonePolls, threads);
-    CollectThreads(m_outlivedCardPolls, threads);
-    for (HANDLE thread : threads)
-        ::WaitForSingleObject(thread, INFINITE);
+    std::vector<HANDLE> polling;
+    CollectIdleEvents(m_outlivedPhonePolls, polling);
+    CollectIdleEvents(m_outlivedCardPolls, polling);
+    for (HANDLE idle : polling)
+        ::WaitForSingleObject(idle, INFINITE);
 }
 
 void CAnswerStatePopup::Bind()
@@ -271,7 +273,7 @@ void CAnswerStatePopup::StartPhonePoll(WebApiClient* client, const std::string& 
     block.ytlx = m_resource ? m_resource->ytlx : std::string();
     block.questionType = m_exercise.tx;
     block.interval = kPollIntervalMs;
-    Poll4GAnswersAsync(client, &block);
+    Poll4GAnswersAsync(client, m_phonePoll);
 }
 
 void CAnswerStatePopup::OnPhonePollRefused(WebApiClient* client)
@@ -296,23 +298,25 @@ void CAnswerStatePopup::StartCardPoll(WebApiClient* client, const std::string& c
     block.jieid = m_context->GetCourseJieid();
     block.classid = classId;
     block.interval = kPollIntervalMs;
-    PollCardAnswersAsync(client, &block);
+    PollCardAnswersAsync(client, m_cardPoll);
 }
 
 void CAnswerStatePopup::EndPolls()
 {
-    std::vector<HANDLE> threads;
+    // Only the poll under way is waited for, never the end command each poll then sends the service: under
+    // load that took seconds, which the teacher saw as a stop that would not end.
+    std::vector<HANDLE> polling;
     if (m_phonePoll) {
         m_phonePoll->stop = 1;
-        if (IsRunningThread(m_phonePoll->thread))
-            threads.push_back(m_phonePoll->thread.Get());
+        if (IsPolling(m_phonePoll))
+            polling.push_back(m_phonePoll->idle.Get());
     }
     if (m_cardPoll) {
         m_cardPoll->stop = 1;
-        if (IsRunningThread(m_cardPoll->thread))
-            threads.push_back(m_cardPoll->thread.Get());
+        if (IsPolling(m_cardPoll))
+            polling.push_back(m_cardPoll->idle.Get());
     }
-    if (threads.empty())
+    if (polling.empty())
         return;
     auto* frame = dynamic_cast<CLayeredFrame*>(GetParent());
     CLayeredMsg* banner = frame ? frame->m_banner : nullptr;
@@ -327,7 +331,7 @@ void CAnswerStatePopup::EndPolls()
         banner->Invalidate();
     }
     const DWORD start = ::GetTickCount();
-    while (::WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, kStopBlinkMs) ==
+    while (::WaitForMultipleObjects(static_cast<DWORD>(polling.size()), polling.data(), TRUE, kStopBlinkMs) ==
            WAIT_TIMEOUT) {
         if (::GetTickCount() - start >= kStopWaitLimitMs)
             break;

@@ -163,8 +163,9 @@ private:
     AnswerList m_storedAnswers;
     // HasStoredAnswers' result: -1 until loaded in this run.
     int m_hasStoredAnswers = -1;
-    // The polls of the current run; UI thread. A poll that outlived its stop's bounded wait still reads its
-    // block: the block is kept among the outlived ones until the poll ends, and the next run polls anew.
+    // The polls of the current run; UI thread. A poll that outlived its stop's bounded wait in the middle
+    // of a poll may still call this popup: its block is kept among the outlived ones until that poll is
+    // over, and the next run polls anew.
     std::shared_ptr<Query4GAnswerParam> m_phonePoll;
     std::shared_ptr<CardQueryParam> m_cardPoll;
     std::vector<std::shared_ptr<Query4GAnswerParam>> m_outlivedPhonePolls;

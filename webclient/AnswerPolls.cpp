@@ -29,13 +29,21 @@ long ElementId(const Json::Value& element)
     }
 }
 
+// Signalled at first: a poll not yet polling has nothing to end.
+template<typename Block> void MakeIdleEvent(Block& block)
+{
+    block.idle.Assign(::CreateEventW(nullptr, TRUE, TRUE, nullptr));
+}
+
+// `share`, when given, is `block`'s owner's: the poll holds it until its end.
 template<typename Block>
-bool StartPoll(WebApiClient* client, Block* block, int priority, bool (WebApiClient::*run)(Block&))
+bool StartPoll(WebApiClient* client, Block* block, int priority, bool (WebApiClient::*run)(Block&),
+               std::shared_ptr<Block> share = nullptr)
 {
     if (!client || !block)
         return false;
     block->client = client;
-    const SharedHandle thread = client->StartWorker([client, block, priority, run]() {
+    const SharedHandle thread = client->StartWorker([client, block, priority, run, share]() {
         SetThreadPriority(GetCurrentThread(), priority);
         (client->*run)(*block);
     });
@@ -73,7 +81,7 @@ bool WebApiClient::Post4GRaceCommand(const std::string& classid, bool clear)
 bool WebApiClient::Run4GAnswerPoll(Query4GAnswerParam& block)
 {
     if (!Post4GAnswerCommand(block.classid, block.kcid, block.xtid, block.ytlx, false) && block.startFailed)
-        block.startFailed(&block, block.owner);
+        RunUnlessStopped(block.stop, block.idle.Get(), [&] { block.startFailed(&block, block.owner); });
     AnswerList results;
     block.results = &results;
     const std::string url = Utils::AppendQuery(
@@ -93,45 +101,48 @@ bool WebApiClient::Run4GAnswerPoll(Query4GAnswerParam& block)
     // An answer's pictures are not waited for once the poll is stopped: they keep their web addresses.
     Utils::CTransferStop stop([&] { return block.stop.load() != 0 || IsStopping(); });
 
-    RunPollTicks(*this, block.stop, block.interval, [&]() {
-        Json::Value reply;
-        if (!SendPollRequest(Utils::AppendQuery(url, {{"id", std::to_string(lastId)}}), reply, kAnswerPollPrefix,
-                             &block.stop))
-            return true;
-        const Json::Value& data = reply["data"];
-        if (!data.isArray() || data.empty())
-            return true;
-        results.clear();
-        // Answers this poll has already reported come again only when the service repeats itself.
-        const long seenUpTo = lastId;
-        for (const Json::Value* element : WebReply::Elements(data)) {
-            const long id = ElementId(*element);
-            if (id > 0 && id <= seenUpTo)
-                continue;
-            lastId = std::max(lastId, id);
-            auto answer = std::make_shared<AnswerInfo>(model);
-            // One malformed answer is left out; the others of the reply still count.
-            const bool read = RunGuarded([&] {
-                ReadServiceAnswer(*element, *answer);
-                return !answer->uid.empty();
-            });
-            if (!read)
-                continue;
-            ToStoredAnswer(store, userId, *answer, &stop);
-            const bool saved = RunGuarded([&] {
-                store.SaveAnswer(*answer, false);
+    RunPollTicks(
+        *this, block.stop, block.interval,
+        [&]() {
+            Json::Value reply;
+            if (!SendPollRequest(Utils::AppendQuery(url, {{"id", std::to_string(lastId)}}), reply, kAnswerPollPrefix,
+                                 &block.stop))
                 return true;
-            });
-            if (!saved) {
-                storeFailed = true;
-                return false;
+            const Json::Value& data = reply["data"];
+            if (!data.isArray() || data.empty())
+                return true;
+            results.clear();
+            // Answers this poll has already reported come again only when the service repeats itself.
+            const long seenUpTo = lastId;
+            for (const Json::Value* element : WebReply::Elements(data)) {
+                const long id = ElementId(*element);
+                if (id > 0 && id <= seenUpTo)
+                    continue;
+                lastId = std::max(lastId, id);
+                auto answer = std::make_shared<AnswerInfo>(model);
+                // One malformed answer is left out; the others of the reply still count.
+                const bool read = RunGuarded([&] {
+                    ReadServiceAnswer(*element, *answer);
+                    return !answer->uid.empty();
+                });
+                if (!read)
+                    continue;
+                ToStoredAnswer(store, userId, *answer, &stop);
+                const bool saved = RunGuarded([&] {
+                    store.SaveAnswer(*answer, false);
+                    return true;
+                });
+                if (!saved) {
+                    storeFailed = true;
+                    return false;
+                }
+                results.push_back(answer);
+                if (block.callback)
+                    block.callback(&block, block.owner);
             }
-            results.push_back(answer);
-            if (block.callback)
-                block.callback(&block, block.owner);
-        }
-        return true;
-    });
+            return true;
+        },
+        block.idle.Get());
 
     block.results = nullptr;
     if (storeFailed)
@@ -195,6 +206,13 @@ bool Poll4GAnswersAsync(WebApiClient* client, Query4GAnswerParam* block)
     return StartPoll(client, block, THREAD_PRIORITY_NORMAL, &WebApiClient::Run4GAnswerPoll);
 }
 
+bool Poll4GAnswersAsync(WebApiClient* client, const std::shared_ptr<Query4GAnswerParam>& block)
+{
+    if (block)
+        MakeIdleEvent(*block);
+    return StartPoll(client, block.get(), THREAD_PRIORITY_NORMAL, &WebApiClient::Run4GAnswerPoll, block);
+}
+
 bool Poll4GRaceAsync(WebApiClient* client, Query4GRaceParam* block)
 {
     return StartPoll(client, block, THREAD_PRIORITY_NORMAL, &WebApiClient::Run4GRacePoll);
@@ -203,6 +221,13 @@ bool Poll4GRaceAsync(WebApiClient* client, Query4GRaceParam* block)
 bool PollCardAnswersAsync(WebApiClient* client, CardQueryParam* block)
 {
     return StartPoll(client, block, THREAD_PRIORITY_ABOVE_NORMAL, &WebApiClient::RunCardPoll);
+}
+
+bool PollCardAnswersAsync(WebApiClient* client, const std::shared_ptr<CardQueryParam>& block)
+{
+    if (block)
+        MakeIdleEvent(*block);
+    return StartPoll(client, block.get(), THREAD_PRIORITY_ABOVE_NORMAL, &WebApiClient::RunCardPoll, block);
 }
 
 bool QueryExerciseAnswersAsync(WebApiClient* client, std::unique_ptr<XtAnswersQueryParam> block)

@@ -84,58 +84,61 @@ bool WebApiClient::RunCardPoll(CardQueryParam& block)
     bool failed = false;
     bool buzzIn = false;
 
-    RunPollTicks(*this, block.stop, block.interval, [&]() {
-        Json::Value reply;
-        if (!SendPollRequest(Utils::AppendQuery(base, {{"method", "query"}, {"start_id", std::to_string(startId)}}),
-                             reply, "从服务器获取答题卡信息失败", &block.stop))
-            return true;
-        cards.clear();
-        const Json::Value& data = reply["data"];
-        if (!data.isArray())
-            return true;
-        for (const Json::Value* element : WebReply::Elements(data)) {
-            auto card = std::make_shared<CardInfo>();
-            // A malformed event is left out; the others of the reply still count.
-            const bool read = RunGuarded([&] {
-                startId = std::max(startId, std::strtoul(WebReply::Text(*element, "id").c_str(), nullptr, 10));
-                card->key_name = WebReply::Text(*element, "key_name");
-                if (card->key_name.empty())
-                    return false;
-                card->uid = WebReply::Text(*element, "uid");
-                card->key_value = WebReply::Text(*element, "key_value");
+    RunPollTicks(
+        *this, block.stop, block.interval,
+        [&]() {
+            Json::Value reply;
+            if (!SendPollRequest(Utils::AppendQuery(base, {{"method", "query"}, {"start_id", std::to_string(startId)}}),
+                                 reply, "从服务器获取答题卡信息失败", &block.stop))
+                return true;
+            cards.clear();
+            const Json::Value& data = reply["data"];
+            if (!data.isArray())
+                return true;
+            for (const Json::Value* element : WebReply::Elements(data)) {
+                auto card = std::make_shared<CardInfo>();
+                // A malformed event is left out; the others of the reply still count.
+                const bool read = RunGuarded([&] {
+                    startId = std::max(startId, std::strtoul(WebReply::Text(*element, "id").c_str(), nullptr, 10));
+                    card->key_name = WebReply::Text(*element, "key_name");
+                    if (card->key_name.empty())
+                        return false;
+                    card->uid = WebReply::Text(*element, "uid");
+                    card->key_value = WebReply::Text(*element, "key_value");
+                    return true;
+                });
+                if (!read)
+                    continue;
+                if (block.mode == CardQueryParam::kCollectAnswers) {
+                    if (block.exercise && IsValidAnswerKey(*block.exercise, card->key_name))
+                        cards.push_back(card);
+                } else if (card->key_value == "0") {
+                    cards.push_back(card);
+                    if (block.callback) {
+                        block.stop = 1;
+                        buzzIn = true;
+                        block.callback(&block, block.owner);
+                    }
+                    break;
+                }
+            }
+            if (cards.empty())
+                return true;
+            if (block.mode != CardQueryParam::kCollectAnswers)
+                return false;
+            const bool saved = RunGuarded([&] {
+                SaveCardAnswers(block);
                 return true;
             });
-            if (!read)
-                continue;
-            if (block.mode == CardQueryParam::kCollectAnswers) {
-                if (block.exercise && IsValidAnswerKey(*block.exercise, card->key_name))
-                    cards.push_back(card);
-            } else if (card->key_value == "0") {
-                cards.push_back(card);
-                if (block.callback) {
-                    block.stop = 1;
-                    buzzIn = true;
-                    block.callback(&block, block.owner);
-                }
-                break;
+            if (!saved) {
+                failed = true;
+                return false;
             }
-        }
-        if (cards.empty())
+            if (block.callback)
+                block.callback(&block, block.owner);
             return true;
-        if (block.mode != CardQueryParam::kCollectAnswers)
-            return false;
-        const bool saved = RunGuarded([&] {
-            SaveCardAnswers(block);
-            return true;
-        });
-        if (!saved) {
-            failed = true;
-            return false;
-        }
-        if (block.callback)
-            block.callback(&block, block.owner);
-        return true;
-    });
+        },
+        block.idle.Get());
 
     block.cards = nullptr;
     if (failed)

@@ -3,8 +3,9 @@
 // Parameter blocks of the answer polls and of the fetch of a lesson's answers. A poll block belongs to
 // the window that started the poll: the poll thread only reads its settings and writes the fields
 // named below, and never frees it. The owner ends a poll by setting the stop flag (a request in flight
-// is given up at once) and waits for the thread through the block's handle before freeing the block.
-// Callbacks run on the poll thread, which waits for them to return.
+// is given up at once) and waits for the thread through the block's handle before freeing the block,
+// unless the poll was started with a share of the block. Callbacks run on the poll thread, which waits
+// for them to return.
 
 #include "datastore/CourseResInfo.h"
 #include "datastore/DbRecords.h"
@@ -34,6 +35,10 @@ struct Query4GAnswerParam {
     // goes on.
     StartFailed startFailed = nullptr;
     std::atomic<int> stop{0};
+    // Set by the starter; set (signalled) whenever the poll is not polling. An owner that set the stop
+    // flag and then sees it set is called no more and gets no more answers stored, while the poll may
+    // still be sending the service its end command.
+    SharedHandle idle;
     // Written by the poll: the answers of the current poll.
     AnswerList* results = nullptr;
     std::string classid;
@@ -80,6 +85,10 @@ struct CardQueryParam {
     // for the first buzz-in, after the poll has set the stop flag.
     Callback callback = nullptr;
     std::atomic<int> stop{0};
+    // Set by the starter; set (signalled) whenever the poll is not polling. An owner that set the stop
+    // flag and then sees it set is called no more and gets no more answers stored, while the poll may
+    // still be sending the service its end command.
+    SharedHandle idle;
     // Written by the poll: the card events of the current poll.
     CardList* cards = nullptr;
     // The lesson resource being answered (its lesson id and usage type) and its exercise with options.

@@ -861,18 +861,21 @@ TEST_F(OnlineAnswerStatePopupTest, AWrittenAnswerOfThePhonePollArrivesWithItsPic
     EXPECT_TRUE(Uploads("answers").empty());
 }
 
-TEST_F(OnlineAnswerStatePopupTest, AStopAgainstAServiceThatDoesNotReplyEndsWithinItsBound)
+// Each poll's commands to the silent service take 20 s: the stop waits for a poll under way, which gives up
+// its request at once, but not for the command that ends the poll at the service.
+TEST_F(OnlineAnswerStatePopupTest, AStopAgainstAServiceThatDoesNotReplyEndsWithoutWaitingForThePollsCommands)
 {
     ASSERT_NO_FATAL_FAILURE(StartAgainstASilentService());
     const ULONGLONG started = ::GetTickCount64();
     ASSERT_TRUE(m_wnd->StopAnswering());
     const ULONGLONG took = ::GetTickCount64() - started;
-    EXPECT_GE(took, CAnswerStatePopup::kStopBlinkMs); // the polls were waited for, the banner blinking
-    EXPECT_LT(took, CAnswerStatePopup::kStopWaitLimitMs + 2000u);
+    EXPECT_LT(took, CAnswerStatePopup::kStopWaitLimitMs / 3);
     ASSERT_NE(nullptr, m_frame->m_banner);
-    EXPECT_EQ(std::wstring(CAnswerStatePopup::kStoppingText), m_frame->m_banner->m_text);
     EXPECT_EQ(0, m_frame->m_banner->m_visible);
     EXPECT_FALSE(m_popup->IsRunning());
+    // The run is kept and sent all the same, while the polls still wait for the service.
+    ASSERT_TRUE(ServiceTesting::WaitUntil([] { return Uploads("answers").size() == 1u; }, 10000));
+    EXPECT_EQ("7001001", Uploads("answers")[0]["answers"][0]["uid"].asString());
 }
 
 TEST_F(OnlineAnswerStatePopupTest, APollThatOutlivedTheStopsBoundLeavesTheNextRunPollsOfItsOwn)
