@@ -428,6 +428,8 @@ struct AnsweringLoad {
     LoadSamples bareAnswers, barePulses;
     // Per run: from the last "myanswer" reply to the last tile drawn, and one full repaint.
     std::vector<double> lastTileMs, repaintMs;
+    // Per run: the stop on the UI thread, and then the store's save alone, which the stop owes the run.
+    std::vector<double> stopMs, saveMs;
     int storedOnce = 0, tilesShown = 0, keptOnce = 0, started = 0;
 };
 
@@ -612,10 +614,15 @@ bool RunAnswering(Classroom& classroom, uint16_t port, int run, AnsweringLoad& l
         overlay->Redraw();
         load.repaintMs.push_back(LoadNowMs() - repaint);
         load.tilesShown += AllTilesShown(*popup, load.phones) ? 1 : 0;
+        const double stop = LoadNowMs();
         overlay->StopAnswering();
+        load.stopMs.push_back(LoadNowMs() - stop);
         ServeUntil(none, 200);
         load.storedOnce += RunAnswersStored(*classroom.store, run, load.phones) ? 1 : 0;
         load.keptOnce += KeptForSendingOnce(*classroom.store, xtid) ? 1 : 0;
+        const double save = LoadNowMs();
+        classroom.store->Save();
+        load.saveMs.push_back(LoadNowMs() - save);
     }
     classroom.open.window = recording;
     window.reset();
@@ -649,9 +656,14 @@ bool ReportAnsweringSize(const AnsweringLoad& load, bool& goalMet)
                 static_cast<unsigned>(load.lastTileMs.size()));
     std::printf("  one full repaint            median %8.2f  ratio %7.2fx\n", repaint,
                 repaint > 0 ? tile / repaint : 0);
+    // The stop is what the teacher waits for to see the run end: the save of the run to the file bounds it.
+    const double stop = Median(load.stopMs), save = Median(load.saveMs);
+    const double worstStop = load.stopMs.empty() ? 0 : *std::max_element(load.stopMs.begin(), load.stopMs.end());
+    std::printf("  stop of the run (UI thread) median %8.2f  worst %8.2f  the store's save alone %8.2f  ratio %7.2fx\n",
+                stop, worstStop, save, save > 0 ? stop / save : 0);
     std::printf("  runs started %d, answers stored once %d, all tiles shown %d, kept for sending once %d (of %d)\n",
                 load.started, load.storedOnce, load.tilesShown, load.keptOnce, load.runs);
-    goalMet = goalMet && worstTile <= 1000;
+    goalMet = goalMet && worstTile <= 1000 && worstStop <= 1000;
     return !lost && load.started == load.runs && load.storedOnce == load.runs && load.tilesShown == load.runs &&
         load.keptOnce == load.runs && static_cast<int>(load.lastTileMs.size()) == load.runs;
 }
@@ -674,7 +686,8 @@ bool ReportAnswering(const std::vector<AnsweringLoad>& loads)
         std::printf("%-8d %10.2f %10.2f %7.2fx %11.2fx %11.2fx\n", load.phones, bare, ours, bare > 0 ? ours / bare : 0,
                     static_cast<double>(load.phones) / loads.front().phones, first > 0 ? ours / first : 0);
     }
-    std::printf("goal (at each size p99 within 2x of the bare server, last tile within 1 s of the last reply): %s\n",
+    std::printf("goal (at each size p99 within 2x of the bare server, last tile within 1 s of the last reply, a "
+                "stop within 1 s): %s\n",
                 goalMet ? "met" : "NOT met");
     std::printf("answering checks (every answer stored once, every tile shown, each run kept once, none lost): %s\n",
                 checks ? "passed" : "FAILED");
