@@ -517,6 +517,37 @@ TEST_F(AnswerStatePopupTest, EveryAcceptedPhoneAnswerIsInTheRunAStopSaves)
     EXPECT_EQ("1", RunState("x-race"));
 }
 
+// The remote's start is answered once the run is on: a phone's answer that comes while the window's thread
+// is busy with other work right after it is taken and stored; its tile waits for the thread.
+TEST_F(AnswerStatePopupTest, AnAnswerThatComesWhileTheWindowsThreadIsBusyAfterTheRemotesStartIsTaken)
+{
+    Open("x-remote", "danxt");
+    std::atomic<int> started{-1};
+    std::atomic<int> taken{-1};
+    std::atomic<bool> busy{false};
+    std::thread server([&] {
+        started = m_wnd->ToggleAnswering() ? 1 : 0;
+        while (!busy)
+            std::this_thread::yield();
+        taken = m_wnd->IsAnswering() && m_frame->SubmitStudentAnswer("s1", "A", "k1", "x-remote") ? 1 : 0;
+    });
+    ASSERT_TRUE(InteractionTest::PumpUntil([&] { return started.load() >= 0; }, 20000));
+    // The window's thread is away: nothing of the answer's path may wait for it.
+    busy = true;
+    const ULONGLONG away = ::GetTickCount64() + 10000;
+    while (taken < 0 && ::GetTickCount64() < away)
+        ::Sleep(10);
+    const bool answeredWhileAway = taken >= 0;
+    InteractionTest::PumpUntil([&] { return taken.load() >= 0; }, 20000);
+    server.join();
+    EXPECT_EQ(1, started.load());
+    EXPECT_TRUE(answeredWhileAway);
+    EXPECT_EQ(1, taken.load());
+    EXPECT_EQ("A/1", Stored("s1", "x-remote"));
+    EXPECT_TRUE(InteractionTest::PumpUntil([&] { return Tile("s1") != nullptr; }, 5000));
+    ASSERT_TRUE(m_wnd->StopAnswering());
+}
+
 TEST_F(AnswerStatePopupTest, TheOverlaysEntryPointsReachThePopupOnTheWindowsThread)
 {
     Open("x-entry", "wendt");
