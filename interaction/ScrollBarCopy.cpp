@@ -129,8 +129,8 @@ bool CScrollBarCopy::Draw(HWND wnd) const
     const int top = shape.bar.top + shape.arrow;
     const int bottom = shape.bar.bottom - shape.arrow;
     ::BitBlt(screen, shape.bar.left, top, width, shape.thumbTop - top, m_track->GetHDC(), 0, top, SRCCOPY);
-    ::BitBlt(screen, shape.bar.left, shape.thumbTop, width, shape.thumbBottom - shape.thumbTop, m_thumb->GetHDC(), 0,
-             0, SRCCOPY);
+    ::BitBlt(screen, shape.bar.left, shape.thumbTop, width, shape.thumbBottom - shape.thumbTop, m_thumb->GetHDC(), 0, 0,
+             SRCCOPY);
     ::BitBlt(screen, shape.bar.left, shape.thumbBottom, width, bottom - shape.thumbBottom, m_track->GetHDC(), 0,
              shape.thumbBottom, SRCCOPY);
     ::ReleaseDC(wnd, screen);
