@@ -97,9 +97,10 @@ int MeasureTextHeight(Gdiplus::Graphics* graphics, Gdiplus::Font* font, const wc
 
 std::wstring FitTextToWidth(Gdiplus::Graphics* graphics, Gdiplus::Font* font, const std::wstring& text, int width)
 {
-    const int height = MeasureTextHeight(graphics, font, text.c_str(), 0);
-    if (MeasureTextWidth(graphics, font, text.c_str(), height) <= width)
+    // Unbounded, a text is as wide as within its own height: one measure tells whether it fits.
+    if (CeilToInt(MeasureBox(graphics, font, text.c_str(), Gdiplus::RectF()).Width) <= width)
         return text;
+    const int height = MeasureTextHeight(graphics, font, text.c_str(), 0);
     // The longest start that fits with the ellipsis: widths grow with the length, so a bisection finds it.
     size_t fits = 0;
     size_t tooLong = text.size();

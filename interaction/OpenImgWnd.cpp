@@ -175,13 +175,20 @@ void COpenImgWnd::OnVScroll(int request)
 
 void COpenImgWnd::ShowScrollPosition(int position)
 {
-    const bool redraw = !m_scrollBarBehind && GetTickCount64() - m_scrollBarDrawnAt >= kScrollBarFrameMs;
+    const bool due = !m_scrollBarBehind && GetTickCount64() - m_scrollBarDrawnAt >= kScrollBarFrameMs;
+    // The thumb's length and the bar's size do not change with the position: a copy that fits before the
+    // move fits after it.
+    const bool copied = due && m_scrollBarCopy.Fits(GetHwnd());
     SCROLLINFO info = {};
     info.cbSize = sizeof(info);
     info.fMask = SIF_POS;
     info.nPos = position;
-    SetScrollInfo(GetHwnd(), SB_VERT, &info, redraw);
-    if (redraw) {
+    SetScrollInfo(GetHwnd(), SB_VERT, &info, due && !copied);
+    if (due) {
+        if (copied)
+            DrawScrollBarCopy();
+        else
+            m_scrollBarCopy.Take(GetHwnd());
         // The frame counts from the redraw's end: a redraw slower than a frame would otherwise be
         // repeated for every step.
         m_scrollBarDrawnAt = GetTickCount64();
@@ -191,10 +198,10 @@ void COpenImgWnd::ShowScrollPosition(int position)
     }
 }
 
-void COpenImgWnd::RedrawScrollBar()
+void COpenImgWnd::DrawScrollBarCopy()
 {
-    ::KillTimer(GetHwnd(), kScrollBarTimerId);
-    m_scrollBarBehind = false;
+    if (m_scrollBarCopy.Draw(GetHwnd()))
+        return;
     SCROLLBARINFO bar = {};
     bar.cbSize = sizeof(bar);
     if (GetScrollBarInfo(GetHwnd(), OBJID_VSCROLL, &bar)) {
@@ -202,6 +209,14 @@ void COpenImgWnd::RedrawScrollBar()
         MapWindowPoints(nullptr, GetHwnd(), reinterpret_cast<POINT*>(&bar.rcScrollBar), 2);
         ::RedrawWindow(GetHwnd(), &bar.rcScrollBar, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
     }
+    m_scrollBarCopy.Take(GetHwnd());
+}
+
+void COpenImgWnd::RedrawScrollBar()
+{
+    ::KillTimer(GetHwnd(), kScrollBarTimerId);
+    m_scrollBarBehind = false;
+    DrawScrollBarCopy();
     m_scrollBarDrawnAt = GetTickCount64();
 }
 

@@ -4,12 +4,14 @@
 // scrolled vertically (the start), or fitted whole into the window and centred. The right-button menu
 // switches between the two; keys, wheel and scroll bar scroll. The picture is drawn once per layout into
 // a back buffer as tall as its displayed height, so scrolling only copies from that buffer: a step moves
-// the pixels on screen and paints the uncovered strip. The scroll bar follows each step, but a burst of
-// steps faster than the screen shows them redraws it once per frame: its redraw (the system's arrows and
-// track) costs several times a step's copy, and a position between two frames is never seen.
+// the pixels on screen and paints the uncovered strip. The scroll bar follows each step, drawn from a
+// copy of the system's drawing of it (CScrollBarCopy) where one fits: the system's own redraw (its arrows
+// and track through the window's frame) costs many times a step's copy. A burst of steps faster than the
+// screen shows them redraws the bar once per frame: a position between two frames is never seen.
 
 #include "foundation/MemDC.h"
 #include "interaction/OpenResWnd.h"
+#include "interaction/ScrollBarCopy.h"
 
 #include <memory>
 #include <string>
@@ -58,8 +60,11 @@ private:
     void OnKeyDown(WPARAM key);
     void OnMouseWheel(int delta);
     void SetMode(int fillWidth);
-    // Sets the bar's position, redrawn now or, within a frame of its last redraw, by its timer.
+    // Sets the bar's position, drawn now (from the copy of the bar, or by the system) or, within a frame
+    // of its last redraw, by its timer.
     void ShowScrollPosition(int position);
+    // The bar drawn from its copy; where none fits, redrawn by the system and copied for the steps after.
+    void DrawScrollBarCopy();
     void RedrawScrollBar();
 
     std::wstring m_path;
@@ -73,4 +78,5 @@ private:
     int m_displayHeight = 0;
     ULONGLONG m_scrollBarDrawnAt = 0;
     bool m_scrollBarBehind = false;
+    CScrollBarCopy m_scrollBarCopy;
 };

@@ -95,12 +95,60 @@ void CourseInfoView::OnDraw(Win32xx::CDC* dc)
     buffer.Create();
     // GDI fills the white: GDI+ fills a 32-bit buffer pixel by pixel, blending each.
     buffer.FillSolidRect(client, RGB(255, 255, 255));
-    Gdiplus::Graphics graphics(buffer.GetHDC());
     const int scroll = m_scroll.Get();
-    graphics.TranslateTransform(0.0f, static_cast<Gdiplus::REAL>(-scroll));
     const int selected = m_selection.Get();
-    for (size_t i = 0; i < m_cards.size(); ++i)
-        DrawCard(graphics, scroll, m_cards[i], static_cast<int>(i) == selected);
+    for (size_t i = 0; i < m_cards.size(); ++i) {
+        CourseCard& card = m_cards[i];
+        const Utils::MemDC& look = GetCardLook(card, static_cast<int>(i) == selected);
+        buffer.BitBlt(card.x, card.y - scroll, card.width, card.height, look.GetHDC(), 0, 0, SRCCOPY);
+    }
+}
+
+const Utils::MemDC& CourseInfoView::GetCardLook(CourseCard& card, bool selected)
+{
+    const bool withFace = card.picture && card.course;
+    const Utils::MemDC* face = withFace ? &GetCardFace(card) : nullptr;
+    const RECT area = {0, 0, card.width, card.height};
+    if (card.look && card.lookSelected == selected && ::EqualRect(&card.look->GetArea(), &area))
+        return *card.look;
+    auto look = std::make_shared<Utils::MemDC>();
+    look->Attach(area, nullptr, FALSE);
+    look->FillSolidRect(area, RGB(255, 255, 255));
+    if (face != nullptr) {
+        const RECT faceArea = face->GetArea();
+        look->BitBlt(kCardMargin, kCardMargin, faceArea.right, faceArea.bottom, face->GetHDC(), 0, 0, SRCCOPY);
+    }
+    if (m_frame) {
+        Gdiplus::Graphics graphics(look->GetHDC());
+        graphics.DrawImage(m_frame.get(), Gdiplus::Rect(0, 0, card.width, card.height), selected ? m_cardWidth : 0, 0,
+                           m_cardWidth, m_cardHeight, Gdiplus::UnitPixel);
+    }
+    card.look = std::move(look);
+    card.lookSelected = selected;
+    return *card.look;
+}
+
+const Utils::MemDC& CourseInfoView::GetCardBackdrop(const CourseCard& card, int w, int h)
+{
+    if (m_backdropSize.cx != w || m_backdropSize.cy != h) {
+        m_backdrops.clear();
+        m_backdropSize = {w, h};
+    }
+    const auto label = LessonImageCache::Instance().Find(card.course->lx == "1" ? L"作业" : L"课程");
+    for (const CardBackdrop& backdrop : m_backdrops) {
+        if (backdrop.picture == card.picture && backdrop.label == label)
+            return *backdrop.pixels;
+    }
+    CardBackdrop backdrop{card.picture, label, std::make_unique<Utils::MemDC>()};
+    const RECT area = {0, 0, w, h};
+    backdrop.pixels->Attach(area, nullptr, FALSE);
+    backdrop.pixels->FillSolidRect(area, RGB(255, 255, 255));
+    Gdiplus::Graphics graphics(backdrop.pixels->GetHDC());
+    graphics.DrawImage(card.picture.get(), Gdiplus::Rect(0, 0, w, h));
+    if (label)
+        graphics.DrawImage(label.get(), Gdiplus::Rect(0, 0, w, h));
+    m_backdrops.push_back(std::move(backdrop));
+    return *m_backdrops.back().pixels;
 }
 
 const Utils::MemDC& CourseInfoView::GetCardFace(CourseCard& card)
@@ -115,32 +163,13 @@ const Utils::MemDC& CourseInfoView::GetCardFace(CourseCard& card)
     auto face = std::make_shared<Utils::MemDC>();
     face->Attach(area, nullptr, FALSE);
     face->FillSolidRect(area, RGB(255, 255, 255));
+    face->BitBlt(0, 0, w, h, GetCardBackdrop(card, w, h).GetHDC(), 0, 0, SRCCOPY);
     Gdiplus::Graphics graphics(face->GetHDC());
-    graphics.DrawImage(card.picture.get(), Gdiplus::Rect(0, 0, w, h));
-    const auto label = LessonImageCache::Instance().Find(card.course->lx == "1" ? L"作业" : L"课程");
-    if (label)
-        graphics.DrawImage(label.get(), Gdiplus::Rect(0, 0, w, h));
     DrawCardTexts(graphics, texts, w, h);
     card.face = std::move(face);
     card.faceTexts = std::move(texts);
+    card.look.reset();
     return *card.face;
-}
-
-void CourseInfoView::DrawCard(Gdiplus::Graphics& graphics, int scroll, CourseCard& card, bool selected)
-{
-    const RECT inner = card.InnerRect();
-    const int w = inner.right - inner.left;
-    const int h = inner.bottom - inner.top;
-    if (card.picture && card.course) {
-        const Utils::MemDC& face = GetCardFace(card);
-        const HDC target = graphics.GetHDC();
-        ::BitBlt(target, inner.left, inner.top - scroll, w, h + kBandOverhang, face.GetHDC(), 0, 0, SRCCOPY);
-        graphics.ReleaseHDC(target);
-    }
-    if (m_frame) {
-        graphics.DrawImage(m_frame.get(), Gdiplus::Rect(card.x, card.y, card.width, card.height),
-                           selected ? m_cardWidth : 0, 0, m_cardWidth, m_cardHeight, Gdiplus::UnitPixel);
-    }
 }
 
 CourseInfoView::CardFonts::~CardFonts() = default;

@@ -57,6 +57,11 @@ struct CourseCard {
     // and laying out the texts are nearly all of a card's drawing, the same on every paint.
     std::shared_ptr<Utils::MemDC> face;
     CourseCardTexts faceTexts;
+    // The whole card as a paint copies it: the face and the frame over the view's white, for the
+    // selection it was made for; made again with the face or when the selection changes, so that a
+    // paint is one copy per card rather than a blended frame.
+    std::shared_ptr<Utils::MemDC> look;
+    bool lookSelected = false;
     // In content coordinates (before scrolling).
     int x = 0;
     int y = 0;
@@ -131,10 +136,13 @@ protected:
     virtual void TrackMenu(HMENU menu, POINT screen);
 
 private:
-    // `graphics` is shifted up by `scroll`; the card's face is copied with GDI, shifted alike.
-    void DrawCard(Gdiplus::Graphics& graphics, int scroll, CourseCard& card, bool selected);
+    // The card's look for the selection, made when missing or when its face or the selection changed.
+    const Utils::MemDC& GetCardLook(CourseCard& card, bool selected);
     // The card's face for its inner size and its lesson's texts, made when missing or when either changed.
     const Utils::MemDC& GetCardFace(CourseCard& card);
+    // The card's picture and label scaled to its inner size over white: the same for every card of a
+    // subject and kind, and scaling them is most of a new face's drawing. Kept for one inner size.
+    const Utils::MemDC& GetCardBackdrop(const CourseCard& card, int w, int h);
     CourseCardTexts GetCardTexts(const CourseInfo& course) const;
     void DrawCardTexts(Gdiplus::Graphics& graphics, const CourseCardTexts& texts, int w, int h);
     int GetTitleFontHeight();
@@ -172,6 +180,13 @@ private:
     int m_titleFontHeight = 0;
     std::unique_ptr<CardFonts> m_cardFonts;
     std::map<std::pair<std::wstring, int>, int> m_bandFontHeights;
+    struct CardBackdrop {
+        std::shared_ptr<Gdiplus::Bitmap> picture;
+        std::shared_ptr<Gdiplus::Bitmap> label;
+        std::unique_ptr<Utils::MemDC> pixels;
+    };
+    std::vector<CardBackdrop> m_backdrops;
+    SIZE m_backdropSize = {};
     int m_contentHeight = 0;
     bool m_menuOpen = false;
     std::function<std::string()> m_currentDay;

@@ -91,6 +91,7 @@ void COpenCourseTab::SetCourse(const std::shared_ptr<CourseInfo>& course, const 
     m_icon = DocIconCache::Instance().GetIconAt(icon);
     m_title = Utils::Utf8ToWide(course->title);
     m_periodName = Utils::Utf8ToWide(course->ksname);
+    m_look.reset();
     if (IsXtGroupItem(*course)) {
         Utils::ScopedLock lock(m_lock);
         m_resList.clear();

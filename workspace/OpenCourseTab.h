@@ -11,6 +11,7 @@
 #include "datastore/CourseResInfo.h"
 #include "datastore/DbRecords.h"
 #include "foundation/CriticalSection.h"
+#include "foundation/MemDC.h"
 #include "shell/ControllerNeighbours.h"
 #include "skin/Panel.h"
 #include "skin/ToolTips.h"
@@ -74,7 +75,8 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
 
     // Paints the tab into `dc` over its client rectangle (the parent's background, the shadow frame,
-    // the close mark, the icon, the period and the title).
+    // the close mark, the icon, the period and the title), copied from the tab's finished look, which is
+    // drawn again only when the tab's size or place, the strip's picture or the skin's shadow changed.
     void Paint(Win32xx::CDC* dc);
 
 protected:
@@ -89,6 +91,7 @@ protected:
 
 private:
     CourseResPtr Step(const CourseResPtr& res, bool forwards);
+    void DrawLook(Utils::MemDC& buffer, const RECT& client);
     void CreateToolTip();
 
     CTabPanel& m_strip;
@@ -100,6 +103,11 @@ private:
     // The skin's shadow laid out for the tab's last painted size, and the skin picture it came from.
     std::unique_ptr<Gdiplus::Bitmap> m_shadow;
     std::shared_ptr<Gdiplus::Bitmap> m_shadowSource;
+    // The tab as last drawn: its texts and shapes cost a few GDI+ calls each, the same on every paint;
+    // with its place in the strip and the strip picture's version it was drawn over.
+    std::unique_ptr<Utils::MemDC> m_look;
+    RECT m_lookPlace = {};
+    int m_lookBackground = 0;
     RECT m_closeMark = {};
     bool m_held = false;
     int m_handlerDepth = 0;

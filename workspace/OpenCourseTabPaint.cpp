@@ -56,7 +56,29 @@ void COpenCourseTab::OnDraw(Win32xx::CDC* dc)
 void COpenCourseTab::Paint(Win32xx::CDC* dc)
 {
     const RECT client = GetClientRect();
-    Utils::MemDC buffer(client, dc, FALSE);
+    SkinLib::CSkinConfig* skin = SkinLib::CSkinConfig::GetInstance();
+    const RECT margins = skin->GetShadowMargins();
+    const int width = client.right - margins.right;
+    const int top = margins.top;
+    m_closeMark = {width - 7, top + 3, width - 3, top + 7};
+    // Its place and the strip's picture decide what shows through the tab's transparent shadow.
+    const int background = m_strip.GetBackgroundVersion();
+    RECT place = {};
+    ::GetWindowRect(GetHwnd(), &place);
+    ::MapWindowPoints(nullptr, m_strip.GetHwnd(), reinterpret_cast<POINT*>(&place), 2);
+    if (!m_look || !::EqualRect(&m_look->GetArea(), &client) || !::EqualRect(&m_lookPlace, &place) ||
+        m_lookBackground != background || m_shadowSource != skin->GetShadowImage()) {
+        m_look = std::make_unique<Utils::MemDC>();
+        m_look->Attach(client, nullptr, FALSE);
+        DrawLook(*m_look, client);
+        m_lookPlace = place;
+        m_lookBackground = background;
+    }
+    dc->BitBlt(0, 0, client.right, client.bottom, m_look->GetHDC(), 0, 0, SRCCOPY);
+}
+
+void COpenCourseTab::DrawLook(Utils::MemDC& buffer, const RECT& client)
+{
     m_strip.CopyBackgroundUnder(GetHwnd(), buffer.GetHDC());
 
     SkinLib::CSkinConfig* skin = SkinLib::CSkinConfig::GetInstance();
@@ -64,17 +86,17 @@ void COpenCourseTab::Paint(Win32xx::CDC* dc)
     const int width = client.right - margins.right;
     const int height = client.bottom - margins.top;
     const int top = margins.top;
-    m_closeMark = {width - 7, top + 3, width - 3, top + 7};
 
     const std::shared_ptr<Gdiplus::Bitmap> shadow = skin->GetShadowImage();
+    if (shadow != m_shadowSource)
+        m_shadow.reset();
+    m_shadowSource = shadow;
     if (!shadow)
         return;
     Gdiplus::Graphics graphics(buffer.GetHDC());
-    if (!m_shadow || m_shadowSource != shadow || static_cast<int>(m_shadow->GetWidth()) != client.right ||
-        static_cast<int>(m_shadow->GetHeight()) != client.bottom) {
+    if (!m_shadow || static_cast<int>(m_shadow->GetWidth()) != client.right ||
+        static_cast<int>(m_shadow->GetHeight()) != client.bottom)
         m_shadow = ComposeShadow(*shadow, client.right, client.bottom);
-        m_shadowSource = shadow;
-    }
     graphics.DrawImage(m_shadow.get(), Gdiplus::Rect(0, 0, client.right, client.bottom), 0, 0, client.right,
                        client.bottom, Gdiplus::UnitPixel);
 

@@ -265,6 +265,13 @@ void CTabPanel::CopyBackgroundUnder(HWND tab, HDC dc)
     ::BitBlt(dc, 0, 0, own.right - own.left, own.bottom - own.top, m_background->GetHDC(), own.left, own.top, SRCCOPY);
 }
 
+int CTabPanel::GetBackgroundVersion()
+{
+    if (!IsBackgroundCurrent())
+        RenderBackground();
+    return m_backgroundVersion;
+}
+
 RECT CTabPanel::PlaceInParent() const
 {
     RECT place = {};
@@ -285,6 +292,7 @@ void CTabPanel::RenderBackground()
 {
     const RECT area = GetClientRect();
     m_backgroundPlace = PlaceInParent();
+    ++m_backgroundVersion;
     m_background = std::make_unique<Utils::MemDC>();
     m_background->Attach(area, nullptr, FALSE);
     Utils::MemDC& buffer = *m_background;

@@ -83,6 +83,9 @@ public:
     // looks transparent. The picture is drawn again only as DrawBackground's is: drawing it prints the
     // whole lesson window, too dear for every paint.
     void CopyBackgroundUnder(HWND tab, HDC dc);
+    // The strip's picture, drawn again first when out of date as DrawBackground's: a number that changes
+    // whenever the picture is drawn again, so that a tab knows what it was drawn over.
+    int GetBackgroundVersion();
 
 protected:
     INT_PTR DialogProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -108,6 +111,7 @@ private:
     std::unique_ptr<Utils::MemDC> m_background;
     // Where the strip was in its parent when m_background was drawn.
     RECT m_backgroundPlace = {};
+    int m_backgroundVersion = 0;
     HWND m_controller = nullptr;
     HWND m_lessonWindow = nullptr;
     std::function<bool()> m_groupMode;

@@ -314,6 +314,56 @@ TEST_F(ImgWndTest, EachStepShowsThePictureAPaintFromScratchDrawsAndTheBarCatches
     wnd.Close();
 }
 
+// Steps a hand apart each draw the bar: from the copy of the system's drawing of it where one fits (a
+// moved thumb over the track it left), by the system under the mouse or after the bar changed its thumb's
+// length. Either way the bar shows what the system's own redraw of it shows.
+TEST_F(ImgWndTest, StepsAHandApartShowTheBarAsTheSystemDrawsItAfterEachStep)
+{
+    const CourseResPtr res = StoreMaterial("img-hand", L"长图", L".png", MakePng(1600, 4800, BandColour));
+    ASSERT_TRUE(res);
+    struct Case {
+        const char* mouse;
+        bool overBar;
+    };
+    const Case cases[] = {{"away from the bar", false}, {"over the bar", true}};
+    for (const Case& c : cases) {
+        COpenImgWnd wnd(res, &m_owner);
+        ASSERT_TRUE(wnd.OpenShow());
+        const HWND hwnd = wnd.GetHwnd();
+        SetClientSize(hwnd, 1600, 900);
+        InteractionTest::PumpMessages();
+        UpdateWindow(hwnd);
+        SCROLLBARINFO bar = {};
+        bar.cbSize = sizeof(bar);
+        ASSERT_TRUE(GetScrollBarInfo(hwnd, OBJID_VSCROLL, &bar));
+        SetCursorPos(c.overBar ? (bar.rcScrollBar.left + bar.rcScrollBar.right) / 2 : bar.rcScrollBar.left - 200,
+                     (bar.rcScrollBar.top + bar.rcScrollBar.bottom) / 2);
+        struct Step {
+            UINT request;
+            int clientHeight; // the window made this high first, when not 0
+        };
+        const Step steps[] = {{SB_LINEDOWN, 0},   {SB_LINEDOWN, 0}, {SB_PAGEDOWN, 0}, {SB_LINEUP, 0},
+                              {SB_LINEDOWN, 600}, {SB_LINEDOWN, 0}, {SB_BOTTOM, 0},   {SB_TOP, 0}};
+        for (const Step& step : steps) {
+            if (step.clientHeight > 0) {
+                SetClientSize(hwnd, 1600, step.clientHeight);
+                InteractionTest::PumpMessages();
+                UpdateWindow(hwnd);
+            }
+            Sleep(2 * COpenImgWnd::kScrollBarFrameMs);
+            SendMessageW(hwnd, WM_VSCROLL, MAKEWPARAM(step.request, 0), 0);
+            UpdateWindow(hwnd);
+            EXPECT_FALSE(wnd.IsScrollBarBehind()) << c.mouse;
+            const std::vector<uint32_t> shown = ShownScrollBar(hwnd);
+            RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+            EXPECT_EQ(ShownScrollBar(hwnd), shown)
+                << c.mouse << ": request " << step.request << " to " << Position(hwnd);
+            EXPECT_EQ(0, DifferentFromFreshPaint(wnd)) << c.mouse << ": request " << step.request;
+        }
+        wnd.Close();
+    }
+}
+
 TEST_F(ImgWndTest, APictureShownUnderFiftyPixelsHighScrollsByPixelsWithoutFailing)
 {
     const CourseResPtr res = StoreMaterial("img-flat", L"横幅", L".png", MakePng(1600, 30, BandColour));

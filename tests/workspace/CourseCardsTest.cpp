@@ -316,7 +316,7 @@ TEST_F(CourseCardsTest, RefreshItemOnlyOnTheSelectedCardOnlineAndItAsksForAReloa
 }
 
 // The frame picture's right half marks the selected card, the left half the others; drawn over the
-// scrolled content.
+// scrolled content, and moved with the selection.
 TEST_F(CourseCardsTest, SelectedCardHasTheBlueFrameWhereverItIsScrolled)
 {
     ShowDay("2024-03-15", Lessons(4));
@@ -341,6 +341,13 @@ TEST_F(CourseCardsTest, SelectedCardHasTheBlueFrameWhereverItIsScrolled)
     // Between the cards the view is white.
     const CourseCard& second = m_view->GetCards()[1];
     EXPECT_EQ(0xFFFFFFu, surface.At(second.x - 1, second.y + 60 - m_view->GetScrollOffset()) & 0xFFFFFF);
+
+    // Each card keeps its painted look: a new selection moves the frame on the next paint.
+    ClickAt(InCard(2, 100));
+    m_view->OnDraw(&dc);
+    GdiFlush();
+    EXPECT_EQ(selected, frameAt(2)) << std::hex << frameAt(2);
+    EXPECT_EQ(other, frameAt(1)) << std::hex << frameAt(1);
 }
 
 // A card draws its subject picture inside the margin, the creation band at the inner bottom and the

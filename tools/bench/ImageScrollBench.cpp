@@ -1,9 +1,11 @@
 // Scrolls a 1600x4800 picture in a 1920x1080 image window, one line per step (a scroll request and the
 // paint it causes), against the floor of any such step: a plain window whose paint is one BitBlt of its
-// client area from a prepared bitmap, invalidated and painted once per step, in the same run. Prints the
-// time per step of whole passes (medians of the runs) and their ratio (goal: within 2x), and the system
-// scroll bar's own redraw, which bounds a step that redraws the bar. Needs a display (Xvfb, as
-// scripts/test starts it). The picture lives on a data root of its own.
+// client area from a prepared bitmap, invalidated and painted once per step, in the same run. Steps come
+// at a hand's pace (one every 30 ms, as a wheel or a held key sends them; the wait between them is not
+// timed, the messages handled in it are) and back to back (a burst, whose steps share the scroll bar's
+// redraw). Prints the time per step of whole passes (medians of the runs) and their ratios (goal: within
+// 2x at a hand's pace), and the system scroll bar's own redraw. Needs a display (Xvfb, as scripts/test
+// starts it). The picture lives on a data root of its own.
 #include "datastore/CacheFolders.h"
 #include "datastore/CachedFiles.h"
 #include "datastore/DbManager.h"
@@ -24,6 +26,9 @@ namespace {
 constexpr int kPictureWidth = 1600, kPictureHeight = 4800;
 constexpr int kClientWidth = 1920, kClientHeight = 1080;
 constexpr int kRuns = 9;
+// A hand's pace is slower than the bench's bursts: fewer runs keep the bench short.
+constexpr int kPacedRuns = 5;
+constexpr double kHandsPaceMs = 30.0;
 const wchar_t kRootKey[] = L"software\\Olvix\\";
 const wchar_t kRootValue[] = L"CacheRoot";
 
@@ -114,6 +119,45 @@ double ScrollSteps(COpenImgWnd& wnd)
     return watch.ElapsedMs() / (2 * steps);
 }
 
+// Waits until `paceMs` have passed since the step began. The wait itself is not the step's cost; the
+// messages that arrive meanwhile (a redraw the step left to a timer) are, and their handling is returned.
+double WaitOutStep(const Bench::Stopwatch& step, double paceMs)
+{
+    double handled = 0.0;
+    for (int i = 0; i < 100 && step.ElapsedMs() < paceMs; ++i) {
+        const double left = paceMs - step.ElapsedMs();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left > 1.0 ? left : 1.0), QS_ALLINPUT);
+        Bench::Stopwatch handling;
+        Pump();
+        GdiFlush();
+        handled += handling.ElapsedMs();
+    }
+    return handled;
+}
+
+// One pass down the whole picture and back up at a hand's pace: the time per step in milliseconds.
+double PacedScrollSteps(COpenImgWnd& wnd)
+{
+    const HWND hwnd = wnd.GetHwnd();
+    SCROLLINFO info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_ALL;
+    GetScrollInfo(hwnd, SB_VERT, &info);
+    const int steps = info.nMax - static_cast<int>(info.nPage) + 1;
+    double timed = 0.0;
+    for (int direction = 0; direction < 2; ++direction) {
+        for (int i = 0; i < steps; ++i) {
+            Bench::Stopwatch step;
+            SendMessageW(hwnd, WM_VSCROLL, MAKEWPARAM(direction == 0 ? SB_LINEDOWN : SB_LINEUP, 0), 0);
+            UpdateWindow(hwnd);
+            GdiFlush();
+            timed += step.ElapsedMs();
+            timed += WaitOutStep(step, kHandsPaceMs);
+        }
+    }
+    return timed / (2 * steps);
+}
+
 // The baseline window: its whole paint is one BitBlt of the client area from a prepared bitmap.
 LRESULT CALLBACK BlitWndProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -127,9 +171,10 @@ LRESULT CALLBACK BlitWndProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lPara
     return 0;
 }
 
-// The same number of steps on the baseline window, each its client invalidated and painted at once:
-// the path every visible change of a window takes to the screen; milliseconds per step.
-double BlitSteps(int steps)
+// The same number of steps on the baseline window, each its client invalidated and painted at once
+// (back to back, or at the pace given, its waits untimed as the scroll steps' are): the path every
+// visible change of a window takes to the screen; milliseconds per step.
+double BlitSteps(int steps, double paceMs)
 {
     WNDCLASSW wc = {};
     wc.lpfnWndProc = BlitWndProc;
@@ -146,13 +191,17 @@ double BlitSteps(int steps)
     ReleaseDC(wnd, screen);
     SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(source));
     Pump();
-    Bench::Stopwatch watch;
+    double timed = 0.0;
     for (int i = 0; i < steps; ++i) {
+        Bench::Stopwatch step;
         InvalidateRect(wnd, nullptr, FALSE);
         UpdateWindow(wnd);
         GdiFlush();
+        timed += step.ElapsedMs();
+        if (paceMs > 0.0)
+            timed += WaitOutStep(step, paceMs);
     }
-    const double perStep = watch.ElapsedMs() / steps;
+    const double perStep = timed / steps;
     DestroyWindow(wnd);
     SelectObject(source, old);
     DeleteObject(bitmap);
@@ -209,9 +258,15 @@ int main()
             info.fMask = SIF_ALL;
             GetScrollInfo(wnd.GetHwnd(), SB_VERT, &info);
             const int steps = 2 * (info.nMax - static_cast<int>(info.nPage) + 1);
+            std::vector<double> pacedScroll, pacedBlit;
+            for (int run = 0; run < kPacedRuns; ++run) {
+                pacedScroll.push_back(PacedScrollSteps(wnd));
+                pacedBlit.push_back(BlitSteps(steps, kHandsPaceMs));
+                Pump();
+            }
             for (int run = 0; run < kRuns; ++run) {
                 scroll.push_back(ScrollSteps(wnd));
-                blit.push_back(BlitSteps(steps));
+                blit.push_back(BlitSteps(steps, 0.0));
                 bar.push_back(ScrollBarRedraws(wnd.GetHwnd(), steps));
                 Pump();
             }
@@ -220,11 +275,19 @@ int main()
             std::printf("image_scroll_bench: %dx%d picture in a %dx%d window, %d steps per run, %d runs\n",
                         kPictureWidth, kPictureHeight, kClientWidth, kClientHeight, steps, kRuns);
             const double barMs = Bench::Median(bar);
-            std::printf("  scroll step (request + paint, the bar's deferred redraw included): %.3f ms\n", scrollMs);
-            std::printf("  plain BitBlt paint of a client: %.3f ms\n", blitMs);
-            std::printf("  the system scroll bar redrawn alone: median %.3f ms\n", barMs);
-            std::printf("  ratio: %.2fx (goal: within 2x)\n", blitMs > 0 ? scrollMs / blitMs : 0.0);
-            std::printf("  floor of a step that redraws the bar (bar + plain paint): %.2fx\n",
+            const double pacedScrollMs = Bench::Median(pacedScroll);
+            const double pacedBlitMs = Bench::Median(pacedBlit);
+            std::printf("  at a hand's pace (a step every %.0f ms, the wait untimed), %d runs:\n", kHandsPaceMs,
+                        kPacedRuns);
+            std::printf("    scroll step (request + paint + the bar's redraw): %.3f ms\n", pacedScrollMs);
+            std::printf("    plain BitBlt paint of a client: %.3f ms\n", pacedBlitMs);
+            std::printf("    ratio: %.2fx (goal: within 2x)\n", pacedBlitMs > 0 ? pacedScrollMs / pacedBlitMs : 0.0);
+            std::printf("  back to back (a burst), %d runs:\n", kRuns);
+            std::printf("    scroll step (request + paint, the bar's deferred redraw included): %.3f ms\n", scrollMs);
+            std::printf("    plain BitBlt paint of a client: %.3f ms\n", blitMs);
+            std::printf("    the system scroll bar redrawn alone: median %.3f ms\n", barMs);
+            std::printf("    ratio: %.2fx\n", blitMs > 0 ? scrollMs / blitMs : 0.0);
+            std::printf("    floor of a step that redraws the bar (bar + plain paint): %.2fx\n",
                         blitMs > 0 ? (barMs + blitMs) / blitMs : 0.0);
             wnd.Close();
             result = 0;

@@ -1,7 +1,8 @@
 // The lesson window's resource area: showing a lesson of 120, 480 and 1,000 resources, 5,000 download
 // reports reaching their rows, and 10 lesson cards painted 200 times, each against a plain baseline
 // measured in the same run: as many plain dialogs of the row's template, 5,000 bare posts handled, and
-// the cards' texts drawn with plain GDI+ into the same bitmap. The rows' growth is printed against the
+// the cards' texts drawn with plain GDI+ into the same bitmap (afresh when the cards' faces are dropped
+// before each paint, copied from a buffer when they are kept). The rows' growth is printed against the
 // first size: a cost that grows faster than the rows does is a fault.
 //
 // Usage: lesson_resources_bench              prints the figures
@@ -9,6 +10,7 @@
 //                                            rows made, laid out, laid out again unchanged, painted and
 //                                            destroyed, against the plain dialogs made, placed and shown,
 //                                            painted and destroyed
+//        lesson_resources_bench cards        prints the cards' figures alone
 //        lesson_resources_bench show <s>     shows the lesson window at 1280 x 800 with a lesson whose rows
 //                                            download, are done or failed, carry answer rates, and a group
 //                                            of three exercises, for <s> seconds (at most 60)
@@ -16,12 +18,15 @@
 #include "BenchTiming.h"
 
 #include "foundation/MemDC.h"
+#include "foundation/StringUtils.h"
 #include "foundation/SystemFonts.h"
 #include "shell/AppMessages.h"
 #include "skin/ThemeManager.h"
 #include "workspace/CourseDlg.h"
 #include "workspace/CourseNavPanel.h"
+#include "workspace/CourseInfoView.h"
 #include "workspace/CourseResView.h"
+#include "workspace/PanelPlacement.h"
 #include "workspace/ResInfoPane.h"
 #include "workspace/SplitResView.h"
 
@@ -144,6 +149,162 @@ bool ShowLessonWindow(CCourseDlg& dialog)
     return true;
 }
 
+// The texts a card writes, as the baseline draws them: the subject, title, period, detail lines and band.
+struct CardTexts {
+    std::wstring subject, title, period;
+    std::vector<std::wstring> lines;
+    std::wstring created;
+};
+
+CardTexts TextsOf(const CourseInfo& lesson)
+{
+    CardTexts texts;
+    texts.subject = Utils::Utf8ToWide(lesson.xkname);
+    texts.title = Utils::Utf8ToWide(lesson.title);
+    if (lesson.lx != "1")
+        texts.period = L"(" + Utils::Utf8ToWide(lesson.ksname) + L")";
+    texts.lines = {Utils::Utf8ToWide(lesson.njname), Utils::Utf8ToWide(lesson.dyname),
+                   Utils::Utf8ToWide(lesson.jiename)};
+    texts.created = L"创建：2024-03-15 08:00";
+    return texts;
+}
+
+// Paints timed one at a time, what comes before each (`prepare`) untimed: the median over the runs of the
+// paints' sums, in milliseconds.
+template<typename Prepare, typename Paint> double TimedPaints(Prepare&& prepare, Paint&& paint)
+{
+    std::vector<double> runs;
+    for (int run = 0; run < kRuns; ++run) {
+        double sum = 0.0;
+        for (int i = 0; i < kPaints; ++i) {
+            prepare();
+            Bench::Stopwatch watch;
+            paint();
+            ::GdiFlush();
+            sum += watch.ElapsedMs();
+        }
+        runs.push_back(sum);
+    }
+    return Bench::Median(runs);
+}
+
+// Ten lesson cards painted 200 times in two pairs, each against equal work with plain GDI+: the cards'
+// faces dropped before each paint (a day's first paint: new cards) against their texts drawn afresh, and
+// the faces kept against the same texts kept in a buffer and copied.
+int RunCards()
+{
+    const HWND host = CreatePlainHost();
+    CourseInfoView view;
+    if (host == nullptr || CreateChildPanel(view, host, {0, 0, 210, 700}) == nullptr) {
+        std::printf("lesson_resources_bench: the cards could not be made\n");
+        return 1;
+    }
+    const char* const subjects[] = {"语文", "数学", "英语", "物理", "化学"};
+    CourseList day;
+    for (int i = 0; i < kCards; ++i) {
+        auto lesson = Lesson("c" + std::to_string(i), "函数的图像" + std::to_string(i), i % 4 == 3 ? "1" : "0");
+        lesson->xkname = subjects[i % std::size(subjects)];
+        lesson->ksname = "第1节";
+        lesson->create_time = "1710460800";
+        day.push_back(lesson);
+    }
+    const RECT area = view.GetClientRect();
+    const HDC screen = ::GetDC(nullptr);
+    Win32xx::CDC target(::CreateCompatibleDC(screen));
+    const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, area.right, area.bottom);
+    const HGDIOBJ old = ::SelectObject(target.GetHDC(), bitmap);
+    const auto newDay = [&] {
+        view.SetCourses(day);
+        view.LayoutCards();
+    };
+    newDay();
+    view.OnDraw(&target);
+    const double freshCardsMs = TimedPaints(newDay, [&] { view.OnDraw(&target); });
+    const double keptCardsMs = TimedPaints([] {}, [&] { view.OnDraw(&target); });
+
+    // The baseline's fonts are made once, as the cards keep theirs.
+    const LOGFONTW base = Utils::SystemFonts::Instance()->SmallCaption();
+    const auto font = [&](int height, int weight, BOOL italic) {
+        LOGFONTW logFont = base;
+        logFont.lfHeight = height;
+        logFont.lfWeight = weight;
+        logFont.lfItalic = italic;
+        return std::make_unique<Gdiplus::Font>(screen, &logFont);
+    };
+    const int titleHeight = base.lfHeight - 4;
+    const auto subjectFont = font(titleHeight, FW_BOLD, TRUE);
+    const auto titleFont = font(titleHeight, FW_NORMAL, FALSE);
+    const auto smallFont = font(titleHeight + 2, FW_NORMAL, FALSE);
+    const int cardWidth = view.GetCardWidth();
+    const int cardHeight = view.GetCardHeight();
+    std::vector<CardTexts> texts;
+    for (const auto& lesson : day)
+        texts.push_back(TextsOf(*lesson));
+    // Every text of every card in its place on the card, one DrawString each.
+    const auto drawTexts = [&](HDC dc) {
+        Gdiplus::Graphics graphics(dc);
+        graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+        Gdiplus::SolidBrush ink(Gdiplus::Color(0xFF, 0, 0, 0));
+        Gdiplus::StringFormat format;
+        format.SetAlignment(Gdiplus::StringAlignmentCenter);
+        format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+        format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
+        format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
+        const float w = static_cast<float>(cardWidth - 32);
+        const float h = static_cast<float>(cardHeight - 32);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const float left = static_cast<float>((area.right - cardWidth) / 2 + 16);
+            const float top = static_cast<float>(2 + static_cast<int>(i) * (cardHeight + 2) + 16);
+            const CardTexts& card = texts[i];
+            const auto draw = [&](const std::wstring& text, const Gdiplus::Font& with, float x, float y, float width,
+                                  float height) {
+                graphics.DrawString(text.c_str(), static_cast<INT>(text.size()), &with,
+                                    Gdiplus::RectF(left + x, top + y, width, height), &format, &ink);
+            };
+            draw(card.subject, *subjectFont, 4, 4, (w - 8) * 0.66f, 28);
+            draw(card.title, *titleFont, 4, 42, w - 8, 27);
+            if (!card.period.empty())
+                draw(card.period, *smallFont, 4, 73, w - 8, 20);
+            float lineTop = 99;
+            for (const std::wstring& line : card.lines) {
+                draw(line, *smallFont, 4, lineTop, w - 8, 18);
+                lineTop += 18;
+            }
+            draw(card.created, *smallFont, 0, h - 18, w, 20);
+        }
+    };
+    const double freshTextsMs = TimedPaints([] {},
+                                            [&] {
+                                                Utils::MemDC buffer(area, &target, FALSE);
+                                                buffer.FillSolidRect(area, RGB(255, 255, 255));
+                                                drawTexts(buffer.GetHDC());
+                                            });
+    Utils::MemDC kept;
+    kept.Attach(area, nullptr, FALSE);
+    kept.FillSolidRect(area, RGB(255, 255, 255));
+    drawTexts(kept.GetHDC());
+    const double keptTextsMs =
+        TimedPaints([] {},
+                    [&] {
+                        Utils::MemDC buffer(area, &target, FALSE);
+                        buffer.BitBlt(0, 0, area.right, area.bottom, kept.GetHDC(), 0, 0, SRCCOPY);
+                    });
+    ::SelectObject(target.GetHDC(), old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(target.GetHDC());
+    ::ReleaseDC(nullptr, screen);
+    ::DestroyWindow(host);
+
+    std::printf("%d cards painted %d times (medians of %d):\n", kCards, kPaints, kRuns);
+    std::printf("  faces dropped before each paint (new cards): %.1f ms; plain GDI+ texts drawn afresh: %.1f ms; "
+                "ratio %.2fx (goal: within 1.5x)\n",
+                freshCardsMs, freshTextsMs, freshTextsMs > 0 ? freshCardsMs / freshTextsMs : 0.0);
+    std::printf("  faces kept: %.1f ms; the same texts kept in a buffer and copied: %.1f ms; ratio %.2fx (goal: within "
+                "1.5x)\n",
+                keptCardsMs, keptTextsMs, keptTextsMs > 0 ? keptCardsMs / keptTextsMs : 0.0);
+    return 0;
+}
+
 int RunFigures()
 {
     CCourseDlg dialog;
@@ -207,46 +368,6 @@ int RunFigures()
         Pump();
     });
 
-    // Ten cards painted.
-    CourseList day;
-    for (int i = 0; i < kCards; ++i)
-        day.push_back(Lesson("c" + std::to_string(i), "函数的图像" + std::to_string(i), i % 4 == 3 ? "1" : "0"));
-    dialog.SetCourseList(day);
-    Pump();
-    CourseInfoView& cards = dialog.GetCourseList()->GetView();
-    const RECT cardArea = cards.GetClientRect();
-    const HDC screen = ::GetDC(nullptr);
-    Win32xx::CDC target(::CreateCompatibleDC(screen));
-    const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, cardArea.right, cardArea.bottom);
-    const HGDIOBJ old = ::SelectObject(target.GetHDC(), bitmap);
-    const double cardsMs = Bench::MedianMs(kRuns, [&] {
-        for (int paint = 0; paint < kPaints; ++paint)
-            cards.OnDraw(&target);
-    });
-    const LOGFONTW logFont = Utils::SystemFonts::Instance()->SmallCaption();
-    const double plainTextsMs = Bench::MedianMs(kRuns, [&] {
-        for (int paint = 0; paint < kPaints; ++paint) {
-            Utils::MemDC buffer(cardArea, &target, FALSE);
-            buffer.Create();
-            Gdiplus::Graphics graphics(buffer.GetHDC());
-            Gdiplus::Font font(buffer.GetHDC(), &logFont);
-            Gdiplus::SolidBrush ink(Gdiplus::Color(0xFF, 0, 0, 0));
-            int y = 0;
-            for (const auto& lesson : day) {
-                const std::wstring lines[] = {L"数学",     L"函数的图像", L"初一",
-                                              L"第一单元", L"第1课时",    L"创建：2024-03-15 10:30"};
-                for (const std::wstring& line : lines) {
-                    graphics.DrawString(line.c_str(), -1, &font, Gdiplus::PointF(20.0f, static_cast<float>(y)), &ink);
-                    y += 4;
-                }
-                (void)lesson;
-            }
-        }
-    });
-    ::SelectObject(target.GetHDC(), old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(target.GetHDC());
-    ::ReleaseDC(nullptr, screen);
     ::DestroyWindow(host);
 
     for (size_t i = 0; i < showMs.size(); ++i) {
@@ -259,9 +380,7 @@ int RunFigures()
     }
     std::printf("%d download reports: %.1f ms; %d bare posts: %.1f ms; ratio %.2fx\n", kReports, reportsMs, kReports,
                 postsMs, postsMs > 0 ? reportsMs / postsMs : 0.0);
-    std::printf("%d cards painted %d times: %.1f ms; plain GDI+ texts: %.1f ms; ratio %.2fx\n", kCards, kPaints,
-                cardsMs, plainTextsMs, plainTextsMs > 0 ? cardsMs / plainTextsMs : 0.0);
-    return 0;
+    return RunCards();
 }
 
 // One row as the lesson window added it, to be added again phase by phase.
@@ -428,5 +547,7 @@ int main(int argc, char** argv)
     }
     if (argc >= 2 && std::strcmp(argv[1], "phases") == 0)
         return RunPhases();
+    if (argc >= 2 && std::strcmp(argv[1], "cards") == 0)
+        return RunCards();
     return RunFigures();
 }

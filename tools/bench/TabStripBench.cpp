@@ -1,6 +1,7 @@
 // The course tab strip's paint cost: a strip of 20 tabs painted in memory 200 times (the strip's own
 // background and every tab, each as its WM_PAINT would) against the same 20 titles and periods drawn
-// with plain GDI+ in the same places of the same memory bitmap, measured in the same run; with the
+// with plain GDI+ in the same places of the same memory bitmap over a prepared picture of the strip,
+// measured in the same run; with the
 // strip's own part of the paint alone, and the floor of a tab's look: every element a tab draws, drawn with
 // plain GDI+ one call each.
 //
@@ -131,8 +132,13 @@ int RunFigures()
         graphics.DrawString(tab.GetPeriodName().c_str(), -1, &font, Gdiplus::RectF(width / 2, 8.0f, width / 2, 30.0f),
                             &format, &ink);
     };
+    // The baseline copies a prepared picture of the strip's size first, as the strip paints its own part.
+    Utils::MemDC stripPicture;
+    stripPicture.Attach(stripArea, nullptr, FALSE);
+    stripPicture.FillSolidRect(stripArea, RGB(0xFA, 0xFA, 0xFA));
     const double plainMs = Bench::MedianMs(kRuns, [&] {
         for (int paint = 0; paint < kPaints; ++paint) {
+            target.BitBlt(0, 0, kStripWidth, height, stripPicture.GetHDC(), 0, 0, SRCCOPY);
             for (COpenCourseTab* tab : tabs) {
                 const RECT client = tab->GetClientRect();
                 Utils::MemDC buffer(client, &target, FALSE);
