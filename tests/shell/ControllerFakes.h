@@ -196,7 +196,7 @@ public:
     CourseResPtr GetResource() override
     {
         std::lock_guard<std::mutex> guard(resLock);
-        return res;
+        return ownRes ? ownRes : res;
     }
     ResourceOverlay* GetOverlay() override { return &overlay; }
     bool IsExerciseWindow() override { return exercise; }
@@ -216,6 +216,9 @@ public:
     CourseResPtr res;
     // The server's thread and the UI thread both look the window up, each lookup naming its resource.
     std::mutex resLock;
+    // Set: the record the window keeps whatever it is looked up by, as a real window keeps the lesson's
+    // own record (which the UI thread rewrites in place).
+    CourseResPtr ownRes;
     bool exercise = false;
     // No window of its own unless a test gives it one.
     HWND hwnd = nullptr;
