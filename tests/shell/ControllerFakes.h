@@ -315,6 +315,8 @@ struct NeighbourLog {
     std::vector<std::string> events;
     bool Saw(const std::string& event) const;
     void Clear() { events.clear(); }
+    // What the server's stop answers: its thread ended in time.
+    bool serverThreadEnds = true;
 };
 
 class FakeServer : public ClassroomServer {
@@ -326,7 +328,11 @@ public:
         m_log.events.push_back("server start");
         return true;
     }
-    void Stop(DWORD ms) override { m_log.events.push_back("server stop " + std::to_string(ms)); }
+    bool Stop(DWORD ms) override
+    {
+        m_log.events.push_back("server stop " + std::to_string(ms));
+        return m_log.serverThreadEnds;
+    }
     void WriteCourseResInfoJson(Utils::JsonWriter&, const CourseResInfo&) override { }
 
 private:
