@@ -18,12 +18,14 @@ using RemoteControl = ResourceOverlay::RemoteControl;
 
 const wchar_t kNoInteraction[] = L"非交互环境模式！";
 
-// The window in front, held by the request, and its overlay (null when it has none).
+// The window in front, held by the request, its resource as published and its overlay (null when it has
+// none).
 struct CurrentOverlay {
-    explicit CurrentOverlay(RequestRouter& router) : window(router.Owner().FindCurrentWindow())
+    explicit CurrentOverlay(RequestRouter& router) : window(router.Owner().FindCurrentWindow(res))
     {
         overlay = window ? window->GetOverlay() : nullptr;
     }
+    CourseResPtr res;
     std::shared_ptr<ResourceWindow> window;
     ResourceOverlay* overlay = nullptr;
 };
@@ -169,7 +171,7 @@ void RequestRouter::OnActDtState(RequestRouter& router, QueryMap& query, std::st
         return;
     }
     const CurrentOverlay current(router);
-    const CourseResPtr res = current.window ? current.window->GetResource() : nullptr;
+    const CourseResPtr& res = current.res;
     if (!res) {
         WriteStatusJson(reply, "-1");
         return;

@@ -52,12 +52,10 @@ private:
     ULONGLONG m_end;
 };
 
-// The window in front and its resource, both held for the whole request.
+// The window in front and its resource (as published, not the window's record), both held for the whole
+// request.
 struct FrontWindow {
-    explicit FrontWindow(CMainWnd& owner) : window(owner.FindCurrentWindow())
-    {
-        res = window ? window->GetResource() : nullptr;
-    }
+    explicit FrontWindow(CMainWnd& owner) { window = owner.FindCurrentWindow(res); }
     // An exercise is in front: a single one or the exercise group.
     bool ShowsExercise() const { return res && res->zyqf == kExerciseZyqf; }
     // The single exercise's page model, held like the window; null for any other window.
@@ -116,7 +114,7 @@ std::string AnswerText(const XTInfo& exercise, const std::string& sxda)
 
 void WriteGroupExercises(Utils::JsonWriter& writer, CXtGrpParser& group, Utils::CProgressCallback& fetch)
 {
-    const std::vector<XtGroupInfoPtr>& entries = group.GetEntries();
+    const std::vector<XtGroupInfoPtr> entries = group.GetPublishedEntries();
     const XTInfoList& exercises = group.GetExercises();
     const std::vector<XTOptionList>& optionLists = group.GetOptionLists(&fetch);
     writer.BeginNamedArray("xitiinfo");
@@ -225,7 +223,8 @@ void WriteGroupStudentAnswers(RequestRouter& router, ResourceOverlay& overlay, c
         WriteStatusJson(reply, "0");
         return;
     }
-    const std::vector<std::weak_ptr<XtGroupInfo>> entries(group->GetEntries().begin(), group->GetEntries().end());
+    const std::vector<XtGroupInfoPtr> published = group->GetPublishedEntries();
+    const std::vector<std::weak_ptr<XtGroupInfo>> entries(published.begin(), published.end());
     const std::shared_ptr<const ClassroomView> view = RequestRouter::AwaitClassStudents(router);
     Utils::JsonWriter writer(reply);
     WriteClock(writer, clock, view->ClassStudents().size(), tiles.size());
@@ -421,7 +420,7 @@ void RequestRouter::OnActXtGrpAnswers(RequestRouter& router, QueryMap& query, st
         WriteStatusJson(reply, "0");
         return;
     }
-    const std::vector<XtGroupInfoPtr>& entries = group->GetEntries();
+    const std::vector<XtGroupInfoPtr> entries = group->GetPublishedEntries();
     const XTInfoList& exercises = group->GetExercises();
     Utils::JsonWriter writer(reply);
     writer.BeginNamedArray("datalist");

@@ -38,11 +38,18 @@ bool ReadPhotoNumber(const std::string& text, int& number)
     return true;
 }
 
-// The overlay of the current window, with the window kept for as long as the caller holds `window`.
+// The overlay of the current window, with the window kept for as long as the caller holds `window`, and
+// its resource as published in `res`.
+ResourceOverlay* CurrentOverlay(RequestRouter& router, std::shared_ptr<ResourceWindow>& window, CourseResPtr& res)
+{
+    window = router.Owner().FindCurrentWindow(res);
+    return window ? window->GetOverlay() : nullptr;
+}
+
 ResourceOverlay* CurrentOverlay(RequestRouter& router, std::shared_ptr<ResourceWindow>& window)
 {
-    window = router.Owner().FindCurrentWindow();
-    return window ? window->GetOverlay() : nullptr;
+    CourseResPtr res;
+    return CurrentOverlay(router, window, res);
 }
 
 // The member array "datalist": one object per exercise of the group, in group order, with the stored
@@ -234,8 +241,9 @@ void RequestRouter::OnActRet2XtGroup(RequestRouter& router, QueryMap&, std::stri
 {
     CMainWnd& owner = router.Owner();
     std::shared_ptr<ResourceWindow> window;
-    ResourceOverlay* overlay = CurrentOverlay(router, window);
-    const CourseResPtr res = overlay ? window->GetResource() : nullptr;
+    CourseResPtr current;
+    ResourceOverlay* overlay = CurrentOverlay(router, window, current);
+    const CourseResPtr res = overlay ? current : nullptr;
     const bool posted = res && IsExerciseGroup(*res) && !owner.ReadClassroomView()->lessonOnline &&
         PostMessageW(owner.GetHwnd(), UWM_XTGROUP_OPEN, 0, 0);
     WriteStatusJson(reply, posted ? "1" : "0");
@@ -244,8 +252,9 @@ void RequestRouter::OnActRet2XtGroup(RequestRouter& router, QueryMap&, std::stri
 void RequestRouter::OnActXtZoom(RequestRouter& router, QueryMap& query, std::string& reply)
 {
     std::shared_ptr<ResourceWindow> window;
-    ResourceOverlay* overlay = CurrentOverlay(router, window);
-    const CourseResPtr res = overlay ? window->GetResource() : nullptr;
+    CourseResPtr current;
+    ResourceOverlay* overlay = CurrentOverlay(router, window, current);
+    const CourseResPtr res = overlay ? current : nullptr;
     const HWND groupWindow = res && res->zyid == GetXtGroupResId() ? window->GetHwnd() : nullptr;
     const WPARAM zoom = query["action"] == "1" ? 1 : static_cast<WPARAM>(-1);
     const bool posted = groupWindow && PostMessageW(groupWindow, UWM_XTGROUP_ZOOM, zoom, 0);

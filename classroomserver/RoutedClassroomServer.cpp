@@ -46,10 +46,10 @@ bool RoutedClassroomServer::Start()
     return true;
 }
 
-void RoutedClassroomServer::Stop(DWORD ms)
+bool RoutedClassroomServer::Stop(DWORD ms)
 {
     m_router->SetStopping(true);
-    StopHttpServerThread(m_block.get(), ms);
+    return StopHttpServerThread(m_block.get(), ms);
 }
 
 void RoutedClassroomServer::WriteCourseResInfoJson(Utils::JsonWriter& writer, const CourseResInfo& res)

@@ -23,7 +23,7 @@ public:
     RoutedClassroomServer& operator=(const RoutedClassroomServer&) = delete;
 
     bool Start() override;
-    void Stop(DWORD ms) override;
+    bool Stop(DWORD ms) override;
     void WriteCourseResInfoJson(Utils::JsonWriter& writer, const CourseResInfo& res) override;
 
 private:

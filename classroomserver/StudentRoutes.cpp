@@ -24,11 +24,10 @@ ResourceOverlay* AnsweringOverlay(const std::shared_ptr<ResourceWindow>& window)
     return overlay && window->IsExerciseWindow() && overlay->IsAnswering() ? overlay : nullptr;
 }
 
-// The window shows exercise `xtid` of lesson `kcid`, as an open question or not. An exercise handed to
-// the exercise group still names its own lesson.
-bool ShowsExercise(ResourceWindow& window, const std::string& xtid, const std::string& kcid, bool openQuestion)
+// The window in front, found by `res`, shows exercise `xtid` of lesson `kcid`, as an open question or
+// not. An exercise handed to the exercise group still names its own lesson.
+bool ShowsExercise(const CourseResPtr& res, const std::string& xtid, const std::string& kcid, bool openQuestion)
 {
-    const CourseResPtr res = window.GetResource();
     return res && !xtid.empty() && !kcid.empty() && res->zyid == xtid &&
         (res->kcid == kcid || res->savedKcid == kcid) && res->isOpenQuestion == openQuestion;
 }
@@ -52,10 +51,11 @@ void RequestRouter::OnMyAnswer(RequestRouter& router, QueryMap& query, std::stri
     }
     // Only the running exercise's own letters are taken; an open question is answered with pictures,
     // never with a text that the popup would take for the paths of local files.
-    const std::shared_ptr<ResourceWindow> window = owner.FindCurrentWindow();
+    CourseResPtr current;
+    const std::shared_ptr<ResourceWindow> window = owner.FindCurrentWindow(current);
     ResourceOverlay* overlay = AnsweringOverlay(window);
     XTInfo exercise;
-    const bool taken = overlay && ShowsExercise(*window, xtid, kcid, false) && owner.LoadExercise(xtid, exercise) &&
+    const bool taken = overlay && ShowsExercise(current, xtid, kcid, false) && owner.LoadExercise(xtid, exercise) &&
         IsAnswerOfExercise(letters, exercise) && overlay->SubmitStudentAnswer(uid, letters, kcid, xtid);
     WriteStatusJson(reply, taken ? "1" : "0");
 }
@@ -119,9 +119,10 @@ void RequestRouter::OnPostWdtda(RequestRouter& router, PostPartList& parts, std:
         return;
     }
     // The pictures are kept whether or not a run takes them.
-    const std::shared_ptr<ResourceWindow> window = owner.FindCurrentWindow();
+    CourseResPtr current;
+    const std::shared_ptr<ResourceWindow> window = owner.FindCurrentWindow(current);
     ResourceOverlay* overlay = AnsweringOverlay(window);
-    const bool taken = overlay && ShowsExercise(*window, answer.xtid, answer.kcid, true) &&
+    const bool taken = overlay && ShowsExercise(current, answer.xtid, answer.kcid, true) &&
         overlay->SubmitStudentAnswer(answer.uid, answer.sxda, answer.kcid, answer.xtid);
     WriteStatusJson(reply, taken ? "1" : "0");
 }

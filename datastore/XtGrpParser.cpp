@@ -22,6 +22,16 @@ const CourseResInfo& ResourceOf(const XtGroupInfoPtr& entry)
     return entry && entry->res ? *entry->res : EmptyResource();
 }
 
+XtGroupInfoPtr CopyEntry(const XtGroupInfoPtr& entry)
+{
+    if (!entry)
+        return nullptr;
+    auto copy = std::make_shared<XtGroupInfo>(*entry);
+    if (entry->res)
+        copy->res = std::make_shared<CourseResInfo>(*entry->res);
+    return copy;
+}
+
 std::string ResultRow(const XtPagePieces& pieces, int number, const XTInfo& xt, CourseResInfo* res,
                       const std::string& classId)
 {
@@ -60,6 +70,8 @@ std::string ResultRow(const XtPagePieces& pieces, int number, const XTInfo& xt, 
 
 CXtGrpParser::CXtGrpParser(const std::vector<XtGroupInfoPtr>& entries, CDbManager* store) : m_entries(entries)
 {
+    for (const XtGroupInfoPtr& entry : m_entries)
+        m_published.push_back(CopyEntry(entry));
     if (!store)
         store = CDbManager::GetInstance();
     LoadXtHtmlTemplates();
@@ -87,7 +99,33 @@ std::wstring CXtGrpParser::MakeGroupResultPage(const std::string& classId)
     if (folder.empty())
         return folder;
     const std::wstring path = folder + L"\\习题组答题结果.html";
-    return WriteGroupResultPage(*this, path, classId) ? path : std::wstring();
+    const bool written = WriteGroupResultPage(*this, path, classId);
+    PublishCounts();
+    return written ? path : std::wstring();
+}
+
+std::vector<XtGroupInfoPtr> CXtGrpParser::GetPublishedEntries() const
+{
+    std::lock_guard<std::mutex> lock(m_publishedLock);
+    return m_published;
+}
+
+void CXtGrpParser::PublishCounts()
+{
+    std::lock_guard<std::mutex> lock(m_publishedLock);
+    for (size_t i = 0; i < m_published.size(); ++i) {
+        if (!m_published[i] || !m_published[i]->res || !m_entries[i] || !m_entries[i]->res)
+            continue;
+        const CourseResInfo& now = *m_entries[i]->res;
+        const CourseResInfo& told = *m_published[i]->res;
+        if (now.correct == told.correct && now.submitted == told.submitted && now.marked == told.marked)
+            continue;
+        XtGroupInfoPtr copy = CopyEntry(m_published[i]);
+        copy->res->correct = now.correct;
+        copy->res->submitted = now.submitted;
+        copy->res->marked = now.marked;
+        m_published[i] = copy;
+    }
 }
 
 std::string CXtGrpParser::BuildGroupHtml(bool keepHighBytes, bool forHttpClients,
@@ -95,8 +133,9 @@ std::string CXtGrpParser::BuildGroupHtml(bool keepHighBytes, bool forHttpClients
 {
     const XtPagePieces pieces = GetXtPagePieces();
     std::string html = FormatXtPageHead(pieces.head) + pieces.bodyStart;
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        const CXtParser parser(ResourceOf(m_entries[i]), m_exercises[i].get());
+    const std::vector<XtGroupInfoPtr> entries = GetPublishedEntries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const CXtParser parser(ResourceOf(entries[i]), m_exercises[i].get());
         const XTInfo& xt = parser.GetXt();
         std::string stem;
         parser.LocalizeImageUrls(keepHighBytes, xt.tg, stem, forHttpClients, progress);
@@ -114,8 +153,9 @@ std::string CXtGrpParser::GetStemHtml(size_t index, Utils::CProgressCallback* pr
         return std::string();
     std::lock_guard<std::mutex> lock(m_httpLock);
     if (m_stems.empty()) {
-        for (size_t i = 0; i < m_entries.size(); ++i) {
-            const CXtParser parser(ResourceOf(m_entries[i]), m_exercises[i].get());
+        const std::vector<XtGroupInfoPtr> entries = GetPublishedEntries();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const CXtParser parser(ResourceOf(entries[i]), m_exercises[i].get());
             std::string stem;
             parser.LocalizeImageUrls(false, parser.GetXt().tg, stem, true, progress);
             m_stems.push_back(stem);
@@ -137,8 +177,9 @@ const std::vector<XTOptionList>& CXtGrpParser::GetOptionLists(Utils::CProgressCa
     // Once built the lists never change, so the reference stays good after the lock.
     std::lock_guard<std::mutex> lock(m_httpLock);
     if (!m_optionListsBuilt) {
-        for (size_t i = 0; i < m_entries.size(); ++i) {
-            CXtParser parser(ResourceOf(m_entries[i]), m_exercises[i].get());
+        const std::vector<XtGroupInfoPtr> entries = GetPublishedEntries();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            CXtParser parser(ResourceOf(entries[i]), m_exercises[i].get());
             m_optionLists.push_back(parser.GetOptions(progress));
         }
         m_optionListsBuilt = true;

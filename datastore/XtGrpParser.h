@@ -40,11 +40,21 @@ public:
     std::string GetHttpGroupHtml(Utils::CProgressCallback* progress = nullptr);
     const std::vector<XTOptionList>& GetOptionLists(Utils::CProgressCallback* progress = nullptr);
 
+    // The UI thread: the entries as given, whose records the lesson's rows share and the UI thread
+    // rewrites in place (the lesson shown again takes its exercises' lesson id back, the result page
+    // and the rows set the answer counts).
     const std::vector<XtGroupInfoPtr>& GetEntries() const { return m_entries; }
+    // Any thread: copies of the entries as the group was made, with the answer counts they had when the
+    // UI thread last published them. A copy is never written once handed out.
+    std::vector<XtGroupInfoPtr> GetPublishedEntries() const;
+    // The UI thread: the entries' answer counts as they are now, into new copies (each result page does).
+    void PublishCounts();
     const XTInfoList& GetExercises() const { return m_exercises; }
 
 private:
     std::vector<XtGroupInfoPtr> m_entries;
+    mutable std::mutex m_publishedLock;
+    std::vector<XtGroupInfoPtr> m_published;
     XTInfoList m_exercises;
     // The caches for HTTP clients, filled once under the lock.
     std::mutex m_httpLock;

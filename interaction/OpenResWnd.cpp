@@ -51,7 +51,8 @@ bool IsWindowsVistaOrLater()
 } // namespace
 
 COPenResWnd::COPenResWnd(CourseResPtr resource, ResWndOwner* owner, int overlayKind)
-    : m_resource(std::move(resource)), m_owner(owner), m_overlayKind(overlayKind)
+    : m_resource(std::move(resource)), m_owner(owner), m_overlayKind(overlayKind),
+      m_resourceAsOpened(m_resource ? *m_resource : CourseResInfo())
 {
     m_overlay = std::make_shared<CInteractWnd>(this, overlayKind, m_resource);
 }

@@ -58,6 +58,10 @@ public:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     CourseResPtr GetResource() const { return m_resource; }
+    // The resource as it was when the window was made, a copy no thread writes: other threads compare
+    // this one, since the UI thread rewrites the resource's own record in place (its lesson id when the
+    // exercise group takes the exercise or the lesson gets it back, its answer counts).
+    const CourseResInfo& GetResourceAsOpened() const { return m_resourceAsOpened; }
     std::shared_ptr<CInteractWnd> GetOverlay() const { return m_overlay; }
     int GetOverlayKind() const { return m_overlayKind; }
     ViewerHandle* GetViewer() const { return m_viewer; }
@@ -85,6 +89,8 @@ protected:
 
 private:
     bool OpenAndShow();
+
+    const CourseResInfo m_resourceAsOpened;
 
     bool m_opening = false;
     bool m_escapeWhileOpening = false;

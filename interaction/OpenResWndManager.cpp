@@ -55,9 +55,13 @@ std::shared_ptr<COPenResWnd> OpenResWndManager::FindWindow(const CourseResPtr& r
 {
     if (!res)
         return nullptr;
+    // Only the UI thread reads the records it rewrites; any other compares the copies made with the
+    // windows (`res` then being a copy the UI thread published).
+    const bool uiThread = GetCurrentThreadId() == m_uiThread;
     std::lock_guard<std::mutex> lock(m_lock);
     for (const WindowPtr& wnd : m_windows) {
-        if (CourseResInfo::IsSameResource(wnd->GetResource(), res))
+        if (uiThread ? CourseResInfo::IsSameResource(wnd->GetResource(), res)
+                     : CourseResInfo::IsSameResource(wnd->GetResourceAsOpened(), *res))
             return wnd;
     }
     return nullptr;

@@ -66,7 +66,8 @@ public:
     int GetResIndex(const CourseResPtr& res) override;
     int GetResCount(const CourseResPtr& res) override;
 
-    // Any thread: the window of the resource, of the first resource of the course, of the group.
+    // Any thread: the window of the resource, of the first resource of the course, of the group. Another
+    // thread than the UI thread compares `res` with the resources as the windows were opened.
     std::shared_ptr<COPenResWnd> FindWindow(const CourseResPtr& res);
     std::shared_ptr<COPenResWnd> FindWindowByKcid(const std::string& kcid);
     std::shared_ptr<COpenXtGrpWnd> GetXtGroupWnd();

@@ -290,6 +290,32 @@ bool COpenXtFrame::StartAnswering()
     return true;
 }
 
+bool COpenXtFrame::ShowPopup(int id, int anchor, bool modal, bool visible)
+{
+    const bool wasShowing = m_showingPopup;
+    m_showingPopup = true;
+    const bool shown = COpenDocFrame::ShowPopup(id, anchor, modal, visible);
+    m_showingPopup = wasShowing;
+    return shown;
+}
+
+bool COpenXtFrame::HidePopup(int id)
+{
+    if (!COpenDocFrame::HidePopup(id))
+        return false;
+    if (m_showingPopup || id == m_answerStatePopupId || !m_answerStatePopup || !m_answerStatePopup->IsRunning())
+        return true;
+    // The modal popup's end gave the bars back what they were under the run, but for the projection
+    // button, which showing the photos enabled.
+    if (CLayeredWidget* projection = FindChild(ID_BTN_PROJECTION)) {
+        projection->m_enabled = 0;
+        projection->Invalidate();
+    }
+    m_barsEnabled = 0;
+    ShowPopup(m_answerStatePopupId, -1, false, m_answerStatePopupShown != 0);
+    return true;
+}
+
 bool COpenXtFrame::StopAnswering()
 {
     CLayeredWidget* stop = FindChild(m_stopId);

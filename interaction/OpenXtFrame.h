@@ -41,6 +41,11 @@ public:
     void BuildSideTabs() override;
     bool StartAnswering() override;
     bool StopAnswering() override;
+    // A popup shown over a run (the projection of the phones' photos) leaves the run as it was when it
+    // goes: the bar buttons and the hide-all toggle stay disabled, and the answer-state popup is current
+    // again, until the run ends.
+    bool ShowPopup(int id, int anchor, bool modal, bool visible) override;
+    bool HidePopup(int id) override;
 
     bool IsOpenQuestion() const { return m_openQuestion; }
     bool IsHomeworkReq() const { return m_homeworkReq; }
@@ -86,6 +91,8 @@ private:
     CAnswerStatePopup* m_answerStatePopup = nullptr;
     CWdtXsdaDlg* m_studentAnswersPopup = nullptr;
     CTimerSettingPopup* m_answerTimePopup = nullptr;
+    // A popup is being shown: one it hides makes way for it, not for the run's popup.
+    bool m_showingPopup = false;
     bool m_openQuestion;
     bool m_homeworkReq;
 };

@@ -276,7 +276,8 @@ class ClassroomServer {
 public:
     virtual ~ClassroomServer() = default;
     virtual bool Start() = 0;
-    virtual void Stop(DWORD ms) = 0;
+    // True once the server's thread has ended (or none ran); false when it still runs after `ms`.
+    virtual bool Stop(DWORD ms) = 0;
     virtual void WriteCourseResInfoJson(Utils::JsonWriter& writer, const CourseResInfo& res) = 0;
 };
 

@@ -53,14 +53,14 @@ CMainWnd::~CMainWnd()
     // The server's handlers call into this object, its dialogs and its router and read the view it
     // published and the upload list: the server's thread ends before any of them goes, the server's own
     // end stopping it once more when the first stop ran out.
-    if (m_server)
-        m_server->Stop(kServerStopMs);
+    const bool serverEnded = !m_server || m_server->Stop(kServerStopMs);
     m_server.reset();
     StopServices();
     m_clientDlg.reset();
     ReleaseLessonWindow();
     m_loginDlg.reset();
-    if (m_winsockStarted)
+    // A server thread that outlived its stop still uses its sockets: Winsock is left to the process's end.
+    if (m_winsockStarted && serverEnded)
         WSACleanup();
     // A receiver whose thread did not end when it was switched off is left to the process's end: freed
     // here, its thread would run on in freed memory.

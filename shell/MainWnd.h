@@ -182,6 +182,10 @@ public:
     // the reference last, the window object is released on the UI thread.
     std::shared_ptr<ResourceWindow> FindCurrentWindow();
     std::shared_ptr<ResourceWindow> FindCurrentWindow(const ClassroomView& view);
+    // As the first, with the current resource it was found by in `current`, null without a window. A
+    // request reads the resource from there, never from the window: another thread gets the copy the UI
+    // thread published, where the window's own record is one the UI thread rewrites in place.
+    std::shared_ptr<ResourceWindow> FindCurrentWindow(CourseResPtr& current);
     // Any thread: the exercise group's window, released on the UI thread like the current one.
     std::shared_ptr<ResourceWindow> FindXtGroupWindow();
     // The current window's key command `code` when there is a lesson window; false otherwise.

@@ -6,6 +6,7 @@
 #include "shell/MainWnd.h"
 
 #include "datastore/DbManager.h"
+#include "datastore/XtGrpParser.h"
 #include "foundation/DateUtils.h"
 #include "foundation/OwnedMessage.h"
 #include "foundation/PostedAction.h"
@@ -61,6 +62,10 @@ void CMainWnd::PublishClassroomView()
     view.students = m_publishedStudents;
     view.studentsSettled = m_studentsLoadEnded;
     m_classroomView.Publish(std::move(view));
+    // The open exercise group's answers go out with the counts its records hold now.
+    const std::shared_ptr<ResourceWindow> group = m_openResources ? m_openResources->FindXtGroupWindow() : nullptr;
+    if (const std::shared_ptr<CXtGrpParser> parser = group ? group->GetXtGrpParser() : nullptr)
+        parser->PublishCounts();
 }
 
 void CMainWnd::SetCurRes(const CourseResPtr& res)
@@ -89,11 +94,21 @@ bool CMainWnd::IsLessonWindowReady() const
 
 std::shared_ptr<ResourceWindow> CMainWnd::FindCurrentWindow()
 {
+    CourseResPtr current;
+    return FindCurrentWindow(current);
+}
+
+std::shared_ptr<ResourceWindow> CMainWnd::FindCurrentWindow(CourseResPtr& current)
+{
     // The UI thread reads its own state as it stands. Another thread answers against the window published
     // now: an opening may hold the UI thread for as long as a box of it stays up, and its end publishes
     // the new window.
     const bool uiThread = GetWindowThreadProcessId(GetHwnd(), nullptr) == GetCurrentThreadId();
-    return FindWindowOf(uiThread ? m_curRes : ReadClassroomView()->curRes);
+    current = uiThread ? m_curRes : ReadClassroomView()->curRes;
+    std::shared_ptr<ResourceWindow> window = FindWindowOf(current);
+    if (!window)
+        current.reset();
+    return window;
 }
 
 std::shared_ptr<ResourceWindow> CMainWnd::FindCurrentWindow(const ClassroomView& view)

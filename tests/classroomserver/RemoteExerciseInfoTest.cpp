@@ -337,4 +337,21 @@ TEST_F(RemoteExerciseInfo, GroupStatisticsOnlyOnceTheGroupIsOpen)
               Action("xtgrpanswers", {{"kcid", "Exercise_Group"}}));
 }
 
+TEST_F(RemoteExerciseInfo, GroupStatisticsKeepTheSavedLessonWhileTheRecordIsGivenBackAndFollowPublishedCounts)
+{
+    const std::shared_ptr<CXtGrpParser> group = OpenGroup({Exercise("g1", "danxt", "AB")});
+    // The group's closing tab gives its exercise's record back to the lesson in place (its own lesson id
+    // again, no saved one) while the group's window still answers; the rows count the answers anew, and
+    // the controller publishes.
+    CourseResInfo& record = *group->GetEntries()[0]->res;
+    record.kcid = "k1";
+    record.savedKcid.clear();
+    record.submitted = 5;
+    record.correct = 4;
+    EXPECT_EQ("{\"datalist\":[{\"xtid\":\"g1\",\"title\":\"\",\"tg\":\"stem g1\",\"tx\":\"danxt\",\"kcidsaved\":\"k1\","
+              "\"dastr\":\"A\",\"wdt\":\"0\",\"total_answers\":\"5\",\"total_flags\":\"0\",\"correct_answers\":\"4\"}],"
+              "\"status\":\"1\"}",
+              Action("xtgrpanswers", {{"kcid", "Exercise_Group"}}));
+}
+
 } // namespace

@@ -117,6 +117,27 @@ TEST_F(RouterRoutes, ChoiceAnswersOfTheClassReachTheRunningExercise)
     EXPECT_EQ(kRefused, answer("s7", "AC", "x4"));
 }
 
+TEST_F(RouterRoutes, AnswersAreCheckedAgainstThePublishedExerciseNotTheRecordTheUiThreadRewrites)
+{
+    StoreExercise("x1", "danxt", "AB");
+    ShowResource();
+    m_open.window->exercise = true;
+    m_open.window->overlay.answering = true;
+    m_open.window->ownRes = m_controller->m_curRes;
+    EXPECT_EQ(kTaken,
+              Get("myanswer", {{"classid", kClass}, {"xsid", "s1"}, {"xsda", "A"}, {"xtid", "x1"}, {"kcid", "k1"}}));
+
+    // The UI thread rewrites the record in place and has not published since: caught half way through
+    // handing the exercise to the exercise group (its lesson id gone, the saved one not yet there), as a
+    // thread reading it meanwhile could see it. A request reads the view that was published.
+    m_controller->m_curRes->kcid = "Exercise_Group";
+    std::string reply;
+    QueryMap query{{"classid", kClass}, {"xsid", "s2"}, {"xsda", "B"}, {"xtid", "x1"}, {"kcid", "k1"}};
+    ASSERT_TRUE(RunOffUiThread([&] { m_router->DispatchGet("myanswer", query, reply); }));
+    EXPECT_EQ(kTaken, reply);
+    EXPECT_EQ((std::vector<std::string>{"s1 A k1 x1", "s2 B k1 x1"}), m_open.window->overlay.submitted);
+}
+
 TEST_F(RouterRoutes, BuzzInsAreNotTakenWithoutARace)
 {
     ShowResource();

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -450,6 +451,48 @@ TEST_F(AnswerStatePopupTest, ATimedRunWithPhotosProjectedOverItReachesItsTimeUp)
     EXPECT_TRUE(InteractionTest::PumpUntil([&] { return !m_wnd->IsAnswering(); }, 15000));
     EXPECT_EQ("1", RunState("x-photos")); // ended by the clock, its answer saved for the upload
     SetProjectionPopup(nullptr, 0);
+}
+
+TEST_F(AnswerStatePopupTest, ClosingTheProjectionOverARunKeepsTheRunsButtonsAndPopupUntilTheRunEnds)
+{
+    const struct {
+        bool group;
+        // Buttons that a run leaves enabled: the group's page stays zoomable.
+        std::vector<int> usable;
+    } cases[] = {{false, {}}, {true, {ID_BTN_ZOOM_IN, ID_BTN_ZOOM_OUT}}};
+    for (const auto& c : cases) {
+        if (c.group)
+            OpenGroup({{"g-over", "danxt"}});
+        else
+            Open("x-over", "danxt");
+        ASSERT_TRUE(m_wnd->StartAnswering()) << c.group;
+        // The phone's photos open the projection over the run: it enables its button and clicks it.
+        CImgButton* projection = m_frame->FindButton(ID_BTN_PROJECTION);
+        ASSERT_NE(nullptr, projection);
+        projection->m_enabled = 1;
+        ASSERT_TRUE(m_frame->OnToolbarCommand(ID_BTN_PROJECTION)) << c.group;
+        int projectionId = 0;
+        ASSERT_TRUE(GetProjectionPopup(&projectionId));
+        ASSERT_TRUE(m_frame->HidePopup(projectionId)) << c.group;
+
+        for (int side = 0; side < 4; ++side) {
+            for (const auto& info : m_frame->GetBar(side)) {
+                const int id = info->button->m_id;
+                const bool usable = std::find(c.usable.begin(), c.usable.end(), id) != c.usable.end();
+                EXPECT_EQ(usable, info->button->m_enabled != 0) << c.group << " button " << id;
+            }
+        }
+        EXPECT_EQ(0, m_frame->m_barsEnabled) << c.group;
+        EXPECT_FALSE(m_frame->FindButton(ID_BTN_HIDE_ALL)->m_enabled) << c.group;
+        EXPECT_EQ(m_frame->FindChild(m_frame->m_answerStatePopupId), m_frame->m_currentPopup) << c.group;
+
+        ASSERT_TRUE(m_wnd->StopAnswering()) << c.group;
+        EXPECT_EQ(1, m_frame->m_barsEnabled) << c.group;
+        EXPECT_TRUE(m_frame->FindButton(ID_BTN_HIDE_ALL)->m_enabled) << c.group;
+        EXPECT_EQ(nullptr, m_frame->m_currentPopup) << c.group;
+        m_wnd.reset();
+        SetProjectionPopup(nullptr, 0);
+    }
 }
 
 TEST_F(AnswerStatePopupTest, MultipleChoiceKeepsEveryLetterAndWrittenAnswersWaitForTheirMark)

@@ -691,6 +691,30 @@ TEST_F(ManagerTest, LookupsHandOutReferencesThatOutliveTheClose)
     EXPECT_FALSE(view->GetOverlay()->IsAnswering());
 }
 
+TEST_F(ManagerTest, AnotherThreadLooksWindowsUpByTheResourceAsOpenedNotByTheRecordTheUiThreadRewrites)
+{
+    const CourseResPtr exercise = Exercise("asopened-xt", "lesson-1");
+    const CourseResPtr material = Material("asopened-1", "lesson-1", L".pdf");
+    OpenAll({exercise, material});
+    const CourseResInfo published = *exercise;
+    // The UI thread rewrites the record in place, caught half way through handing the exercise to the
+    // exercise group (its lesson id gone, the saved one not yet there), as a thread reading it meanwhile
+    // could see it.
+    exercise->kcid = "Exercise_Group";
+    auto otherLesson = std::make_shared<CourseResInfo>(published);
+    otherLesson->kcid = "lesson-2";
+    std::shared_ptr<COPenResWnd> found;
+    std::shared_ptr<COPenResWnd> notOpen;
+    std::thread server([&] {
+        found = m_manager->FindWindow(std::make_shared<CourseResInfo>(published));
+        notOpen = m_manager->FindWindow(otherLesson);
+    });
+    server.join();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(m_manager->FindWindow(exercise), found);
+    EXPECT_EQ(nullptr, notOpen) << "the exercise of another lesson has no window";
+}
+
 TEST_F(ManagerTest, ProgressGoesToEveryOverlayAsARecordOfItsOwn)
 {
     const CourseResPtr first = Material("progress-1", "lesson-1", L".pdf");

@@ -791,6 +791,41 @@ TEST_F(NavigationTest, DestructionStopsServicesBeforeTheyGo)
     EXPECT_LT(at("server gone"), at("card gone"));
 }
 
+// How many starts Winsock counts in this process: each cleanup that succeeds takes one back, and as many
+// starts restore them. Winsock closes the process's sockets when none is left: the case holds none then.
+int WinsockStarts()
+{
+    int starts = 0;
+    while (starts < 100 && WSACleanup() == 0)
+        ++starts;
+    WSADATA data;
+    for (int i = 0; i < starts; ++i)
+        WSAStartup(MAKEWORD(2, 2), &data);
+    return starts;
+}
+
+TEST_F(NavigationTest, WinsockStaysUpWhileAServerThreadOutlivesTheControllersStop)
+{
+    // Winsock's starts once the controller is gone, after a server whose thread ended at the stop and
+    // after one whose thread still runs.
+    const bool threadEnds[2] = {true, false};
+    int startsLeft[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        MakeController();
+        ChooseClass(false);
+        ASSERT_TRUE(LessonShown()) << i;
+        m_log.serverThreadEnds = threadEnds[i];
+        m_controller->Destroy();
+        m_controller.reset();
+        PumpForQuit(0);
+        m_log.serverThreadEnds = true;
+        startsLeft[i] = WinsockStarts();
+    }
+    // A thread still in its loop would have its sockets closed under it: the controller's start is left
+    // to the process's end.
+    EXPECT_EQ(startsLeft[0] + 1, startsLeft[1]);
+}
+
 } // namespace
 
 // The reminder belongs to one lesson: it goes when the lesson window ends, whichever way, and when the

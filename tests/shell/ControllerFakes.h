@@ -196,7 +196,7 @@ public:
     CourseResPtr GetResource() override
     {
         std::lock_guard<std::mutex> guard(resLock);
-        return res;
+        return ownRes ? ownRes : res;
     }
     ResourceOverlay* GetOverlay() override { return &overlay; }
     bool IsExerciseWindow() override { return exercise; }
@@ -216,6 +216,9 @@ public:
     CourseResPtr res;
     // The server's thread and the UI thread both look the window up, each lookup naming its resource.
     std::mutex resLock;
+    // Set: the record the window keeps whatever it is looked up by, as a real window keeps the lesson's
+    // own record (which the UI thread rewrites in place).
+    CourseResPtr ownRes;
     bool exercise = false;
     // No window of its own unless a test gives it one.
     HWND hwnd = nullptr;
@@ -312,6 +315,8 @@ struct NeighbourLog {
     std::vector<std::string> events;
     bool Saw(const std::string& event) const;
     void Clear() { events.clear(); }
+    // What the server's stop answers: its thread ended in time.
+    bool serverThreadEnds = true;
 };
 
 class FakeServer : public ClassroomServer {
@@ -323,7 +328,11 @@ public:
         m_log.events.push_back("server start");
         return true;
     }
-    void Stop(DWORD ms) override { m_log.events.push_back("server stop " + std::to_string(ms)); }
+    bool Stop(DWORD ms) override
+    {
+        m_log.events.push_back("server stop " + std::to_string(ms));
+        return m_log.serverThreadEnds;
+    }
     void WriteCourseResInfoJson(Utils::JsonWriter&, const CourseResInfo&) override { }
 
 private:

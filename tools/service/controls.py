@@ -4,7 +4,7 @@ fields; every reply is JSON with "ret" 0 on success."""
 import json
 
 import fixtures
-from state import Fault
+from state import Fault, Gate
 
 
 def _arg(args, name, default=None):
@@ -56,6 +56,26 @@ def fault(args, state):
                           _number(_arg(args, "ret"), None), _arg(args, "msg"), _arg(args, "method") or None,
                           _number(_arg(args, "after"), 0), data, _number(_arg(args, "chunk"), None)))
     return {"ret": 0}
+
+
+def gate(args, state):
+    """Holds the requests to `route` until `open`, each for at most `hold` seconds (5 by default)."""
+    route = _arg(args, "route")
+    if not route:
+        raise KeyError("route")
+    hold = _number(_arg(args, "hold"), 5.0, float)
+    if not 0 < hold <= 60:
+        raise ValueError("hold must be more than 0 and at most 60 seconds")
+    state.add_gate(Gate(route, hold))
+    return {"ret": 0}
+
+
+def open_gate(args, state):
+    """Lets the requests held at `route` go: "data" is how many were held when it opened."""
+    route = _arg(args, "route")
+    if not route:
+        raise KeyError("route")
+    return {"ret": 0, "data": state.open_gate(route)}
 
 
 def requests(args, state):
@@ -180,6 +200,8 @@ COMMANDS = {
     "ping": ping,
     "reset": reset,
     "fault": fault,
+    "gate": gate,
+    "open": open_gate,
     "requests": requests,
     "uploads": uploads,
     "hold": hold,

@@ -160,6 +160,8 @@ class Handler(BaseHTTPRequestHandler):
             "form": form, "files": sorted(files),
         })
 
+        # A gate holds the request once it is logged, so that the test sees it came.
+        state.pass_gate(path)
         if path.startswith("/files/") and method == "GET":
             self.serve_file(path, fault)
             return

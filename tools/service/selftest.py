@@ -319,6 +319,34 @@ class StandInTest(unittest.TestCase):
         logged = self.control("requests", route="/Version/check")["data"]
         self.assertEqual(8, len(logged))
 
+    def test_a_gate_holds_a_route_until_it_is_opened_or_its_hold_ran_out(self):
+        query = {"classid": "7001", "last_time": "0"}
+        self.control("gate", route="/Class/students", hold="20")
+        replies = []
+        started = time.monotonic()
+        held = threading.Thread(target=lambda: replies.append(self.call("GET", "/Class/students", query=query)))
+        held.start()
+        # Logged once it came, and still held; other routes pass.
+        deadline = time.monotonic() + 10
+        while not self.control("requests", route="/Class/students")["data"] and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(0, self.call("GET", "/Version/check")["ret"])
+        self.assertEqual([], replies)
+        self.assertEqual(1, self.control("open", route="/Class/students")["data"])
+        held.join(10)
+        self.assertEqual(60, len(replies[0]["data"]))
+        self.assertLess(time.monotonic() - started, 15)
+        # Opened, the route is free again; a hold that runs out lets the request go by itself.
+        self.assertEqual(0, self.control("open", route="/Class/students")["data"])
+        self.control("gate", route="/Class/students", hold="0.3")
+        started = time.monotonic()
+        self.assertEqual(0, self.call("GET", "/Class/students", query=query)["ret"])
+        self.assertGreaterEqual(time.monotonic() - started, 0.3)
+        self.assertEqual(0, self.control("open", route="/Class/students")["data"])
+        for refused in ("route=/Class/students&hold=0", "route=/Class/students&hold=61", "hold=1"):
+            status, body = self.raw("GET", "/_control/gate?" + refused)
+            self.assertEqual(1, json.loads(body.decode("utf-8"))["ret"], refused)
+
 
 class ServiceScriptTest(unittest.TestCase):
     """service.sh, with the service ending between its look at the pid file and its reading of it."""

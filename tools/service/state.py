@@ -37,15 +37,36 @@ class Fault:
         return path == self.route
 
 
+class Gate:
+    """Holds the requests to one route (or to every file under a folder) until the test opens it, each
+    for at most `hold` seconds, so that a request can be kept in flight while the client does something
+    else; the client's own limit for a reply bounds `hold`."""
+
+    def __init__(self, route, hold):
+        self.route = route
+        self.hold = hold
+        self.opened = threading.Event()
+        self.waiting = 0  # requests held now, under the state's lock
+
+    def matches(self, path):
+        if self.route.endswith("/"):
+            return path.startswith(self.route)
+        return path == self.route
+
+
 class ServiceState:
     def __init__(self):
         self.lock = threading.Lock()
         self.tokens = {}  # token -> {"uid": ..., "expired": bool}
+        self.gates = []
         self.reset()
 
     def reset(self):
         """Back to the fixture data set; sign-in tokens stay valid."""
         with self.lock:
+            for gate in self.gates:
+                gate.opened.set()
+            self.gates = []
             self.faults = []
             self.requests = []
             self.uploads = {"answers": [], "wendt": [], "flags": [], "race_results": [], "sent_lessons": [],
@@ -100,6 +121,32 @@ class ServiceState:
                         fault.times -= 1
                     return fault
         return None
+
+    # --- gates --------------------------------------------------------------------------------------
+
+    def add_gate(self, gate):
+        with self.lock:
+            self.gates.append(gate)
+
+    def pass_gate(self, path):
+        """Waits while a gate of the path is shut, at most its hold."""
+        with self.lock:
+            gate = next((g for g in self.gates if g.matches(path)), None)
+            if gate is None:
+                return
+            gate.waiting += 1
+        gate.opened.wait(gate.hold)
+        with self.lock:
+            gate.waiting -= 1
+
+    def open_gate(self, route):
+        """Opens and removes the gates of the route: how many requests they held at that moment."""
+        with self.lock:
+            opened = [g for g in self.gates if g.route == route]
+            self.gates = [g for g in self.gates if g.route != route]
+            for gate in opened:
+                gate.opened.set()
+            return sum(g.waiting for g in opened)
 
     # --- requests and uploads -----------------------------------------------------------------------
 
