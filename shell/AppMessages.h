@@ -8,6 +8,8 @@
 
 // The skin's own messages, 0x80C9 to 0x80CE.
 #include "skin/SkinMessages.h"
+// The web client's results; their numbers lie among the shell's below.
+#include "webclient/WebClientMessages.h"
 
 #include <windows.h>
 
@@ -27,8 +29,6 @@ constexpr UINT UWM_EXIT_REQUEST = 0x826F;
 constexpr UINT UWM_DOWNLOAD_PROGRESS = 0x8270;
 // Unsent lessons listed (lParam the heap LessonInfoCheckParam: the class asked for and its lessons).
 constexpr UINT UWM_UNSENT_LESSONS_READY = 0x8271;
-// Sign-in result (wParam 1 signed in, 0 failed; lParam the heap LoginThreadParam with the error text).
-constexpr UINT UWM_LOGIN_RESULT = 0x828A;
 // Sent by the sign-in dialog to itself: sign in with the saved account at lParam.
 constexpr UINT UWM_AUTO_LOGIN = 0x828C;
 // A class button was chosen (wParam index of the class in the school's class list).
@@ -37,23 +37,13 @@ constexpr UINT UWM_CLASS_SELECTED = 0x828E;
 constexpr UINT UWM_CHILDDLG_CLOSED = 0x828F;
 // The client dialog's application panel was shown (wParam 1) or hidden (0).
 constexpr UINT UWM_APPS_PANEL_TOGGLED = 0x8290;
-// Course-list result (wParam 1 success, 0 failure; lParam the heap CourseListQueryParam).
-constexpr UINT UWM_COURSE_LIST_RESULT = 0x8291;
-// Start-lesson result (wParam 1 success, 0 failure; lParam the heap StartLessonParam).
-constexpr UINT UWM_START_LESSON_RESULT = 0x8292;
 // Sent by the lesson window: a day was chosen (wParam 0) or a refresh asked (1); lParam the week panel.
 constexpr UINT UWM_COURSE_DATE_CHANGED = 0x8293;
 // A lesson was chosen (wParam 1 reload from the service, 0 local first; lParam a heap copy of the
 // sender's std::shared_ptr<CourseInfo>, which the receiver frees, or null: no lesson).
 constexpr UINT UWM_COURSE_SELECTED = 0x8294;
-// Fifth report slot of the data listener; the controller leaves it to default processing.
-constexpr UINT UWM_WEBDATA_EVENT5 = 0x8295;
-// Class-resource result (wParam 1 success, 0 failure; lParam the heap ClassResQueryParam).
-constexpr UINT UWM_CLASS_RES_RESULT = 0x8296;
 // Sent by the lesson window before it closes (wParam end code, lParam the dialog).
 constexpr UINT UWM_COURSEDLG_CLOSING = 0x8299;
-// The student query of a class ended (lParam a heap std::string with the class id).
-constexpr UINT UWM_CLASS_STUDENTS_UPDATED = 0x829A;
 // The lesson window's window was destroyed.
 constexpr UINT UWM_COURSEDLG_DESTROYED = 0x829B;
 // The class's students are loaded (wParam 1) or not (0): the lesson window's add-to-group check boxes follow.
