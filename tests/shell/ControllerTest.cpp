@@ -4,7 +4,7 @@
 #include "foundation/ThreadRegistry.h"
 #include "shell/AppMessages.h"
 #include "shell/ClientApp.h"
-#include "shell/DeploymentSettings.h"
+#include "foundation/DeploymentSettings.h"
 #include "shell/MainWnd.h"
 #include "shell/OwnedParameters.h"
 #include "shell/UpdWaitObj.h"
