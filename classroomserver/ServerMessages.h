@@ -2,7 +2,7 @@
 
 // The messages the classroom server's thread posts to the program's windows: the controller, the lesson
 // window, a resource window's overlay. Every value is WM_APP plus a fixed offset, in the same range as
-// the program's messages (shell/AppMessages.h includes this header, so the numbers stay in one list).
+// the program's messages (the program's list of them includes this header, so the numbers stay in one list).
 
 #include <windows.h>
 
