@@ -5,7 +5,7 @@
 // waits for the server's thread.
 
 #include "classroomserver/RequestRouter.h"
-#include "shell/MainWnd.h"
+#include "classroomserver/ServerHost.h"
 
 #include <algorithm>
 #include <functional>
@@ -35,7 +35,7 @@ using View = std::shared_ptr<const ClassroomView>;
 using Reached = std::function<bool(const ClassroomView&)>;
 
 // Waits in steps for a published view in which `reached` holds; null when the deadline passed first.
-View WaitForView(const CMainWnd& owner, const Reached& reached, const Deadline& deadline)
+View WaitForView(const ServerHost& owner, const Reached& reached, const Deadline& deadline)
 {
     for (;;) {
         View view = owner.AwaitClassroomView(reached, deadline.Step());
@@ -54,7 +54,7 @@ bool HoldsDay(const ClassroomView& view, const std::string& day)
         view.resources && view.resources->lessonId == view.lessonId;
 }
 
-View ShowDay(CMainWnd& owner, const std::string& day, const Deadline& deadline)
+View ShowDay(ServerHost& owner, const std::string& day, const Deadline& deadline)
 {
     if (owner.ReadClassroomView()->day != day)
         owner.PostSelectDate(day);
@@ -62,7 +62,7 @@ View ShowDay(CMainWnd& owner, const std::string& day, const Deadline& deadline)
         owner, [&](const ClassroomView& view) { return HoldsDay(view, day); }, deadline);
 }
 
-View ShowCourse(CMainWnd& owner, const View& dayView, const std::string& day, const std::string& courseId,
+View ShowCourse(ServerHost& owner, const View& dayView, const std::string& day, const std::string& courseId,
                 const Deadline& deadline)
 {
     const CourseList& courses = dayView->lessons->lessons;
@@ -76,7 +76,7 @@ View ShowCourse(CMainWnd& owner, const View& dayView, const std::string& day, co
         owner, [&](const ClassroomView& view) { return HoldsDay(view, day) && view.lessonId == courseId; }, deadline);
 }
 
-View ShowCourseData(CMainWnd& owner, const std::string& courseId, const std::string& day, const Deadline& deadline)
+View ShowCourseData(ServerHost& owner, const std::string& courseId, const std::string& day, const Deadline& deadline)
 {
     const View dayView = ShowDay(owner, day, deadline);
     if (!dayView || courseId.empty())
@@ -96,7 +96,7 @@ std::shared_ptr<const ClassroomView> RequestRouter::ReadLessonRows(RequestRouter
                                                                    const std::string& day)
 {
     const Deadline deadline(router, kCourseDataWaitMs);
-    CMainWnd& owner = router.Owner();
+    ServerHost& owner = router.Owner();
     if (!ShowCourseData(owner, courseId, day, deadline))
         return nullptr;
     // The lesson window builds the rows in the UI step that stores the lesson's resources, which on a slow

@@ -5,7 +5,7 @@
 
 #include "classroomserver/RequestRouter.h"
 #include "classroomserver/RouterReplies.h"
-#include "shell/MainWnd.h"
+#include "classroomserver/ServerHost.h"
 
 #include <windows.h>
 
@@ -165,7 +165,7 @@ void RequestRouter::OnActAnsState(RequestRouter& router, QueryMap&, std::string&
 
 void RequestRouter::OnActDtState(RequestRouter& router, QueryMap& query, std::string& reply)
 {
-    CMainWnd& owner = router.Owner();
+    ServerHost& owner = router.Owner();
     if (query["stu"] == "1" && query["classid"] != owner.ReadClassroomView()->classId) {
         WriteStatusJson(reply, "-2");
         return;

@@ -13,7 +13,7 @@
 #include "datastore/XtParser.h"
 #include "foundation/HttpProgress.h"
 #include "foundation/JsonWriter.h"
-#include "shell/MainWnd.h"
+#include "classroomserver/ServerHost.h"
 #include "webclient/AnswerKeys.h"
 
 #include <windows.h>
@@ -55,7 +55,7 @@ private:
 // The window in front and its resource (as published, not the window's record), both held for the whole
 // request.
 struct FrontWindow {
-    explicit FrontWindow(CMainWnd& owner) { window = owner.FindCurrentWindow(res); }
+    explicit FrontWindow(ServerHost& owner) { window = owner.FindCurrentWindow(res); }
     // An exercise is in front: a single one or the exercise group.
     bool ShowsExercise() const { return res && res->zyqf == kExerciseZyqf; }
     // The single exercise's page model, held like the window; null for any other window.
@@ -163,7 +163,7 @@ void WriteAnswerRow(const StudentMap& students, Utils::JsonWriter& writer, const
 // The class's answers to the exercise in front, one row per student.
 void WriteQuestionAnswers(RequestRouter& router, std::string& reply)
 {
-    CMainWnd& owner = router.Owner();
+    ServerHost& owner = router.Owner();
     const FrontWindow front(owner);
     const CourseResPtr& res = front.res;
     const std::shared_ptr<CXtParser> parser = front.Parser();
@@ -215,7 +215,7 @@ void WriteClock(Utils::JsonWriter& writer, const std::string& clock, size_t tota
 void WriteGroupStudentAnswers(RequestRouter& router, ResourceOverlay& overlay, const std::string& clock,
                               std::string& reply)
 {
-    CMainWnd& owner = router.Owner();
+    ServerHost& owner = router.Owner();
     std::vector<StudentInfo> tiles;
     std::shared_ptr<CXtGrpParser> group;
     XTInfoList exercises;
@@ -264,7 +264,7 @@ void WriteGroupStudentAnswers(RequestRouter& router, ResourceOverlay& overlay, c
 // The stored answers to the exercise in front, or to every exercise of the group in front.
 void WriteStudentAnswers(RequestRouter& router, std::string& reply)
 {
-    CMainWnd& owner = router.Owner();
+    ServerHost& owner = router.Owner();
     const FrontWindow front(owner);
     const std::shared_ptr<ResourceWindow>& window = front.window;
     const CourseResPtr& res = front.res;
@@ -311,7 +311,7 @@ void WriteMessageStatus(std::string& reply, const char* msg, const char* status)
 
 void RequestRouter::OnActXtInfo(RequestRouter& router, QueryMap&, std::string& reply)
 {
-    CMainWnd& owner = router.Owner();
+    ServerHost& owner = router.Owner();
     const FrontWindow front(owner);
     const std::shared_ptr<ResourceWindow>& window = front.window;
     const CourseResPtr& res = front.res;
@@ -375,7 +375,7 @@ void RequestRouter::OnActDtInfo(RequestRouter& router, QueryMap& query, std::str
 
 void RequestRouter::OnActXtAnswers(RequestRouter& router, QueryMap& query, std::string& reply)
 {
-    CMainWnd& owner = router.Owner();
+    ServerHost& owner = router.Owner();
     // The lesson is only compared: an empty one is never the shown lesson.
     const std::string& kcid = query["kcid"];
     const std::shared_ptr<const ClassroomView> view = owner.ReadClassroomView();

@@ -8,8 +8,8 @@
 #include "foundation/JsonWriter.h"
 #include "foundation/OwnedMessage.h"
 #include "foundation/StringUtils.h"
-#include "shell/AppMessages.h"
-#include "shell/MainWnd.h"
+#include "classroomserver/ServerMessages.h"
+#include "classroomserver/ServerHost.h"
 
 #include <windows.h>
 
@@ -54,7 +54,7 @@ ResourceOverlay* CurrentOverlay(RequestRouter& router, std::shared_ptr<ResourceW
 
 // The member array "datalist": one object per exercise of the group, in group order, with the stored
 // exercise's texts (empty when the store does not hold it).
-void WriteXtGroupList(Utils::JsonWriter& writer, const std::vector<CourseResPtr>& group, CMainWnd& owner)
+void WriteXtGroupList(Utils::JsonWriter& writer, const std::vector<CourseResPtr>& group, ServerHost& owner)
 {
     writer.BeginNamedArray("datalist");
     for (const CourseResPtr& res : group) {
@@ -80,7 +80,7 @@ void WriteXtGroupList(Utils::JsonWriter& writer, const std::vector<CourseResPtr>
     writer.EndArray();
 }
 
-void WriteGroupReply(std::string& reply, const std::vector<CourseResPtr>& group, CMainWnd& owner, bool posted)
+void WriteGroupReply(std::string& reply, const std::vector<CourseResPtr>& group, ServerHost& owner, bool posted)
 {
     Utils::JsonWriter writer(reply);
     WriteXtGroupList(writer, group, owner);
@@ -164,7 +164,7 @@ void RequestRouter::OnActResList(RequestRouter& router, QueryMap& query, std::st
 
 void RequestRouter::OnActXtGroupCmd(RequestRouter& router, QueryMap& query, std::string& reply)
 {
-    CMainWnd& owner = router.Owner();
+    ServerHost& owner = router.Owner();
     const std::shared_ptr<const ClassroomView> view = owner.ReadClassroomView();
     if (!IsGroupUsable(*view)) {
         WriteStatusJson(reply, "0");
@@ -184,7 +184,7 @@ void RequestRouter::OnActXtGroupCmd(RequestRouter& router, QueryMap& query, std:
 
 void RequestRouter::OnActAddXt2Group(RequestRouter& router, QueryMap& query, std::string& reply)
 {
-    CMainWnd& owner = router.Owner();
+    ServerHost& owner = router.Owner();
     const std::string& action = query["action"];
     const std::string& kcid = query["kcid"];
     const std::string& xtid = query["xtid"];
@@ -225,7 +225,7 @@ void RequestRouter::OnActAddXt2Group(RequestRouter& router, QueryMap& query, std
 
 void RequestRouter::OnActOpenXtGroup(RequestRouter& router, QueryMap&, std::string& reply)
 {
-    CMainWnd& owner = router.Owner();
+    ServerHost& owner = router.Owner();
     const std::shared_ptr<const ClassroomView> view = owner.ReadClassroomView();
     if (!IsGroupUsable(*view) || !PostMessageW(owner.GetHwnd(), UWM_XTGROUP_OPEN, 0, 0)) {
         WriteStatusJson(reply, "0");
@@ -239,7 +239,7 @@ void RequestRouter::OnActOpenXtGroup(RequestRouter& router, QueryMap&, std::stri
 
 void RequestRouter::OnActRet2XtGroup(RequestRouter& router, QueryMap&, std::string& reply)
 {
-    CMainWnd& owner = router.Owner();
+    ServerHost& owner = router.Owner();
     std::shared_ptr<ResourceWindow> window;
     CourseResPtr current;
     ResourceOverlay* overlay = CurrentOverlay(router, window, current);

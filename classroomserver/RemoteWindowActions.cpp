@@ -9,8 +9,8 @@
 #include "foundation/JsonWriter.h"
 #include "foundation/OwnedMessage.h"
 #include "foundation/StringUtils.h"
-#include "shell/AppMessages.h"
-#include "shell/MainWnd.h"
+#include "classroomserver/ServerMessages.h"
+#include "classroomserver/ServerHost.h"
 
 #include <windows.h>
 
@@ -77,7 +77,7 @@ bool LessonListsResource(RequestRouter& router, const std::string& kcid, const s
 
 void RequestRouter::OnActOpen(RequestRouter& router, QueryMap& query, std::string& reply)
 {
-    CMainWnd& owner = router.Owner();
+    ServerHost& owner = router.Owner();
     const std::string kcid = QueryValue(query, "kcid");
     // The exercise group opens by "order"; one that is no count would open nothing there, so it is refused here.
     const auto order = query.find("order");
@@ -105,7 +105,7 @@ void RequestRouter::OnActOpen(RequestRouter& router, QueryMap& query, std::strin
 
 void RequestRouter::OnActTabCtrl(RequestRouter& router, QueryMap& query, std::string& reply)
 {
-    CMainWnd& owner = router.Owner();
+    ServerHost& owner = router.Owner();
     // Posted whatever the query holds: the UI thread decides what the words mean for the tab.
     Utils::PostOwned(owner.GetHwnd(), UWM_HTTP_TAB_CTRL, 0, std::make_unique<QueryMap>(query));
     std::vector<CourseResInfo> info;
@@ -134,7 +134,7 @@ void RequestRouter::OnActMinimize(RequestRouter& router, QueryMap&, std::string&
 
 void RequestRouter::OnActNavigate(RequestRouter& router, QueryMap& query, std::string& reply)
 {
-    CMainWnd& owner = router.Owner();
+    ServerHost& owner = router.Owner();
     const std::string prev = QueryValue(query, "prev");
     if (prev != "1" && prev != "0") {
         WriteStatusJson(reply, "-1");

@@ -1,7 +1,7 @@
 #include "classroomserver/RequestRouter.h"
 
 #include "classroomserver/RouterReplies.h"
-#include "shell/MainWnd.h"
+#include "classroomserver/ServerHost.h"
 
 #include <windows.h>
 
@@ -27,7 +27,7 @@ PostedParts ToPostedParts(const PostPartList& parts)
     return posted;
 }
 
-RequestRouter::RequestRouter(CMainWnd& owner, Clock clock) : m_owner(owner), m_clock(std::move(clock))
+RequestRouter::RequestRouter(ServerHost& owner, Clock clock) : m_owner(owner), m_clock(std::move(clock))
 {
     if (!m_clock)
         m_clock = &SystemTick;

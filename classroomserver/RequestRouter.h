@@ -8,13 +8,14 @@
 // Unregistered paths and keys get an empty reply, unregistered actions {"status":"-1"}.
 //
 // The router is the server's user pointer: HttpGetCallback and HttpPostCallback lead to it. Every call
-// runs on the server's thread, one request at a time; the owner's state is read only through the
-// view the UI thread publishes (shell/ClassroomView.h), and the windows are changed only by posts and
-// bounded calls onto the UI thread.
+// runs on the server's thread, one request at a time. The routes see the program only as the server's
+// host (classroomserver/ServerHost.h): its state is read only through the view the UI thread publishes
+// (classroomserver/ClassroomView.h), and the windows are changed only by posts and bounded calls onto
+// the UI thread.
 
 #include "classroomserver/PostDataItem.h"
 #include "classroomserver/RequestUri.h"
-#include "shell/ControllerNeighbours.h"
+#include "classroomserver/ServerHost.h"
 
 #include <windows.h>
 
@@ -27,7 +28,6 @@
 #include <vector>
 
 struct ClassroomView;
-class CMainWnd;
 
 class RequestRouter {
 public:
@@ -37,7 +37,7 @@ public:
     // Milliseconds on a clock that wraps at 2^32; the system tick count unless a test gives its own.
     using Clock = std::function<uint32_t()>;
 
-    explicit RequestRouter(CMainWnd& owner, Clock clock = Clock());
+    explicit RequestRouter(ServerHost& owner, Clock clock = Clock());
 
     RequestRouter(const RequestRouter&) = delete;
     RequestRouter& operator=(const RequestRouter&) = delete;
@@ -47,7 +47,7 @@ public:
     // The result is not used by the server: a refused POST goes out with its empty reply.
     bool DispatchPost(const std::string& key, PostPartList& parts, std::string& reply);
 
-    CMainWnd& Owner() { return m_owner; }
+    ServerHost& Owner() { return m_owner; }
 
     // Set while the server is being stopped: requests are refused, and a handler's waits end early, so
     // that the owner's exit is not held up by a request and no handler outlives the owner.
@@ -161,7 +161,7 @@ private:
     // True when the request may go on; otherwise the refusal is written.
     bool Admit(RateLimit& limit, std::string& reply);
 
-    CMainWnd& m_owner;
+    ServerHost& m_owner;
     Clock m_clock;
     std::atomic<bool> m_stopping{false};
     std::map<std::string, GetRoute> m_getRoutes;

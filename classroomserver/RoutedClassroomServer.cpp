@@ -3,8 +3,8 @@
 #include "classroomserver/HttpServerThread.h"
 #include "classroomserver/RequestRouter.h"
 #include "classroomserver/RouterReplies.h"
-#include "shell/AppMessages.h"
-#include "shell/MainWnd.h"
+#include "classroomserver/ServerMessages.h"
+#include "classroomserver/ServerHost.h"
 
 namespace {
 
@@ -16,8 +16,8 @@ void TellPortBusy(uint16_t port, void* user)
 
 } // namespace
 
-RoutedClassroomServer::RoutedClassroomServer(CMainWnd& controller, int32_t port)
-    : m_router(std::make_unique<RequestRouter>(controller)), m_block(std::make_unique<HttpServerThreadParam>())
+RoutedClassroomServer::RoutedClassroomServer(ServerHost& host, int32_t port)
+    : m_router(std::make_unique<RequestRouter>(host)), m_block(std::make_unique<HttpServerThreadParam>())
 {
     m_block->onGet = &HttpGetCallback;
     m_block->onPost = &HttpPostCallback;

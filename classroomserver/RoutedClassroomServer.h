@@ -1,10 +1,11 @@
 #pragma once
 
 // The controller's classroom server: the server's thread over one block whose user is a request router
-// over the controller. The program runs it on the classroom port; tests that need no lock give a free one.
+// over the server's host (the controller). The program runs it on the classroom port; tests that need no
+// lock give a free one.
 
 #include "classroomserver/HttpServer.h"
-#include "shell/ControllerNeighbours.h"
+#include "classroomserver/ClassroomServer.h"
 
 #include <windows.h>
 
@@ -12,11 +13,12 @@
 #include <memory>
 
 class RequestRouter;
+class ServerHost;
 struct HttpServerThreadParam;
 
 class RoutedClassroomServer : public ClassroomServer {
 public:
-    explicit RoutedClassroomServer(CMainWnd& controller, int32_t port = CHttpServer::kDefaultPort);
+    explicit RoutedClassroomServer(ServerHost& host, int32_t port = CHttpServer::kDefaultPort);
     ~RoutedClassroomServer() override;
 
     RoutedClassroomServer(const RoutedClassroomServer&) = delete;

@@ -2,6 +2,7 @@
 
 #include "datastore/CacheUrls.h"
 #include "datastore/QuestionTypes.h"
+#include "datastore/RecordKeys.h"
 #include "foundation/JsonWriter.h"
 #include "foundation/StringUtils.h"
 #include "webclient/AnswerKeys.h"
@@ -114,43 +115,11 @@ std::string FormatEpochUtc8(const std::string& epochText)
 
 void WriteCourseItems(Utils::JsonWriter& writer, const CourseInfo& course, const std::string& commit)
 {
-    const struct {
-        const char* name;
-        const std::string CourseInfo::*field;
-    } fields[] = {
-        {"lx", &CourseInfo::lx},
-        {"id", &CourseInfo::id},
-        {"title", &CourseInfo::title},
-        {"ksname", &CourseInfo::ksname},
-        {"xkid", &CourseInfo::xkid},
-        {"xkname", &CourseInfo::xkname},
-        {"njid", &CourseInfo::njid},
-        {"njname", &CourseInfo::njname},
-        {"bbid", &CourseInfo::bbid},
-        {"bbname", &CourseInfo::bbname},
-        {"sxcid", &CourseInfo::sxcid},
-        {"sxcname", &CourseInfo::sxcname},
-        {"dyid", &CourseInfo::dyid},
-        {"dyname", &CourseInfo::dyname},
-        {"jieid", &CourseInfo::jieid},
-        {"jiename", &CourseInfo::jiename},
-        {"fbrxm", &CourseInfo::fbrxm},
-        {"uid", &CourseInfo::uid},
-        {"schoolid", &CourseInfo::schoolid},
-        {"create_time", &CourseInfo::create_time},
-        {"update_time", &CourseInfo::update_time},
-        {"status", &CourseInfo::status},
-        {"areaid", &CourseInfo::areaid},
-        {"sys_code", &CourseInfo::sys_code},
-        {"bjid", &CourseInfo::bjid},
-        {"skrq", &CourseInfo::skrq},
-        {"finish_time", &CourseInfo::finish_time},
-    };
     writer.BeginObject();
-    for (const auto& field : fields) {
-        const std::string& value = course.*field.field;
+    for (const auto& key : kCourseKeys) {
+        const std::string& value = course.*key.field;
         if (!value.empty())
-            writer.WriteString(field.name, value.c_str());
+            writer.WriteString(key.name, value.c_str());
     }
     writer.WriteString("date", FormatEpochUtc8(course.create_time).c_str());
     writer.WriteString("commit", commit.c_str());

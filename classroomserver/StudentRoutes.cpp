@@ -8,8 +8,8 @@
 #include "classroomserver/RouterReplies.h"
 #include "foundation/JsonWriter.h"
 #include "foundation/StringUtils.h"
-#include "shell/AppMessages.h"
-#include "shell/MainWnd.h"
+#include "classroomserver/ServerMessages.h"
+#include "classroomserver/ServerHost.h"
 
 #include <windows.h>
 
@@ -36,7 +36,7 @@ bool ShowsExercise(const CourseResPtr& res, const std::string& xtid, const std::
 
 void RequestRouter::OnMyAnswer(RequestRouter& router, QueryMap& query, std::string& reply)
 {
-    CMainWnd& owner = router.Owner();
+    ServerHost& owner = router.Owner();
     const std::string& uid = query["xsid"];
     const std::string& xtid = query["xtid"];
     const std::string& kcid = query["kcid"];
@@ -62,7 +62,7 @@ void RequestRouter::OnMyAnswer(RequestRouter& router, QueryMap& query, std::stri
 
 void RequestRouter::OnQiangda(RequestRouter& router, QueryMap& query, std::string& reply)
 {
-    CMainWnd& owner = router.Owner();
+    ServerHost& owner = router.Owner();
     if (query["classid"] != owner.ReadClassroomView()->classId) {
         WriteStatusJson(reply, "-2");
         return;
@@ -87,7 +87,7 @@ void RequestRouter::OnQiangda(RequestRouter& router, QueryMap& query, std::strin
 
 void RequestRouter::OnPulse(RequestRouter& router, QueryMap& query, std::string& reply)
 {
-    CMainWnd& owner = router.Owner();
+    ServerHost& owner = router.Owner();
     // The teacher is signed in before the server starts and stays so until it stops.
     if (query["uid"] == owner.ReadClassroomView()->teacherUid)
         WriteStatusJson(reply, "-1");
@@ -97,7 +97,7 @@ void RequestRouter::OnPulse(RequestRouter& router, QueryMap& query, std::string&
 
 void RequestRouter::OnPostWdtda(RequestRouter& router, PostPartList& parts, std::string& reply)
 {
-    CMainWnd& owner = router.Owner();
+    ServerHost& owner = router.Owner();
     // Every id below names a folder of the student's answer pictures: checked before anything is written.
     const std::string sksylx = FindPostPartText("sksylx", parts);
     const bool plain = IsPlainId(FindPostPartText("xtid", parts)) && IsPlainId(FindPostPartText("kcid", parts)) &&
@@ -129,7 +129,7 @@ void RequestRouter::OnPostWdtda(RequestRouter& router, PostPartList& parts, std:
 
 void RequestRouter::OnPostProject(RequestRouter& router, PostPartList& parts, std::string& reply)
 {
-    CMainWnd& owner = router.Owner();
+    ServerHost& owner = router.Owner();
     if (CountFileParts(parts) > kMaxPostFileParts ||
         FindPostPartText("uid", parts) != owner.ReadClassroomView()->teacherUid) {
         WriteStatusJson(reply, "0");

@@ -7,7 +7,7 @@
 #include "classroomserver/RouteInputChecks.h"
 #include "classroomserver/RouterReplies.h"
 #include "foundation/JsonWriter.h"
-#include "shell/MainWnd.h"
+#include "classroomserver/ServerHost.h"
 
 #include <windows.h>
 
@@ -32,7 +32,7 @@ void RequestRouter::OnStartSet(RequestRouter& router, QueryMap& query, std::stri
 
 void RequestRouter::OnGetCourse(RequestRouter& router, QueryMap& query, std::string& reply)
 {
-    CMainWnd& owner = router.Owner();
+    ServerHost& owner = router.Owner();
     const auto date = query.find("date");
     std::string day;
     if (date == query.end() || !ReadDay(date->second, day)) {
@@ -104,7 +104,7 @@ void RequestRouter::OnTchInfo(RequestRouter& router, QueryMap& query, std::strin
 
 void RequestRouter::OnPageCtrl(RequestRouter& router, QueryMap& query, std::string& reply)
 {
-    CMainWnd& owner = router.Owner();
+    ServerHost& owner = router.Owner();
     const std::string& type = query["type"];
     bool taken = false;
     if (type == "1" || type == "2")

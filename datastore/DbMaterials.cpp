@@ -7,54 +7,13 @@
 
 namespace {
 
-const TextColumn<SCInfo> kMaterialColumns[] = {
-    {"id", &SCInfo::id},
-    {"title", &SCInfo::title},
-    {"serverpath", &SCInfo::serverpath},
-    {"savepath", &SCInfo::savepath},
-    {"savename", &SCInfo::savename},
-    {"filetype", &SCInfo::filetype},
-    {"filesize", &SCInfo::filesize},
-    {"xkid", &SCInfo::xkid},
-    {"njid", &SCInfo::njid},
-    {"bbid", &SCInfo::bbid},
-    {"sxcid", &SCInfo::sxcid},
-    {"dyid", &SCInfo::dyid},
-    {"jieid", &SCInfo::jieid},
-    {"update_time", &SCInfo::update_time},
-};
-
-const TextColumn<XTInfo> kExerciseColumns[] = {
-    {"id", &XTInfo::id},
-    {"tg", &XTInfo::tg},
-    {"tx", &XTInfo::tx},
-    {"da", &XTInfo::da},
-    {"dajx", &XTInfo::dajx},
-    {"njid", &XTInfo::njid},
-    {"bbid", &XTInfo::bbid},
-    {"sxcid", &XTInfo::sxcid},
-    {"dyid", &XTInfo::dyid},
-    {"jieid", &XTInfo::jieid},
-    {"uid", &XTInfo::uid},
-    {"dastr", &XTInfo::dastr},
-    {"answer_num", &XTInfo::answer_num},
-    {"update_time", &XTInfo::update_time},
-    {"title", &XTInfo::title},
-};
-
-const TextColumn<XTOption> kOptionColumns[] = {
-    {"id", &XTOption::id},
-    {"xtid", &XTOption::xtid},
-    {"xx", &XTOption::xx},
-    {"xxtpdz", &XTOption::xxtpdz},
-    {"description", &XTOption::description},
-    {"sort", &XTOption::sort},
-};
+// The exercise's title is the lesson's name for it, kept beside the service's fields.
+const std::vector<TextColumn<XTInfo>> kExerciseColumns = WithKeys(kExerciseKeys, {{"title", &XTInfo::title}});
 
 // A row keyed by `id` is written again only when its update time changed: inserted when there is
 // none, otherwise its columns are written over. True when the row was written.
-template<class Record, std::size_t N>
-bool WriteWhenChanged(CppSQLite3DB& db, const char* table, const Record& record, const TextColumn<Record> (&columns)[N])
+template<class Record, class Columns>
+bool WriteWhenChanged(CppSQLite3DB& db, const char* table, const Record& record, const Columns& columns)
 {
     CppSQLite3Buffer sql;
     CppSQLite3Query stored =
@@ -87,7 +46,7 @@ bool CDbManager::SaveMaterials(const SCInfoList& materials)
 bool CDbManager::SaveMaterial(const SCInfo& material)
 {
     return RunOperation(false, [&] {
-        WriteWhenChanged(*m_db, "material", material, kMaterialColumns);
+        WriteWhenChanged(*m_db, "material", material, kMaterialKeys);
         return true;
     });
 }
@@ -100,7 +59,7 @@ bool CDbManager::LoadMaterial(const std::string& materialId, SCInfo& material)
             m_db->execQuery(sql.format("SELECT * FROM material WHERE [id]=(%Q) LIMIT 1;", materialId.c_str()));
         if (query.eof())
             return false;
-        ReadNamedColumns(query, material, kMaterialColumns);
+        ReadNamedColumns(query, material, kMaterialKeys);
         return true;
     });
 }
@@ -131,8 +90,8 @@ void CDbManager::ReplaceExerciseOptions(const XTInfo& exercise)
     for (const auto& entry : exercise.options) {
         XTOption option = *entry;
         option.xtid = exercise.id;
-        m_db->execDML(sql.format("INSERT INTO exercise_option (%s) VALUES (%s);", ColumnNames(kOptionColumns).c_str(),
-                                 ColumnValues(option, kOptionColumns).c_str()));
+        m_db->execDML(sql.format("INSERT INTO exercise_option (%s) VALUES (%s);", ColumnNames(kOptionKeys).c_str(),
+                                 ColumnValues(option, kOptionKeys).c_str()));
     }
 }
 
@@ -151,7 +110,7 @@ bool CDbManager::LoadExercise(const std::string& exerciseId, XTInfo& exercise)
             m_db->execQuery(sql.format("SELECT * FROM exercise_option WHERE [xtid]=(%Q);", exercise.id.c_str()));
         for (; !options.eof(); options.nextRow()) {
             auto option = std::make_shared<XTOption>();
-            ReadNamedColumns(options, *option, kOptionColumns);
+            ReadNamedColumns(options, *option, kOptionKeys);
             exercise.options.push_back(option);
         }
         return true;

@@ -7,9 +7,11 @@
 
 #include "datastore/CppSQLite3.h"
 #include "datastore/DbRecords.h"
+#include "datastore/RecordKeys.h"
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // Column i of the row into the i-th field of the list, for the first N columns.
 template<class Record, std::size_t N>
@@ -19,11 +21,8 @@ void ReadTextColumns(const CppSQLite3Query& query, Record& record, std::string R
         record.*fields[i] = query.getStringField(static_cast<int>(i));
 }
 
-// One text column of a table and the record field it holds.
-template<class Record> struct TextColumn {
-    const char* name;
-    std::string Record::*field;
-};
+// One text column of a table and the record field it holds. A table of them is an array or a vector.
+template<class Record> using TextColumn = TextKey<Record>;
 
 // The first `count` columns of the list into their fields, by column name.
 template<class Record>
@@ -34,25 +33,25 @@ void ReadNamedColumns(const CppSQLite3Query& query, Record& record, const TextCo
         record.*columns[i].field = query.getStringField(columns[i].name);
 }
 
-template<class Record, std::size_t N>
-void ReadNamedColumns(const CppSQLite3Query& query, Record& record, const TextColumn<Record> (&columns)[N])
+template<class Record, class Columns>
+void ReadNamedColumns(const CppSQLite3Query& query, Record& record, const Columns& columns)
 {
-    ReadNamedColumns(query, record, columns, N);
+    for (const TextColumn<Record>& column : columns)
+        record.*column.field = query.getStringField(column.name);
 }
 
 // "[a],[b],..." for an INSERT's column list.
-template<class Record, std::size_t N> std::string ColumnNames(const TextColumn<Record> (&columns)[N])
+template<class Columns> std::string ColumnNames(const Columns& columns)
 {
     CppSQLite3Buffer sql;
     std::string names;
-    for (const TextColumn<Record>& column : columns)
+    for (const auto& column : columns)
         names += std::string(names.empty() ? "" : ",") + sql.format("[%w]", column.name);
     return names;
 }
 
 // "(%Q),(%Q),..." of the record's fields, for an INSERT's values.
-template<class Record, std::size_t N>
-std::string ColumnValues(const Record& record, const TextColumn<Record> (&columns)[N])
+template<class Record, class Columns> std::string ColumnValues(const Record& record, const Columns& columns)
 {
     CppSQLite3Buffer sql;
     std::string values;
@@ -63,8 +62,8 @@ std::string ColumnValues(const Record& record, const TextColumn<Record> (&column
 
 // "[a]=(%Q)<separator>[b]=(%Q)..." of the record's fields: an UPDATE's assignments with ",", a
 // condition on every column with " AND ".
-template<class Record, std::size_t N>
-std::string ColumnAssignments(const Record& record, const TextColumn<Record> (&columns)[N], const char* separator)
+template<class Record, class Columns>
+std::string ColumnAssignments(const Record& record, const Columns& columns, const char* separator)
 {
     CppSQLite3Buffer sql;
     std::string assignments;
@@ -77,16 +76,14 @@ std::string ColumnAssignments(const Record& record, const TextColumn<Record> (&c
 }
 
 using CourseColumn = TextColumn<CourseInfo>;
-// Table `class`: the text columns that the course list writes, `lx` to `teacher_id`, in the table's
-// order (`date` before `finish_time`, unlike the record). `order` follows them as a number; `tjrs`, the
-// submission count, is written apart.
-constexpr std::size_t kCourseTextColumnCount = 29;
-extern const CourseColumn kCourseTextColumns[kCourseTextColumnCount];
+// Table `class`: the lesson's keys and the store's own `date` and `teacher_id`. `order` follows them as
+// a number; `tjrs`, the submission count, is written apart.
+extern const std::vector<CourseColumn> kCourseTextColumns;
 
 // Table `class`, the columns of kCourseTextColumns, by column name.
 void ReadCourseRow(const CppSQLite3Query& query, CourseInfo& course);
 // Table `class_attach`: its fourteen columns, the lesson record of a resource list.
-extern const TextColumn<ClassResInfo> kClassAttachColumns[14];
+extern const std::vector<TextColumn<ClassResInfo>> kClassAttachColumns;
 // Table `class_attach`, its fourteen columns, into the lesson record of a resource list.
 void ReadClassAttachRow(const CppSQLite3Query& query, ClassResInfo& record);
 // Table `class_resourse`, columns `id` to `sort` (8).

@@ -82,12 +82,12 @@ bool KeepsEscape(int value)
     return false;
 }
 
-template<class Sink> void SplitAt(const std::string& text, char separator, Sink sink)
+template<class String, class Sink> void SplitAt(const String& text, typename String::value_type separator, Sink sink)
 {
-    std::string::size_type start = 0;
+    typename String::size_type start = 0;
     for (;;) {
-        const std::string::size_type hit = text.find(separator, start);
-        if (hit == std::string::npos) {
+        const typename String::size_type hit = text.find(separator, start);
+        if (hit == String::npos) {
             sink(text.substr(start));
             return;
         }
@@ -234,6 +234,14 @@ void SplitToSet(const std::string& text, std::set<std::string>& items)
 void Split(const std::string& text, char separator, std::vector<std::string>& items)
 {
     SplitAt(text, separator, [&items](std::string item) { items.push_back(std::move(item)); });
+}
+
+void SplitWString(std::vector<std::wstring>& pieces, const std::wstring& text, wchar_t separator)
+{
+    pieces.clear();
+    if (text.empty())
+        return;
+    SplitAt(text, separator, [&pieces](std::wstring piece) { pieces.push_back(std::move(piece)); });
 }
 
 } // namespace Utils

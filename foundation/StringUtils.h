@@ -56,4 +56,9 @@ void SplitToSet(const std::string& text, std::set<std::string>& items);
 // Splits at every `separator` and appends each item (empty ones included) to `items`, not cleared.
 void Split(const std::string& text, char separator, std::vector<std::string>& items);
 
+// Empties `pieces`, then appends the runs of `text` between `separator` characters, in order; empty runs
+// stay, and the text after the last separator is the last piece. An empty text gives no piece: "a,,b,"
+// gives "a", "", "b", "".
+void SplitWString(std::vector<std::wstring>& pieces, const std::wstring& text, wchar_t separator);
+
 } // namespace Utils

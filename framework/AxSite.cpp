@@ -6,6 +6,11 @@ CAxSite::CAxSite(HWND host) : m_host(host)
 {
 }
 
+void CAxSite::SetHost(HWND host)
+{
+    m_host = host;
+}
+
 STDMETHODIMP CAxSite::QueryInterface(REFIID iid, void** object)
 {
     if (object == nullptr)

@@ -60,9 +60,13 @@ public:
     STDMETHODIMP EnableModeless(BOOL enable) override;
     STDMETHODIMP TranslateAccelerator(LPMSG msg, WORD id) override;
 
-private:
+protected:
+    // Freed by the last Release.
     virtual ~CAxSite() = default;
+    // For a site that makes its window after itself: the window it answers with from now on.
+    void SetHost(HWND host);
 
+private:
     LONG m_refs = 1;
     HWND m_host;
 };

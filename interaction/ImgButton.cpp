@@ -2,6 +2,7 @@
 
 #include "foundation/CursorPoint.h"
 #include "foundation/DrawingHelpers.h"
+#include "foundation/StringUtils.h"
 #include "foundation/SystemFonts.h"
 #include "foundation/WidgetIdCounter.h"
 #include "interaction/InteractSkinImages.h"
@@ -9,7 +10,6 @@
 #include "interaction/LayeredFrame.h"
 #include "interaction/LayeredTooltip.h"
 #include "interaction/WidgetResources.h"
-#include "shell/SplitWString.h"
 
 #include <algorithm>
 
@@ -99,7 +99,7 @@ std::wstring CImgButton::GetTooltipText() const
         return m_caption;
     if (m_kind == kToggle) {
         std::vector<std::wstring> pieces;
-        SplitWString(pieces, m_tooltip, L'|');
+        Utils::SplitWString(pieces, m_tooltip, L'|');
         if (pieces.size() > 1)
             return m_checked ? pieces[1] : pieces[0];
     }

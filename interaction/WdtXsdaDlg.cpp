@@ -9,7 +9,6 @@
 #include "interaction/LayeredImgCtrl.h"
 #include "interaction/OpenXtFrame.h"
 #include "interaction/StudentShow.h"
-#include "shell/SplitWString.h"
 
 #include <algorithm>
 #include <utility>
@@ -186,7 +185,7 @@ void CWdtXsdaDlg::ShowAnswer()
     const RECT body = BodyRect();
     m_viewer->SetRect(body.left, body.top, body.right - body.left, body.bottom - body.top);
     std::vector<std::wstring> pictures;
-    SplitWString(pictures, m_current->m_text, kPictureSeparator);
+    Utils::SplitWString(pictures, m_current->m_text, kPictureSeparator);
     if (m_viewer->LoadImages(pictures, true) > 0)
         m_viewer->SelectImage(0, false);
     PlaceViewerButtons();

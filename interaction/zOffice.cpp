@@ -29,7 +29,7 @@ private:
 
 } // namespace
 
-zOffice::zOffice()
+zOffice::zOffice() : CAxSite(nullptr)
 {
     ++g_liveSites;
 }
@@ -86,6 +86,7 @@ bool zOffice::CreateFrameWindow(HWND parent, const RECT& rect)
         return false;
     ::SetWindowLongPtrW(m_frame, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     ::ShowWindow(m_frame, SW_HIDE);
+    SetHost(m_frame);
     return true;
 }
 
@@ -259,6 +260,7 @@ void zOffice::DestroyFrameWindow()
     else
         ::PostMessageW(m_frame, WM_CLOSE, 0, 0);
     m_frame = nullptr;
+    SetHost(nullptr);
 }
 
 POINT zOffice::GetScreenCentre() const

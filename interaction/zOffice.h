@@ -9,18 +9,17 @@
 // the site is freed when the last reference goes, so a server that still holds the site after Close
 // never calls into freed memory.
 
+#include "framework/AxSite.h"
+
 #include <ole2.h>
 #include <docobj.h>
 #include <oleidl.h>
 
 #include <string>
 
-class zOffice : public IOleClientSite,
-                public IAdviseSink,
-                public IOleDocumentSite,
-                public IOleInPlaceFrame,
-                public IOleInPlaceSite,
-                public IOleCommandTarget {
+// The framework's site answers what a document server asks as it does a control; the document site
+// adds the document's own interfaces and answers otherwise only where a document server wants it.
+class zOffice : public Win32xx::CAxSite, public IAdviseSink, public IOleDocumentSite, public IOleCommandTarget {
 public:
     zOffice();
     zOffice(const zOffice&) = delete;
@@ -39,18 +38,14 @@ public:
     // Sites alive in the process.
     static LONG LiveCount();
 
-    // IUnknown
+    // IUnknown, for every interface of the site: the frame answers for IOleWindow.
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
     STDMETHODIMP_(ULONG) AddRef() override;
     STDMETHODIMP_(ULONG) Release() override;
 
-    // IOleClientSite
+    // IOleClientSite: the document is saved into its temporary storage, never into the file.
     STDMETHODIMP SaveObject() override;
-    STDMETHODIMP GetMoniker(DWORD assign, DWORD which, IMoniker** moniker) override;
-    STDMETHODIMP GetContainer(IOleContainer** container) override;
-    STDMETHODIMP ShowObject() override;
     STDMETHODIMP OnShowWindow(BOOL show) override;
-    STDMETHODIMP RequestNewObjectLayout() override;
 
     // IAdviseSink
     STDMETHODIMP_(void) OnDataChange(FORMATETC* format, STGMEDIUM* medium) override;
@@ -62,31 +57,19 @@ public:
     // IOleDocumentSite
     STDMETHODIMP ActivateMe(IOleDocumentView* view) override;
 
-    // IOleWindow (the frame and the in-place site answer alike)
-    STDMETHODIMP GetWindow(HWND* wnd) override;
-    STDMETHODIMP ContextSensitiveHelp(BOOL enterMode) override;
-
-    // IOleInPlaceUIWindow, IOleInPlaceFrame
+    // IOleInPlaceUIWindow, IOleInPlaceFrame: borders and menus are granted though none are drawn, and a key
+    // the document offers the frame goes no further.
     STDMETHODIMP GetBorder(LPRECT border) override;
     STDMETHODIMP RequestBorderSpace(LPCBORDERWIDTHS widths) override;
-    STDMETHODIMP SetBorderSpace(LPCBORDERWIDTHS widths) override;
-    STDMETHODIMP SetActiveObject(IOleInPlaceActiveObject* object, LPCOLESTR name) override;
     STDMETHODIMP InsertMenus(HMENU shared, LPOLEMENUGROUPWIDTHS widths) override;
-    STDMETHODIMP SetMenu(HMENU shared, HOLEMENU ole, HWND activeObject) override;
     STDMETHODIMP RemoveMenus(HMENU shared) override;
-    STDMETHODIMP SetStatusText(LPCOLESTR text) override;
-    STDMETHODIMP EnableModeless(BOOL enable) override;
     STDMETHODIMP TranslateAccelerator(LPMSG msg, WORD id) override;
 
-    // IOleInPlaceSite
-    STDMETHODIMP CanInPlaceActivate() override;
+    // IOleInPlaceSite: the frame is also the document's window; undo stays with the document, which
+    // does not move itself.
     STDMETHODIMP OnInPlaceActivate() override;
-    STDMETHODIMP OnUIActivate() override;
     STDMETHODIMP GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document, LPRECT position,
                                   LPRECT clip, LPOLEINPLACEFRAMEINFO frameInfo) override;
-    STDMETHODIMP Scroll(SIZE extent) override;
-    STDMETHODIMP OnUIDeactivate(BOOL undoable) override;
-    STDMETHODIMP OnInPlaceDeactivate() override;
     STDMETHODIMP DiscardUndoState() override;
     STDMETHODIMP DeactivateAndUndo() override;
     STDMETHODIMP OnPosRectChange(LPCRECT position) override;
@@ -115,7 +98,6 @@ private:
     IOleDocumentView* m_view = nullptr;
     HWND m_frame = nullptr;
     HWND m_parent = nullptr;
-    LONG m_refs = 1;
     int m_type = 0;
     DWORD m_adviseConnection = 0;
     RECT m_rect = {};

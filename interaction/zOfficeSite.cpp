@@ -28,15 +28,12 @@ STDMETHODIMP zOffice::QueryInterface(REFIID iid, void** object)
 
 STDMETHODIMP_(ULONG) zOffice::AddRef()
 {
-    return static_cast<ULONG>(::InterlockedIncrement(&m_refs));
+    return CAxSite::AddRef();
 }
 
 STDMETHODIMP_(ULONG) zOffice::Release()
 {
-    const LONG refs = ::InterlockedDecrement(&m_refs);
-    if (refs == 0)
-        delete this;
-    return static_cast<ULONG>(refs);
+    return CAxSite::Release();
 }
 
 // IOleClientSite
@@ -57,33 +54,10 @@ STDMETHODIMP zOffice::SaveObject()
     return result;
 }
 
-STDMETHODIMP zOffice::GetMoniker(DWORD, DWORD, IMoniker** moniker)
-{
-    if (moniker != nullptr)
-        *moniker = nullptr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP zOffice::GetContainer(IOleContainer** container)
-{
-    if (container != nullptr)
-        *container = nullptr;
-    return E_NOINTERFACE;
-}
-
-STDMETHODIMP zOffice::ShowObject()
-{
-    return S_OK;
-}
 STDMETHODIMP zOffice::OnShowWindow(BOOL)
 {
     return E_NOTIMPL;
 }
-STDMETHODIMP zOffice::RequestNewObjectLayout()
-{
-    return E_NOTIMPL;
-}
-
 // IAdviseSink: the site keeps no picture of the document, so changes need no answer.
 
 STDMETHODIMP_(void) zOffice::OnDataChange(FORMATETC*, STGMEDIUM*)
@@ -134,21 +108,6 @@ STDMETHODIMP zOffice::ActivateMe(IOleDocumentView* view)
     return S_OK;
 }
 
-// IOleWindow
-
-STDMETHODIMP zOffice::GetWindow(HWND* wnd)
-{
-    if (wnd == nullptr)
-        return E_POINTER;
-    *wnd = m_frame;
-    return S_OK;
-}
-
-STDMETHODIMP zOffice::ContextSensitiveHelp(BOOL)
-{
-    return E_NOTIMPL;
-}
-
 // IOleInPlaceUIWindow and IOleInPlaceFrame: no menus, borders or tool space are negotiated.
 
 STDMETHODIMP zOffice::GetBorder(LPRECT)
@@ -159,31 +118,11 @@ STDMETHODIMP zOffice::RequestBorderSpace(LPCBORDERWIDTHS)
 {
     return S_OK;
 }
-STDMETHODIMP zOffice::SetBorderSpace(LPCBORDERWIDTHS)
-{
-    return S_OK;
-}
-STDMETHODIMP zOffice::SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR)
-{
-    return S_OK;
-}
 STDMETHODIMP zOffice::InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS)
 {
     return S_OK;
 }
-STDMETHODIMP zOffice::SetMenu(HMENU, HOLEMENU, HWND)
-{
-    return S_OK;
-}
 STDMETHODIMP zOffice::RemoveMenus(HMENU)
-{
-    return S_OK;
-}
-STDMETHODIMP zOffice::SetStatusText(LPCOLESTR)
-{
-    return S_OK;
-}
-STDMETHODIMP zOffice::EnableModeless(BOOL)
 {
     return S_OK;
 }
@@ -194,21 +133,11 @@ STDMETHODIMP zOffice::TranslateAccelerator(LPMSG, WORD)
 
 // IOleInPlaceSite
 
-STDMETHODIMP zOffice::CanInPlaceActivate()
-{
-    return S_OK;
-}
-
 STDMETHODIMP zOffice::OnInPlaceActivate()
 {
     if (m_object != nullptr && m_inPlaceObject == nullptr &&
         FAILED(m_object->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&m_inPlaceObject))))
         m_inPlaceObject = nullptr;
-    return S_OK;
-}
-
-STDMETHODIMP zOffice::OnUIActivate()
-{
     return S_OK;
 }
 
@@ -239,18 +168,6 @@ STDMETHODIMP zOffice::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWi
     return S_OK;
 }
 
-STDMETHODIMP zOffice::Scroll(SIZE)
-{
-    return E_NOTIMPL;
-}
-STDMETHODIMP zOffice::OnUIDeactivate(BOOL)
-{
-    return S_OK;
-}
-STDMETHODIMP zOffice::OnInPlaceDeactivate()
-{
-    return S_OK;
-}
 STDMETHODIMP zOffice::DiscardUndoState()
 {
     return S_OK;

@@ -1,6 +1,7 @@
 #include "program/ProgramNeighbours.h"
 
 #include "classroomserver/RoutedClassroomServer.h"
+#include "shell/MainWnd.h"
 #include "interaction/OpenResWndManager.h"
 #include "program/DeviceNeighbours.h"
 #include "workspace/ClientDlg.h"

@@ -8,6 +8,10 @@
 
 // The skin's own messages, 0x80C9 to 0x80CE.
 #include "skin/SkinMessages.h"
+// The web client's results; their numbers lie among the shell's below.
+#include "webclient/WebClientMessages.h"
+// What the classroom server posts; their numbers lie among the shell's below.
+#include "classroomserver/ServerMessages.h"
 
 #include <windows.h>
 
@@ -27,8 +31,6 @@ constexpr UINT UWM_EXIT_REQUEST = 0x826F;
 constexpr UINT UWM_DOWNLOAD_PROGRESS = 0x8270;
 // Unsent lessons listed (lParam the heap LessonInfoCheckParam: the class asked for and its lessons).
 constexpr UINT UWM_UNSENT_LESSONS_READY = 0x8271;
-// Sign-in result (wParam 1 signed in, 0 failed; lParam the heap LoginThreadParam with the error text).
-constexpr UINT UWM_LOGIN_RESULT = 0x828A;
 // Sent by the sign-in dialog to itself: sign in with the saved account at lParam.
 constexpr UINT UWM_AUTO_LOGIN = 0x828C;
 // A class button was chosen (wParam index of the class in the school's class list).
@@ -37,23 +39,13 @@ constexpr UINT UWM_CLASS_SELECTED = 0x828E;
 constexpr UINT UWM_CHILDDLG_CLOSED = 0x828F;
 // The client dialog's application panel was shown (wParam 1) or hidden (0).
 constexpr UINT UWM_APPS_PANEL_TOGGLED = 0x8290;
-// Course-list result (wParam 1 success, 0 failure; lParam the heap CourseListQueryParam).
-constexpr UINT UWM_COURSE_LIST_RESULT = 0x8291;
-// Start-lesson result (wParam 1 success, 0 failure; lParam the heap StartLessonParam).
-constexpr UINT UWM_START_LESSON_RESULT = 0x8292;
 // Sent by the lesson window: a day was chosen (wParam 0) or a refresh asked (1); lParam the week panel.
 constexpr UINT UWM_COURSE_DATE_CHANGED = 0x8293;
 // A lesson was chosen (wParam 1 reload from the service, 0 local first; lParam a heap copy of the
 // sender's std::shared_ptr<CourseInfo>, which the receiver frees, or null: no lesson).
 constexpr UINT UWM_COURSE_SELECTED = 0x8294;
-// Fifth report slot of the data listener; the controller leaves it to default processing.
-constexpr UINT UWM_WEBDATA_EVENT5 = 0x8295;
-// Class-resource result (wParam 1 success, 0 failure; lParam the heap ClassResQueryParam).
-constexpr UINT UWM_CLASS_RES_RESULT = 0x8296;
 // Sent by the lesson window before it closes (wParam end code, lParam the dialog).
 constexpr UINT UWM_COURSEDLG_CLOSING = 0x8299;
-// The student query of a class ended (lParam a heap std::string with the class id).
-constexpr UINT UWM_CLASS_STUDENTS_UPDATED = 0x829A;
 // The lesson window's window was destroyed.
 constexpr UINT UWM_COURSEDLG_DESTROYED = 0x829B;
 // The class's students are loaded (wParam 1) or not (0): the lesson window's add-to-group check boxes follow.
@@ -81,41 +73,18 @@ constexpr UINT UWM_RES_DOWNLOAD_PROGRESS = 0x82AA;
 constexpr UINT UWM_CARD_USBHID_KEY = 0x82AB;
 // Answer-device middleware data (wParam event type, lParam a heap std::string of JSON, or null).
 constexpr UINT UWM_CARD_QXUSB_DATA = 0x82AC;
-// Add an exercise to the exercise group (lParam a heap XtGroupInfo, owned by the receiver; wParam 0 from
-// the pane, with the row's own record, 1 from the classroom server, with a copy that names the exercise).
-constexpr UINT UWM_XTGROUP_ADD = 0x82AD;
-// Toggle exercise-group mode.
-constexpr UINT UWM_XTGROUP_PANEL_TOGGLE = 0x82AE;
-// Remove an exercise from the exercise group (wParam 0 from the pane, 1 from the classroom server).
-constexpr UINT UWM_XTGROUP_REMOVE = 0x82AF;
-// Empty the exercise group.
-constexpr UINT UWM_XTGROUP_RESET = 0x82B0;
-// Open the exercise group (lParam 0, or the current resource from the lesson window's relay).
-constexpr UINT UWM_XTGROUP_OPEN = 0x82B1;
 // Refresh the exercise-group check marks.
 constexpr UINT UWM_XTGROUP_CHECKS_UPDATE = 0x82B3;
-// Zoom the exercise-group window (wParam 1 in, else out).
-constexpr UINT UWM_XTGROUP_ZOOM = 0x82B4;
 // Classroom server: show a date (lParam a heap std::string with the date; the receiver frees it).
 constexpr UINT UWM_SELECT_DATE = 0x82D1;
 // Classroom server: show a course (lParam a heap std::string with the course id; the receiver frees it).
 constexpr UINT UWM_SELECT_COURSE = 0x82D2;
 // Classroom server "open" (lParam a heap copy of the request's QueryMap).
 constexpr UINT UWM_HTTP_OPEN_RESOURCE = 0x82D3;
-// Classroom server "tabctrl" (lParam a heap copy of the request's QueryMap).
-constexpr UINT UWM_HTTP_TAB_CTRL = 0x82D4;
-// Classroom server "navigate" (wParam nonzero previous, 0 next resource).
-constexpr UINT UWM_HTTP_NAVIGATE = 0x82D5;
-// Classroom server "project": photos were posted.
-constexpr UINT UWM_HTTP_PROJECT = 0x82D6;
 // Show photo n (lParam) in the photo projection popup.
 constexpr UINT UWM_SHOW_IMAGE_N = 0x82D7;
 // Photo projection popup operation (lParam operation code).
 constexpr UINT UWM_IMAGE_POPUP_OP = 0x82D8;
-// Photo projection (wParam 0 switch, 1 open, -1 close).
-constexpr UINT UWM_PHOTO_PROJECTION = 0x82D9;
-// Posted by the classroom server's thread: another program holds its port (wParam); it keeps trying.
-constexpr UINT UWM_HTTP_PORT_BUSY = 0x82DA;
 // A resource group header was toggled.
 constexpr UINT UWM_RES_GROUP_TOGGLED = 0x8321;
 // Open a resource (lParam a heap copy of the sender's CourseResPtr; the receiver frees it).
@@ -135,8 +104,6 @@ constexpr UINT UWM_XT_ANSWERS_LOADED = 0x8328;
 // An answer was stored by the answer-state popup (wParam the popup, compared only; lParam a heap copy of
 // the student's StudentInfo).
 constexpr UINT UWM_ANSWERS_SAVED = 0x8329;
-// Hide the current resource window.
-constexpr UINT UWM_HIDE_CURRENT_RESWND = 0x832A;
 // A resource window that another thread held last, released on the controller's thread (lParam a heap
 // std::shared_ptr<ResourceWindow>).
 constexpr UINT UWM_RELEASE_LENT_WINDOW = 0x832B;
@@ -153,8 +120,6 @@ constexpr UINT UWM_ANSWER_TIME_WARNING = 0x8387;
 constexpr UINT UWM_TOGGLE_ANSWERING = 0x838C;
 // A student tile was clicked (lParam the tile).
 constexpr UINT UWM_STUDENT_TILE_CLICKED = 0x838D;
-// Classroom server "showhide": hide or show all tool bars.
-constexpr UINT UWM_TOGGLE_TOOLBARS = 0x838E;
 // Close a popup of the overlay (wParam popup id).
 constexpr UINT UWM_HIDE_POPUP = 0x838F;
 // Posted: the phone-answer poll's start command failed; lParam an owned std::wstring, the text for the

@@ -6,7 +6,7 @@
 #include "foundation/StringUtils.h"
 #include "shell/AppMessages.h"
 #include "shell/ClientApp.h"
-#include "shell/DeploymentSettings.h"
+#include "foundation/DeploymentSettings.h"
 #include "shell/MainWnd.h"
 #include "skin/CtrlStyleSettings.h"
 #include "skin/SkinButton.h"

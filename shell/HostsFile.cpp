@@ -1,7 +1,7 @@
 #include "shell/HostsFile.h"
 
 #include "foundation/StringUtils.h"
-#include "shell/DeploymentSettings.h"
+#include "foundation/DeploymentSettings.h"
 #include "shell/FileSwap.h"
 
 #include <windows.h>

@@ -2,7 +2,7 @@
 
 #include "shell/AppMessages.h"
 #include "shell/CommandLineSwitches.h"
-#include "shell/DeploymentSettings.h"
+#include "foundation/DeploymentSettings.h"
 #include "shell/LoginDlg.h"
 #include "shell/OwnedParameters.h"
 #include "foundation/Clock.h"

@@ -4,7 +4,8 @@
 // the teacher's dialogs and long-lived services and routes the program's custom messages through a
 // table of (message, handler) pairs sorted by message number. Other processes find it by its class.
 // The workspace, the interaction windows and the classroom server are reached only through the
-// neighbours of shell/ControllerNeighbours.h.
+// neighbours of shell/ControllerNeighbours.h; the classroom server sees the controller only as its host
+// (classroomserver/ServerHost.h).
 //
 // The object lives from the application's start-up until the application object is destroyed; its
 // window may be gone before that (after which posted messages are lost).
@@ -14,7 +15,8 @@
 #include "foundation/DateTime.h"
 #include "foundation/CriticalSection.h"
 #include "framework/Wnd.h"
-#include "shell/ClassroomView.h"
+#include "classroomserver/ClassroomView.h"
+#include "classroomserver/ServerHost.h"
 #include "shell/ControllerNeighbours.h"
 #include "shell/UpdWaitObj.h"
 #include "webclient/WebApiClient.h"
@@ -39,7 +41,7 @@ struct MsgHandlerEntry {
     void (CMainWnd::*handler)(WPARAM wParam, LPARAM lParam);
 };
 
-class CMainWnd : public Win32xx::CWnd {
+class CMainWnd : public Win32xx::CWnd, public ServerHost {
 public:
     // Calls the neighbours' constructor factories; a factory that throws lets the exception out, with
     // what was built before it destroyed.
@@ -47,6 +49,9 @@ public:
     // Works on `store` instead of the process's store (the web client too); null is the process's.
     CMainWnd(ControllerNeighbours neighbours, CDbManager* store);
     ~CMainWnd() override;
+
+    // The controller's window, which the classroom server posts to.
+    HWND GetHwnd() const override { return CWnd::GetHwnd(); }
 
     // Dispatch through the table: false when the message is not in it.
     virtual bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -83,8 +88,8 @@ public:
     // any: the current date as the day-start epoch text that keys the synchronisation states.
     std::string GetDateKey() const;
     // server: hand a remote choice of day ("year-month-day") or lesson to the UI thread.
-    void PostSelectDate(const std::string& date);
-    void PostSelectCourse(const std::string& courseId);
+    void PostSelectDate(const std::string& date) override;
+    void PostSelectCourse(const std::string& courseId) override;
     // any: the lesson a resource belongs to (the exercise-group pseudo lesson for the group); empty when none.
     std::shared_ptr<CourseInfo> FindCourseEntry(const CourseResPtr& res);
     std::shared_ptr<CourseInfo> GetXtGroupCourse();
@@ -101,7 +106,7 @@ public:
     // UI: the lesson window, null while there is none.
     LessonWindow* GetLessonWindow() const { return m_courseDlg.get(); }
     // The store the controller was given (the process's when none).
-    CDbManager& Store() const;
+    CDbManager& Store() const override;
     // UI: the open resource windows, null without them.
     OpenResources* GetOpenResources() const { return m_openResources.get(); }
     // UI: lessons not yet sent to the class, asked of the service; the reminder's send action.
@@ -119,31 +124,31 @@ public:
     bool CollectExerciseAnswers(const std::string& lessonId, const std::string& exerciseId, AnswerList& answers,
                                 int& answered);
     bool CollectExerciseAnswers(const ClassroomView& view, const std::string& lessonId, const std::string& exerciseId,
-                                AnswerList& answers, int& answered) const;
+                                AnswerList& answers, int& answered) const override;
     // UI: a finished answering run's counts shown on the resource's row of the lesson window, when there is one.
     void SetResAnswerStats(const CourseResPtr& res, int correct, int total);
 
     // Classroom services. The guards, the post bodies, paging and tab control run on the server's thread.
     void StartHttpServer();
     void StopHttpServer();
-    bool IsGetForCurrentClass(const QueryMap& query);
-    bool IsPostForCurrentClass(const PostedParts& parts);
-    bool OnWrittenAnswerPost(const PostedParts& parts, AnswerInfo& answer);
-    bool OnProjectImagesPost(const PostedParts& parts);
+    bool IsGetForCurrentClass(const QueryMap& query) override;
+    bool IsPostForCurrentClass(const PostedParts& parts) override;
+    bool OnWrittenAnswerPost(const PostedParts& parts, AnswerInfo& answer) override;
+    bool OnProjectImagesPost(const PostedParts& parts) override;
     // The projected photos of the last "project" post and whether they are new since the last call.
     std::vector<std::wstring> TakeProjectionList(bool& newPictures);
     // Any thread: whether the last "project" post left photos to project.
     bool HasProjectionImages();
-    bool PageCurrentWindow(bool backwards);
+    bool PageCurrentWindow(bool backwards) override;
     // What the classroom server's handlers read of the controller: the view the UI thread published last
-    // (shell/ClassroomView.h), never the state itself. UI thread: publish after a change of what the view
+    // (classroomserver/ClassroomView.h), never the state itself. UI thread: publish after a change of what the view
     // holds; the controller does it after each of its messages and where the state changes.
     void PublishClassroomView();
-    std::shared_ptr<const ClassroomView> ReadClassroomView() const { return m_classroomView.Read(); }
+    std::shared_ptr<const ClassroomView> ReadClassroomView() const override { return m_classroomView.Read(); }
     // Any thread: the first published view for which `reached` holds, waiting at most `ms`; after that,
     // the view of that moment.
     std::shared_ptr<const ClassroomView> AwaitClassroomView(const std::function<bool(const ClassroomView&)>& reached,
-                                                            DWORD ms) const
+                                                            DWORD ms) const override
     {
         return m_classroomView.ReadWhen(reached, ms);
     }
@@ -175,36 +180,37 @@ public:
     // take in time counts as "no", an action is taken when it gets to it (TakeRemoteAction).
     static constexpr DWORD kServerUiCallMs = 2000;
     // Any thread, from the published view: a lesson window whose dialog is up, and the server enabled.
-    bool IsLessonWindowReady() const;
+    bool IsLessonWindowReady() const override;
     // Any thread: the current resource's window, looked up in the open windows by the published current
     // resource (the UI thread: by its own), never waiting for a window being opened; the second, by the
     // current resource of `view`, which names the neighbours of the window found. Whichever thread drops
     // the reference last, the window object is released on the UI thread.
-    std::shared_ptr<ResourceWindow> FindCurrentWindow();
-    std::shared_ptr<ResourceWindow> FindCurrentWindow(const ClassroomView& view);
+    std::shared_ptr<ResourceWindow> FindCurrentWindow() override;
+    std::shared_ptr<ResourceWindow> FindCurrentWindow(const ClassroomView& view) override;
     // As the first, with the current resource it was found by in `current`, null without a window. A
     // request reads the resource from there, never from the window: another thread gets the copy the UI
     // thread published, where the window's own record is one the UI thread rewrites in place.
-    std::shared_ptr<ResourceWindow> FindCurrentWindow(CourseResPtr& current);
+    std::shared_ptr<ResourceWindow> FindCurrentWindow(CourseResPtr& current) override;
     // Any thread: the exercise group's window, released on the UI thread like the current one.
-    std::shared_ptr<ResourceWindow> FindXtGroupWindow();
+    std::shared_ptr<ResourceWindow> FindXtGroupWindow() override;
     // The current window's key command `code` when there is a lesson window; false otherwise.
-    bool KeyCurrentWindow(int code);
+    bool KeyCurrentWindow(int code) override;
     // The stored exercise with its options; false when it is not stored.
-    bool LoadExercise(const std::string& exerciseId, XTInfo& exercise);
+    bool LoadExercise(const std::string& exerciseId, XTInfo& exercise) override;
     // The stored submission counts of the signed-in teacher's lessons, by lesson id.
-    void LoadSubmitCounts(const std::vector<std::string>& lessonIds, std::map<std::string, std::string>& counts);
+    void LoadSubmitCounts(const std::vector<std::string>& lessonIds,
+                          std::map<std::string, std::string>& counts) override;
     // The remote's tab control, taken on the UI thread: "close" drops the tab of "kcid" from the opened
     // tabs; "restore" of an existing tab is true with a copy of its current resource in `info` (none
     // when it has none). The tab itself is changed by the posted message.
-    bool OnTabControlRequest(const QueryMap& query, std::vector<CourseResInfo>& info);
+    bool OnTabControlRequest(const QueryMap& query, std::vector<CourseResInfo>& info) override;
     // The remote's window and tab actions, taken on the UI thread when it gets to it, however busy it is:
     // true when the action was taken, or when the UI thread had not got to it within kServerUiCallMs and
     // the published view says it will be taken then. Otherwise false, and the action is withdrawn.
     // The remote's "open" (OpenResourceFromQuery); `listed`: the lesson's shown rows list the resource.
-    bool OpenRemoteResource(const QueryMap& query, bool inGroup, bool listed);
+    bool OpenRemoteResource(const QueryMap& query, bool inGroup, bool listed) override;
     // The lesson tab of `courseId` closed with its windows; false without that tab.
-    bool CloseCourseTabOf(const std::string& courseId);
+    bool CloseCourseTabOf(const std::string& courseId) override;
     // UI thread: the resource the remote's "open" names, opened: of the exercise group, the one at
     // position "order" (none: the first); of a lesson, the shown lesson's row of lesson "kcid" and
     // resource "zyid". False when there is no such resource or it did not open.

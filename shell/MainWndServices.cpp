@@ -15,7 +15,7 @@
 #include "foundation/StringUtils.h"
 #include "foundation/ThreadBase.h"
 #include "shell/AppMessages.h"
-#include "shell/DeploymentSettings.h"
+#include "foundation/DeploymentSettings.h"
 #include "webclient/ImgUploadThread.h"
 
 #include <json/reader.h>

@@ -5,6 +5,7 @@
 
 #include "datastore/DbManager.h"
 #include "datastore/QuestionTypes.h"
+#include "datastore/RecordKeys.h"
 #include "foundation/FormEncoding.h"
 #include "foundation/StringUtils.h"
 #include "webclient/ReplyReader.h"
@@ -12,22 +13,6 @@
 #include <algorithm>
 
 namespace {
-
-const WebReply::KeyField<ClassResInfo> kLessonKeys[] = {
-    {"id", &ClassResInfo::id},
-    {"xkid", &ClassResInfo::xkid},
-    {"njid", &ClassResInfo::njid},
-    {"jieid", &ClassResInfo::jieid},
-    {"title", &ClassResInfo::title},
-    {"fbrxm", &ClassResInfo::fbrxm},
-    {"uid", &ClassResInfo::uid},
-    {"schoolid", &ClassResInfo::schoolid},
-    {"create_time", &ClassResInfo::create_time},
-    {"update_time", &ClassResInfo::update_time},
-    {"status", &ClassResInfo::status},
-    {"areaid", &ClassResInfo::areaid},
-    {"sys_code", &ClassResInfo::sys_code},
-};
 
 const WebReply::KeyField<ClassResInfo> kHomeworkOnlyKeys[] = {
     {"content", &ClassResInfo::content},
@@ -46,58 +31,23 @@ const WebReply::KeyField<MaterialInfo> kHomeworkEntryKeys[] = {
     {"tx", &MaterialInfo::tx},     {"sort", &MaterialInfo::sort}, {"title", &MaterialInfo::title},
 };
 
-const WebReply::KeyField<SCInfo> kMaterialKeys[] = {
-    {"id", &SCInfo::id},
+// The service's keys of a material that the store does not keep.
+const WebReply::KeyField<SCInfo> kMaterialServiceKeys[] = {
     {"fbrxm", &SCInfo::fbrxm},
-    {"title", &SCInfo::title},
-    {"serverpath", &SCInfo::serverpath},
-    {"savepath", &SCInfo::savepath},
-    {"savename", &SCInfo::savename},
-    {"filetype", &SCInfo::filetype},
-    {"filesize", &SCInfo::filesize},
-    {"xkid", &SCInfo::xkid},
-    {"njid", &SCInfo::njid},
-    {"bbid", &SCInfo::bbid},
-    {"sxcid", &SCInfo::sxcid},
-    {"dyid", &SCInfo::dyid},
-    {"jieid", &SCInfo::jieid},
     {"uid", &SCInfo::uid},
     {"schoolid", &SCInfo::schoolid},
     {"status", &SCInfo::status},
     {"areaid", &SCInfo::areaid},
     {"sys_code", &SCInfo::sys_code},
     {"create_time", &SCInfo::create_time},
-    {"update_time", &SCInfo::update_time},
 };
 
-const WebReply::KeyField<XTInfo> kExerciseKeys[] = {
-    {"id", &XTInfo::id},
-    {"tg", &XTInfo::tg},
-    {"tx", &XTInfo::tx},
-    {"njid", &XTInfo::njid},
-    {"da", &XTInfo::da},
-    {"dajx", &XTInfo::dajx},
-    {"bbid", &XTInfo::bbid},
+// The service's keys of an exercise that the store does not keep.
+const WebReply::KeyField<XTInfo> kExerciseServiceKeys[] = {
     {"xkid", &XTInfo::xkid},
-    {"sxcid", &XTInfo::sxcid},
-    {"dyid", &XTInfo::dyid},
-    {"jieid", &XTInfo::jieid},
-    {"uid", &XTInfo::uid},
     {"fbrxm", &XTInfo::fbrxm},
     {"fxfw", &XTInfo::fxfw},
     {"fxd", &XTInfo::fxd},
-    {"answer_num", &XTInfo::answer_num},
-    {"update_time", &XTInfo::update_time},
-    {"dastr", &XTInfo::dastr},
-};
-
-const WebReply::KeyField<XTOption> kOptionKeys[] = {
-    {"id", &XTOption::id},
-    {"xtid", &XTOption::xtid},
-    {"xx", &XTOption::xx},
-    {"xxtpdz", &XTOption::xxtpdz},
-    {"description", &XTOption::description},
-    {"sort", &XTOption::sort},
 };
 
 const WebReply::KeyField<StudentInfo> kStudentKeys[] = {
@@ -141,7 +91,7 @@ bool WebApiClient::QueryClassRes(const std::string& kclx, const std::string& kci
     std::vector<std::string> materialIds;
     std::map<std::string, std::string> exerciseTitles;
     const bool read = Exchange(kMethodGet, url, nullptr, prefix, [&](const Json::Value& reply) {
-        WebReply::FillByKeys(reply, kLessonKeys, record);
+        WebReply::FillByKeys(reply, kClassResKeys, record);
         if (homework)
             WebReply::FillByKeys(reply, kHomeworkOnlyKeys, record);
         const Json::Value& groups = reply["materiallist"];
@@ -194,6 +144,7 @@ bool WebApiClient::QueryMaterialInfos(const std::vector<std::string>& ids, SCInf
                 continue;
             auto material = std::make_shared<SCInfo>();
             WebReply::FillByKeys(*element, kMaterialKeys, *material);
+            WebReply::FillByKeys(*element, kMaterialServiceKeys, *material);
             read.push_back(material);
         }
         return true;
@@ -221,6 +172,7 @@ bool WebApiClient::QueryExerciseInfos(std::map<std::string, std::string>& titles
         for (const Json::Value* element : WebReply::Elements(*data)) {
             auto exercise = std::make_shared<XTInfo>();
             WebReply::FillByKeys(*element, kExerciseKeys, *exercise);
+            WebReply::FillByKeys(*element, kExerciseServiceKeys, *exercise);
             exercise->title = titles[exercise->id];
             // An open question is answered in writing: it has no options, whatever the reply lists.
             if (exercise->tx != QuestionType::kOpen) {

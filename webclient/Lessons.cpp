@@ -3,6 +3,7 @@
 #include "webclient/WebApiClient.h"
 
 #include "datastore/DbManager.h"
+#include "datastore/RecordKeys.h"
 #include "foundation/DateUtils.h"
 #include "foundation/FormEncoding.h"
 #include "foundation/StringUtils.h"
@@ -17,43 +18,13 @@ const WebReply::KeyField<StartLessonParam> kHolderKeys[] = {
     {"bjmc", &StartLessonParam::bjmc}, {"isOnline", &StartLessonParam::isOnline},
 };
 
-const WebReply::KeyField<CourseInfo> kCourseKeys[] = {
-    {"lx", &CourseInfo::lx},
-    {"id", &CourseInfo::id},
-    {"title", &CourseInfo::title},
-    {"ksname", &CourseInfo::ksname},
-    {"xkid", &CourseInfo::xkid},
-    {"xkname", &CourseInfo::xkname},
-    {"njid", &CourseInfo::njid},
-    {"njname", &CourseInfo::njname},
-    {"bbid", &CourseInfo::bbid},
-    {"bbname", &CourseInfo::bbname},
-    {"sxcid", &CourseInfo::sxcid},
-    {"sxcname", &CourseInfo::sxcname},
-    {"dyid", &CourseInfo::dyid},
-    {"dyname", &CourseInfo::dyname},
-    {"jieid", &CourseInfo::jieid},
-    {"jiename", &CourseInfo::jiename},
-    {"fbrxm", &CourseInfo::fbrxm},
-    {"uid", &CourseInfo::uid},
-    {"schoolid", &CourseInfo::schoolid},
-    {"create_time", &CourseInfo::create_time},
-    {"update_time", &CourseInfo::update_time},
-    {"status", &CourseInfo::status},
-    {"areaid", &CourseInfo::areaid},
-    {"sys_code", &CourseInfo::sys_code},
-    {"bjid", &CourseInfo::bjid},
-    {"skrq", &CourseInfo::skrq},
-    {"finish_time", &CourseInfo::finish_time},
-};
-
 // Who holds the class, copied into the block only once the whole reply has been read.
 bool ReadHolder(const Json::Value& reply, StartLessonParam& block)
 {
     StartLessonParam holder;
     WebReply::FillByKeys(reply, kHolderKeys, holder);
     for (const auto& key : kHolderKeys)
-        block.*(key.second) = holder.*(key.second);
+        block.*(key.field) = holder.*(key.field);
     return true;
 }
 

@@ -6,10 +6,11 @@
 // in something that is not an object, throws Json::LogicError: the request that reads the reply fails
 // with that text and stores nothing.
 
+#include "datastore/TextKey.h"
+
 #include <json/value.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace WebReply {
@@ -24,13 +25,13 @@ std::vector<const Json::Value*> Elements(const Json::Value& value);
 std::vector<std::string> MemberNames(const Json::Value& value);
 
 // One entry of a key table: the reply member whose text goes into a text field of record T.
-template<typename T> using KeyField = std::pair<const char*, std::string T::*>;
+template<typename T> using KeyField = TextKey<T>;
 
 // Stores the text of each listed member into its field; fields not listed are left alone.
-template<typename T, size_t N> void FillByKeys(const Json::Value& object, const KeyField<T> (&table)[N], T& record)
+template<typename T, typename Table> void FillByKeys(const Json::Value& object, const Table& table, T& record)
 {
-    for (const auto& entry : table)
-        record.*(entry.second) = Text(object, entry.first);
+    for (const KeyField<T>& entry : table)
+        record.*(entry.field) = Text(object, entry.name);
 }
 
 } // namespace WebReply

@@ -3,6 +3,8 @@
 // Parameter blocks of the requests that report through the data listener. Each travels with its result
 // to the listener and, posted with the result message, to the window that handles it, which frees it.
 
+#include "datastore/DbRecords.h"
+
 #include <string>
 
 class WebApiClient;

@@ -108,7 +108,7 @@ bool WebApiClient::Login(const std::string& loginUrl, const std::string& account
         }))
         return false;
     for (const auto& key : kSignInKeys)
-        user.*(key.second) = signedIn.*(key.second);
+        user.*(key.field) = signedIn.*(key.field);
     return true;
 }
 
@@ -204,7 +204,7 @@ void WebApiClient::TakeSignedInUser(const LoginThreadParam& block, bool signedIn
     if (!m_user || block.user.uid.empty())
         return;
     for (const auto& key : kSignInKeys)
-        (*m_user).*(key.second) = block.user.*(key.second);
+        (*m_user).*(key.field) = block.user.*(key.field);
     if (!signedIn)
         return;
     m_user->schools = block.user.schools;

@@ -4,7 +4,7 @@
 #include "datastore/DbManager.h"
 #include "foundation/ThreadRegistry.h"
 #include "foundation/OwnedMessage.h"
-#include "shell/AppMessages.h"
+#include "webclient/WebClientMessages.h"
 #include "webclient/WebApiClient.h"
 
 namespace {

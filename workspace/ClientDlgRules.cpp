@@ -2,7 +2,7 @@
 
 #include "datastore/DbManager.h"
 #include "foundation/StringUtils.h"
-#include "shell/DeploymentSettings.h"
+#include "foundation/DeploymentSettings.h"
 #include "webclient/WebAppLinks.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "foundation/SystemFonts.h"
 #include "framework/GdiObject.h"
 #include "shell/AppMessages.h"
-#include "shell/DeploymentSettings.h"
+#include "foundation/DeploymentSettings.h"
 #include "skin/SkinConfig.h"
 #include "workspace/OpenCourseTab.h"
 

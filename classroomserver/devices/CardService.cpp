@@ -1,6 +1,6 @@
 #include "classroomserver/devices/CardService.h"
 
-#include "shell/DeploymentSettings.h"
+#include "foundation/DeploymentSettings.h"
 
 #include <cstring>
 

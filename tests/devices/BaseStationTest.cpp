@@ -6,7 +6,7 @@
 
 #include "classroomserver/devices/CardService.h"
 #include "platform/devicelink/DeviceFrame.h"
-#include "shell/DeploymentSettings.h"
+#include "foundation/DeploymentSettings.h"
 
 #include <gtest/gtest.h>
 

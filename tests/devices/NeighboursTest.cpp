@@ -8,7 +8,7 @@
 #include "foundation/ThreadBase.h"
 #include "platform/parlune/include/Parlune.h"
 #include "program/DeviceNeighbours.h"
-#include "shell/DeploymentSettings.h"
+#include "foundation/DeploymentSettings.h"
 
 #include <gtest/gtest.h>
 

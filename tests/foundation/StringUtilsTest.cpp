@@ -238,6 +238,21 @@ TEST(SplitTest, AppendsWithoutClearing)
     EXPECT_EQ((std::vector<std::string>{"old", "x", "y"}), items);
 }
 
+TEST(SplitWStringTest, PiecesBetweenSeparators)
+{
+    struct Case {
+        const wchar_t* text;
+        std::vector<std::wstring> pieces;
+    } cases[] = {
+        {L"", {}}, {L"a", {L"a"}}, {L",", {L"", L""}}, {L"a,,b,", {L"a", L"", L"b", L""}}, {L",a", {L"", L"a"}},
+    };
+    std::vector<std::wstring> pieces = {L"left over"};
+    for (const Case& c : cases) {
+        Utils::SplitWString(pieces, c.text, L',');
+        EXPECT_EQ(c.pieces, pieces);
+    }
+}
+
 TEST(SplitToSetTest, SplitsAtCommasIntoTheCallersSet)
 {
     std::set<std::string> items = {"old"};

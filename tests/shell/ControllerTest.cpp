@@ -4,10 +4,9 @@
 #include "foundation/ThreadRegistry.h"
 #include "shell/AppMessages.h"
 #include "shell/ClientApp.h"
-#include "shell/DeploymentSettings.h"
+#include "foundation/DeploymentSettings.h"
 #include "shell/MainWnd.h"
 #include "shell/OwnedParameters.h"
-#include "shell/SplitWString.h"
 #include "shell/UpdWaitObj.h"
 
 #include <gtest/gtest.h>
@@ -298,21 +297,6 @@ TEST(UpdWaitObjTest, CacheHoldsWaitersFromResetToStore)
     ASSERT_TRUE(stored);
     ASSERT_EQ(1u, cache.Get().size());
     EXPECT_EQ("7001202403150", cache.Get().front()->id);
-}
-
-TEST(SplitWStringTest, PiecesBetweenSeparators)
-{
-    struct Case {
-        const wchar_t* text;
-        std::vector<std::wstring> pieces;
-    } cases[] = {
-        {L"", {}}, {L"a", {L"a"}}, {L",", {L"", L""}}, {L"a,,b,", {L"a", L"", L"b", L""}}, {L",a", {L"", L"a"}},
-    };
-    std::vector<std::wstring> pieces = {L"left over"};
-    for (const Case& c : cases) {
-        SplitWString(pieces, c.text, L',');
-        EXPECT_EQ(c.pieces, pieces);
-    }
 }
 
 TEST(UpdWaitObjTest, WaitEndsAtItsLimitWhileReset)

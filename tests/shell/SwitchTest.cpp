@@ -4,7 +4,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Firewall.h"
 #include "foundation/StringUtils.h"
-#include "shell/DeploymentSettings.h"
+#include "foundation/DeploymentSettings.h"
 #include "shell/HostsFile.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TempFolder.h"

@@ -1,7 +1,7 @@
 #include "webclient/DataListener.h"
 
 #include "foundation/OwnedMessage.h"
-#include "shell/AppMessages.h"
+#include "webclient/WebClientMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/StringUtils.h"
 #include "foundation/OwnedMessage.h"
-#include "shell/AppMessages.h"
+#include "webclient/WebClientMessages.h"
 
 #include <functional>
 #include <set>

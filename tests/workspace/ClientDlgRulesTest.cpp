@@ -1,6 +1,6 @@
 #include "workspace/ClientDlgRules.h"
 
-#include "shell/DeploymentSettings.h"
+#include "foundation/DeploymentSettings.h"
 #include "tests/datastore/StoreFixture.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "foundation/SystemFonts.h"
 #include "shell/AppMessages.h"
 #include "shell/ClassConfig.h"
-#include "shell/DeploymentSettings.h"
+#include "foundation/DeploymentSettings.h"
 #include "shell/MainWnd.h"
 #include "skin/ThemeManager.h"
 #include "datastore/CacheFolders.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/AppInfo.h"
 #include "foundation/StringUtils.h"
-#include "shell/DeploymentSettings.h"
+#include "foundation/DeploymentSettings.h"
 #include "skin/ThemeManager.h"
 #include "tests/datastore/StoreFixture.h"
 #include "tests/foundation/DrawingTestSupport.h"

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the lesson window shows, as the classroom server's thread reads it: copies that the UI thread
-// makes and publishes with the controller's view (shell/ClassroomView.h), never the window's own records.
+// makes and publishes with the controller's view (classroomserver/ClassroomView.h), never the window's
+// own records.
 
 #include "datastore/CourseResInfo.h"
 

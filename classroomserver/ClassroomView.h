@@ -12,7 +12,7 @@
 #include "datastore/CacheFolders.h"
 #include "datastore/CourseResInfo.h"
 #include "datastore/DbRecords.h"
-#include "shell/LessonWindowState.h"
+#include "classroomserver/LessonWindowState.h"
 #include <windows.h>
 
 #include <chrono>
