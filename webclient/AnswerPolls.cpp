@@ -80,6 +80,7 @@ bool WebApiClient::Post4GRaceCommand(const std::string& classid, bool clear)
 
 bool WebApiClient::Run4GAnswerPoll(Query4GAnswerParam& block)
 {
+    const CPollCommandOrder::Hold inOrder = m_answerCommandOrder.Take([this] { return IsStopping(); });
     if (!Post4GAnswerCommand(block.classid, block.kcid, block.xtid, block.ytlx, false) && block.startFailed)
         RunUnlessStopped(block.stop, block.idle.Get(), [&] { block.startFailed(&block, block.owner); });
     AnswerList results;

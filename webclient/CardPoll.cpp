@@ -75,6 +75,7 @@ void SaveCardAnswers(CardQueryParam& block)
 
 bool WebApiClient::RunCardPoll(CardQueryParam& block)
 {
+    const CPollCommandOrder::Hold inOrder = m_cardCommandOrder.Take([this] { return IsStopping(); });
     CardList cards;
     block.cards = &cards;
     const std::string base = Utils::AppendQuery(GetApiBase() + "/Card/lists", {{"classid", block.classid}});

@@ -12,6 +12,7 @@
 
 #include "datastore/DbRecords.h"
 #include "foundation/CriticalSection.h"
+#include "webclient/PollCommandOrder.h"
 #include "foundation/Event.h"
 #include "foundation/HttpTransfer.h"
 #include "foundation/SharedHandle.h"
@@ -259,4 +260,9 @@ private:
     CStuInfoQryThread* m_stuInfoThread = nullptr;
     Utils::CriticalSection m_stuPicLock;
     CStuPicCacheThread* m_stuPicThread = nullptr;
+
+    // The order of the answer polls' start and end commands, the phones' and the cards'. A race's own
+    // poll is waited for by its popup's stop and needs none.
+    CPollCommandOrder m_answerCommandOrder;
+    CPollCommandOrder m_cardCommandOrder;
 };

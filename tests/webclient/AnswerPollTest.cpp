@@ -220,6 +220,38 @@ TEST_F(AnswerPollTest, StoppingGivesUpTheRequestInFlight)
     EXPECT_EQ("1", Commands()[1]["clear"].asString());
 }
 
+TEST_F(AnswerPollTest, ANewPollStartsOnlyOnceTheEndOfThePollBeforeHasReachedTheService)
+{
+    // The owner of the first poll does not wait for its end command, which reaches the service late; the
+    // service takes start and end per class, so that end coming after the next start would end the next
+    // poll there and clear its answers.
+    Fault("/Exercises/answer", "slow", 1, {{"delay", "2"}, {"method", "POST"}, {"after", "1"}});
+    Recorder<AnswerInfo> first;
+    auto firstPoll = std::make_shared<Query4GAnswerParam>();
+    PrepareAnswerPoll(*firstPoll, first);
+    ASSERT_TRUE(Poll4GAnswersAsync(m_client.get(), firstPoll));
+    ASSERT_TRUE(WaitUntil([&] { return Commands().size() >= 1; }, 10000));
+    firstPoll->stop = 1;
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(firstPoll->idle.Get(), 5000));
+
+    Recorder<AnswerInfo> second;
+    auto secondPoll = std::make_shared<Query4GAnswerParam>();
+    PrepareAnswerPoll(*secondPoll, second);
+    ASSERT_TRUE(Poll4GAnswersAsync(m_client.get(), secondPoll));
+    ASSERT_TRUE(WaitUntil([&] { return Commands().size() >= 3; }, 20000));
+    InjectPhoneAnswer("7001001", OptionId(kMultipleChoice, 'A'), "沈天佑", "1710469901");
+    ASSERT_TRUE(WaitUntil([&] { return second.Count() >= 1; }, 10000));
+    ASSERT_TRUE(StopPoll(*secondPoll));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(firstPoll->thread.Get(), 10000));
+
+    const Json::Value commands = Commands();
+    ASSERT_EQ(4u, commands.size());
+    const char* const clears[] = {"", "1", "", "1"};
+    for (Json::ArrayIndex i = 0; i < commands.size(); ++i)
+        EXPECT_EQ(clears[i], commands[i]["clear"].asString()) << "command " << i;
+    EXPECT_EQ(0u, first.Count());
+}
+
 TEST_F(AnswerPollTest, RaceNamesTheEarliestBuzzInAndStopsItself)
 {
     Recorder<std::string> recorder;
