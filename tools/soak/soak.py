@@ -472,6 +472,8 @@ def main(argv):
                 notes.append("program's exit code " + line.split()[1])
         stored = stored_answers(data_root)
         rows = table(args, samples, runs, stored, uploads, start, end)
+        signed_in = next((v for v in samples.between("rss", start, end) if v), None)
+        notes.append("RSS after sign-in: %s MB" % cell(signed_in, 1))
         notes.append("runs: %d; closes answered %s" % (len(runs), ",".join(r["close"] or "-" for r in runs)))
         with open(os.path.join(args.out, "soak.json"), "w", encoding="utf-8") as summary:
             json.dump({"args": vars(args), "rows": rows, "runs": runs, "notes": notes}, summary, indent=1)
