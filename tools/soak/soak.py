@@ -185,8 +185,18 @@ def read_run(report_path, day, started, ended):
             "opened": opened, "close": close[-1] if close else "", "requests": len(results)}
 
 
+def mark_stored(runs, data_root):
+    """Notes, for each run, which of its answers told "1" the store's file holds now. They are looked for
+    during the day, not only after it: the store drops a lesson older than the days it keeps once its
+    answers are uploaded, and the runs go back weeks."""
+    stored = stored_answers(data_root)
+    for run in list(runs):
+        run["stored"] = sorted(set(run.get("stored", [])) | {u for u in run["taken"] if (run["exercise"], u) in stored})
+
+
 def teacher(args, stop, samples, runs):
     """Demo runs back to back, the teacher clicking through the week between them."""
+    data_root = os.path.join(args.out, "data")
     for number, day in enumerate(school_days(1000)):
         if stop.is_set():
             return
@@ -202,6 +212,8 @@ def teacher(args, stop, samples, runs):
                            stderr=subprocess.DEVNULL, timeout=DEMO_LIMIT_S + 60, check=False)
         except subprocess.TimeoutExpired:
             pass
+        # A run's answers reach the file within seconds; the run before this one's have surely.
+        mark_stored(runs, data_root)
         runs.append(read_run(report, day, started, now_ms()))
 
 
@@ -295,7 +307,7 @@ def uploaded_answers(service_port):
     return counts
 
 
-def row(label, samples, runs, stored, uploads, lo, hi, warm_rss):
+def row(label, samples, runs, uploads, lo, hi, warm_rss):
     rss = [v for v in samples.between("rss", lo, hi) if v]
     pings = samples.between("ping", lo, hi)
     replied = [v for v in pings if v is not None]
@@ -317,13 +329,13 @@ def row(label, samples, runs, stored, uploads, lo, hi, warm_rss):
         "runs": len(mine), "runs_taken": sum(1 for r in mine if len(r["taken"]) == STUDENTS),
         "opens_acknowledged": sum(1 for r in mine if r["open_acknowledged"]),
         "opens_opened": sum(1 for r in mine if r["open_acknowledged"] and r["opened"]),
-        "answers_taken": len(taken), "answers_stored": sum(1 for key in taken if key in stored),
+        "answers_taken": len(taken), "answers_stored": sum(len(r.get("stored", [])) for r in mine),
         "answers_uploaded_once": sum(1 for key in taken if uploads.get(key) == 1),
         "answers_uploaded_twice_or_more": sum(1 for key in taken if uploads.get(key, 0) > 1),
     }
 
 
-def table(args, samples, runs, stored, uploads, start, end):
+def table(args, samples, runs, uploads, start, end):
     """A row per window, then the whole day. RSS is the window's last sample; its growth is against the first
     window's last, once the first lessons and runs have loaded what a day keeps. A run counts in the window
     it ended in; the run still going at the end counts in the day's row."""
@@ -332,12 +344,13 @@ def table(args, samples, runs, stored, uploads, start, end):
     warm_rss = warm[-1] if warm else None
     rows = []
     lo = start
-    while lo < end - 1000:
+    # A remainder of seconds, from the day's last wait, is left to the day's row.
+    while lo < end - 30000:
         hi = min(end, lo + width)
-        rows.append(row("%.0f-%.0f" % ((lo - start) / 60000.0, (hi - start) / 60000.0), samples, runs, stored,
-                        uploads, lo, hi, warm_rss))
+        rows.append(row("%.0f-%.0f" % ((lo - start) / 60000.0, (hi - start) / 60000.0), samples, runs, uploads,
+                        lo, hi, warm_rss))
         lo = hi
-    rows.append(row("day", samples, runs, stored, uploads, start, float("inf"), warm_rss))
+    rows.append(row("day", samples, runs, uploads, start, float("inf"), warm_rss))
     return rows
 
 
@@ -461,6 +474,7 @@ def main(argv):
             thread.join(DEMO_LIMIT_S + 60)
         # The store and the uploads are read after the program's exit, which writes and sends what is left.
         time.sleep(SETTLE_S)
+        mark_stored(runs, data_root)
         end_sandbox(sandbox, control, hogs)
         hogs = []
         uploads = uploaded_answers(service_port)
@@ -470,8 +484,8 @@ def main(argv):
                 samples.add("ping", None if float(ms) < 0 else float(ms), at=float(sent))
             elif line.startswith("exit "):
                 notes.append("program's exit code " + line.split()[1])
-        stored = stored_answers(data_root)
-        rows = table(args, samples, runs, stored, uploads, start, end)
+        mark_stored(runs, data_root)
+        rows = table(args, samples, runs, uploads, start, end)
         signed_in = next((v for v in samples.between("rss", start, end) if v), None)
         notes.append("RSS after sign-in: %s MB" % cell(signed_in, 1))
         notes.append("runs: %d; closes answered %s" % (len(runs), ",".join(r["close"] or "-" for r in runs)))
