@@ -1,0 +1,282 @@
+// soak_teacher.exe: the teacher at the keyboard for a classroom day of tools/soak/soak.py. Run beside
+// OlvixClient.exe under the same Wine prefix and display:
+//
+//   soak_teacher DATA_ROOT CONTROL_FOLDER ACCOUNT PASSWORD CLASS_NAME MAX_MINUTES [--devices]
+//
+// It points the program at the stand-in service (OLVIX_SERVICE_PORT_FILE) and, with --devices, at the
+// device service (OLVIX_DEVICE_SERVICE_PORT_FILE), starts it on the data root, signs in and teaches the
+// class, then pings the program's window thread once a second until CONTROL_FOLDER holds a file "stop"
+// (or MAX_MINUTES have passed), and asks the program to leave. Each line it prints starts with a word:
+//   ready <pid> <controller's thread> <lesson window's thread>
+//   ping <epoch ms when sent> <reply ms, or -1 for no reply within the limit>
+//   failed <step>         exit <program's exit code>
+
+#include "tests/support/windriver/WinDriver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A window thread that takes longer than this to serve a WM_NULL counts as not replying.
+const UINT kPingLimitMs = 10000;
+const DWORD kPingEveryMs = 1000;
+// A loaded machine starts Wine programs and shows dialogs slowly: every step of the sign-in is generous.
+const DWORD kStartMs = 120000;
+const DWORD kStepMs = 60000;
+const DWORD kPollMs = 100;
+const DWORD kExitMs = 60000;
+// The sign-in dialog's button, the launcher's "讲课" tile.
+const int kLoginButtonId = 150;
+const int kTeachTileId = 200;
+const ULONGLONG kEpochIn100Ns = 116444736000000000ULL;
+
+void Print(const std::wstring& text)
+{
+    const std::wstring line = text + L"\n";
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(size > 0 ? size : 0, '\0');
+    if (size > 0)
+        WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), &bytes[0], size, nullptr, nullptr);
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+// Milliseconds since 1970 on the host's clock, which the soak's own samples use too.
+unsigned long long EpochMs()
+{
+    FILETIME now = {};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER ticks;
+    ticks.LowPart = now.dwLowDateTime;
+    ticks.HighPart = now.dwHighDateTime;
+    return (ticks.QuadPart - kEpochIn100Ns) / 10000ULL;
+}
+
+std::wstring AppFolder()
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder = path;
+    return folder.substr(0, folder.find_last_of(L'\\') + 1);
+}
+
+// The first word of the file that the environment variable names ("" when there is none).
+std::string PortFrom(const char* variable)
+{
+    const char* file = std::getenv(variable);
+    std::string port;
+    if (file != nullptr)
+        std::ifstream(file) >> port;
+    return port;
+}
+
+bool WriteFileText(const std::wstring& path, const std::string& text)
+{
+    std::ofstream file(path.c_str(), std::ios::binary | std::ios::trunc);
+    file << text;
+    return static_cast<bool>(file);
+}
+
+// The program's settings beside it: the stand-in service for its web calls and pages, and the device
+// service only when the day has devices (without the file, the program has none).
+bool PointAtStandIns(bool devices)
+{
+    const std::string service = PortFrom("OLVIX_SERVICE_PORT_FILE");
+    if (service.empty())
+        return false;
+    const std::string base = "http://127.0.0.1:" + service;
+    if (!WriteFileText(AppFolder() + L"runmode.ini", "[run]\r\ndomain=" + base + "\r\nlinkdomain=" + base + "\r\n"))
+        return false;
+    const std::wstring velmora = AppFolder() + L"Velmora.ini";
+    if (!devices) {
+        DeleteFileW(velmora.c_str());
+        return true;
+    }
+    const std::string port = PortFrom("OLVIX_DEVICE_SERVICE_PORT_FILE");
+    return !port.empty() && WriteFileText(velmora, "[service]\r\nport=" + port + "\r\n");
+}
+
+// The data root is the registry's CacheRoot, as the program reads it.
+bool SetDataRoot(const std::wstring& root)
+{
+    const DWORD bytes = static_cast<DWORD>((root.size() + 1) * sizeof(wchar_t));
+    return RegSetKeyValueW(HKEY_CURRENT_USER, L"software\\Olvix", L"CacheRoot", REG_SZ, root.c_str(), bytes) ==
+        ERROR_SUCCESS;
+}
+
+HANDLE StartProgram(const std::wstring& arguments, DWORD* processId)
+{
+    const std::wstring program = AppFolder() + L"OlvixClient.exe";
+    std::wstring commandLine = L"\"" + program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info))
+        return nullptr;
+    CloseHandle(info.hThread);
+    if (processId != nullptr)
+        *processId = info.dwProcessId;
+    return info.hProcess;
+}
+
+HWND DescendantById(HWND parent, int id)
+{
+    for (HWND control : WinDriver::Descendants(parent))
+        if (GetDlgCtrlID(control) == id)
+            return control;
+    return nullptr;
+}
+
+// A shown dialog of the process whose title starts with `titleStart` or that holds the control `id`.
+HWND WaitForDialog(DWORD processId, const std::wstring& titleStart, int id, DWORD timeoutMs)
+{
+    WinDriver::WindowQuery query;
+    query.className = L"#32770";
+    query.processId = processId;
+    query.visibleOnly = true;
+    for (const ULONGLONG deadline = GetTickCount64() + timeoutMs; GetTickCount64() < deadline; Sleep(kPollMs))
+        for (HWND wnd : WinDriver::FindWindows(query)) {
+            const std::wstring title = WinDriver::ReadText(wnd);
+            if ((id != 0 && DescendantById(wnd, id) != nullptr) ||
+                (!titleStart.empty() && title.rfind(titleStart, 0) == 0))
+                return wnd;
+        }
+    return nullptr;
+}
+
+bool SignIn(DWORD processId, const std::wstring& account, const std::wstring& password)
+{
+    WinDriver::WindowQuery query;
+    query.className = L"#32770";
+    query.processId = processId;
+    query.visibleOnly = true;
+    const HWND login = WinDriver::WaitForWindow(query, kStartMs);
+    if (login == nullptr)
+        return false;
+    std::vector<HWND> edits;
+    for (HWND control : WinDriver::Descendants(login))
+        if (WinDriver::ClassOf(control) == L"Edit")
+            edits.push_back(control);
+    if (edits.size() != 2)
+        return false;
+    for (HWND edit : edits)
+        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    if (!WinDriver::TypeText(edits[0], account) || !WinDriver::TypeText(edits[1], password) ||
+        !WinDriver::Click(GetDlgItem(login, kLoginButtonId)))
+        return false;
+    // The stand-in offers a newer version; the teacher declines it.
+    WinDriver::AnswerBox(processId, L"取消", kStepMs);
+    return true;
+}
+
+// "讲课", then the class's button: the lesson window, captioned with its day.
+HWND TeachClass(DWORD processId, const std::wstring& className)
+{
+    const HWND client = WaitForDialog(processId, L"", kTeachTileId, kStepMs);
+    if (client == nullptr)
+        return nullptr;
+    SendMessageW(DescendantById(client, kTeachTileId), BM_CLICK, 0, 0);
+    HWND classButton = nullptr;
+    for (const ULONGLONG deadline = GetTickCount64() + kStepMs; classButton == nullptr && GetTickCount64() < deadline;
+         Sleep(kPollMs))
+        for (HWND control : WinDriver::Descendants(client))
+            if (WinDriver::ClassOf(control) == L"Button" && IsWindowVisible(control) &&
+                WinDriver::ReadText(control).find(className) != std::wstring::npos)
+                classButton = control;
+    if (classButton == nullptr)
+        return nullptr;
+    PostMessageW(classButton, BM_CLICK, 0, 0);
+    const HWND today = WaitForDialog(processId, L"今天：", 0, kStepMs);
+    return today != nullptr ? today : WaitForDialog(processId, L"日期：", 0, kPollMs);
+}
+
+bool StopAsked(const std::wstring& controlFolder)
+{
+    return GetFileAttributesW((controlFolder + L"\\stop").c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// One WM_NULL a second, each waited for up to the limit, until told to stop or the program is gone.
+void PingUntilStopped(HANDLE program, HWND window, const std::wstring& controlFolder, DWORD maxMinutes)
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    const ULONGLONG deadline = GetTickCount64() + maxMinutes * 60000ULL;
+    while (!StopAsked(controlFolder) && GetTickCount64() < deadline &&
+           WaitForSingleObject(program, 0) == WAIT_TIMEOUT) {
+        const unsigned long long sent = EpochMs();
+        LARGE_INTEGER start, end;
+        QueryPerformanceCounter(&start);
+        DWORD_PTR result = 0;
+        const bool replied = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kPingLimitMs, &result) != 0;
+        QueryPerformanceCounter(&end);
+        const double ms = (end.QuadPart - start.QuadPart) * 1000.0 / frequency.QuadPart;
+        wchar_t line[96] = {};
+        swprintf(line, 96, L"ping %llu %.1f", sent, replied ? ms : -1.0);
+        Print(line);
+        if (ms < kPingEveryMs)
+            Sleep(kPingEveryMs - static_cast<DWORD>(ms));
+    }
+}
+
+int EndProgram(HANDLE program)
+{
+    DWORD exitProcessId = 0;
+    HANDLE asker = StartProgram(L"-exit", &exitProcessId);
+    if (asker != nullptr) {
+        WaitForSingleObject(asker, kExitMs);
+        CloseHandle(asker);
+    }
+    if (WaitForSingleObject(program, kExitMs) != WAIT_OBJECT_0) {
+        TerminateProcess(program, 1);
+        WaitForSingleObject(program, kExitMs);
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(program, &code);
+    return static_cast<int>(code);
+}
+
+int Fail(const std::wstring& step)
+{
+    Print(L"failed " + step);
+    return 1;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc < 7)
+        return Fail(L"usage: DATA_ROOT CONTROL_FOLDER ACCOUNT PASSWORD CLASS_NAME MAX_MINUTES [--devices]");
+    const std::wstring controlFolder = argv[2];
+    const bool devices = argc > 7 && std::wstring(argv[7]) == L"--devices";
+    const DWORD maxMinutes = static_cast<DWORD>(_wtoi(argv[6]));
+    if (!SetDataRoot(argv[1]) || !PointAtStandIns(devices))
+        return Fail(L"settings");
+    DWORD processId = 0;
+    HANDLE program = StartProgram(L"", &processId);
+    if (program == nullptr)
+        return Fail(L"start");
+    const HWND lesson = SignIn(processId, argv[3], argv[4]) ? TeachClass(processId, argv[5]) : nullptr;
+    WinDriver::WindowQuery query;
+    query.className = L"OlvixContrlCenter";
+    query.processId = processId;
+    const HWND controller = lesson != nullptr ? WinDriver::WaitForWindow(query, kStepMs) : nullptr;
+    if (controller == nullptr) {
+        EndProgram(program);
+        return Fail(lesson == nullptr ? L"sign-in" : L"controller");
+    }
+    Print(L"ready " + std::to_wstring(processId) + L" " +
+          std::to_wstring(GetWindowThreadProcessId(controller, nullptr)) + L" " +
+          std::to_wstring(GetWindowThreadProcessId(lesson, nullptr)));
+    PingUntilStopped(program, controller, controlFolder, maxMinutes);
+    Print(L"exit " + std::to_wstring(EndProgram(program)));
+    CloseHandle(program);
+    return 0;
+}

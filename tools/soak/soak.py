@@ -1,0 +1,508 @@
+"""A classroom day against the real program under Wine, measured per window of minutes (run by soak.sh,
+which gives it a network namespace of its own; see README.md). Python 3 standard library only; every
+request, wait and loop is bounded in time."""
+
+import argparse
+import http.client
+import json
+import os
+import re
+import shutil
+import sqlite3
+import subprocess
+import sys
+import threading
+import time
+import urllib.request
+from datetime import date, timedelta
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tools", "service"))
+import fixtures  # noqa: E402  (the stand-in's teacher and password)
+
+SERVER = "127.0.0.1"
+SERVER_PORT = 8888
+CLASS_ID = "7001"
+CLASS_NAME = "初一(1)班"
+TEACHER = "10086"
+STUDENTS = 60
+PULSE_EVERY_S = 5.0
+REQUEST_LIMIT_S = 10.0
+RSS_EVERY_S = 10.0
+# The teacher's clicks between runs are spaced as a hand would space them.
+CLICK_PAUSE_S = 0.5
+DEMO_PAUSE_S = 1.0
+DEMO_LIMIT_S = 240
+# A loaded machine starts Wine, the display and the program slowly.
+START_LIMIT_S = 900
+SETTLE_S = 20
+END_LIMIT_S = 240
+
+
+def arguments(argv):
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--minutes", type=float, default=30, help="length of the classroom day")
+    parser.add_argument("--devices", choices=("on", "off"), default="on", help="answer devices in class")
+    parser.add_argument("--load", choices=("quiet", "loaded"), default="quiet",
+                        help="a CPU hog per core, each in a session of its own, for the whole day")
+    parser.add_argument("--build", default=os.path.join(ROOT, "build", "x86_64"),
+                        help="build folder of the program measured")
+    parser.add_argument("--tool-build", default=os.path.join(ROOT, "build", "x86_64"),
+                        help="build folder holding soak_teacher.exe (this tree's)")
+    parser.add_argument("--window", type=float, default=5, help="minutes per row of the table")
+    parser.add_argument("--name", default="", help="name of the run (its folder and sandbox)")
+    parser.add_argument("--out", default="", help="folder of the run's files (default build/soak/NAME)")
+    args = parser.parse_args(argv)
+    if not args.name:
+        args.name = "%s-%s-%s" % (args.devices, args.load, time.strftime("%H%M%S"))
+    args.out = os.path.abspath(args.out or os.path.join(ROOT, "build", "soak", args.name))
+    return args
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def percentile(values, fraction):
+    if not values:
+        return None
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
+
+
+def now_ms():
+    return time.time() * 1000.0
+
+
+def log(text):
+    print("[soak %s] %s" % (time.strftime("%H:%M:%S"), text), file=sys.stderr, flush=True)
+
+
+class Samples:
+    """(epoch ms, value) lists shared by the day's threads."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.series = {}
+
+    def add(self, name, value, at=None):
+        with self.lock:
+            self.series.setdefault(name, []).append((now_ms() if at is None else at, value))
+
+    def between(self, name, start, end):
+        with self.lock:
+            return [v for t, v in self.series.get(name, []) if start <= t < end]
+
+
+def get(path, source=None, timeout=REQUEST_LIMIT_S):
+    """A GET to the program's classroom server: (HTTP status, body, ms); status 0 when no reply came."""
+    started = time.perf_counter()
+    connection = http.client.HTTPConnection(SERVER, SERVER_PORT, timeout=timeout,
+                                            source_address=(source, 0) if source else None)
+    try:
+        connection.request("GET", path)
+        response = connection.getresponse()
+        status, body = response.status, response.read()
+    except (OSError, http.client.HTTPException):
+        status, body = 0, b""
+    finally:
+        connection.close()
+    return status, body, (time.perf_counter() - started) * 1000.0
+
+
+def phone(number, stop, samples):
+    """One student's phone: a heartbeat every few seconds from its own address, as on a school network; the
+    phones' beats are spread over the interval."""
+    uid = "%s%03d" % (CLASS_ID, number + 1)
+    address = "127.0.1.%d" % (number + 1)
+    if stop.wait(PULSE_EVERY_S * number / STUDENTS):
+        return
+    while not stop.wait(PULSE_EVERY_S):
+        status, _, ms = get("/pulse?uid=%s&classid=%s" % (uid, CLASS_ID), source=address)
+        samples.add("pulse", ms if status == 200 else None)
+
+
+def school_days(count):
+    """Distinct school days from yesterday back, one per run, so that every run has exercises of its own."""
+    day = date.today() - timedelta(days=1)
+    days = []
+    while len(days) < count:
+        if day.weekday() < 5:
+            days.append(day)
+        day -= timedelta(days=1)
+    return days
+
+
+def click_through_week(day, stop, samples):
+    """The teacher looks through the run's week, day by day, then the run's day's lesson cards: through the
+    remote's routes ("getcourse" moves the lesson window to a day, "kcdetail" chooses a lesson's card)."""
+    monday = day - timedelta(days=day.weekday())
+    for shown in [monday + timedelta(days=n) for n in range(5)] + [day]:
+        if stop.is_set():
+            return
+        status, body, ms = get("/getcourse?date=%s&uid=%s" % (shown.isoformat(), TEACHER))
+        samples.add("click", ms if status == 200 else None)
+        time.sleep(CLICK_PAUSE_S)
+    try:
+        lessons = [row.get("id") for row in json.loads(body.decode("utf-8", "replace")).get("dataList", [])
+                   if isinstance(row, dict)]
+    except (AttributeError, ValueError):
+        lessons = []
+    for kcid in lessons[:4]:
+        if stop.is_set():
+            return
+        status, _, ms = get("/kcdetail?kcid=%s&date=%s&uid=%s" % (kcid, day.isoformat(), TEACHER))
+        samples.add("click", ms if status == 200 else None)
+        time.sleep(CLICK_PAUSE_S)
+
+
+def read_run(report_path, day, started, ended):
+    """A demo run as the soak counts it: answers told "1", their latencies, and whether the acknowledged
+    "open" brought the exercise in front."""
+    try:
+        with open(report_path, encoding="utf-8") as report:
+            results = json.load(report)["results"]
+    except (OSError, ValueError, KeyError):
+        results = []
+    opens = [r for r in results if r["route"] == "interact" and "cmdname=open" in r["target"]]
+    # The demo teaches the day's first lesson that the program lists, and opens its exercise by ids.
+    named = re.search(r"kcid=(\w+)&zyid=(\w+)", opens[0]["target"]) if opens else None
+    lesson, exercise = named.groups() if named else ("", "")
+    taken = set()
+    latencies = []
+    for r in results:
+        if r["route"] != "myanswer":
+            continue
+        if r["reply_status"] == "1":
+            taken.add(re.search(r"xsid=(\d+)", r["target"]).group(1))
+        latencies.append(r["latency_ms"] if r["status"] == 200 else None)
+    acknowledged = any(r["reply_status"] == "1" for r in opens)
+    opened = bool(exercise) and any(r["route"] == "interact" and "cmdname=xtinfo" in r["target"] and
+                                    exercise in r["body"] for r in results)
+    close = [r["reply_status"] for r in results if r["route"] == "interact" and "cmdname=close" in r["target"]]
+    return {"day": day.isoformat(), "lesson": lesson, "exercise": exercise, "started": started, "ended": ended,
+            "taken": sorted(taken), "answer_ms": latencies, "open_acknowledged": acknowledged,
+            "opened": opened, "close": close[-1] if close else "", "requests": len(results)}
+
+
+def mark_stored(runs, data_root):
+    """Notes, for each run, which of its answers told "1" the store's file holds now. They are looked for
+    during the day, not only after it: the store drops a lesson older than the days it keeps once its
+    answers are uploaded, and the runs go back weeks."""
+    stored = stored_answers(data_root)
+    for run in list(runs):
+        run["stored"] = sorted(set(run.get("stored", [])) | {u for u in run["taken"] if (run["exercise"], u) in stored})
+
+
+def teacher(args, stop, samples, runs):
+    """Demo runs back to back, the teacher clicking through the week between them."""
+    data_root = os.path.join(args.out, "data")
+    for number, day in enumerate(school_days(1000)):
+        if stop.is_set():
+            return
+        click_through_week(day, stop, samples)
+        if stop.is_set():
+            return
+        report = os.path.join(args.out, "runs", "%03d-%s.json" % (number, day.isoformat()))
+        started = now_ms()
+        try:
+            subprocess.run([sys.executable, "-B", os.path.join(ROOT, "tools", "phones", "phones.py"), "--scenario",
+                            "demo", "--date", day.isoformat(), "--pause", str(DEMO_PAUSE_S), "--max-seconds",
+                            str(DEMO_LIMIT_S), "--output", report], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=DEMO_LIMIT_S + 60, check=False)
+        except subprocess.TimeoutExpired:
+            pass
+        # A run's answers reach the file within seconds; the run before this one's have surely.
+        mark_stored(runs, data_root)
+        runs.append(read_run(report, day, started, now_ms()))
+
+
+def rss_mb(pid):
+    try:
+        with open("/proc/%d/status" % pid) as status:
+            for line in status:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1]) / 1024.0
+    except OSError:
+        pass
+    return None
+
+
+def watch_memory(pid, stop, samples):
+    while True:
+        samples.add("rss", rss_mb(pid))
+        if stop.wait(RSS_EVERY_S):
+            return
+
+
+def program_pid(name):
+    """The Linux process of OlvixClient.exe started from the run's sandbox (its path names the sandbox)."""
+    for process in os.listdir("/proc"):
+        if not process.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % process, "rb") as cmdline:
+                words = cmdline.read().split(b"\0")
+        except OSError:
+            continue
+        if (any(w.endswith(b"OlvixClient.exe") and name.encode() in w for w in words)
+                and b"-exit" not in words):
+            return int(process)
+    return None
+
+
+def wait_for(check, limit_s, every_s=0.5):
+    until = time.monotonic() + limit_s
+    while time.monotonic() < until:
+        value = check()
+        if value:
+            return value
+        time.sleep(every_s)
+    return None
+
+
+def read_lines(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as out:
+            return out.read().splitlines()
+    except OSError:
+        return []
+
+
+def start_load(minutes, pid):
+    """A busy loop on each core the program may run on, each started in a session of its own (the scheduler
+    shares CPU time between sessions first, so hogs of one session would barely slow the program), each
+    ending by itself after the day should it outlive the soak."""
+    limit = str(int(minutes * 60 + START_LIMIT_S + END_LIMIT_S))
+    return [subprocess.Popen(["setsid", "taskset", "-c", str(core), "timeout", limit, "sh", "-c",
+                              "while :; do :; done"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            for core in sorted(os.sched_getaffinity(pid))]
+
+
+def stored_answers(data_root):
+    """(xtid, uid) of the answers in the program's store, read from a copy of the file."""
+    store = os.path.join(data_root, "Olvix.db")
+    copy = store + ".soak-copy"
+    try:
+        shutil.copyfile(store, copy)
+        with sqlite3.connect(copy) as db:
+            return set(db.execute("SELECT xtid, uid FROM exercise_answer"))
+    except (OSError, sqlite3.Error):
+        return set()
+
+
+def uploaded_answers(service_port):
+    """(xtid, uid) -> how many times the stand-in service received that answer."""
+    counts = {}
+    try:
+        with urllib.request.urlopen("http://127.0.0.1:%s/_control/uploads?kind=answers" % service_port,
+                                    timeout=REQUEST_LIMIT_S) as reply:
+            uploads = json.load(reply)["data"]
+    except (OSError, ValueError, KeyError):
+        return counts
+    for upload in uploads:
+        for answer in upload.get("answers", []):
+            key = (upload.get("xtid"), answer.get("uid"))
+            counts[key] = counts.get(key, 0) + 1
+    return counts
+
+
+def row(label, samples, runs, uploads, lo, hi, warm_rss):
+    rss = [v for v in samples.between("rss", lo, hi) if v]
+    pings = samples.between("ping", lo, hi)
+    replied = [v for v in pings if v is not None]
+    pulses = samples.between("pulse", lo, hi)
+    beats = [v for v in pulses if v is not None]
+    mine = [r for r in runs if lo <= r["ended"] < hi]
+    answers = [v for r in mine for v in r["answer_ms"] if v is not None]
+    taken = [(r["exercise"], uid) for r in mine for uid in r["taken"]]
+    return {
+        "window": label,
+        "rss_mb": round(rss[-1], 1) if rss else None,
+        "rss_growth_pct": round((rss[-1] - warm_rss) * 100.0 / warm_rss, 1) if rss and warm_rss else None,
+        "ping_p50_ms": percentile(replied, 0.5), "ping_p99_ms": percentile(replied, 0.99),
+        "ping_no_reply": len(pings) - len(replied), "pings": len(pings),
+        "beat_p50_ms": percentile(beats, 0.5), "beat_p99_ms": percentile(beats, 0.99),
+        "beat_failed": len(pulses) - len(beats),
+        "answer_p50_ms": percentile(answers, 0.5), "answer_p99_ms": percentile(answers, 0.99),
+        "answer_failed": sum(1 for r in mine for v in r["answer_ms"] if v is None),
+        "runs": len(mine), "runs_taken": sum(1 for r in mine if len(r["taken"]) == STUDENTS),
+        "opens_acknowledged": sum(1 for r in mine if r["open_acknowledged"]),
+        "opens_opened": sum(1 for r in mine if r["open_acknowledged"] and r["opened"]),
+        "answers_taken": len(taken), "answers_stored": sum(len(r.get("stored", [])) for r in mine),
+        "answers_uploaded_once": sum(1 for key in taken if uploads.get(key) == 1),
+        "answers_uploaded_twice_or_more": sum(1 for key in taken if uploads.get(key, 0) > 1),
+    }
+
+
+def table(args, samples, runs, uploads, start, end):
+    """A row per window, then the whole day. RSS is the window's last sample; its growth is against the first
+    window's last, once the first lessons and runs have loaded what a day keeps. A run counts in the window
+    it ended in; the run still going at the end counts in the day's row."""
+    width = args.window * 60000.0
+    warm = [v for v in samples.between("rss", start, start + width) if v]
+    warm_rss = warm[-1] if warm else None
+    rows = []
+    lo = start
+    # A remainder of seconds, from the day's last wait, is left to the day's row.
+    while lo < end - 30000:
+        hi = min(end, lo + width)
+        rows.append(row("%.0f-%.0f" % ((lo - start) / 60000.0, (hi - start) / 60000.0), samples, runs, uploads,
+                        lo, hi, warm_rss))
+        lo = hi
+    rows.append(row("day", samples, runs, uploads, start, float("inf"), warm_rss))
+    return rows
+
+
+def cell(value, digits=0):
+    if value is None:
+        return "-"
+    return ("%%.%df" % digits) % value if isinstance(value, float) else str(value)
+
+
+def markdown(args, rows, notes):
+    lines = ["soak %s: devices %s, %s, %g minutes, program %s" % (args.name, args.devices, args.load, args.minutes,
+                                                                  args.build), "",
+             "| minutes | RSS MB (growth %) | UI ping p50/p99 ms, no reply | heartbeat p50/p99 ms, failed | "
+             "answer p50/p99 ms | runs taken/run | opens opened/acknowledged | answers taken/stored/uploaded once |",
+             "|---|---|---|---|---|---|---|---|"]
+    for r in rows:
+        lines.append("| %s | %s (%s) | %s/%s, %s of %s | %s/%s, %s | %s/%s | %s/%s | %s/%s | %s/%s/%s |" % (
+            r["window"], cell(r["rss_mb"], 1), cell(r["rss_growth_pct"], 1), cell(r["ping_p50_ms"]),
+            cell(r["ping_p99_ms"]), r["ping_no_reply"], r["pings"], cell(r["beat_p50_ms"]), cell(r["beat_p99_ms"]),
+            r["beat_failed"], cell(r["answer_p50_ms"]), cell(r["answer_p99_ms"]), r["runs_taken"], r["runs"],
+            r["opens_opened"], r["opens_acknowledged"], r["answers_taken"], r["answers_stored"],
+            r["answers_uploaded_once"]))
+    return "\n".join(lines + [""] + notes) + "\n"
+
+
+def end_sandbox(sandbox, control, hogs):
+    """Ends the load, asks the teacher to let the program leave and waits for the sandbox to close."""
+    # "timeout" passes the end on to its busy loop.
+    for hog in hogs:
+        hog.terminate()
+    for hog in hogs:
+        hog.wait(30)
+    with open(os.path.join(control, "stop"), "w"):
+        pass
+    try:
+        sandbox.wait(END_LIMIT_S)
+    except subprocess.TimeoutExpired:
+        sandbox.terminate()
+        sandbox.wait(60)
+
+
+def main(argv):
+    args = arguments(argv)
+    os.makedirs(os.path.join(args.out, "runs"), exist_ok=True)
+    teacher_exe = os.path.join(args.tool_build, "bin", "soak_teacher.exe")
+    build = os.path.abspath(args.build)
+    if not os.path.isfile(os.path.join(build, "bin", "OlvixClient.exe")) or not os.path.isfile(teacher_exe):
+        log("no OlvixClient.exe in %s/bin or no soak_teacher.exe in %s/bin: build them first" %
+            (build, args.tool_build))
+        return 2
+    # The program's folder for this run: the build's files linked, the soak's teacher beside them.
+    app = os.path.join(args.out, "app")
+    shutil.rmtree(app, ignore_errors=True)
+    if subprocess.run(["cp", "-al", os.path.join(build, "bin"), app], check=False).returncode != 0:
+        shutil.rmtree(app, ignore_errors=True)
+        shutil.copytree(os.path.join(build, "bin"), app, symlinks=True)
+    for stale in ("soak_teacher.exe", "runmode.ini", "Velmora.ini"):
+        if os.path.exists(os.path.join(app, stale)):
+            os.remove(os.path.join(app, stale))
+    shutil.copy(teacher_exe, app)
+    data_root = os.path.join(args.out, "data")
+    control = os.path.join(args.out, "control")
+    shutil.rmtree(data_root, ignore_errors=True)
+    shutil.rmtree(control, ignore_errors=True)
+    os.makedirs(data_root)
+    os.makedirs(control)
+
+    entry = "soak-" + args.name
+    box = os.path.join(build, "sandbox", entry)
+    # The stand-in service is the soak's own, not the sandbox's: it must outlive the program, whose exit
+    # may still upload.
+    service_state = os.path.join(args.out, "service")
+    service_script = os.path.join(ROOT, "tools", "service", "service.sh")
+    service_port = subprocess.run(["bash", service_script, "start", service_state,
+                                   str(int(args.minutes * 60 + START_LIMIT_S + 2 * END_LIMIT_S))],
+                                  capture_output=True, text=True, check=True).stdout.strip()
+    env = dict(os.environ, OLVIX_SANDBOX_DEVICES="1",
+               OLVIX_SERVICE_PORT_FILE=windows_path(os.path.join(service_state, "port")))
+    command = ["bash", os.path.join(ROOT, "scripts", "wine", "sandbox"), build, entry,
+               os.path.join(app, "soak_teacher.exe"), windows_path(data_root), windows_path(control), "wangfang",
+               fixtures.TEACHER_PASSWORD, CLASS_NAME, str(int(args.minutes + 30))]
+    if args.devices == "on":
+        command.append("--devices")
+    log("starting %s in %s" % (build, box))
+    sandbox_log = open(os.path.join(args.out, "sandbox.log"), "w")
+    sandbox = subprocess.Popen(command, env=env, stdout=sandbox_log, stderr=subprocess.STDOUT)
+    samples = Samples()
+    runs = []
+    stop = threading.Event()
+    threads = []
+    hogs = []
+    notes = []
+    try:
+        out = os.path.join(box, "out")
+        ready = wait_for(lambda: next((l for l in read_lines(out) if l.startswith(("ready", "failed"))), None)
+                         if sandbox.poll() is None else "failed sandbox ended", START_LIMIT_S)
+        if not ready or not ready.startswith("ready"):
+            log("the program did not come up: %s (see %s)" % (ready, sandbox_log.name))
+            return 1
+        words = ready.split()
+        notes.append("controller thread %s, lesson window thread %s" % (words[2], words[3]))
+        pid = wait_for(lambda: program_pid(entry), 30)
+        if pid is None:
+            log("no OlvixClient.exe process under %s" % box)
+            return 1
+        log("signed in: program pid %d, service port %s" % (pid, service_port))
+        if args.load == "loaded":
+            hogs = start_load(args.minutes, pid)
+        start = now_ms()
+        threads.append(threading.Thread(target=watch_memory, args=(pid, stop, samples)))
+        for n in range(STUDENTS):
+            threads.append(threading.Thread(target=phone, args=(n, stop, samples)))
+        threads.append(threading.Thread(target=teacher, args=(args, stop, samples, runs)))
+        for thread in threads:
+            thread.start()
+        stop.wait(args.minutes * 60)
+        end = now_ms()
+        log("day over; waiting for the last run")
+        stop.set()
+        for thread in threads:
+            thread.join(DEMO_LIMIT_S + 60)
+        # The store and the uploads are read after the program's exit, which writes and sends what is left.
+        time.sleep(SETTLE_S)
+        mark_stored(runs, data_root)
+        end_sandbox(sandbox, control, hogs)
+        hogs = []
+        uploads = uploaded_answers(service_port)
+        for line in read_lines(sandbox_log.name):
+            if line.startswith("ping "):
+                _, sent, ms = line.split()
+                samples.add("ping", None if float(ms) < 0 else float(ms), at=float(sent))
+            elif line.startswith("exit "):
+                notes.append("program's exit code " + line.split()[1])
+        mark_stored(runs, data_root)
+        rows = table(args, samples, runs, uploads, start, end)
+        signed_in = next((v for v in samples.between("rss", start, end) if v), None)
+        notes.append("RSS after sign-in: %s MB" % cell(signed_in, 1))
+        notes.append("runs: %d; closes answered %s" % (len(runs), ",".join(r["close"] or "-" for r in runs)))
+        with open(os.path.join(args.out, "soak.json"), "w", encoding="utf-8") as summary:
+            json.dump({"args": vars(args), "rows": rows, "runs": runs, "notes": notes}, summary, indent=1)
+        text = markdown(args, rows, notes)
+        with open(os.path.join(args.out, "table.md"), "w", encoding="utf-8") as result:
+            result.write(text)
+        print(text)
+        return 0
+    finally:
+        stop.set()
+        if sandbox.poll() is None:
+            end_sandbox(sandbox, control, hogs)
+        sandbox_log.close()
+        subprocess.run(["bash", service_script, "stop", service_state], capture_output=True, check=False)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
