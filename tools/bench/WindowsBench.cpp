@@ -188,9 +188,8 @@ double OpenSettings(CDbManager& store, const std::wstring& programFolder, int cl
     if (dialog.DoModeless(nullptr) == nullptr)
         return -1;
     dialog.ShowWindow(SW_SHOW);
-    const bool drawn = PumpUntilDrawn([&] {
-        return dialog.GetPageHost()->IsWindowVisible() && IsPainted(dialog.GetHwnd());
-    });
+    const bool drawn =
+        PumpUntilDrawn([&] { return dialog.GetPageHost()->IsWindowVisible() && IsPainted(dialog.GetHwnd()); });
     const double ms = watch.ElapsedMs();
     dialog.Destroy();
     Pump();
