@@ -12,6 +12,7 @@
 #include <gdiplus.h>
 #include <shlwapi.h>
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -50,9 +51,36 @@ bool ReadFaceFile(const std::wstring& path, std::string& bytes)
     return ReadFile(file.get(), &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) && read == bytes.size();
 }
 
+// The pixels of `decoded` copied into a bitmap of the same size that owns them. The pixels are copied
+// row by row rather than drawn: drawing a picture through GDI+ costs far more than decoding it, and a class
+// choice takes every student's picture at once.
+std::shared_ptr<Gdiplus::Image> OwnedCopy(Gdiplus::Bitmap& decoded)
+{
+    const INT width = static_cast<INT>(decoded.GetWidth());
+    const INT height = static_cast<INT>(decoded.GetHeight());
+    auto own = std::make_shared<Gdiplus::Bitmap>(width, height, PixelFormat32bppARGB);
+    if (own->GetLastStatus() != Gdiplus::Ok)
+        return nullptr;
+    Gdiplus::Rect whole(0, 0, width, height);
+    Gdiplus::BitmapData source = {};
+    if (decoded.LockBits(&whole, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &source) != Gdiplus::Ok)
+        return nullptr;
+    Gdiplus::BitmapData target = {};
+    const bool locked =
+        own->LockBits(&whole, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &target) == Gdiplus::Ok;
+    if (locked) {
+        for (INT row = 0; row < height; ++row)
+            std::memcpy(static_cast<BYTE*>(target.Scan0) + row * target.Stride,
+                        static_cast<const BYTE*>(source.Scan0) + row * source.Stride, width * 4u);
+        own->UnlockBits(&target);
+    }
+    decoded.UnlockBits(&source);
+    return locked ? own : nullptr;
+}
+
 // GDI+ keeps the file or stream that an image was decoded from for as long as the image lives, and a
 // picture on show would then keep the picture cache from renaming a newer one over it. The picture is
-// read into memory, decoded there, and drawn into a bitmap of its own that depends on neither.
+// read into memory, decoded there, and copied into a bitmap of its own that depends on neither.
 std::shared_ptr<Gdiplus::Image> LoadPictureFile(const std::wstring& path)
 {
     std::string bytes;
@@ -65,15 +93,8 @@ std::shared_ptr<Gdiplus::Image> LoadPictureFile(const std::wstring& path)
     std::shared_ptr<Gdiplus::Image> copy;
     {
         Gdiplus::Bitmap decoded(stream);
-        if (decoded.GetLastStatus() == Gdiplus::Ok && decoded.GetWidth() > 0 && decoded.GetHeight() > 0) {
-            auto own = std::make_shared<Gdiplus::Bitmap>(static_cast<INT>(decoded.GetWidth()),
-                                                         static_cast<INT>(decoded.GetHeight()), PixelFormat32bppARGB);
-            Gdiplus::Graphics canvas(own.get());
-            if (own->GetLastStatus() == Gdiplus::Ok &&
-                canvas.DrawImage(&decoded, 0, 0, static_cast<INT>(decoded.GetWidth()),
-                                 static_cast<INT>(decoded.GetHeight())) == Gdiplus::Ok)
-                copy = own;
-        }
+        if (decoded.GetLastStatus() == Gdiplus::Ok && decoded.GetWidth() > 0 && decoded.GetHeight() > 0)
+            copy = OwnedCopy(decoded);
     }
     stream->Release();
     return copy;

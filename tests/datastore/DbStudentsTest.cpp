@@ -5,6 +5,7 @@
 #include "foundation/Event.h"
 #include "foundation/StringUtils.h"
 #include "tests/support/BadPictures.h"
+#include "tests/support/PictureBytes.h"
 
 #include <gdiplus.h>
 
@@ -175,6 +176,52 @@ TEST_F(DbStudentsTest, LoadedPictureLeavesItsFileFree)
     Gdiplus::Graphics graphics(&canvas);
     EXPECT_EQ(Gdiplus::Ok, graphics.DrawImage(loaded[0]->face_image.get(), 0, 0, 4, 4));
     EXPECT_EQ(1u, loaded[0]->face_image->GetWidth());
+}
+
+// The loaded picture is its own copy of the file's pixels: every pixel of every row, at the picture's size.
+// An odd width pads the rows of a 24-bit file, and a see-through pixel keeps its own colour and alpha.
+TEST_F(DbStudentsTest, LoadedPictureKeepsEveryPixel)
+{
+    struct Case {
+        const wchar_t* file;
+        const wchar_t* mimeType;
+        Gdiplus::PixelFormat format;
+    };
+    const Case cases[] = {
+        {L"face.bmp", L"image/bmp", PixelFormat24bppRGB}, // rows padded to 4 bytes
+        {L"face.png", L"image/png", PixelFormat32bppARGB}, // alpha kept, not blended onto anything
+    };
+    const int width = 3;
+    const int height = 2;
+    const auto colourAt = [](int x, int y, bool alpha) {
+        return Gdiplus::Color(alpha && x == 1 ? 128 : 255, static_cast<BYTE>(40 + 70 * x), static_cast<BYTE>(90 * y),
+                              static_cast<BYTE>(200 - 60 * x));
+    };
+    for (const Case& c : cases) {
+        const bool alpha = c.format == PixelFormat32bppARGB;
+        Gdiplus::Bitmap picture(width, height, c.format);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                picture.SetPixel(x, y, colourAt(x, y, alpha));
+        }
+        ASSERT_TRUE(m_folder.Write(c.file, TestSupport::EncodedBytes(picture, c.mimeType))) << c.file;
+        ASSERT_TRUE(m_store->ReplaceStudents(Numbered("c1", 1, "s"), "c1", nullptr));
+        m_store->SetStudentLocalUrl("c1", "s0", Utils::WideToUtf8(m_folder.File(c.file)));
+        StudentList loaded;
+        ASSERT_TRUE(m_store->LoadStudents("c1", loaded, true));
+        ASSERT_EQ(1u, loaded.size());
+        auto* face = dynamic_cast<Gdiplus::Bitmap*>(loaded[0]->face_image.get());
+        ASSERT_NE(nullptr, face) << c.file;
+        ASSERT_EQ(static_cast<UINT>(width), face->GetWidth()) << c.file;
+        ASSERT_EQ(static_cast<UINT>(height), face->GetHeight()) << c.file;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                Gdiplus::Color pixel;
+                ASSERT_EQ(Gdiplus::Ok, face->GetPixel(x, y, &pixel));
+                EXPECT_EQ(colourAt(x, y, alpha).GetValue(), pixel.GetValue()) << c.file << " " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST_F(DbStudentsTest, LocalUrlIsWrittenOnlyWhenItChanges)

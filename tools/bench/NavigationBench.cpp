@@ -1,17 +1,22 @@
 // A stored day and one of its lessons shown offline through the controller: the day's change and the
 // lesson's choice handled as the lesson window sends them, down to a recording lesson window. The
 // baseline, measured in the same run on the same store, is the two store reads alone that the
-// controller's way is built on: LoadCourses for the day and LoadClassRes for the lesson. Every figure is
-// the median of several runs.
+// controller's way is built on: LoadCourses for the day and LoadClassRes for the lesson. A second figure
+// is the class's students taken as a class choice takes them, each with a cached face picture, against the
+// store's read of the same rows without pictures: what the faces cost the thread that takes them. Every
+// figure is the median of several runs.
 
 #include "datastore/DbManager.h"
 #include "foundation/DateTime.h"
 #include "shell/AppMessages.h"
+#include "foundation/StringUtils.h"
 #include "tests/shell/ControllerFakes.h"
+#include "tests/support/PictureBytes.h"
 
 #include "tools/bench/BenchTiming.h"
 
 #include <windows.h>
+#include <gdiplus.h>
 
 #include <cstdio>
 #include <memory>
@@ -33,6 +38,10 @@ const int kRepeats = 50;
 const int kRuns = 9;
 // The goal: the controller's way costs at most this much more than the store's reads.
 const double kGoalRatio = 1.5;
+// A large class, each student with a cached face picture of the size phones upload.
+const int kStudents = 60;
+const int kFaceSide = 240;
+const int kStudentRuns = 7;
 
 // The controller without its sign-in dialog, with a recording lesson window.
 class BenchController : public CMainWnd {
@@ -43,6 +52,8 @@ public:
     }
 
     ShellTest::FakeLessonWindow& Lesson() { return static_cast<ShellTest::FakeLessonWindow&>(*m_courseDlg); }
+
+    bool TakeClassStudents() { return LoadClassStudents(); }
 
 protected:
     void OnInitialUpdate() override { }
@@ -132,6 +143,86 @@ bool StoreLessonResources(CDbManager& store, const std::string& lessonId)
     return store.ReplaceClassRes(record, materials, exercises);
 }
 
+std::wstring FaceFile(const std::wstring& folder, int index)
+{
+    return folder + L"\\face" + std::to_wstring(index) + L".jpg";
+}
+
+// A photo-like face per student (a gradient, so the encoder has real work), stored as the student
+// pictures' download leaves it: a file per student and its path in the student's row.
+bool StoreStudentsWithFaces(CDbManager& store, const std::wstring& folder)
+{
+    StudentList students;
+    for (int i = 0; i < kStudents; ++i) {
+        auto student = std::make_shared<StudentInfo>();
+        student->uid = "s" + std::to_string(i);
+        student->username = "student" + std::to_string(i);
+        student->realname = "学生" + std::to_string(i);
+        student->card = std::to_string(1000 + i);
+        student->classid = kClass;
+        students.push_back(student);
+    }
+    if (!store.ReplaceStudents(students, kClass, nullptr))
+        return false;
+    for (int i = 0; i < kStudents; ++i) {
+        Gdiplus::Bitmap face(kFaceSide, kFaceSide, PixelFormat24bppRGB);
+        for (int y = 0; y < kFaceSide; ++y) {
+            for (int x = 0; x < kFaceSide; ++x)
+                face.SetPixel(x, y, Gdiplus::Color(static_cast<BYTE>(x + i), static_cast<BYTE>(y), 128));
+        }
+        const std::string bytes = TestSupport::EncodedBytes(face, L"image/jpeg");
+        HANDLE file = CreateFileW(FaceFile(folder, i).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD written = 0;
+        const bool saved = file != INVALID_HANDLE_VALUE &&
+            WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+            written == bytes.size();
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        if (bytes.empty() || !saved ||
+            !store.SetStudentLocalUrl(kClass, students[i]->uid, Utils::WideToUtf8(FaceFile(folder, i))))
+            return false;
+    }
+    return true;
+}
+
+int RunStudents(CDbManager& store, const std::wstring& folder)
+{
+    if (!StoreStudentsWithFaces(store, folder)) {
+        std::printf("could not store the class's students: %ls\n", store.GetLastErrorText().c_str());
+        return 1;
+    }
+    BenchController controller(&store);
+    controller.SetCurClassId(kClass);
+    size_t read = 0;
+    const auto throughController = [&] { controller.TakeClassStudents(); };
+    const auto storeAlone = [&] {
+        StudentList students;
+        store.LoadStudents(kClass, students, false);
+        read = students.size();
+    };
+    throughController();
+    storeAlone();
+    if (!controller.TakeClassStudents() || read != static_cast<size_t>(kStudents)) {
+        std::printf("the class's students were not taken: %zu read\n", read);
+        return 1;
+    }
+    std::vector<double> controllerMs, storeMs;
+    for (int run = 0; run < kStudentRuns; ++run) {
+        controllerMs.push_back(Bench::MedianMs(1, throughController));
+        storeMs.push_back(Bench::MedianMs(1, storeAlone));
+    }
+    const double withFaces = Bench::Median(controllerMs);
+    const double alone = Bench::Median(storeMs);
+    std::printf("A class of %d students, each with a %dx%d JPEG face, taken as a class choice takes them, median "
+                "of %d runs:\n",
+                kStudents, kFaceSide, kFaceSide, kStudentRuns);
+    std::printf("  through the controller (faces)   %8.3f ms\n", withFaces);
+    std::printf("  LoadStudents without pictures    %8.3f ms\n", alone);
+    std::printf("  ratio                            %8.2fx\n", alone > 0 ? withFaces / alone : 0);
+    return 0;
+}
+
 std::wstring MakeWorkFolder()
 {
     wchar_t temp[MAX_PATH] = {};
@@ -145,6 +236,8 @@ void RemoveWorkFolder(const std::wstring& folder)
 {
     for (const wchar_t* name : {L"\\Olvix.db", L"\\Olvix.db-journal"})
         DeleteFileW((folder + name).c_str());
+    for (int i = 0; i < kStudents; ++i)
+        DeleteFileW(FaceFile(folder, i).c_str());
     RemoveDirectoryW(folder.c_str());
 }
 
@@ -223,6 +316,9 @@ int Run(CDbManager& store)
 
 int main()
 {
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR gdiplus = 0;
+    Gdiplus::GdiplusStartup(&gdiplus, &input, nullptr);
     const std::wstring folder = MakeWorkFolder();
     int result;
     {
@@ -232,7 +328,10 @@ int main()
             return 1;
         }
         result = Run(store);
+        if (result == 0)
+            result = RunStudents(store, folder);
     }
     RemoveWorkFolder(folder);
+    Gdiplus::GdiplusShutdown(gdiplus);
     return result;
 }

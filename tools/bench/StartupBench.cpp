@@ -1,6 +1,7 @@
 // Start-up of the client: from the process's creation to its sign-in dialog shown and painted, against
-// a bare Win32 dialog program (bare_dialog.exe) started and watched alike, in the same run. Both run
-// alternately, each once unmeasured first; the figures are medians. The client gets a fresh data root
+// a bare Win32 dialog program (bare_dialog.exe) started and watched alike, in the same run; and its exit:
+// from the dialog's close to the process's end, against the bare dialog's close (an EndDialog and the
+// process's plain exit). Both run alternately, each once unmeasured first; the figures are medians. The client gets a fresh data root
 // of its own (the registry's CacheRoot, put back afterwards), so it starts as for a new user: no saved
 // account, no sign-in, no network. No other client may run meanwhile.
 //
@@ -99,9 +100,15 @@ bool IsPainted(HWND dialog)
     return !unpainted;
 }
 
-// One start of `program`: milliseconds until its dialog is shown and painted, or a negative figure
-// when it did not get there in time. The dialog is then closed and the process waited for (not timed).
-double TimeOneStart(const std::wstring& program)
+// Milliseconds of one start and of the exit that follows it; negative when a step did not end in time.
+struct StartAndExit {
+    double start = -1.0;
+    double exit = -1.0;
+};
+
+// One start of `program` until its dialog is shown and painted; the dialog is then closed and the
+// process's end timed.
+StartAndExit TimeOneStart(const std::wstring& program)
 {
     std::wstring commandLine = L"\"" + program + L"\"";
     STARTUPINFOW startup = {};
@@ -110,28 +117,31 @@ double TimeOneStart(const std::wstring& program)
     Bench::Stopwatch watch;
     if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &info))
-        return -1.0;
+        return {};
     Search search = {info.dwProcessId, nullptr};
-    double elapsed = -1.0;
+    StartAndExit timed;
     while (watch.ElapsedMs() < kShowLimitMs && WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT) {
         if (search.found == nullptr)
             EnumWindows(FindShownDialog, reinterpret_cast<LPARAM>(&search));
         if (search.found != nullptr && IsPainted(search.found)) {
-            elapsed = watch.ElapsedMs();
+            timed.start = watch.ElapsedMs();
             break;
         }
         Sleep(kPollMs);
     }
+    watch.Restart();
     if (search.found != nullptr)
         PostMessageW(search.found, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(info.hProcess, kExitLimitMs) != WAIT_OBJECT_0) {
         TerminateProcess(info.hProcess, 1);
         WaitForSingleObject(info.hProcess, kExitLimitMs);
-        elapsed = -1.0;
+        timed = StartAndExit();
+    } else if (timed.start >= 0) {
+        timed.exit = watch.ElapsedMs();
     }
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
-    return elapsed;
+    return timed;
 }
 
 // ---- The phases of a start, timed in a child process ----------------------------------------------
@@ -281,19 +291,22 @@ int wmain(int argc, wchar_t** argv)
     TestSupport::TempFolder root;
     CacheRootRedirect redirect(root.Path());
 
-    std::vector<double> clientMs, bareMs;
+    std::vector<double> clientMs, bareMs, clientExitMs, bareExitMs;
     for (int run = -1; run < kRuns; ++run) {
-        const double bareStart = TimeOneStart(bare);
-        const double clientStart = TimeOneStart(client);
-        if (bareStart < 0 || clientStart < 0) {
-            std::printf("run %d: a dialog was not shown and painted in time (bare %.0f, client %.0f)\n", run, bareStart,
-                        clientStart);
+        const StartAndExit bareRun = TimeOneStart(bare);
+        const StartAndExit clientRun = TimeOneStart(client);
+        if (bareRun.exit < 0 || clientRun.exit < 0) {
+            std::printf("run %d: a dialog was not shown and painted, or its program did not end, in time (bare %.0f "
+                        "and %.0f, client %.0f and %.0f)\n",
+                        run, bareRun.start, bareRun.exit, clientRun.start, clientRun.exit);
             return 1;
         }
         if (run < 0)
             continue;
-        bareMs.push_back(bareStart);
-        clientMs.push_back(clientStart);
+        bareMs.push_back(bareRun.start);
+        clientMs.push_back(clientRun.start);
+        bareExitMs.push_back(bareRun.exit);
+        clientExitMs.push_back(clientRun.exit);
     }
     const double bareMedian = Bench::Median(bareMs);
     const double clientMedian = Bench::Median(clientMs);
@@ -301,6 +314,12 @@ int wmain(int argc, wchar_t** argv)
     std::printf("  bare Win32 dialog (baseline)  %8.1f ms\n", bareMedian);
     std::printf("  client sign-in dialog         %8.1f ms\n", clientMedian);
     std::printf("  ratio client / baseline       %8.2f\n", bareMedian > 0 ? clientMedian / bareMedian : 0.0);
+    const double bareExit = Bench::Median(bareExitMs);
+    const double clientExit = Bench::Median(clientExitMs);
+    std::printf("dialog closed to process ended, median of %d runs:\n", kRuns);
+    std::printf("  bare Win32 dialog (baseline)  %8.1f ms\n", bareExit);
+    std::printf("  client from its sign-in       %8.1f ms\n", clientExit);
+    std::printf("  ratio client / baseline       %8.2f\n", bareExit > 0 ? clientExit / bareExit : 0.0);
 
     const std::wstring output = root.File(L"phases.txt");
     std::vector<std::vector<double>> phases(kPhaseCount);
