@@ -130,6 +130,12 @@ const TimedAction kTimedActions[] = {
 };
 const size_t kTimedActionCount = sizeof(kTimedActions) / sizeof(kTimedActions[0]);
 const int kOptionPictures = 4;
+// Each option's picture: a PNG of one pixel.
+const char kOptionPicture[] =
+    "\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00"
+    "\x01\x08\x02\x00\x00\x00\x90\x77\x53\xDE\x00\x00\x00\x0C\x49\x44\x41\x54\x78\x9C\x63"
+    "\xF8\xCF\xC0\x00\x00\x03\x01\x01\x00\xC9\xFE\x92\xEF\x00\x00\x00\x00\x49\x45\x4E\x44"
+    "\xAE\x42\x60\x82";
 
 struct Load {
     LoadSamples answers, pulses, remote;
@@ -289,8 +295,10 @@ struct Classroom {
 
     bool StoreExercise()
     {
-        pictures.SetHandler(
-            [](const TestSupport::HttpRequest&) { return TestSupport::HttpReply::Text(200, std::string(4096, 'p')); });
+        // The picture cache keeps only what starts as a picture does.
+        pictures.SetHandler([](const TestSupport::HttpRequest&) {
+            return TestSupport::HttpReply::Text(200, std::string(kOptionPicture, sizeof(kOptionPicture) - 1));
+        });
         exercise.id = "x1";
         exercise.tx = "duoxt";
         exercise.tg = "\xE4\xB8\x8B\xE5\x88\x97\xE5\x93\xAA\xE4\xB8\xAA\xE6\x98\xAF\xE5\xAF\xB9\xE7\x9A\x84";
