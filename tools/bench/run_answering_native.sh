@@ -8,8 +8,15 @@
 set -euo pipefail
 runs=${1:-3}
 if [ -z "${OLVIX_BENCH_NETNS:-}" ]; then
-  # A namespace of its own: nothing but this run on 127.0.0.0/8, no port shared with another run's.
-  exec unshare -n env OLVIX_BENCH_NETNS=1 bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$runs"
+  # A namespace of its own: no port shared with another run's. The program names its files to the phones
+  # by the machine's network address, which a namespace of loopback alone lacks: it gets the tests' one
+  # (scripts/wine/sandbox), a link to nowhere outside the namespace.
+  exec unshare -n env OLVIX_BENCH_NETNS=1 bash -c '
+    ip link set lo up
+    ip link add olvx0 type veth peer name olvx1
+    ip addr add 192.0.2.10/24 dev olvx0
+    ip link set olvx0 up && ip link set olvx1 up
+    exec bash "$0" "$@"' "$0" "$runs"
 fi
 source "$(dirname "$0")/../../scripts/lib.sh"
 
@@ -55,6 +62,10 @@ printf '%-8s %10s %10s %10s\n' phones 'req/s' p50 p99
 awk '/^[0-9]+ phones:/ { size = $1 }
      /^myanswer +ratio/ { print size, $3, $4, $5 }' "$work"/run*.txt | tr -d x |
   sort -n -k1,1 | awk '
-    function median(list, n,   sorted, i) { n = split(list, sorted, " "); asort(sorted); return sorted[int((n + 1) / 2)] }
+    function median(list,   v, n, i, j, t) {
+      n = split(list, v, " ")
+      for (i = 2; i <= n; ++i) for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+      return v[int((n + 1) / 2)]
+    }
     { rate[$1] = rate[$1] " " $2; p50[$1] = p50[$1] " " $3; p99[$1] = p99[$1] " " $4; if (!($1 in seen)) { order[++count] = $1; seen[$1] = 1 } }
     END { for (i = 1; i <= count; ++i) { s = order[i]; printf "%-8s %9.2fx %9.2fx %9.2fx\n", s, median(rate[s]), median(p50[s]), median(p99[s]) } }'
