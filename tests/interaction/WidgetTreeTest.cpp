@@ -194,12 +194,12 @@ TEST_F(WidgetDrawingTest, EachRepaintStartsFromTransparentWhateverTheLastOneLeft
     };
     auto* widget = new RecordingWidget(Frame(), "widget", &m_log);
     widget->SetRect(10, 10, 20, 20);
-    auto* far = new RecordingWidget(Frame(), "far", &m_log);
-    far->SetRect(200, 150, 20, 20);
+    auto* other = new RecordingWidget(Frame(), "other", &m_log);
+    other->SetRect(200, 150, 20, 20);
     m_wnd->Redraw();
     // Both repainted once before the cases, as in a run that has been going for a while.
     widget->Invalidate();
-    far->Invalidate();
+    other->Invalidate();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         // The second fill alone, drawn on a fresh window, is what the repaint must show.
@@ -209,8 +209,8 @@ TEST_F(WidgetDrawingTest, EachRepaintStartsFromTransparentWhateverTheLastOneLeft
         widget->m_fill = c.first;
         widget->Invalidate();
         // A repaint elsewhere in between: the areas one frame draws are not the next one's.
-        far->m_fill = c.first;
-        far->Invalidate();
+        other->m_fill = c.first;
+        other->Invalidate();
         widget->m_fill = c.second;
         widget->Invalidate();
         EXPECT_EQ(expected, WidgetTest::BackBufferPixel(*m_wnd, 15, 15));
