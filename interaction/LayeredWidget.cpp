@@ -7,6 +7,7 @@
 #include "interaction/InteractWnd.h"
 
 #include <algorithm>
+#include <cstring>
 
 Utils::CriticalSection& WidgetTreeLock()
 {
@@ -29,6 +30,27 @@ bool Intersect(const RECT& a, const RECT& b, RECT& out)
     out.right = std::min(a.right, b.right);
     out.bottom = std::min(a.bottom, b.bottom);
     return out.right > out.left && out.bottom > out.top;
+}
+
+// Every pixel of `area` (client coordinates) ARGB 0, as in a new buffer: the tree may leave parts of it
+// untouched, and what an earlier frame drew there must not show through.
+void ClearAreaToTransparent(Utils::MemDC& buffer, const RECT& area)
+{
+    DIBSECTION section = {};
+    if (::GetObjectW(buffer.GetBitmap(), sizeof(section), &section) != sizeof(section) || !section.dsBm.bmBits)
+        return;
+    ::GdiFlush();
+    // The buffer is a top-down 32-bit DIB whose first pixel is its area's top-left corner.
+    const RECT& origin = buffer.GetArea();
+    RECT rows;
+    if (!Intersect(area, origin, rows))
+        return;
+    auto* bits = static_cast<BYTE*>(section.dsBm.bmBits);
+    const size_t width = static_cast<size_t>(rows.right - rows.left) * 4;
+    for (LONG y = rows.top; y < rows.bottom; ++y) {
+        BYTE* row = bits + static_cast<size_t>(y - origin.top) * section.dsBm.bmWidthBytes;
+        memset(row + static_cast<size_t>(rows.left - origin.left) * 4, 0, width);
+    }
 }
 
 } // namespace
@@ -111,15 +133,37 @@ void CLayeredWidget::InvalidateAreas(const std::vector<RECT>& changed)
     }
     if (areas.empty())
         return;
-    // Only the areas reach the window, so the buffer covers only the rectangle around them (its window
-    // origin is that rectangle's corner: the tree draws in client coordinates all the same), and the tree
-    // draws only within each area.
-    Win32xx::CClientDC screen(nullptr);
-    Utils::MemDC buffer;
-    buffer.Attach(around, &screen, FALSE);
-    for (const RECT& area : areas)
+    // Only the areas reach the window, and the tree draws only within each area, each cleared first as a
+    // new buffer would be. The buffer is the root's, kept from frame to frame: a run's tiles change
+    // every 16 ms, and a new buffer per frame has its pages mapped, cleared and unmapped each time, which
+    // under Wine stalls the process's other threads (its server among them) as well as this one.
+    Utils::MemDC& buffer = root->FrameBuffer(around);
+    // What the drawing leaves selected or set in the DC goes with this frame, as with a new buffer.
+    const int saved = ::SaveDC(buffer.GetHDC());
+    for (const RECT& area : areas) {
+        ClearAreaToTransparent(buffer, area);
         root->Render(buffer.GetHDC(), area);
+    }
+    ::RestoreDC(buffer.GetHDC(), saved);
     host->RedrawRects(areas, buffer.GetHDC());
+}
+
+Utils::MemDC& CLayeredWidget::FrameBuffer(const RECT& around)
+{
+    // The buffer grows to the rectangle around every frame it has drawn (its window origin is that
+    // rectangle's corner: the tree draws in client coordinates all the same), so it stops growing once a
+    // popup's changing part has been met and never holds more of the window than frames have used.
+    RECT wanted = around;
+    if (m_frameBuffer) {
+        RECT both;
+        ::UnionRect(&both, &m_frameBuffer->GetArea(), &around);
+        if (::EqualRect(&both, &m_frameBuffer->GetArea()))
+            return *m_frameBuffer;
+        wanted = both;
+    }
+    m_frameBuffer = std::make_unique<Utils::MemDC>();
+    m_frameBuffer->Attach(wanted, nullptr, FALSE);
+    return *m_frameBuffer;
 }
 
 template<typename Offer> bool CLayeredWidget::OfferUntilTaken(Offer offer) const

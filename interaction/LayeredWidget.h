@@ -118,6 +118,10 @@ protected:
 private:
     // The walks of the routing rules: the first taker ends the walk.
     template<typename Offer> bool OfferUntilTaken(Offer offer) const;
+    // The root's buffer for InvalidateAreas, covering at least `around`.
+    Utils::MemDC& FrameBuffer(const RECT& around);
+
+    std::unique_ptr<Utils::MemDC> m_frameBuffer;
 };
 
 // A widget whose image buttons form radio groups of their own.

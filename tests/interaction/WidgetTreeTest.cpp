@@ -180,4 +180,41 @@ TEST_F(WidgetDrawingTest, InvalidateRepaintsOnlyItsRectangleAndNeedsAHostedTree)
     EXPECT_EQ(0u, WidgetTest::BackBufferPixel(*m_wnd, 45, 15));
 }
 
+TEST_F(WidgetDrawingTest, EachRepaintStartsFromTransparentWhateverTheLastOneLeft)
+{
+    struct Case {
+        const char* why;
+        uint32_t first;
+        uint32_t second;
+    };
+    const Case cases[] = {
+        {"a fill taken away leaves the window's transparency, not the old fill", 0xFFFF0000, 0},
+        {"a half-transparent fill drawn again blends over nothing, not over itself", 0x80FF0000, 0x80FF0000},
+        {"an opaque fill after a half-transparent one is the opaque one alone", 0x80FF0000, 0xFF0000FF},
+    };
+    auto* widget = new RecordingWidget(Frame(), "widget", &m_log);
+    widget->SetRect(10, 10, 20, 20);
+    auto* other = new RecordingWidget(Frame(), "other", &m_log);
+    other->SetRect(200, 150, 20, 20);
+    m_wnd->Redraw();
+    // Both repainted once before the cases, as in a run that has been going for a while.
+    widget->Invalidate();
+    other->Invalidate();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        // The second fill alone, drawn on a fresh window, is what the repaint must show.
+        widget->m_fill = c.second;
+        m_wnd->Redraw();
+        const uint32_t expected = WidgetTest::BackBufferPixel(*m_wnd, 15, 15);
+        widget->m_fill = c.first;
+        widget->Invalidate();
+        // A repaint elsewhere in between: the areas one frame draws are not the next one's.
+        other->m_fill = c.first;
+        other->Invalidate();
+        widget->m_fill = c.second;
+        widget->Invalidate();
+        EXPECT_EQ(expected, WidgetTest::BackBufferPixel(*m_wnd, 15, 15));
+    }
+}
+
 } // namespace

@@ -24,12 +24,16 @@
 // class answers while an opening shows a box (ClassroomOpeningBox.h), against the bare server alike;
 // exits with 1 when an answer was lost or not taken exactly once there.
 //
-// With the argument "answering", only the answering run is made and reported.
+// With the argument "answering", only the answering run is made and reported. With "answering-native
+// <port>", the same with its phones sent by the native load generator (tools/bench/native/PhoneLoad.cpp)
+// listening on that port: then both servers are measured as phones outside their process meet them, and
+// the bare server is no longer queued behind the phones' own threads in this Wine process.
 
 #include "BareHttpServer.h"
 #include "ClassroomBusyUi.h"
 #include "ClassroomOpeningBox.h"
 #include "LoadClient.h"
+#include "NativePhoneLoad.h"
 
 #include "classroomserver/HttpServerThread.h"
 #include "classroomserver/RequestRouter.h"
@@ -56,6 +60,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -125,6 +130,12 @@ const TimedAction kTimedActions[] = {
 };
 const size_t kTimedActionCount = sizeof(kTimedActions) / sizeof(kTimedActions[0]);
 const int kOptionPictures = 4;
+// Each option's picture: a PNG of one pixel.
+const char kOptionPicture[] =
+    "\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00"
+    "\x01\x08\x02\x00\x00\x00\x90\x77\x53\xDE\x00\x00\x00\x0C\x49\x44\x41\x54\x78\x9C\x63"
+    "\xF8\xCF\xC0\x00\x00\x03\x01\x01\x00\xC9\xFE\x92\xEF\x00\x00\x00\x00\x49\x45\x4E\x44"
+    "\xAE\x42\x60\x82";
 
 struct Load {
     LoadSamples answers, pulses, remote;
@@ -284,8 +295,10 @@ struct Classroom {
 
     bool StoreExercise()
     {
-        pictures.SetHandler(
-            [](const TestSupport::HttpRequest&) { return TestSupport::HttpReply::Text(200, std::string(4096, 'p')); });
+        // The picture cache keeps only what starts as a picture does.
+        pictures.SetHandler([](const TestSupport::HttpRequest&) {
+            return TestSupport::HttpReply::Text(200, std::string(kOptionPicture, sizeof(kOptionPicture) - 1));
+        });
         exercise.id = "x1";
         exercise.tx = "duoxt";
         exercise.tg = "\xE4\xB8\x8B\xE5\x88\x97\xE5\x93\xAA\xE4\xB8\xAA\xE6\x98\xAF\xE5\xAF\xB9\xE7\x9A\x84";
@@ -393,6 +406,8 @@ struct AnsweringSize {
     int runs;
 };
 const AnsweringSize kAnsweringSizes[] = {{60, 10}, {120, 5}, {240, 3}};
+// The classes whose answers' p50 has a goal as well as their p99.
+const int kMedianGoalPhones = 120;
 // The lesson's own exercises may start a run; its usage.
 const char kLessonGroupKind[] = "1";
 const char kUsage[] = "1";
@@ -462,23 +477,50 @@ bool StoreRunExercise(CDbManager& store, const std::string& xtid)
     return store.SaveExercise(exercise);
 }
 
+std::string AnsweringPulsePath(int phone)
+{
+    return "/pulse?classid=7001&uid=s" + std::to_string(phone + 1);
+}
+
+std::string AnsweringAnswerPath(int run, int phone)
+{
+    return "/myanswer?classid=7001&xsid=s" + std::to_string(phone + 1) + "&xsda=" + AnswerLetter(run, phone) +
+        "&xtid=" + RunExerciseId(run) + "&kcid=k1";
+}
+
 // Every one of `phones` phones sends a "pulse" and then its "myanswer" at its own moment within one
-// second; the time of the last reply is kept.
+// second, from threads of this process or, given `native`, of the native load generator; the time of
+// the last reply is kept (with the generator, the moment its results arrive: just after its last reply).
 void RunAnsweringPhones(uint16_t port, int run, int phones, LoadSamples& answers, LoadSamples& pulses,
-                        double& lastReplyMs)
+                        double& lastReplyMs, NativePhoneLoad* native)
 {
     std::vector<RequestResult> pulseResults(phones), answerResults(phones);
-    std::vector<double> replied(phones, 0);
-    const std::string xtid = RunExerciseId(run);
-    const double wall = RunSpread(phones, 1000.0, [&](int phone) {
-        const uint32_t address = PhoneAddress(phone);
-        pulseResults[phone] = SendRequest(port, Get("/pulse?classid=7001&uid=s" + std::to_string(phone + 1)), address);
-        answerResults[phone] = SendRequest(port,
-                                           Get("/myanswer?classid=7001&xsid=s" + std::to_string(phone + 1) +
-                                               "&xsda=" + AnswerLetter(run, phone) + "&xtid=" + xtid + "&kcid=k1"),
-                                           address);
-        replied[phone] = LoadNowMs();
-    });
+    double wall = 0;
+    if (native) {
+        std::vector<PhoneRequests> requests(phones);
+        for (int phone = 0; phone < phones; ++phone)
+            requests[phone] = {PhoneAddress(phone), {AnsweringPulsePath(phone), AnsweringAnswerPath(run, phone)}};
+        std::vector<std::vector<RequestResult>> results;
+        const double start = LoadNowMs();
+        // A generator that did not answer leaves every request unanswered: counted as lost below.
+        if (native->Spread(port, 1000.0, requests, results)) {
+            for (int phone = 0; phone < phones; ++phone) {
+                pulseResults[phone] = results[phone][0];
+                answerResults[phone] = results[phone][1];
+            }
+        }
+        lastReplyMs = LoadNowMs();
+        wall = lastReplyMs - start;
+    } else {
+        std::vector<double> replied(phones, 0);
+        wall = RunSpread(phones, 1000.0, [&](int phone) {
+            const uint32_t address = PhoneAddress(phone);
+            pulseResults[phone] = SendRequest(port, Get(AnsweringPulsePath(phone)), address);
+            answerResults[phone] = SendRequest(port, Get(AnsweringAnswerPath(run, phone)), address);
+            replied[phone] = LoadNowMs();
+        });
+        lastReplyMs = *std::max_element(replied.begin(), replied.end());
+    }
     LoadSamples pulseRun, answerRun;
     for (int phone = 0; phone < phones; ++phone) {
         pulseRun.Add(pulseResults[phone]);
@@ -487,17 +529,16 @@ void RunAnsweringPhones(uint16_t port, int run, int phones, LoadSamples& answers
     pulseRun.wallMs = answerRun.wallMs = wall;
     pulses.Merge(pulseRun);
     answers.Merge(answerRun);
-    lastReplyMs = *std::max_element(replied.begin(), replied.end());
 }
 
 // The same phones' run against the bare server, while this thread serves its (idle) windows as the
 // program's loop does.
-void RunBareAnswering(uint16_t port, int run, AnsweringLoad& load)
+void RunBareAnswering(uint16_t port, int run, AnsweringLoad& load, NativePhoneLoad* native)
 {
     std::atomic<bool> ended{false};
     double lastReplyMs = 0;
     std::thread phones([&] {
-        RunAnsweringPhones(port, run, load.phones, load.bareAnswers, load.barePulses, lastReplyMs);
+        RunAnsweringPhones(port, run, load.phones, load.bareAnswers, load.barePulses, lastReplyMs, native);
         ended = true;
     });
     ServeUntil(ended, INFINITE);
@@ -546,7 +587,7 @@ bool KeptForSendingOnce(CDbManager& store, const std::string& xtid)
 
 // One run: the overlay over the run's exercise, its answering started with the answer-state popup shown,
 // the phones, the tiles, the stop. The classroom's recording window is put back afterwards.
-bool RunAnswering(Classroom& classroom, uint16_t port, int run, AnsweringLoad& load)
+bool RunAnswering(Classroom& classroom, uint16_t port, int run, AnsweringLoad& load, NativePhoneLoad* native)
 {
     const std::string xtid = RunExerciseId(run);
     if (!StoreRunExercise(*classroom.store, xtid))
@@ -588,7 +629,7 @@ bool RunAnswering(Classroom& classroom, uint16_t port, int run, AnsweringLoad& l
         std::atomic<bool> ended{false};
         double lastReplyMs = 0;
         std::thread phones([&] {
-            RunAnsweringPhones(port, run, load.phones, load.answers, load.pulses, lastReplyMs);
+            RunAnsweringPhones(port, run, load.phones, load.answers, load.pulses, lastReplyMs, native);
             ended = true;
         });
         // Served as the program's loop does; the moment the last tile was drawn is noted (the tiles of a
@@ -640,13 +681,18 @@ double Median(std::vector<double> values)
 }
 
 // Prints one class size's answering figures against the bare server; true when every check held.
-// `goalMet` turns false when a p99 is above twice the bare one or the last tile came later than 1 s.
+// `goalMet` turns false when a p99 is above twice the bare one, the last tile came later than 1 s, or,
+// for a class of up to 120, the answers' p50 is above twice the bare one.
 bool ReportAnsweringSize(const AnsweringLoad& load, bool& goalMet)
 {
     std::printf("\n%d phones: %d runs, answer-state popup shown; latency in ms\n", load.phones, load.runs);
     ReportHeader();
     bool lost = false;
     ReportAgainstBare("myanswer", load.answers, load.bareAnswers, goalMet, lost);
+    // A p99 within 2x can hide a typical answer five times the bare one's.
+    const double bareP50 = load.bareAnswers.Percentile(0.5);
+    if (load.phones <= kMedianGoalPhones)
+        goalMet = goalMet && bareP50 > 0 && load.answers.Percentile(0.5) <= 2 * bareP50;
     ReportAgainstBare("pulse, same phones", load.pulses, load.barePulses, goalMet, lost);
     const double tile = Median(load.lastTileMs);
     const double worstTile =
@@ -670,9 +716,12 @@ bool ReportAnsweringSize(const AnsweringLoad& load, bool& goalMet)
 
 // Prints the answering run's figures at each class size and how the reply's p99 grows with the class;
 // true when every check held.
-bool ReportAnswering(const std::vector<AnsweringLoad>& loads)
+bool ReportAnswering(const std::vector<AnsweringLoad>& loads, bool nativePhones)
 {
     std::printf("\nanswering run on the program's overlay, against the bare server answering the same requests\n");
+    std::printf("phones sent %s\n",
+                nativePhones ? "by the native load generator, outside this Wine process"
+                             : "from threads of this process, beside both servers");
     bool goalMet = true;
     bool checks = true;
     for (const AnsweringLoad& load : loads)
@@ -686,9 +735,9 @@ bool ReportAnswering(const std::vector<AnsweringLoad>& loads)
         std::printf("%-8d %10.2f %10.2f %7.2fx %11.2fx %11.2fx\n", load.phones, bare, ours, bare > 0 ? ours / bare : 0,
                     static_cast<double>(load.phones) / loads.front().phones, first > 0 ? ours / first : 0);
     }
-    std::printf("goal (at each size p99 within 2x of the bare server, last tile within 1 s of the last reply, a "
-                "stop within 1 s): %s\n",
-                goalMet ? "met" : "NOT met");
+    std::printf("goal (at each size p99 within 2x of the bare server, \"myanswer\" p50 too up to %d phones, last tile "
+                "within 1 s of the last reply, a stop within 1 s): %s\n",
+                kMedianGoalPhones, goalMet ? "met" : "NOT met");
     std::printf("answering checks (every answer stored once, every tile shown, each run kept once, none lost): %s\n",
                 checks ? "passed" : "FAILED");
     return checks;
@@ -698,11 +747,23 @@ bool ReportAnswering(const std::vector<AnsweringLoad>& loads)
 
 int main(int argc, char** argv)
 {
-    const bool answeringOnly = argc > 1 && std::string(argv[1]) == "answering";
+    // "answering-native <port>": the answering run alone, its phones sent by the native load generator
+    // listening on that port (tools/bench/run_answering_native.sh).
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const bool nativePhones = mode == "answering-native" && argc > 2;
+    const bool answeringOnly = mode == "answering" || nativePhones;
     // Each figure reaches the log as it is printed, also from a run cut short.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
+    std::unique_ptr<NativePhoneLoad> native;
+    if (nativePhones) {
+        native = std::make_unique<NativePhoneLoad>();
+        if (!native->Connect(static_cast<uint16_t>(std::atoi(argv[2])))) {
+            std::printf("the native load generator does not answer on port %s\n", argv[2]);
+            return 2;
+        }
+    }
 
     Classroom classroom;
     if (!classroom.Set()) {
@@ -804,10 +865,10 @@ int main(int argc, char** argv)
             }
             for (int run = 0; run < size.runs; ++run, ++exercise) {
                 if (run % 2 == 0)
-                    RunBareAnswering(bare.Port(), exercise, load);
-                RunAnswering(classroom, static_cast<uint16_t>(ours.port), exercise, load);
+                    RunBareAnswering(bare.Port(), exercise, load, native.get());
+                RunAnswering(classroom, static_cast<uint16_t>(ours.port), exercise, load, native.get());
                 if (run % 2 == 1)
-                    RunBareAnswering(bare.Port(), exercise, load);
+                    RunBareAnswering(bare.Port(), exercise, load, native.get());
             }
         }
     }
@@ -818,7 +879,7 @@ int main(int argc, char** argv)
     const size_t submitted = loadSubmitted.size();
     classroom.Close();
     if (answeringOnly) {
-        const bool answeringChecked = ReportAnswering(answering);
+        const bool answeringChecked = ReportAnswering(answering, nativePhones);
         WSACleanup();
         return answeringChecked ? 0 : 1;
     }
@@ -851,7 +912,7 @@ int main(int argc, char** argv)
     bool busyGoalMet = true;
     bool busyFaulty = !busyInTime;
     ReportBusyUi(oursBusy, bareBusy, kBusyUiRounds, busyGoalMet, busyFaulty);
-    const bool answeringChecked = ReportAnswering(answering);
+    const bool answeringChecked = ReportAnswering(answering, false);
     WSACleanup();
     return lost || boxLost || !boxAnswersOnce || busyFaulty || !answersOnce || !answeringChecked ? 1 : 0;
 }
