@@ -16,7 +16,7 @@ public:
     // An end command's request (6 s) and one retry, with room to spare.
     static constexpr DWORD kEarlierEndWaitMs = 15000;
 
-    CPollCommandOrder() : m_mutex(::CreateMutexW(nullptr, FALSE, nullptr)) {}
+    CPollCommandOrder() : m_mutex(::CreateMutexW(nullptr, FALSE, nullptr)) { }
     ~CPollCommandOrder()
     {
         if (m_mutex)
@@ -28,7 +28,7 @@ public:
     // Held by a poll's thread for the rest of the poll; released by the same thread.
     class Hold {
     public:
-        explicit Hold(HANDLE mutex) : m_mutex(mutex) {}
+        explicit Hold(HANDLE mutex) : m_mutex(mutex) { }
         ~Hold()
         {
             if (m_mutex)

@@ -233,6 +233,14 @@ TEST_F(AnswerPollTest, ANewPollStartsOnlyOnceTheEndOfThePollBeforeHasReachedTheS
     ASSERT_TRUE(WaitUntil([&] { return Commands().size() >= 1; }, 10000));
     firstPoll->stop = 1;
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(firstPoll->idle.Get(), 5000));
+    // The next run starts while the end is on its way: the service has it, not yet taken.
+    auto endSent = [&] {
+        for (const auto& request : Requests("/Exercises/answer"))
+            if (request["method"].asString() == "POST" && request["form"].isMember("clear"))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil(endSent, 10000));
 
     Recorder<AnswerInfo> second;
     auto secondPoll = std::make_shared<Query4GAnswerParam>();
