@@ -3,6 +3,7 @@
 #include "classroomserver/ConnectionGuard.h"
 #include "classroomserver/EventHandles.h"
 #include "classroomserver/FileRoute.h"
+#include "classroomserver/WaitingRoutes.h"
 #include "datastore/DataRoot.h"
 #include "foundation/StringUtils.h"
 
@@ -209,6 +210,13 @@ void CHttpServer::SetPortBusyHandler(HttpPortBusyHandler onPortBusy)
         m_onPortBusy = onPortBusy;
 }
 
+void CHttpServer::SetWaitingRoutes(HttpMayWaitHandler mayWait)
+{
+    Utils::ScopedLock lock(m_stateLock);
+    if (m_state == State::Stopped)
+        m_mayWait = mayWait;
+}
+
 bool CHttpServer::Run(void* user)
 {
     if (!EnterStarting())
@@ -263,17 +271,26 @@ bool CHttpServer::Serve()
         KeepLastError("couldn't set up the connection limits.");
         return false;
     }
+    // Freed before the server: its handler ends, and the requests it still holds are the server's to close.
+    CWaitingRoutes waiting(m_onGet, m_user, &CHttpServer::OnWaitedRouteDone, this);
+    if (!waiting.Attach(base.get())) {
+        KeepLastError("couldn't set up the waiting routes.");
+        return false;
+    }
     if (!BindWhenFree(http.get()))
         return false;
 
     m_base = base.get();
     m_guard = &guard;
+    m_waiting = &waiting;
     int quitDelay = 0;
     if (EnterListening(quitDelay))
         ScheduleLoopExit(quitDelay);
     event_base_dispatch(base.get());
+    waiting.Stop();
     m_base = nullptr;
     m_guard = nullptr;
+    m_waiting = nullptr;
     return true;
 }
 
@@ -428,6 +445,10 @@ void CHttpServer::RouteGet(const std::string& path, evhttp_request* request, Que
         SendNotImplemented(request);
         return;
     }
+    if (m_mayWait != nullptr && m_mayWait(path, user)) {
+        m_waiting->Submit(request, path, query);
+        return;
+    }
     bool answered = false;
     try {
         answered = m_onGet(path, query, m_reply, user);
@@ -440,6 +461,18 @@ void CHttpServer::RouteGet(const std::string& path, evhttp_request* request, Que
         SendBody(request, output, m_reply);
     else
         SendBadRequest(request);
+}
+
+void CHttpServer::OnWaitedRouteDone(WaitedRouteOutcome& outcome, void* self)
+{
+    CHttpServer* server = static_cast<CHttpServer*>(self);
+    EvbufferPtr output(evbuffer_new());
+    if (outcome.failed || !output)
+        SendServerError(outcome.request);
+    else if (outcome.answered)
+        SendBody(outcome.request, output.get(), outcome.reply);
+    else
+        server->SendBadRequest(outcome.request);
 }
 
 void CHttpServer::ServeFile(evhttp_request* request, QueryMap& query, evbuffer* output)

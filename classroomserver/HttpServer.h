@@ -21,6 +21,8 @@
 #include <vector>
 
 class CConnectionGuard;
+class CWaitingRoutes;
+struct WaitedRouteOutcome;
 struct event_base;
 struct evhttp;
 struct evhttp_request;
@@ -31,6 +33,10 @@ struct evbuffer;
 using HttpGetHandler = bool (*)(const std::string& path, QueryMap& query, std::string& reply, void* user);
 // Answers a POST selected by `key`; whatever it returns, the request gets 200 with `reply`.
 using HttpPostHandler = bool (*)(const std::string& key, PostPartList& parts, std::string& reply, void* user);
+// True when the routed GET of `path` may wait inside its handler: it then runs on the server's waiting
+// thread (classroomserver/WaitingRoutes.h), in the order such requests came, while the loop answers the
+// others.
+using HttpMayWaitHandler = bool (*)(const std::string& path, void* user);
 // Told once a run, on the server's thread, that another program holds the port; the server goes on
 // trying to bind it.
 using HttpPortBusyHandler = void (*)(uint16_t port, void* user);
@@ -55,6 +61,8 @@ public:
     void Configure(uint16_t port, HttpGetHandler onGet, HttpPostHandler onPost);
     // Set before the loop starts; ignored while a loop runs. Null: nobody is told.
     void SetPortBusyHandler(HttpPortBusyHandler onPortBusy);
+    // Set before the loop starts; ignored while a loop runs. Null: every route runs on the loop.
+    void SetWaitingRoutes(HttpMayWaitHandler mayWait);
     void SetIdleTimeout(int seconds);
     // Set before the loop starts; ignored while a loop runs, and when a count or time is not positive.
     void SetConnectionLimits(const ConnectionLimits& limits);
@@ -92,6 +100,7 @@ private:
 
     static void OnRequest(evhttp_request* request, void* self);
     static void OnQuitReplyDone(evhttp_request* request, void* base);
+    static void OnWaitedRouteDone(WaitedRouteOutcome& outcome, void* self);
 
     bool EnterStarting();
     bool Serve();
@@ -109,6 +118,7 @@ private:
     HttpGetHandler m_onGet = nullptr;
     HttpPostHandler m_onPost = nullptr;
     HttpPortBusyHandler m_onPortBusy = nullptr;
+    HttpMayWaitHandler m_mayWait = nullptr;
     std::atomic<uint16_t> m_port{kDefaultPort};
     int m_idleTimeoutSeconds = kDefaultIdleTimeoutSeconds;
     ConnectionLimits m_connectionLimits;
@@ -116,6 +126,7 @@ private:
     // Set for as long as the loop runs; owned by Serve.
     event_base* m_base = nullptr;
     CConnectionGuard* m_guard = nullptr;
+    CWaitingRoutes* m_waiting = nullptr;
 
     // The loop's own, reused from request to request.
     void* m_user = nullptr;

@@ -49,6 +49,7 @@ DWORD WINAPI HttpServerThreadProc(LPVOID param)
     CHttpServer& server = CHttpServer::Instance();
     server.Configure(static_cast<uint16_t>(block->port), block->onGet, block->onPost);
     server.SetPortBusyHandler(block->onPortBusy);
+    server.SetWaitingRoutes(block->mayWait);
     return server.Run(block->user) ? 1 : 0;
 }
 

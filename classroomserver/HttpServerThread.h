@@ -14,6 +14,7 @@ struct HttpServerThreadParam {
     HttpGetHandler onGet = nullptr;
     HttpPostHandler onPost = nullptr;
     HttpPortBusyHandler onPortBusy = nullptr;
+    HttpMayWaitHandler mayWait = nullptr;
     uint32_t threadId = 0;
     HANDLE threadHandle = nullptr;
     // Passed to the callbacks: the request router.

@@ -36,19 +36,22 @@ RequestRouter::RequestRouter(ServerHost& owner, Clock clock) : m_owner(owner), m
 
 void RequestRouter::RegisterRoutes()
 {
+    // The remote's routes may wait for the UI thread (a day or a lesson loaded, an action taken); the
+    // phones' wait only for a class's students while they load.
     const struct {
         const char* path;
         GetHandler handler;
         uint32_t limitMs;
+        bool mayWait;
     } getRoutes[] = {
-        {"myanswer", &RequestRouter::OnMyAnswer, 0},   {"qiangda", &RequestRouter::OnQiangda, 0},
-        {"startset", &RequestRouter::OnStartSet, 500}, {"getcourse", &RequestRouter::OnGetCourse, 0},
-        {"kcdetail", &RequestRouter::OnKcDetail, 0},   {"pagectrl", &RequestRouter::OnPageCtrl, 0},
-        {"interact", &RequestRouter::OnInteract, 0},   {"tchinfo", &RequestRouter::OnTchInfo, 0},
-        {"pulse", &RequestRouter::OnPulse, 0},
+        {"myanswer", &RequestRouter::OnMyAnswer, 0, false},  {"qiangda", &RequestRouter::OnQiangda, 0, false},
+        {"pulse", &RequestRouter::OnPulse, 0, false},        {"startset", &RequestRouter::OnStartSet, 500, true},
+        {"getcourse", &RequestRouter::OnGetCourse, 0, true}, {"kcdetail", &RequestRouter::OnKcDetail, 0, true},
+        {"pagectrl", &RequestRouter::OnPageCtrl, 0, true},   {"interact", &RequestRouter::OnInteract, 0, true},
+        {"tchinfo", &RequestRouter::OnTchInfo, 0, true},
     };
     for (const auto& row : getRoutes)
-        m_getRoutes.insert({row.path, GetRoute{row.handler, RateLimit{row.limitMs}}});
+        m_getRoutes.insert({row.path, GetRoute{row.handler, RateLimit{row.limitMs}, row.mayWait}});
 
     m_postRoutes.insert({"wdtda", PostRoute{&RequestRouter::OnPostWdtda, RateLimit{}}});
     m_postRoutes.insert({"project", PostRoute{&RequestRouter::OnPostProject, RateLimit{}}});
@@ -113,6 +116,12 @@ bool RequestRouter::Admit(RateLimit& limit, std::string& reply)
     return true;
 }
 
+bool RequestRouter::MayWait(const std::string& path) const
+{
+    const auto route = m_getRoutes.find(path);
+    return route != m_getRoutes.end() && route->second.mayWait;
+}
+
 bool RequestRouter::DispatchGet(const std::string& path, QueryMap& query, std::string& reply)
 {
     if (m_stopping || !m_owner.IsLessonWindowReady())
@@ -158,6 +167,11 @@ void RequestRouter::OnInteract(RequestRouter& router, QueryMap& query, std::stri
 bool HttpGetCallback(const std::string& path, QueryMap& query, std::string& reply, void* user)
 {
     return user && static_cast<RequestRouter*>(user)->DispatchGet(path, query, reply);
+}
+
+bool HttpRouteMayWait(const std::string& path, void* user)
+{
+    return user && static_cast<RequestRouter*>(user)->MayWait(path);
 }
 
 bool HttpPostCallback(const std::string& key, PostPartList& parts, std::string& reply, void* user)

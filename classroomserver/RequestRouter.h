@@ -7,8 +7,10 @@
 // {"status":"-1"}), and the handler's rate limit (else {"status":"-1","msg":"click over kill!"}).
 // Unregistered paths and keys get an empty reply, unregistered actions {"status":"-1"}.
 //
-// The router is the server's user pointer: HttpGetCallback and HttpPostCallback lead to it. Every call
-// runs on the server's thread, one request at a time. The routes see the program only as the server's
+// The router is the server's user pointer: HttpGetCallback and HttpPostCallback lead to it. The routes
+// that may wait (MayWait: the remote's) run one at a time on the server's waiting thread, the others one
+// at a time on its loop: the route tables do not change once built, and each route with a rate limit
+// runs on one of the two threads only. The routes see the program only as the server's
 // host (classroomserver/ServerHost.h): its state is read only through the view the UI thread publishes
 // (classroomserver/ClassroomView.h), and the windows are changed only by posts and bounded calls onto
 // the UI thread.
@@ -48,6 +50,10 @@ public:
     bool DispatchPost(const std::string& key, PostPartList& parts, std::string& reply);
 
     ServerHost& Owner() { return m_owner; }
+
+    // True for a GET route whose handler may wait for the UI thread, which the server then runs off its
+    // loop, so that the phones' requests are answered meanwhile.
+    bool MayWait(const std::string& path) const;
 
     // Set while the server is being stopped: requests are refused, and a handler's waits end early, so
     // that the owner's exit is not held up by a request and no handler outlives the owner.
@@ -146,6 +152,7 @@ private:
     struct GetRoute {
         GetHandler handler;
         RateLimit limit;
+        bool mayWait;
     };
     struct PostRoute {
         PostHandler handler;
@@ -176,3 +183,4 @@ PostedParts ToPostedParts(const PostPartList& parts);
 // The callbacks the server thread is given, with the router as the user pointer; a null user refuses.
 bool HttpGetCallback(const std::string& path, QueryMap& query, std::string& reply, void* user);
 bool HttpPostCallback(const std::string& key, PostPartList& parts, std::string& reply, void* user);
+bool HttpRouteMayWait(const std::string& path, void* user);

@@ -22,6 +22,7 @@ RoutedClassroomServer::RoutedClassroomServer(ServerHost& host, int32_t port)
     m_block->onGet = &HttpGetCallback;
     m_block->onPost = &HttpPostCallback;
     m_block->onPortBusy = &TellPortBusy;
+    m_block->mayWait = &HttpRouteMayWait;
     m_block->user = m_router.get();
     m_block->port = port;
 }

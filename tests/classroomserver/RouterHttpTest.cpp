@@ -1,6 +1,7 @@
 // The router behind the real server on a free loopback port: what a phone sees on the wire.
 
 #include "classroomserver/HttpServerThread.h"
+#include "shell/AppMessages.h"
 #include "tests/classroomserver/RouterFixture.h"
 #include "tests/classroomserver/ServerTestSupport.h"
 
@@ -106,6 +107,7 @@ protected:
         RouterFixture::SetUp();
         m_param.onGet = &HttpGetCallback;
         m_param.onPost = &HttpPostCallback;
+        m_param.mayWait = &HttpRouteMayWait;
         m_param.user = m_router.get();
         m_param.port = ServerTest::FreePort();
         ASSERT_TRUE(StartHttpServerThread(m_param));
@@ -252,6 +254,96 @@ TEST_F(RouterOverHttp, AClassAnswersWhileOneAddressFloodsTheServerWithIdleConnec
         expected.push_back(StudentUid(i) + " A k1 x1");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, stored);
+}
+
+// The remote's "getcourse" waits up to its bound for the lesson window to load a day; the phones' pulses
+// meanwhile are answered at once, and the wait still ends with the day's lessons once they are in. A
+// phone that gave up on its own wait and closed its connection does not hurt the server.
+TEST_F(RouterOverHttp, APulseIsAnsweredAtOnceWhileTheRemoteWaitsForTheLessonWindowToLoadADay)
+{
+    auto course = std::make_shared<CourseInfo>();
+    course->lx = "1";
+    course->id = "k2";
+    course->bjid = kClass;
+    course->uid = kTeacher;
+    StoreLessons("2024-03-18", {course});
+    m_lesson->date = "2024-03-15";
+    SendMessageW(m_controller->GetHwnd(), UWM_COURSE_DATE_CHANGED, 0, 0);
+    m_controller->PublishClassroomView();
+    m_lesson->ignoreDates = true;
+    // The day comes in well after the pulse, and well within the remote's wait.
+    const DWORD kDayLoadsMs = 5000;
+    const ULONGLONG kPulseMs = 2500;
+    RunOnUiThreadAfter(kDayLoadsMs, [this] {
+        m_lesson->date = "2024-03-18";
+        SendMessageW(m_controller->GetHwnd(), UWM_COURSE_DATE_CHANGED, 0, 0);
+    });
+
+    ServerTest::RawReply week;
+    ULONGLONG weekMs = 0;
+    ServerTest::RawReply pulse;
+    ULONGLONG pulseMs = 0;
+    EXPECT_TRUE(RunOffUiThread(
+        [&] {
+            std::thread remote([&] {
+                const ULONGLONG start = GetTickCount64();
+                week = ServerTest::Get(Port(), "/getcourse?classid=7001&date=2024-03-18", 30000);
+                weekMs = GetTickCount64() - start;
+            });
+            const SOCKET gaveUp = ConnectFromLoopback(Port());
+            const std::string request =
+                "GET /kcdetail?classid=7001&kcid=k2&date=2024-03-18 HTTP/1.1\r\nHost: a\r\n\r\n";
+            if (gaveUp != INVALID_SOCKET) {
+                send(gaveUp, request.data(), static_cast<int>(request.size()), 0);
+                closesocket(gaveUp);
+            }
+            for (int wait = 0; wait < 500 && m_lesson->calls.empty(); ++wait)
+                Sleep(10);
+            const ULONGLONG start = GetTickCount64();
+            pulse = ServerTest::Get(Port(), "/pulse?uid=s3&classid=7001", 30000);
+            pulseMs = GetTickCount64() - start;
+            remote.join();
+        },
+        60000));
+
+    ASSERT_TRUE(pulse.replied);
+    EXPECT_EQ("{\"status\":\"1\"}", pulse.body);
+    EXPECT_LT(pulseMs, kPulseMs) << "the pulse waited for the remote's route";
+    ASSERT_TRUE(week.replied);
+    EXPECT_EQ(200, week.status);
+    EXPECT_NE(std::string::npos, week.body.find("\"id\":\"k2\"")) << week.body;
+    EXPECT_LT(weekMs, ULONGLONG(RequestRouter::kCourseDataWaitMs)) << "the remote's wait ran out";
+    EXPECT_EQ("{\"status\":\"1\"}", Fetch("/pulse?uid=s3&classid=7001").body) << "the server goes on";
+}
+
+// A stop while the remote's route waits for a day that never comes ends the wait early, and in time.
+TEST_F(RouterOverHttp, AStopWhileTheRemoteWaitsForADayEndsWithinItsBound)
+{
+    m_lesson->ignoreDates = true;
+    m_controller->PublishClassroomView();
+    ServerTest::RawReply week;
+    ULONGLONG weekMs = 0;
+    std::thread remote([&] {
+        const ULONGLONG start = GetTickCount64();
+        week = ServerTest::Get(Port(), "/getcourse?classid=7001&date=2024-04-01", 30000);
+        weekMs = GetTickCount64() - start;
+    });
+    for (int wait = 0; wait < 500 && m_lesson->calls.empty(); ++wait) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+        Sleep(10);
+    }
+    EXPECT_EQ(std::vector<std::string>{"date 2024-04-01"}, m_lesson->calls);
+    m_router->SetStopping(true);
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_TRUE(StopHttpServerThread(&m_param, 3000));
+    EXPECT_LT(GetTickCount64() - start, 5000u);
+    remote.join();
+    EXPECT_LT(weekMs, 5000u) << "the wait ran its full course";
+    // Refused, or closed unanswered with the server.
+    if (week.replied)
+        EXPECT_EQ("{\"status\":\"-1\"}", week.body);
 }
 
 } // namespace
