@@ -70,6 +70,25 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
 
 
+def beats_beside_clicks(samples, start, end):
+    """The heartbeats sent while one of the teacher's clicks ("getcourse", "kcdetail") was out, and the others:
+    the server answers a remote's route that waits for the program's window thread, which a pulse must not
+    queue behind."""
+    clicks = [(t - ms, t) for t, ms in samples.series.get("click", []) if ms is not None and start <= t < end]
+    during, other = [], []
+    for t, ms in samples.series.get("pulse", []):
+        if ms is None or not start <= t < end:
+            continue
+        sent = t - ms
+        (during if any(a <= sent < b for a, b in clicks) else other).append(ms)
+
+    def spread(values):
+        return "%d, p50/p99 %s/%s ms" % (len(values), cell(percentile(values, 0.5)), cell(percentile(values, 0.99)))
+
+    return ("teacher's clicks %s; heartbeats sent while a click was out %s, the others %s"
+            % (spread([b - a for a, b in clicks]), spread(during), spread(other)))
+
+
 def now_ms():
     return time.time() * 1000.0
 
@@ -488,6 +507,7 @@ def main(argv):
         rows = table(args, samples, runs, uploads, start, end)
         signed_in = next((v for v in samples.between("rss", start, end) if v), None)
         notes.append("RSS after sign-in: %s MB" % cell(signed_in, 1))
+        notes.append(beats_beside_clicks(samples, start, end))
         notes.append("runs: %d; closes answered %s" % (len(runs), ",".join(r["close"] or "-" for r in runs)))
         with open(os.path.join(args.out, "soak.json"), "w", encoding="utf-8") as summary:
             json.dump({"args": vars(args), "rows": rows, "runs": runs, "notes": notes}, summary, indent=1)
