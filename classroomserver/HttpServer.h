@@ -3,7 +3,9 @@
 // The classroom HTTP server: phones and tablets of the classroom call it on port 8888. It runs libevent's
 // HTTP layer on its own thread, splits GET requests into a path and a query, reads multipart POST bodies
 // into parts, serves cached files on the path "file", stops on the path "Quit_S", and hands every other
-// request to the two callbacks of the request router. Its connections are kept within ConnectionLimits.
+// request to the two callbacks of the request router; a GET whose route may wait for the UI thread runs
+// on the server's waiting thread instead, so that it holds no other request. Its connections are kept
+// within ConnectionLimits.
 
 // Winsock's header must come before <windows.h>, which the lock's header brings.
 #include <winsock2.h>
