@@ -118,6 +118,9 @@ public:
 
     // Students.
     bool LoadStudents(const std::string& classId, StudentList& students, bool withPictures);
+    // Each student's picture decoded from its cached file, the default face when it cannot be: tens of
+    // milliseconds a picture, so a class's faces are decoded on a worker, outside the store's lock.
+    static void LoadStudentFaces(const StudentList& students);
     std::string FindStudentByCardNumber(const std::string& classId, std::uint32_t cardNumber);
     std::string FindStudentByCard(const std::string& classId, const std::string& card);
     bool ReplaceStudents(const StudentList& students, const std::string& classId, Utils::CThreadRunCtrol* runCtrl);

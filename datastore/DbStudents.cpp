@@ -156,11 +156,17 @@ bool CDbManager::LoadStudents(const std::string& classId, StudentList& students,
     if (!loaded)
         return false;
     // Pictures are decoded after the store's lock is released: other threads need not wait for files.
-    if (withPictures) {
-        for (const auto& student : students)
+    if (withPictures)
+        LoadStudentFaces(students);
+    return true;
+}
+
+void CDbManager::LoadStudentFaces(const StudentList& students)
+{
+    for (const auto& student : students) {
+        if (student)
             student->face_image = LoadFace(student->localurl);
     }
-    return true;
 }
 
 std::string CDbManager::FindStudentByCardNumber(const std::string& classId, std::uint32_t cardNumber)

@@ -99,6 +99,8 @@ constexpr UINT UWM_INVALIDATE_WIDGET = 0x8325;
 constexpr UINT UWM_PUSH_OPTION_CHECKED = 0x8326;
 // Homework counts stored (lParam a heap std::string with the date).
 constexpr UINT UWM_HOMEWORK_COUNTS_READY = 0x8327;
+// The faces of the class's students decoded (lParam a heap ClassFaces, shell/MainWnd.h).
+constexpr UINT UWM_CLASS_FACES_DECODED = 0x832D;
 // Exercise answers loaded (lParam a static result).
 constexpr UINT UWM_XT_ANSWERS_LOADED = 0x8328;
 // An answer was stored by the answer-state popup (wParam the popup, compared only; lParam a heap copy of

@@ -291,6 +291,11 @@ protected:
     void ReleaseLessonWindow();
     void OnCourseDlgDestroyed(WPARAM wParam, LPARAM lParam);
     void OnClassStudentsUpdated(WPARAM wParam, LPARAM lParam);
+    // The published students' faces, decoded on a worker: decoding a class's pictures takes about a
+    // second and a half, which the lesson window's start must not wait for. They are taken only while
+    // the students they were decoded for are still the published ones.
+    void StartFaceDecoding();
+    void OnClassFacesDecoded(WPARAM wParam, LPARAM lParam);
     void RegisterNavigationMessages();
     // Leaves from the client dialog: the recorder warning, the server stopped, the window destroyed, quit 0.
     void LeaveFromClientDlg();

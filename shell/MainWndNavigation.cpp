@@ -39,6 +39,25 @@ std::shared_ptr<ClassInfo> ClassAt(const UserInfo& teacher, const std::string& s
     return classes[static_cast<size_t>(index)];
 }
 
+// The faces decoded for one published list of the class's students.
+struct ClassFaces {
+    std::shared_ptr<const StudentsOfClass> decodedFor;
+    StudentList faced;
+};
+
+std::shared_ptr<const StudentsOfClass> ListedStudents(const std::string& classId, const StudentList& list)
+{
+    auto students = std::make_shared<StudentsOfClass>();
+    students->classId = classId;
+    for (const auto& student : list) {
+        if (!student)
+            continue;
+        students->list.push_back(student);
+        students->byUid[student->uid] = student;
+    }
+    return students;
+}
+
 } // namespace
 
 void CMainWnd::RegisterNavigationMessages()
@@ -49,6 +68,7 @@ void CMainWnd::RegisterNavigationMessages()
         {UWM_COURSEDLG_CLOSING, &CMainWnd::OnCourseDlgClosing},
         {UWM_COURSEDLG_DESTROYED, &CMainWnd::OnCourseDlgDestroyed},
         {UWM_CLASS_STUDENTS_UPDATED, &CMainWnd::OnClassStudentsUpdated},
+        {UWM_CLASS_FACES_DECODED, &CMainWnd::OnClassFacesDecoded},
     };
     m_messages.insert(m_messages.end(), std::begin(entries), std::end(entries));
 }
@@ -366,6 +386,9 @@ bool CMainWnd::LoadClassStudents()
         m_studentsLoaded = 1;
     m_studentsLoadEnded = true;
     PublishClassroomView();
+    // The students are usable at once; their faces follow.
+    if (loaded)
+        StartFaceDecoding();
     return loaded;
 }
 
@@ -373,19 +396,35 @@ bool CMainWnd::ReadClassStudents()
 {
     StudentList stored;
     const std::string classId = GetCurClassId();
-    if (!Store().LoadStudents(classId, stored, true))
+    if (!Store().LoadStudents(classId, stored, false))
         return false;
-    auto students = std::make_shared<StudentsOfClass>();
-    students->classId = classId;
-    for (const auto& student : stored) {
-        if (!student)
-            continue;
-        auto copy = std::make_shared<StudentInfo>(*student);
-        students->list.push_back(copy);
-        students->byUid[copy->uid] = copy;
-    }
-    m_publishedStudents = std::move(students);
+    m_publishedStudents = ListedStudents(classId, stored);
     return true;
+}
+
+void CMainWnd::StartFaceDecoding()
+{
+    auto block = std::make_unique<ClassFaces>();
+    block->decodedFor = m_publishedStudents;
+    // Copies: the published students are shared with other threads and never change.
+    for (const auto& student : m_publishedStudents->list)
+        block->faced.push_back(std::make_shared<StudentInfo>(*student));
+    const HWND owner = GetHwnd();
+    m_webClient.StartWorker([owner, block = std::move(block)]() mutable {
+        CDbManager::LoadStudentFaces(block->faced);
+        Utils::PostOwned(owner, UWM_CLASS_FACES_DECODED, 0, std::move(block));
+    });
+}
+
+void CMainWnd::OnClassFacesDecoded(WPARAM, LPARAM lParam)
+{
+    const auto block = Utils::TakeOwned<ClassFaces>(lParam);
+    // A class left, or its students loaded again since (that load decodes its own faces): dropped.
+    if (!block || !m_publishedStudents || block->decodedFor != m_publishedStudents ||
+        m_publishedStudents->classId != GetCurClassId())
+        return;
+    m_publishedStudents = ListedStudents(m_publishedStudents->classId, block->faced);
+    PublishClassroomView();
 }
 
 void CMainWnd::ClearClassStudents()

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 using ServiceTesting::Control;
 using ServiceTesting::Requests;
@@ -539,3 +540,108 @@ TEST_F(CoordinationTest, OneRaceResultUploadAtATime)
 }
 
 } // namespace
+
+// Stands in for a slow picture decoder: every student's face is the default one, and giving it waits
+// until the test lets it go. Notes whether it was ever asked on the thread that made it.
+class HeldFaces {
+public:
+    HeldFaces() : m_release(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_uiThread(GetCurrentThreadId())
+    {
+        CDbManager::SetDefaultFaceProvider([this]() -> std::shared_ptr<Gdiplus::Image> {
+            if (GetCurrentThreadId() == m_uiThread)
+                m_askedOnUiThread = true;
+            WaitForSingleObject(m_release, kResultWaitMs);
+            return m_face;
+        });
+    }
+    ~HeldFaces()
+    {
+        Release();
+        CDbManager::SetDefaultFaceProvider(nullptr);
+        CloseHandle(m_release);
+    }
+    void Release() { SetEvent(m_release); }
+    const std::shared_ptr<Gdiplus::Image>& Face() const { return m_face; }
+    bool AskedOnUiThread() const { return m_askedOnUiThread; }
+
+private:
+    HANDLE m_release;
+    const DWORD m_uiThread;
+    std::atomic<bool> m_askedOnUiThread{false};
+    const std::shared_ptr<Gdiplus::Image> m_face = std::make_shared<Gdiplus::Bitmap>(3, 3, PixelFormat32bppARGB);
+};
+
+StudentList StudentsOf(const std::string& classId, int count)
+{
+    StudentList students;
+    for (int i = 1; i <= count; ++i) {
+        auto student = std::make_shared<StudentInfo>();
+        student->uid = classId + "-" + std::to_string(i);
+        student->realname = "学生" + std::to_string(i);
+        student->classid = classId;
+        students.push_back(student);
+    }
+    return students;
+}
+
+TEST_F(CoordinationTest, TheClassStudentsAreThereBeforeTheirFacesAreDecodedAndTheFacesFollow)
+{
+    HeldFaces faces;
+    ASSERT_TRUE(m_store->ReplaceStudents(StudentsOf(kClass, 3), kClass, nullptr));
+
+    ASSERT_TRUE(m_controller->LoadClassStudents());
+    EXPECT_FALSE(faces.AskedOnUiThread()) << "the class choice waited for the faces";
+    const StudentList before = m_controller->ReadClassroomView()->ClassStudents();
+    ASSERT_EQ(3u, before.size());
+    for (const auto& student : before)
+        EXPECT_FALSE(student->face_image) << student->uid;
+
+    faces.Release();
+    const auto faced = [this, &faces] {
+        const StudentList students = m_controller->ReadClassroomView()->ClassStudents();
+        return students.size() == 3u && std::all_of(students.begin(), students.end(), [&faces](const auto& student) {
+                   return student->face_image == faces.Face();
+               });
+    };
+    EXPECT_TRUE(PumpFor(faced, kResultWaitMs));
+    // The students handed out before keep what they were given: a published student never changes.
+    EXPECT_FALSE(before[0]->face_image);
+}
+
+TEST_F(CoordinationTest, FacesDecodedForStudentsNoLongerShownAreDropped)
+{
+    const char kOtherClass[] = "7002";
+    struct Case {
+        const char* why;
+        bool otherClassChosen;
+    };
+    const Case cases[] = {
+        {"the lesson window closed: no class's students are shown", false},
+        {"another class was chosen: its own faces are shown, not the first class's", true},
+    };
+    for (const Case& c : cases) {
+        HeldFaces faces;
+        m_controller->SetCurClassId(kClass);
+        ASSERT_TRUE(m_store->ReplaceStudents(StudentsOf(kClass, 3), kClass, nullptr));
+        ASSERT_TRUE(m_store->ReplaceStudents(StudentsOf(kOtherClass, 2), kOtherClass, nullptr));
+        ASSERT_TRUE(m_controller->LoadClassStudents()) << c.why;
+        m_controller->ClearClassStudents();
+        if (c.otherClassChosen) {
+            m_controller->SetCurClassId(kOtherClass);
+            ASSERT_TRUE(m_controller->LoadClassStudents()) << c.why;
+        }
+        EXPECT_FALSE(faces.AskedOnUiThread()) << c.why;
+
+        faces.Release();
+        // Every decoder has posted its result once its thread has ended; the pump then takes them all.
+        ASSERT_TRUE(m_controller->GetWebClient().WaitForWorkers(kResultWaitMs)) << c.why;
+        PumpFor([] { return false; }, 300);
+        const std::shared_ptr<const ClassroomView> view = m_controller->ReadClassroomView();
+        const StudentList shown = view->ClassStudents();
+        EXPECT_EQ(c.otherClassChosen ? 2u : 0u, shown.size()) << c.why;
+        for (const auto& student : shown) {
+            EXPECT_EQ(kOtherClass, student->classid) << c.why;
+            EXPECT_EQ(faces.Face(), student->face_image) << c.why;
+        }
+    }
+}

@@ -3,8 +3,8 @@
 // baseline, measured in the same run on the same store, is the two store reads alone that the
 // controller's way is built on: LoadCourses for the day and LoadClassRes for the lesson. A second figure
 // is the class's students taken as a class choice takes them, each with a cached face picture, against the
-// store's read of the same rows without pictures: what the faces cost the thread that takes them. Every
-// figure is the median of several runs.
+// store's read of the same rows without pictures: what the faces cost the UI thread that takes them (their
+// decoding on a worker, and when it ends, is shown beside it). Every figure is the median of several runs.
 
 #include "datastore/DbManager.h"
 #include "foundation/DateTime.h"
@@ -42,6 +42,8 @@ const double kGoalRatio = 1.5;
 const int kStudents = 60;
 const int kFaceSide = 240;
 const int kStudentRuns = 7;
+// The faces' worker is waited for at most this long between runs.
+const DWORD kFacesWaitMs = 60000;
 
 // The controller without its sign-in dialog, with a recording lesson window.
 class BenchController : public CMainWnd {
@@ -207,19 +209,33 @@ int RunStudents(CDbManager& store, const std::wstring& folder)
         std::printf("the class's students were not taken: %zu read\n", read);
         return 1;
     }
-    std::vector<double> controllerMs, storeMs;
+    // The faces are decoded on a worker after the students are taken: each run waits for it, untimed but for
+    // the figure of its own, so that no decoding overlaps the next run of either way.
+    const auto facesDecoded = [&] { return controller.GetWebClient().WaitForWorkers(kFacesWaitMs); };
+    if (!facesDecoded()) {
+        std::printf("the class's faces were not decoded within %lu ms\n", kFacesWaitMs);
+        return 1;
+    }
+    std::vector<double> controllerMs, facesMs, storeMs;
     for (int run = 0; run < kStudentRuns; ++run) {
+        Bench::Stopwatch watch;
         controllerMs.push_back(Bench::MedianMs(1, throughController));
+        if (!facesDecoded()) {
+            std::printf("the class's faces were not decoded within %lu ms\n", kFacesWaitMs);
+            return 1;
+        }
+        facesMs.push_back(watch.ElapsedMs());
         storeMs.push_back(Bench::MedianMs(1, storeAlone));
     }
-    const double withFaces = Bench::Median(controllerMs);
+    const double onUiThread = Bench::Median(controllerMs);
     const double alone = Bench::Median(storeMs);
     std::printf("A class of %d students, each with a %dx%d JPEG face, taken as a class choice takes them, median "
                 "of %d runs:\n",
                 kStudents, kFaceSide, kFaceSide, kStudentRuns);
-    std::printf("  through the controller (faces)   %8.3f ms\n", withFaces);
-    std::printf("  LoadStudents without pictures    %8.3f ms\n", alone);
-    std::printf("  ratio                            %8.2fx\n", alone > 0 ? withFaces / alone : 0);
+    std::printf("  through the controller (UI thread) %8.3f ms\n", onUiThread);
+    std::printf("  LoadStudents without pictures      %8.3f ms\n", alone);
+    std::printf("  ratio                              %8.2fx\n", alone > 0 ? onUiThread / alone : 0);
+    std::printf("  faces decoded (worker), after      %8.3f ms\n", Bench::Median(facesMs));
     return 0;
 }
 
