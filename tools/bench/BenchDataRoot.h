@@ -20,8 +20,8 @@ public:
         m_root = std::wstring(temp) + name;
         CreateDirectoryW(m_root.c_str(), nullptr);
         DWORD size = sizeof(m_saved) - sizeof(wchar_t);
-        m_hadRoot = RegGetValueW(HKEY_CURRENT_USER, kKey, kValue, RRF_RT_REG_SZ, nullptr, m_saved, &size) ==
-                    ERROR_SUCCESS;
+        m_hadRoot =
+            RegGetValueW(HKEY_CURRENT_USER, kKey, kValue, RRF_RT_REG_SZ, nullptr, m_saved, &size) == ERROR_SUCCESS;
         Set(m_root.c_str());
     }
 
