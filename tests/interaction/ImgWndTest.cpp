@@ -386,16 +386,17 @@ TEST_F(ImgWndTest, APictureShownUnderFiftyPixelsHighScrollsByPixelsWithoutFailin
     wnd.Close();
 }
 
-// Records when the window first paints, so a test sees whether the open drew the picture before it returned.
+// Records when the window's first paint ended, so a test sees whether the open drew the picture before it
+// returned (a paint's own length on a loaded machine is not the open's).
 class FirstPaintImgWnd : public COpenImgWnd {
 public:
     using COpenImgWnd::COpenImgWnd;
 
     void OnDraw(Win32xx::CDC* dc) override
     {
+        COpenImgWnd::OnDraw(dc);
         if (!m_firstPaintAt)
             m_firstPaintAt = GetTickCount64();
-        COpenImgWnd::OnDraw(dc);
     }
 
     ULONGLONG m_firstPaintAt = 0;
