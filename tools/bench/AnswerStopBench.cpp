@@ -116,9 +116,8 @@ std::unique_ptr<CInteractWnd> OpenExercise(std::shared_ptr<AnswerContext> contex
     resource->kcid = kLesson;
     resource->ytlx = kUsage;
     resource->groupKind = "1";
-    CInteractWnd::SetOverlayFrameFactory([context](CInteractWnd* host, int) {
-        return std::unique_ptr<CLayeredFrame>(new BenchXtFrame(host, context));
-    });
+    CInteractWnd::SetOverlayFrameFactory(
+        [context](CInteractWnd* host, int) { return std::unique_ptr<CLayeredFrame>(new BenchXtFrame(host, context)); });
     std::unique_ptr<CInteractWnd> wnd(new CInteractWnd(nullptr, CInteractWnd::kDocument, resource));
     wnd->Create(nullptr);
     CInteractWnd::SetOverlayFrameFactory(nullptr);
@@ -194,7 +193,8 @@ int main(int argc, char** argv)
 
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder = std::wstring(temp) + L"olvix_answer_stop_bench_" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring folder =
+        std::wstring(temp) + L"olvix_answer_stop_bench_" + std::to_wstring(GetCurrentProcessId());
     EnsureFolder(folder);
     int result = 1;
     {
