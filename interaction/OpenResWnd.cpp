@@ -112,9 +112,13 @@ bool COPenResWnd::OpenAndShow()
     if (ShowModeRaisesOverlay(mode))
         m_overlay->SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW);
     ActivateCentreWindow();
-    Sleep(kSettleMs);
-    if (m_viewer)
+    // The resource is drawn now, not once the message loop gets to it after the wait: the wait is for
+    // the viewer's keyboard alone, and a window without a viewer (a picture, an exercise) has none.
+    RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    if (m_viewer) {
+        Sleep(kSettleMs);
         DocViewerCommand(kViewerShowStart, m_viewer);
+    }
     return true;
 }
 
