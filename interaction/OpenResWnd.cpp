@@ -112,9 +112,13 @@ bool COPenResWnd::OpenAndShow()
     if (ShowModeRaisesOverlay(mode))
         m_overlay->SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW);
     ActivateCentreWindow();
-    Sleep(kSettleMs);
-    if (m_viewer)
+    // Only a viewer waits for the windows above it to settle before it takes the keyboard: a window
+    // without one (an exercise, a picture) has nothing to wait for, and the pause would hold the window
+    // thread, which the classroom's phones and remote wait on, for nothing.
+    if (m_viewer) {
+        Sleep(kSettleMs);
         DocViewerCommand(kViewerShowStart, m_viewer);
+    }
     return true;
 }
 
