@@ -445,13 +445,20 @@ bool CLayeredFrame::ShowPopup(int id, int anchor, bool modal, bool visible)
     if (popup == m_currentPopup) {
         popup->Show(true);
     } else {
-        if (m_currentPopup)
+        if (m_currentPopup) {
+            // The redraw below covers the popup that goes: a redraw of its own would draw the
+            // screen-sized frame twice for one change.
+            m_switchingPopup = true;
             HidePopup(m_currentPopup->m_id);
+            m_switchingPopup = false;
+        }
         auto* dialog = dynamic_cast<CPopupDlg*>(popup);
         if (dialog) {
             dialog->SetAnchor(anchor);
-            if (!dialog->OnShowing())
+            if (!dialog->OnShowing()) {
+                Invalidate();
                 return false;
+            }
         }
         if (modal) {
             SaveChildEnabled(m_savedEnabled);
@@ -486,7 +493,8 @@ bool CLayeredFrame::HidePopup(int id)
     if (popup == m_currentPopup)
         m_currentPopup = nullptr;
     EnableHideAllToggle(true);
-    Invalidate();
+    if (!m_switchingPopup)
+        Invalidate();
     m_host->FocusWindowAtCentre();
     if (dialog && dialog->m_removeOnHide)
         RemoveChild(this, popup);

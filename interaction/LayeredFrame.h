@@ -156,6 +156,8 @@ public:
     std::map<int, int> m_modalFlags;
     std::vector<int> m_hiddenIds;
     CLayeredWidget* m_currentPopup = nullptr;
+    // Set while a popup is hidden for another one, which redraws the frame for both.
+    bool m_switchingPopup = false;
     std::map<int, int> m_savedEnabled;
     int m_margins[4] = {kMargin, kMargin, kMargin, kMargin};
     RECT m_content = {};

@@ -102,6 +102,45 @@ TEST_F(LayeredFrameTest, AModalPopupDisablesTheBarsAndRestoresEveryFlagAfter)
     EXPECT_FALSE(Frame()->HidePopup(12345678));
 }
 
+// Counts the frame's redraws of the area it covers.
+class DrawCounter : public CLWidgetContainer {
+public:
+    explicit DrawCounter(CLWidgetContainer* parent) : CLWidgetContainer(parent) { }
+    void Draw(HDC target) override
+    {
+        CLWidgetContainer::Draw(target);
+        ++m_draws;
+    }
+    int m_draws = 0;
+};
+
+TEST_F(LayeredFrameTest, OnePopupTakingAnothersPlaceRedrawsTheFrameOnce)
+{
+    // The overlay covers the screen: each redraw of its frame is a screen-sized drawing and hand-over
+    // on the window thread, and the remote steps through the statistics popups one after another.
+    auto first = NewPopup();
+    auto second = NewPopup();
+    const int firstId = Frame()->AddPopup(first, 600, 400);
+    const int secondId = Frame()->AddPopup(second, 200, 120);
+    auto* counter = new DrawCounter(Frame());
+    counter->SetRect(0, 0, 4, 4);
+    ASSERT_TRUE(Frame()->ShowPopup(firstId, 100, false, true));
+
+    counter->m_draws = 0;
+    ASSERT_TRUE(Frame()->ShowPopup(secondId, 100, false, true));
+    EXPECT_EQ(1, counter->m_draws);
+    EXPECT_FALSE(first->m_visible);
+    EXPECT_TRUE(second->m_visible);
+    // The first one's place is drawn without it.
+    const int x = first->m_x + 10, y = first->m_y + 10;
+    ASSERT_LT(x, second->m_x);
+    EXPECT_EQ(0u, WidgetTest::BackBufferPixel(*m_wnd, x, y) >> 24);
+
+    counter->m_draws = 0;
+    ASSERT_TRUE(Frame()->HidePopup(secondId));
+    EXPECT_EQ(1, counter->m_draws);
+}
+
 TEST_F(LayeredFrameTest, PopupsClosedAndOpenedWhileTheOverlayIsHiddenAreRightWhenItShowsAgain)
 {
     auto large = NewPopup();

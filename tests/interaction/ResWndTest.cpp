@@ -241,6 +241,43 @@ TEST_F(ResWndTest, ACloseFromAnotherThreadRunsOnTheWindowsThread)
     EXPECT_EQ("closed", m_owner.m_calls.back());
 }
 
+// Notes when the overlay last drew it: the overlay's drawing is the open's last step of any length.
+class DrawClock : public CLWidgetContainer {
+public:
+    explicit DrawClock(CLWidgetContainer* parent) : CLWidgetContainer(parent) { }
+    void Draw(HDC target) override
+    {
+        CLWidgetContainer::Draw(target);
+        m_lastDrawMs = GetTickCount64();
+    }
+    ULONGLONG m_lastDrawMs = 0;
+};
+
+TEST_F(ResWndTest, AWindowWithoutAViewerReturnsFromItsOpenWithoutTheViewersPause)
+{
+    // The pause lets the windows above a viewer settle before it takes the keyboard. Without a viewer
+    // nothing follows it, and the window thread the phones and the remote wait on would stand still
+    // for it at every exercise or picture opened.
+    DrawClock* clock = nullptr;
+    CInteractWnd::SetOverlayFrameFactory([&clock](CInteractWnd* host, int) {
+        std::unique_ptr<CLayeredFrame> frame(new WidgetTest::BareFrame(host));
+        clock = new DrawClock(frame.get());
+        clock->SetRect(0, 0, 100, 100);
+        return frame;
+    });
+    ModeResWnd wnd(MaterialOfType(L".pdf"), &m_owner, 0);
+    const bool opened = wnd.OpenShow();
+    const ULONGLONG returnedMs = GetTickCount64();
+    CInteractWnd::SetOverlayFrameFactory(nullptr);
+    ASSERT_TRUE(opened);
+    ASSERT_NE(nullptr, clock);
+    ASSERT_NE(0u, clock->m_lastDrawMs);
+    EXPECT_EQ(nullptr, wnd.GetViewer());
+    // The pause alone lasts at least its length.
+    EXPECT_LT(returnedMs - clock->m_lastDrawMs, ULONGLONG{COPenResWnd::kSettleMs});
+    wnd.Close();
+}
+
 class DocWndTest : public ResWndTest {
 protected:
     void SetUp() override
