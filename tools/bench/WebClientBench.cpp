@@ -6,13 +6,11 @@
 //   tools/service/service.sh start /tmp/olvix-service     (prints the port)
 //   webclient_bench.exe http://127.0.0.1:<port>
 
-#include "datastore/DataRoot.h"
-#include "datastore/DbManager.h"
 #include "foundation/FormEncoding.h"
 #include "foundation/HttpTransfer.h"
-#include "foundation/StringUtils.h"
 #include "webclient/WebApiClient.h"
 
+#include "tools/bench/BenchServiceSession.h"
 #include "tools/bench/BenchTiming.h"
 
 #include <json/reader.h>
@@ -20,7 +18,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,13 +28,6 @@ const int kStudents = 60;
 const int kRuns = 200;
 const char kLesson[] = "7001202403150";
 const char kExercise[] = "x70012024031501";
-
-bool Control(const std::string& base, const std::string& command, const Utils::FormFields& fields = {})
-{
-    std::string response;
-    return Utils::HttpGet(std::string(), Utils::AppendQuery(base + "/_control/" + command, fields), response) == 0 &&
-        response.find("\"ret\": 0") != std::string::npos;
-}
 
 std::string StudentId(int n)
 {
@@ -91,65 +81,46 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string base = argv[1];
-    if (!Control(base, "reset")) {
+    if (!Bench::Control(base, "reset")) {
         std::fprintf(stderr, "the stand-in service does not answer at %s\n", base.c_str());
         return 1;
     }
 
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder = std::wstring(temp) + L"olvix_webclient_bench_" + std::to_wstring(GetCurrentProcessId());
-    EnsureFolder(folder);
-    int result = 1;
-    {
-        CDbManager store(folder + L"\\Olvix.db");
-        const std::wstring runMode = folder + L"\\runmode.ini";
-        std::ofstream(Utils::WideToAnsi(runMode)) << "[run]\ndomain=" << base << "\n";
-        UserInfo user;
-        WebApiClient client(&user, &store);
-        client.SetRunModeFile(runMode);
-        LoginThreadParam signIn;
-        signIn.account = "wangfang";
-        signIn.password = "春风化雨&育人=2024+";
-        const bool signedIn = store.IsOpened() && client.RunSignIn(signIn);
-        // As the controller takes it with the result.
-        client.TakeSignedInUser(signIn, signedIn);
-        if (!signedIn || !client.QueryClassRes("0", kLesson)) {
-            std::fprintf(stderr, "setting up failed: %s %s\n", signIn.error.c_str(), client.GetLastErrorText().c_str());
-        } else {
-            AnswerUploadParam upload;
-            upload.client = &client;
-            upload.answers = AnswerRun();
-            bool uploaded = client.UploadAnswers(upload);
-            const std::string body = LastAnswerBody(base);
-            const Utils::HeaderMap headers = client.GetHeaders();
-            const std::string url = client.GetApiBase() + "/Class/answer";
-            bool bareSent = !body.empty();
-            // The two alternate, so that a drift of the machine or the service falls on both alike.
-            std::vector<double> clientMs, bareMs;
-            for (int run = 0; run < kRuns; ++run) {
-                Bench::Stopwatch sending;
-                uploaded = client.UploadAnswers(upload) && uploaded;
-                clientMs.push_back(sending.ElapsedMs());
-                std::string response;
-                sending.Restart();
-                bareSent = Utils::HttpPost(std::string(), url, body, response, &headers) == 0 &&
-                    response.find("\"ret\": 0") != std::string::npos && bareSent;
-                bareMs.push_back(sending.ElapsedMs());
-            }
-            const double clientMedian = Bench::Median(clientMs);
-            const double bareMedian = Bench::Median(bareMs);
-            std::printf("answer set of %d, median of %d requests each:\n", kStudents, kRuns);
-            std::printf("  bare POST of the same body:   %8.3f ms per request\n", bareMedian);
-            std::printf("  WebApiClient::UploadAnswers:  %8.3f ms per request  (%.3f x the bare POST)\n", clientMedian,
-                        clientMedian / bareMedian);
-            if (!uploaded || !bareSent)
-                std::fprintf(stderr, "not every request went through: client %s, bare %s\n", uploaded ? "ok" : "failed",
-                             bareSent ? "ok" : "failed");
-            else
-                result = 0;
-        }
+    Bench::ServiceSession session(base, L"olvix_webclient_bench_", kLesson);
+    if (!session.Ready()) {
+        std::fprintf(stderr, "setting up failed: %s\n", session.Error().c_str());
+        return 1;
     }
-    DeleteFolderTree(folder);
-    return result;
+    WebApiClient& client = session.Client();
+    AnswerUploadParam upload;
+    upload.client = &client;
+    upload.answers = AnswerRun();
+    bool uploaded = client.UploadAnswers(upload);
+    const std::string body = LastAnswerBody(base);
+    const Utils::HeaderMap headers = client.GetHeaders();
+    const std::string url = client.GetApiBase() + "/Class/answer";
+    bool bareSent = !body.empty();
+    // The two alternate, so that a drift of the machine or the service falls on both alike.
+    std::vector<double> clientMs, bareMs;
+    for (int run = 0; run < kRuns; ++run) {
+        Bench::Stopwatch sending;
+        uploaded = client.UploadAnswers(upload) && uploaded;
+        clientMs.push_back(sending.ElapsedMs());
+        std::string response;
+        sending.Restart();
+        bareSent = Utils::HttpPost(std::string(), url, body, response, &headers) == 0 &&
+            response.find("\"ret\": 0") != std::string::npos && bareSent;
+        bareMs.push_back(sending.ElapsedMs());
+    }
+    const double clientMedian = Bench::Median(clientMs);
+    const double bareMedian = Bench::Median(bareMs);
+    std::printf("answer set of %d, median of %d requests each:\n", kStudents, kRuns);
+    std::printf("  bare POST of the same body:   %8.3f ms per request\n", bareMedian);
+    std::printf("  WebApiClient::UploadAnswers:  %8.3f ms per request  (%.3f x the bare POST)\n", clientMedian,
+                clientMedian / bareMedian);
+    if (uploaded && bareSent)
+        return 0;
+    std::fprintf(stderr, "not every request went through: client %s, bare %s\n", uploaded ? "ok" : "failed",
+                 bareSent ? "ok" : "failed");
+    return 1;
 }
