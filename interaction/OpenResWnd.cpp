@@ -112,9 +112,9 @@ bool COPenResWnd::OpenAndShow()
     if (ShowModeRaisesOverlay(mode))
         m_overlay->SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW);
     ActivateCentreWindow();
-    // Only a viewer waits for the windows above it to settle before it takes the keyboard: a window
-    // without one (an exercise, a picture) has nothing to wait for, and the pause would hold the window
-    // thread, which the classroom's phones and remote wait on, for nothing.
+    // The resource is drawn now, not once the message loop gets to it after the wait: the wait is for
+    // the viewer's keyboard alone, and a window without a viewer (a picture, an exercise) has none.
+    RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     if (m_viewer) {
         Sleep(kSettleMs);
         DocViewerCommand(kViewerShowStart, m_viewer);

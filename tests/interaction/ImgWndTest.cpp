@@ -386,6 +386,37 @@ TEST_F(ImgWndTest, APictureShownUnderFiftyPixelsHighScrollsByPixelsWithoutFailin
     wnd.Close();
 }
 
+// Records when the window's first paint ended, so a test sees whether the open drew the picture before it
+// returned (a paint's own length on a loaded machine is not the open's).
+class FirstPaintImgWnd : public COpenImgWnd {
+public:
+    using COpenImgWnd::COpenImgWnd;
+
+    void OnDraw(Win32xx::CDC* dc) override
+    {
+        COpenImgWnd::OnDraw(dc);
+        if (!m_firstPaintAt)
+            m_firstPaintAt = GetTickCount64();
+    }
+
+    ULONGLONG m_firstPaintAt = 0;
+};
+
+TEST_F(ImgWndTest, AnOpenedPictureIsOnTheScreenWhenTheOpenReturnsWithoutTheViewersSettleWait)
+{
+    // A picture has no viewer to hand the keyboard to: nothing waits for the windows to settle, and the
+    // picture does not wait for the message loop to be drawn.
+    const CourseResPtr res = StoreMaterial("img-open", L"打开", L".png", MakePng(800, 600, BandColour));
+    ASSERT_TRUE(res);
+    FirstPaintImgWnd wnd(res, &m_owner);
+    ASSERT_TRUE(wnd.OpenShow());
+    const ULONGLONG returnedAt = GetTickCount64();
+    ASSERT_NE(0u, wnd.m_firstPaintAt) << "the picture was not drawn during the open";
+    EXPECT_LT(returnedAt - wnd.m_firstPaintAt, COPenResWnd::kSettleMs);
+    EXPECT_EQ(0, DifferentFromFreshPaint(wnd));
+    wnd.Close();
+}
+
 TEST_F(ImgWndTest, AMissingOrUnreadablePictureLeavesNoWindow)
 {
     ShellTest::MessageBoxWatcher boxes;

@@ -4,13 +4,17 @@
 // at a hand's pace (one every 30 ms, as a wheel or a held key sends them; the wait between them is not
 // timed, the messages handled in it are) and back to back (a burst, whose steps share the scroll bar's
 // redraw). Prints the time per step of whole passes (medians of the runs) and their ratios (goal: within
-// 2x at a hand's pace), and the system scroll bar's own redraw. Needs a display (Xvfb, as scripts/test
-// starts it). The picture lives on a data root of its own.
+// 2x at a hand's pace), and the system scroll bar's own redraw. Also a picture resource opened until drawn
+// (the window made and shown with its overlay, the picture decoded and painted) against a plain window that
+// decodes the same file with GDI+ and paints it scaled to its client; `open` runs only that figure. Needs a
+// display (Xvfb, as scripts/test starts it). The picture lives on a data root of its own.
 #include "datastore/CacheFolders.h"
 #include "datastore/CachedFiles.h"
 #include "datastore/DbManager.h"
 #include "foundation/StringUtils.h"
 #include "interaction/OpenImgWnd.h"
+#include "tools/bench/BenchDataRoot.h"
+#include "tools/bench/BenchPaint.h"
 #include "tools/bench/BenchTiming.h"
 
 #include <windows.h>
@@ -29,8 +33,7 @@ constexpr int kRuns = 9;
 // A hand's pace is slower than the bench's bursts: fewer runs keep the bench short.
 constexpr int kPacedRuns = 5;
 constexpr double kHandsPaceMs = 30.0;
-const wchar_t kRootKey[] = L"software\\Olvix\\";
-const wchar_t kRootValue[] = L"CacheRoot";
+constexpr int kOpenRuns = 3;
 
 void Pump()
 {
@@ -63,7 +66,7 @@ bool SavePicture(const std::wstring& path)
     return false;
 }
 
-CourseResPtr StorePicture()
+CourseResPtr StorePicture(std::wstring& path)
 {
     SCInfo material;
     material.id = "bench-picture";
@@ -71,7 +74,8 @@ CourseResPtr StorePicture()
     material.filetype = ".png";
     material.serverpath = "http://127.0.0.1:9/";
     material.update_time = std::to_string(GetTickCount());
-    if (!CDbManager::GetInstance()->SaveMaterial(material) || !SavePicture(GetMaterialCachePath(material)))
+    path = GetMaterialCachePath(material);
+    if (!CDbManager::GetInstance()->SaveMaterial(material) || !SavePicture(path))
         return nullptr;
     auto res = std::make_shared<CourseResInfo>();
     res->zyid = material.id;
@@ -226,29 +230,107 @@ double ScrollBarRedraws(HWND wnd, int steps)
     return Bench::Median(samples);
 }
 
+// A picture resource opened as the open-resource list opens it, until drawn; milliseconds. The window is
+// closed untimed.
+double OpenPictureUntilDrawn(const CourseResPtr& res)
+{
+    Bench::Stopwatch watch;
+    COpenImgWnd wnd(res, nullptr);
+    if (!wnd.OpenShow())
+        return -1.0;
+    Bench::PumpUntilDrawn(wnd.GetHwnd());
+    const double ms = watch.ElapsedMs();
+    wnd.Close();
+    Pump();
+    return ms;
+}
+
+// The baseline window of an open: its paint draws the decoded picture scaled to the client's width with
+// GDI+ into a bitmap, then copies the client's part of it, as the picture window's first paint does.
+LRESULT CALLBACK PlainPictureWndProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_PAINT)
+        return DefWindowProcW(wnd, message, wParam, lParam);
+    PAINTSTRUCT paint;
+    HDC target = BeginPaint(wnd, &paint);
+    auto* image = reinterpret_cast<Gdiplus::Image*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
+    RECT client;
+    GetClientRect(wnd, &client);
+    const int height = static_cast<int>(client.right * static_cast<double>(image->GetHeight()) / image->GetWidth());
+    HDC buffer = CreateCompatibleDC(target);
+    HBITMAP bitmap = CreateCompatibleBitmap(target, client.right, height);
+    HGDIOBJ old = SelectObject(buffer, bitmap);
+    {
+        Gdiplus::Graphics graphics(buffer);
+        graphics.DrawImage(image, 0, 0, client.right, height);
+    }
+    BitBlt(target, 0, 0, client.right, client.bottom, buffer, 0, 0, SRCCOPY);
+    SelectObject(buffer, old);
+    DeleteObject(bitmap);
+    DeleteDC(buffer);
+    EndPaint(wnd, &paint);
+    return 0;
+}
+
+// The same file decoded by GDI+ and painted in a plain full-screen window, until drawn; milliseconds.
+double OpenPlainPictureUntilDrawn(const std::wstring& path)
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = PlainPictureWndProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"ImageScrollBenchPlainPicture";
+    RegisterClassW(&wc);
+    Bench::Stopwatch watch;
+    Gdiplus::Image image(path.c_str());
+    HWND wnd = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                               GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, wc.hInstance, nullptr);
+    SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&image));
+    ShowWindow(wnd, SW_SHOW);
+    Bench::PumpUntilDrawn(wnd);
+    const double ms = watch.ElapsedMs();
+    DestroyWindow(wnd);
+    Pump();
+    return ms;
+}
+
+// The two opens take turns; medians of kOpenRuns.
+void PrintOpenFigure(const CourseResPtr& res, const std::wstring& path)
+{
+    std::vector<double> opened, plain;
+    for (int run = 0; run < kOpenRuns; ++run) {
+        opened.push_back(OpenPictureUntilDrawn(res));
+        plain.push_back(OpenPlainPictureUntilDrawn(path));
+    }
+    const double openedMs = Bench::Median(opened);
+    const double plainMs = Bench::Median(plain);
+    std::printf("image_scroll_bench: a %dx%d PNG resource opened until drawn (window, overlay, decode, paint), "
+                "%d runs:\n",
+                kPictureWidth, kPictureHeight, kOpenRuns);
+    std::printf("    picture window: %.1f ms\n", openedMs);
+    std::printf("    plain window, the file decoded by GDI+ and drawn scaled: %.1f ms\n", plainMs);
+    std::printf("    ratio: %.2fx\n", plainMs > 0 ? openedMs / plainMs : 0.0);
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     ULONG_PTR token = 0;
     Gdiplus::GdiplusStartupInput input;
     Gdiplus::GdiplusStartup(&token, &input, nullptr);
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring root = std::wstring(temp) + L"olvix_image_scroll_bench";
-    CreateDirectoryW(root.c_str(), nullptr);
-    wchar_t saved[2048] = {};
-    DWORD savedSize = sizeof(saved) - sizeof(wchar_t);
-    const bool hadRoot = RegGetValueW(HKEY_CURRENT_USER, kRootKey, kRootValue, RRF_RT_REG_SZ, nullptr, saved,
-                                      &savedSize) == ERROR_SUCCESS;
-    RegSetKeyValueW(HKEY_CURRENT_USER, kRootKey, kRootValue, REG_SZ, root.c_str(),
-                    static_cast<DWORD>((root.size() + 1) * sizeof(wchar_t)));
     int result = 1;
     {
+        Bench::DataRoot root(L"olvix_image_scroll_bench");
         CCacheUtil folders("bench");
-        const CourseResPtr res = folders.IsOk() ? StorePicture() : nullptr;
+        std::wstring path;
+        const CourseResPtr res = folders.IsOk() ? StorePicture(path) : nullptr;
+        const bool openOnly = argc > 1 && std::string(argv[1]) == "open";
+        if (res)
+            PrintOpenFigure(res, path);
         COpenImgWnd wnd(res, nullptr);
-        if (res && wnd.OpenShow()) {
+        if (res && openOnly) {
+            result = 0;
+        } else if (res && wnd.OpenShow()) {
             SetClientSize(wnd.GetHwnd(), kClientWidth, kClientHeight);
             Pump();
             UpdateWindow(wnd.GetHwnd());
@@ -295,11 +377,6 @@ int main()
             std::printf("image_scroll_bench: the picture window did not open\n");
         }
     }
-    if (hadRoot)
-        RegSetKeyValueW(HKEY_CURRENT_USER, kRootKey, kRootValue, REG_SZ, saved,
-                        static_cast<DWORD>((wcslen(saved) + 1) * sizeof(wchar_t)));
-    else
-        RegDeleteKeyValueW(HKEY_CURRENT_USER, kRootKey, kRootValue);
     Gdiplus::GdiplusShutdown(token);
     return result;
 }

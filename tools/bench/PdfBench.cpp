@@ -1,9 +1,16 @@
 // Opens a 50-page PDF of vector drawing in a 1920x1080 view and pages through it with Page Down, against
 // poppler drawing the same pages at the same size directly (its Splash renderer into a bitmap), in the
-// same run. Prints medians and their ratios.
+// same run. Then the same PDF opened as a lesson's resource (its full-screen window, overlay and viewer,
+// until the first page is drawn) against poppler's open and first page. Prints medians and their ratios.
+#include "datastore/CacheFolders.h"
+#include "datastore/CachedFiles.h"
+#include "datastore/DbManager.h"
+#include "interaction/OpenDocWnd.h"
 #include "platform/vqpdf/PdfDocument.h"
 #include "platform/vqpdf/include/vqpdf.h"
 #include "tests/vqpdf/PdfFixtures.h"
+#include "tools/bench/BenchDataRoot.h"
+#include "tools/bench/BenchPaint.h"
 #include "tools/bench/BenchTiming.h"
 
 #include <PDFDoc.h>
@@ -26,21 +33,68 @@ constexpr int kWidth = 1920, kHeight = 1080;
 constexpr double kPageWidth = 960, kPageHeight = 540;
 constexpr int kOpenRuns = 9;
 constexpr int kPageDowns = 30;
+constexpr int kResourceRuns = 3;
+
+std::string FixtureBytes()
+{
+    std::vector<PdfFixture::Page> pages = PdfFixture::ColouredPages(kPages, kPageWidth, kPageHeight);
+    for (int i = 0; i < kPages; ++i)
+        pages[i].drawing = PdfFixture::BusyDrawing(kPageWidth, kPageHeight, 400, 1000 + i);
+    return PdfFixture::Make(pages);
+}
+
+void WriteBytes(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(f);
+}
 
 std::wstring WriteFixture()
 {
     wchar_t base[MAX_PATH];
     GetTempPathW(MAX_PATH, base);
     std::wstring path = std::wstring(base) + L"olvix_pdf_bench.pdf";
-    std::vector<PdfFixture::Page> pages = PdfFixture::ColouredPages(kPages, kPageWidth, kPageHeight);
-    for (int i = 0; i < kPages; ++i)
-        pages[i].drawing = PdfFixture::BusyDrawing(kPageWidth, kPageHeight, 400, 1000 + i);
-    std::string bytes = PdfFixture::Make(pages);
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(f);
+    WriteBytes(path, FixtureBytes());
     return path;
+}
+
+void Pump();
+
+// The fixture as a lesson's material in the bench's own store and cache.
+CourseResPtr StorePdfResource()
+{
+    SCInfo material;
+    material.id = "bench-pdf";
+    material.title = "bench";
+    material.filetype = ".pdf";
+    material.serverpath = "http://127.0.0.1:9/";
+    material.update_time = std::to_string(GetTickCount());
+    if (!CDbManager::GetInstance()->SaveMaterial(material))
+        return nullptr;
+    WriteBytes(GetMaterialCachePath(material), FixtureBytes());
+    auto res = std::make_shared<CourseResInfo>();
+    res->zyid = material.id;
+    res->zyqf = "1";
+    res->title = L"bench";
+    res->fileType = L".pdf";
+    return res;
+}
+
+// The resource opened as the open-resource list opens it, until its first page is drawn; milliseconds
+// (negative when it did not open). The window is closed untimed.
+double OpenResourceUntilDrawn(const CourseResPtr& res)
+{
+    Bench::Stopwatch watch;
+    COpenDocWnd wnd(res, nullptr);
+    if (!wnd.OpenShow())
+        return -1.0;
+    Bench::PumpUntilDrawn(wnd.GetHwnd());
+    const double ms = watch.ElapsedMs();
+    wnd.Close();
+    Pump();
+    return ms;
 }
 
 // Poppler by itself: a document, a Splash device, and one page drawn at the view's size.
@@ -154,6 +208,22 @@ int main()
     }
     sumart_close(view);
     DestroyWindow(parent);
+
+    // The resource's open takes turns with poppler's, as the view's does.
+    std::vector<double> resourceOpen, resourceDirect;
+    {
+        Bench::DataRoot root(L"olvix_pdf_bench");
+        CCacheUtil folders("bench");
+        const CourseResPtr res = folders.IsOk() ? StorePdfResource() : nullptr;
+        for (int run = 0; res && run < kResourceRuns; ++run) {
+            if (run % 2)
+                openDirect();
+            resourceOpen.push_back(OpenResourceUntilDrawn(res));
+            if (run % 2 == 0)
+                openDirect();
+            resourceDirect.push_back(directOpen.back());
+        }
+    }
     DeleteFileW(path.c_str());
 
     double vo = Bench::Median(viewOpen), dopen = Bench::Median(directOpen), vp = Bench::Median(viewPage),
@@ -163,5 +233,13 @@ int main()
                 vo / dopen, kOpenRuns);
     std::printf("  Page Down to next page painted: view %.1f ms, poppler directly %.1f ms, ratio %.2f (%d pages)\n", vp,
                 dp, vp / dp, kPageDowns);
+    const double ro = Bench::Median(resourceOpen), rd = Bench::Median(resourceDirect);
+    if (resourceOpen.empty() || *std::min_element(resourceOpen.begin(), resourceOpen.end()) < 0) {
+        std::puts("  the PDF resource's window did not open");
+        return 1;
+    }
+    std::printf("  a PDF resource opened until its first page is drawn (window, overlay, viewer): %.1f ms, poppler's "
+                "open and page 1 %.1f ms, ratio %.2f (%d runs)\n",
+                ro, rd, ro / rd, kResourceRuns);
     return 0;
 }

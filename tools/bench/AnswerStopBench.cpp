@@ -1,0 +1,220 @@
+// Stopping an answering run against the stand-in web service (tools/service): the exercise overlay's
+// run is started, a student answers, its phone and card polls run for a while, and the time the stop
+// takes on the UI thread until the run has ended is measured against the bare round trip of the card
+// poll's end command to the same service (Utils::HttpGet with the client's headers), in the same run,
+// the two alternating; medians of three.
+//
+//   tools/service/service.sh start /tmp/olvix-service     (prints the port)
+//   answer_stop_bench.exe http://127.0.0.1:<port>
+
+#include "datastore/DbManager.h"
+#include "foundation/Clock.h"
+#include "datastore/DataRoot.h"
+#include "foundation/FormEncoding.h"
+#include "foundation/HttpTransfer.h"
+#include "foundation/StringUtils.h"
+#include "interaction/AnswerContext.h"
+#include "interaction/AnswerStatePopup.h"
+#include "interaction/InteractWnd.h"
+#include "interaction/OpenXtFrame.h"
+#include "webclient/WebApiClient.h"
+
+#include "tools/bench/BenchTiming.h"
+
+#include <windows.h>
+
+#include <gdiplus.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kRuns = 3;
+// Three poll intervals, so that both polls are under way when the stop comes.
+const double kRunningMs = 1500.0;
+const char kClass[] = "7001";
+const char kLesson[] = "7001202403150";
+const char kExercise[] = "x70012024031500";
+const char kUsage[] = "2";
+
+bool Control(const std::string& base, const std::string& command)
+{
+    std::string response;
+    return Utils::HttpGet(std::string(), base + "/_control/" + command, response) == 0 &&
+        response.find("\"ret\": 0") != std::string::npos;
+}
+
+void PumpFor(double milliseconds)
+{
+    Bench::Stopwatch watch;
+    while (watch.ElapsedMs() < milliseconds) {
+        MSG msg;
+        for (int i = 0; i < 1000 && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+        ::Sleep(10);
+    }
+}
+
+// A class of 60 against the signed-in client, as the controller gives it to an online run.
+class OnlineContext : public AnswerContext {
+public:
+    OnlineContext(CDbManager* store, WebApiClient* client) : m_store(store), m_client(client) { }
+    std::string GetClassId() override { return kClass; }
+    std::shared_ptr<StudentInfo> FindStudent(const std::string& uid) override
+    {
+        if (uid.compare(0, 4, kClass) != 0)
+            return nullptr;
+        auto student = std::make_shared<StudentInfo>();
+        student->uid = uid;
+        student->realname = "学生" + uid;
+        student->classid = kClass;
+        return student;
+    }
+    int GetClassSize() override { return 60; }
+    std::string GetCourseJieid() override { return "330"; }
+    CourseResPtr GetCurrentResource() override { return nullptr; }
+    bool IsOnline() override { return true; }
+    WebApiClient* GetWebClient() override { return m_client; }
+    CDbManager* GetStore() override { return m_store; }
+    bool CollectExerciseAnswers(const std::string&, const std::string&, AnswerList&, int&) override { return false; }
+    void SetResAnswerStats(const CourseResPtr&, int, int) override { }
+    void EnableReceivers(bool) override { }
+
+private:
+    CDbManager* m_store;
+    WebApiClient* m_client;
+};
+
+// The exercise frame of a lesson in class, with the bench's context in place of the controller's.
+class BenchXtFrame : public COpenXtFrame {
+public:
+    BenchXtFrame(CInteractWnd* host, std::shared_ptr<AnswerContext> context)
+        : COpenXtFrame(host, false, false), m_context(std::move(context))
+    {
+    }
+
+protected:
+    bool IsPreviewOnly() const override { return false; }
+    std::string GetClassId() const override { return kClass; }
+    CDbManager* GetStore() const override { return m_context->GetStore(); }
+    std::shared_ptr<AnswerContext> MakeAnswerContext() const override { return m_context; }
+
+private:
+    std::shared_ptr<AnswerContext> m_context;
+};
+
+std::unique_ptr<CInteractWnd> OpenExercise(std::shared_ptr<AnswerContext> context)
+{
+    auto resource = std::make_shared<CourseResInfo>();
+    resource->zyid = kExercise;
+    resource->kcid = kLesson;
+    resource->ytlx = kUsage;
+    resource->groupKind = "1";
+    CInteractWnd::SetOverlayFrameFactory(
+        [context](CInteractWnd* host, int) { return std::unique_ptr<CLayeredFrame>(new BenchXtFrame(host, context)); });
+    std::unique_ptr<CInteractWnd> wnd(new CInteractWnd(nullptr, CInteractWnd::kDocument, resource));
+    wnd->Create(nullptr);
+    CInteractWnd::SetOverlayFrameFactory(nullptr);
+    wnd->ShowWindow(SW_SHOWNOACTIVATE);
+    wnd->Redraw();
+    PumpFor(100.0);
+    return wnd;
+}
+
+// Each run: started, one student answers, the polls run, then the stop is timed until it returns with
+// the run ended; the bare end command follows.
+int RunFigures(const std::string& base, CDbManager& store, WebApiClient& client)
+{
+    std::unique_ptr<CInteractWnd> wnd = OpenExercise(std::make_shared<OnlineContext>(&store, &client));
+    auto* frame = static_cast<COpenXtFrame*>(wnd->GetFrame());
+    CAnswerStatePopup* popup = frame ? frame->GetAnswerStatePopup() : nullptr;
+    if (!popup) {
+        std::fprintf(stderr, "answer_stop_bench: the overlay has no answer popup\n");
+        return 1;
+    }
+    const Utils::HeaderMap headers = client.GetHeaders();
+    const std::string end =
+        Utils::AppendQuery(client.GetApiBase() + "/Card/lists", {{"classid", kClass}, {"method", "end"}});
+    std::vector<double> stopMs, bareMs;
+    bool ok = true;
+    for (int run = 0; run < kRuns; ++run) {
+        store.DeleteAnswersByIds(kExercise, kClass, kLesson, kUsage);
+        ok = wnd->StartAnswering() && ok;
+        ok = frame->SubmitStudentAnswer("7001001", "A", kLesson, kExercise) && ok;
+        PumpFor(kRunningMs);
+        Bench::Stopwatch watch;
+        ok = wnd->StopAnswering() && !popup->IsRunning() && ok;
+        stopMs.push_back(watch.ElapsedMs());
+        PumpFor(500.0);
+        std::string response;
+        watch.Restart();
+        ok = Utils::HttpGet(std::string(), end, response, &headers) == 0 && ok;
+        bareMs.push_back(watch.ElapsedMs());
+    }
+    Bench::Stopwatch closing;
+    wnd.reset();
+    const double closeMs = closing.ElapsedMs();
+    const double stop = Bench::Median(stopMs);
+    const double bare = Bench::Median(bareMs);
+    std::printf("answering run against the stand-in service, median of %d:\n", kRuns);
+    std::printf("  bare end command round trip:  %8.1f ms\n", bare);
+    std::printf("  stop until the run has ended: %8.1f ms  (%.1f x the bare end command)\n", stop, stop / bare);
+    std::printf("  runs' stops: %.1f %.1f %.1f ms; the overlay closed after the last in %.1f ms\n", stopMs[0],
+                stopMs[1], stopMs[2], closeMs);
+    if (!ok)
+        std::fprintf(stderr, "a start, answer, stop or end command did not go through\n");
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: answer_stop_bench <stand-in service address, e.g. http://127.0.0.1:8600>\n");
+        return 2;
+    }
+    const std::string base = argv[1];
+    if (!Control(base, "reset")) {
+        std::fprintf(stderr, "the stand-in service does not answer at %s\n", base.c_str());
+        return 1;
+    }
+    ULONG_PTR gdiplus = 0;
+    Gdiplus::GdiplusStartupInput input;
+    Gdiplus::GdiplusStartup(&gdiplus, &input, nullptr);
+    // The service's fixture lesson is on this morning.
+    Utils::FixedNowScope now(Utils::DateTime{2024, 3, 15, 10, 30, 0});
+
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder =
+        std::wstring(temp) + L"olvix_answer_stop_bench_" + std::to_wstring(GetCurrentProcessId());
+    EnsureFolder(folder);
+    int result = 1;
+    {
+        CDbManager store(folder + L"\\Olvix.db");
+        const std::wstring runMode = folder + L"\\runmode.ini";
+        std::ofstream(Utils::WideToAnsi(runMode)) << "[run]\ndomain=" << base << "\n";
+        UserInfo user;
+        WebApiClient client(&user, &store);
+        client.SetRunModeFile(runMode);
+        LoginThreadParam signIn;
+        signIn.account = "wangfang";
+        signIn.password = "春风化雨&育人=2024+";
+        const bool signedIn = store.IsOpened() && client.RunSignIn(signIn);
+        client.TakeSignedInUser(signIn, signedIn);
+        if (!signedIn || !client.QueryClassRes("0", kLesson))
+            std::fprintf(stderr, "setting up failed: %s %s\n", signIn.error.c_str(), client.GetLastErrorText().c_str());
+        else
+            result = RunFigures(base, store, client);
+    }
+    DeleteFolderTree(folder);
+    Gdiplus::GdiplusShutdown(gdiplus);
+    return result;
+}
