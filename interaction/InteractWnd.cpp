@@ -440,7 +440,11 @@ LayeredResList* CInteractWnd::GetResList() const
 bool CInteractWnd::StartAnswering()
 {
     Utils::ScopedLock lock(m_lock);
-    if (m_answering || !m_frame || !m_frame->StartAnswering())
+    if (m_answering || !m_frame)
+        return false;
+    // The popup, the clock, the buttons and the bars change one after another: the overlay is drawn once.
+    CRedrawHold hold(*m_frame);
+    if (!m_frame->StartAnswering())
         return false;
     m_answering = 1;
     return true;
@@ -451,7 +455,11 @@ bool CInteractWnd::StopAnswering()
     Utils::ScopedLock lock(m_lock);
     if (CTimerSettingPopup* popup = GetAnswerTimePopup())
         popup->SetMinutes(0);
-    if (!m_answering || !m_frame || !m_frame->StopAnswering())
+    if (!m_answering || !m_frame)
+        return false;
+    // As at the start: the popup goes, the clock and the buttons change and the bars come back.
+    CRedrawHold hold(*m_frame);
+    if (!m_frame->StopAnswering())
         return false;
     m_answering = 0;
     // The group's one run ends on the group's result page.

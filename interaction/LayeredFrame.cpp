@@ -442,6 +442,8 @@ bool CLayeredFrame::ShowPopup(int id, int anchor, bool modal, bool visible)
     CLayeredWidget* popup = FindChild(id);
     if (!popup)
         return false;
+    // The popup that goes, the one that comes and the bars they disable or give back are drawn together.
+    CRedrawHold hold(*this);
     if (popup == m_currentPopup) {
         popup->Show(true);
     } else {
@@ -482,6 +484,7 @@ bool CLayeredFrame::HidePopup(int id)
     auto* dialog = dynamic_cast<CPopupDlg*>(popup);
     if (dialog && !dialog->OnHiding())
         return false;
+    CRedrawHold hold(*this);
     const auto modal = m_modalFlags.find(id);
     if (modal != m_modalFlags.end() && modal->second) {
         RestoreChildEnabled(m_savedEnabled);

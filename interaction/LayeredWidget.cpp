@@ -32,6 +32,12 @@ bool Intersect(const RECT& a, const RECT& b, RECT& out)
     return out.right > out.left && out.bottom > out.top;
 }
 
+bool Contains(const RECT& outer, const RECT& inner)
+{
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+        outer.bottom >= inner.bottom;
+}
+
 // Every pixel of `area` (client coordinates) ARGB 0, as in a new buffer: the tree may leave parts of it
 // untouched, and what an earlier frame drew there must not show through.
 void ClearAreaToTransparent(Utils::MemDC& buffer, const RECT& area)
@@ -133,6 +139,10 @@ void CLayeredWidget::InvalidateAreas(const std::vector<RECT>& changed)
     }
     if (areas.empty())
         return;
+    if (root->m_redrawHolds > 0) {
+        root->m_heldAreas.insert(root->m_heldAreas.end(), areas.begin(), areas.end());
+        return;
+    }
     // Only the areas reach the window, and the tree draws only within each area, each cleared first as a
     // new buffer would be. The buffer is the root's, kept from frame to frame: a run's tiles change
     // every 16 ms, and a new buffer per frame has its pages mapped, cleared and unmapped each time, which
@@ -146,6 +156,34 @@ void CLayeredWidget::InvalidateAreas(const std::vector<RECT>& changed)
     }
     ::RestoreDC(buffer.GetHDC(), saved);
     host->RedrawRects(areas, buffer.GetHDC());
+}
+
+CRedrawHold::CRedrawHold(const CLayeredWidget& widget) : m_root(widget.GetRoot())
+{
+    if (m_root)
+        ++m_root->m_redrawHolds;
+}
+
+CRedrawHold::~CRedrawHold()
+{
+    if (!m_root || --m_root->m_redrawHolds > 0)
+        return;
+    std::vector<RECT> held;
+    held.swap(m_root->m_heldAreas);
+    // An area within another one is drawn with it: the frame's whole rectangle takes every button's.
+    std::vector<RECT> areas;
+    for (size_t i = 0; i < held.size(); ++i) {
+        bool covered = false;
+        for (size_t j = 0; j < held.size() && !covered; ++j) {
+            // Of two equal areas the first one stays.
+            const bool same = ::EqualRect(&held[i], &held[j]) != 0;
+            covered = j != i && Contains(held[j], held[i]) && (!same || j < i);
+        }
+        if (!covered)
+            areas.push_back(held[i]);
+    }
+    if (!areas.empty())
+        m_root->InvalidateAreas(areas);
 }
 
 Utils::MemDC& CLayeredWidget::FrameBuffer(const RECT& around)

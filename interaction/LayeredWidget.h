@@ -118,10 +118,32 @@ protected:
 private:
     // The walks of the routing rules: the first taker ends the walk.
     template<typename Offer> bool OfferUntilTaken(Offer offer) const;
+    friend class CRedrawHold;
+
     // The root's buffer for InvalidateAreas, covering at least `around`.
     Utils::MemDC& FrameBuffer(const RECT& around);
 
     std::unique_ptr<Utils::MemDC> m_frameBuffer;
+    // The root's: the holds that are on, and what was invalidated under them.
+    int m_redrawHolds = 0;
+    std::vector<RECT> m_heldAreas;
+};
+
+// Holds the redraws of a widget's tree for its scope: what the tree's widgets invalidate meanwhile reaches
+// the window once, as the outermost hold ends, drawn as it is then. Under Wine each update of the
+// screen-sized overlay costs about the same whatever its area, and a run's start or stop changes a
+// popup, the bars and the frame one after another. Make it on the window thread, around changes that pump
+// no messages, for a tree whose root outlives it.
+class CRedrawHold {
+public:
+    explicit CRedrawHold(const CLayeredWidget& widget);
+    ~CRedrawHold();
+
+    CRedrawHold(const CRedrawHold&) = delete;
+    CRedrawHold& operator=(const CRedrawHold&) = delete;
+
+private:
+    CLayeredWidget* m_root;
 };
 
 // A widget whose image buttons form radio groups of their own.

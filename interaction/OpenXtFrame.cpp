@@ -301,6 +301,8 @@ bool COpenXtFrame::ShowPopup(int id, int anchor, bool modal, bool visible)
 
 bool COpenXtFrame::HidePopup(int id)
 {
+    // A modal popup that ends during a run gives the answer-state popup its place: one drawing for both.
+    CRedrawHold hold(*this);
     if (!COpenDocFrame::HidePopup(id))
         return false;
     if (m_showingPopup || id == m_answerStatePopupId || !m_answerStatePopup || !m_answerStatePopup->IsRunning())

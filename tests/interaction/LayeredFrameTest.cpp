@@ -102,18 +102,6 @@ TEST_F(LayeredFrameTest, AModalPopupDisablesTheBarsAndRestoresEveryFlagAfter)
     EXPECT_FALSE(Frame()->HidePopup(12345678));
 }
 
-// Counts the frame's redraws of the area it covers.
-class DrawCounter : public CLWidgetContainer {
-public:
-    explicit DrawCounter(CLWidgetContainer* parent) : CLWidgetContainer(parent) { }
-    void Draw(HDC target) override
-    {
-        CLWidgetContainer::Draw(target);
-        ++m_draws;
-    }
-    int m_draws = 0;
-};
-
 TEST_F(LayeredFrameTest, OnePopupTakingAnothersPlaceRedrawsTheFrameOnce)
 {
     // The overlay covers the screen: each redraw of its frame is a screen-sized drawing and hand-over
@@ -122,7 +110,7 @@ TEST_F(LayeredFrameTest, OnePopupTakingAnothersPlaceRedrawsTheFrameOnce)
     auto second = NewPopup();
     const int firstId = Frame()->AddPopup(first, 600, 400);
     const int secondId = Frame()->AddPopup(second, 200, 120);
-    auto* counter = new DrawCounter(Frame());
+    auto* counter = new WidgetTest::DrawCounter(Frame());
     counter->SetRect(0, 0, 4, 4);
     ASSERT_TRUE(Frame()->ShowPopup(firstId, 100, false, true));
 

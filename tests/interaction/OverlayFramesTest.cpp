@@ -221,6 +221,37 @@ TEST_F(OverlayFramesTest, ARunStartsAndStopsByClicksAndKeepsThePopupChoice)
     EXPECT_FALSE(wnd->StopAnswering());
 }
 
+TEST_F(OverlayFramesTest, ARunsStartAndStopAndAPopupEndingDuringItEachDrawTheOverlayOnce)
+{
+    // Each drawing hands the screen-sized overlay to the system, which under Wine costs about as much
+    // whatever its area: the popup, the clock, the buttons and the bars change together.
+    Program program;
+    program.store = m_store.get();
+    auto wnd = Open(1, program, Resource("danxt", "2", "1"));
+    auto* frame = static_cast<COpenXtFrame*>(wnd->GetFrame());
+    auto* counter = new WidgetTest::DrawCounter(frame);
+    counter->SetRect(0, 0, frame->m_w, frame->m_h);
+    ASSERT_TRUE(frame->m_clock);
+    const int x = frame->m_clock->m_x + frame->m_clock->m_w / 2, y = frame->m_clock->m_y + frame->m_clock->m_h / 2;
+    ASSERT_EQ(0u, WidgetTest::BackBufferPixel(*wnd, x, y) >> 24);
+
+    ASSERT_TRUE(wnd->StartAnswering());
+    EXPECT_EQ(1, counter->m_draws);
+    EXPECT_NE(0u, WidgetTest::BackBufferPixel(*wnd, x, y) >> 24); // drawn as it is at the end
+
+    // The answer time's popup is modal: as it ends, the run's popup takes its place again.
+    ASSERT_TRUE(frame->ShowPopup(frame->m_answerTimePopupId, 100, true, true));
+    counter->m_draws = 0;
+    ASSERT_TRUE(frame->HidePopup(frame->m_answerTimePopupId));
+    EXPECT_EQ(1, counter->m_draws);
+    EXPECT_EQ(frame->FindChild(frame->m_answerStatePopupId), frame->m_currentPopup);
+
+    counter->m_draws = 0;
+    ASSERT_TRUE(wnd->StopAnswering());
+    EXPECT_EQ(1, counter->m_draws);
+    EXPECT_EQ(0u, WidgetTest::BackBufferPixel(*wnd, x, y) >> 24);
+}
+
 TEST_F(OverlayFramesTest, TheGroupZoomsDuringItsOneRunAndThenShowsItsResourceList)
 {
     Program program;

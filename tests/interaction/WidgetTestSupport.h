@@ -65,6 +65,18 @@ std::unique_ptr<CInteractWnd> MakeBareOverlay();
 // script has taken its picture and removed the file (a minute at most).
 void HoldForScreenshot(const char* scene, const CLayeredWidget& popup);
 
+// Counts the drawings of the tree that reach the area it covers.
+class DrawCounter : public CLWidgetContainer {
+public:
+    explicit DrawCounter(CLWidgetContainer* parent) : CLWidgetContainer(parent) { }
+    void Draw(HDC target) override
+    {
+        CLWidgetContainer::Draw(target);
+        ++m_draws;
+    }
+    int m_draws = 0;
+};
+
 // Records the events that reach it into a shared log and answers as told.
 class RecordingWidget : public CLWidgetContainer {
 public:
