@@ -9,16 +9,15 @@
 
 #include "datastore/DbManager.h"
 #include "foundation/Clock.h"
-#include "datastore/DataRoot.h"
 #include "foundation/FormEncoding.h"
 #include "foundation/HttpTransfer.h"
-#include "foundation/StringUtils.h"
 #include "interaction/AnswerContext.h"
 #include "interaction/AnswerStatePopup.h"
 #include "interaction/InteractWnd.h"
 #include "interaction/OpenXtFrame.h"
 #include "webclient/WebApiClient.h"
 
+#include "tools/bench/BenchServiceSession.h"
 #include "tools/bench/BenchTiming.h"
 
 #include <windows.h>
@@ -26,7 +25,6 @@
 #include <gdiplus.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,13 +38,6 @@ const char kClass[] = "7001";
 const char kLesson[] = "7001202403150";
 const char kExercise[] = "x70012024031500";
 const char kUsage[] = "2";
-
-bool Control(const std::string& base, const std::string& command)
-{
-    std::string response;
-    return Utils::HttpGet(std::string(), base + "/_control/" + command, response) == 0 &&
-        response.find("\"ret\": 0") != std::string::npos;
-}
 
 void PumpFor(double milliseconds)
 {
@@ -181,7 +172,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string base = argv[1];
-    if (!Control(base, "reset")) {
+    if (!Bench::Control(base, "reset")) {
         std::fprintf(stderr, "the stand-in service does not answer at %s\n", base.c_str());
         return 1;
     }
@@ -191,30 +182,14 @@ int main(int argc, char** argv)
     // The service's fixture lesson is on this morning.
     Utils::FixedNowScope now(Utils::DateTime{2024, 3, 15, 10, 30, 0});
 
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder =
-        std::wstring(temp) + L"olvix_answer_stop_bench_" + std::to_wstring(GetCurrentProcessId());
-    EnsureFolder(folder);
     int result = 1;
     {
-        CDbManager store(folder + L"\\Olvix.db");
-        const std::wstring runMode = folder + L"\\runmode.ini";
-        std::ofstream(Utils::WideToAnsi(runMode)) << "[run]\ndomain=" << base << "\n";
-        UserInfo user;
-        WebApiClient client(&user, &store);
-        client.SetRunModeFile(runMode);
-        LoginThreadParam signIn;
-        signIn.account = "wangfang";
-        signIn.password = "春风化雨&育人=2024+";
-        const bool signedIn = store.IsOpened() && client.RunSignIn(signIn);
-        client.TakeSignedInUser(signIn, signedIn);
-        if (!signedIn || !client.QueryClassRes("0", kLesson))
-            std::fprintf(stderr, "setting up failed: %s %s\n", signIn.error.c_str(), client.GetLastErrorText().c_str());
+        Bench::ServiceSession session(base, L"olvix_answer_stop_bench_", kLesson);
+        if (!session.Ready())
+            std::fprintf(stderr, "setting up failed: %s\n", session.Error().c_str());
         else
-            result = RunFigures(base, store, client);
+            result = RunFigures(base, session.Store(), session.Client());
     }
-    DeleteFolderTree(folder);
     Gdiplus::GdiplusShutdown(gdiplus);
     return result;
 }
