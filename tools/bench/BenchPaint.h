@@ -2,9 +2,21 @@
 
 // Waiting for a window to be drawn, for figures that run until what a user sees is on the screen.
 
+#include "tools/bench/BenchTiming.h"
+
 #include <windows.h>
 
 namespace Bench {
+
+// Handles the messages already in this thread's queue.
+inline void PumpPending()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
 
 // Handles this thread's messages until neither the window nor any other window of this thread has a
 // paint pending (at most 10 s), then flushes GDI's batch. Timers are handled meanwhile but not waited for:
@@ -23,6 +35,21 @@ inline void PumpUntilDrawn(HWND wnd)
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     }
     GdiFlush();
+}
+
+// A resource's window of type `Window` opened as the open-resource list opens it, until drawn;
+// milliseconds, negative when it did not open. The window is closed untimed.
+template<class Window, class Resource> double OpenUntilDrawn(const Resource& res)
+{
+    Stopwatch watch;
+    Window wnd(res, nullptr);
+    if (!wnd.OpenShow())
+        return -1.0;
+    PumpUntilDrawn(wnd.GetHwnd());
+    const double ms = watch.ElapsedMs();
+    wnd.Close();
+    PumpPending();
+    return ms;
 }
 
 } // namespace Bench

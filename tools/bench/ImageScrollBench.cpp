@@ -35,15 +35,6 @@ constexpr int kPacedRuns = 5;
 constexpr double kHandsPaceMs = 30.0;
 constexpr int kOpenRuns = 3;
 
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
 bool SavePicture(const std::wstring& path)
 {
     Gdiplus::Bitmap bitmap(kPictureWidth, kPictureHeight, PixelFormat32bppARGB);
@@ -117,7 +108,7 @@ double ScrollSteps(COpenImgWnd& wnd)
     const ULONGLONG deadline = GetTickCount64() + 2000;
     while (wnd.IsScrollBarBehind() && GetTickCount64() < deadline) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        Pump();
+        Bench::PumpPending();
     }
     GdiFlush();
     return watch.ElapsedMs() / (2 * steps);
@@ -132,7 +123,7 @@ double WaitOutStep(const Bench::Stopwatch& step, double paceMs)
         const double left = paceMs - step.ElapsedMs();
         MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left > 1.0 ? left : 1.0), QS_ALLINPUT);
         Bench::Stopwatch handling;
-        Pump();
+        Bench::PumpPending();
         GdiFlush();
         handled += handling.ElapsedMs();
     }
@@ -194,7 +185,7 @@ double BlitSteps(int steps, double paceMs)
     PatBlt(source, 0, 0, kClientWidth, kClientHeight, WHITENESS);
     ReleaseDC(wnd, screen);
     SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(source));
-    Pump();
+    Bench::PumpPending();
     double timed = 0.0;
     for (int i = 0; i < steps; ++i) {
         Bench::Stopwatch step;
@@ -228,21 +219,6 @@ double ScrollBarRedraws(HWND wnd, int steps)
         samples.push_back(watch.ElapsedMs());
     }
     return Bench::Median(samples);
-}
-
-// A picture resource opened as the open-resource list opens it, until drawn; milliseconds. The window is
-// closed untimed.
-double OpenPictureUntilDrawn(const CourseResPtr& res)
-{
-    Bench::Stopwatch watch;
-    COpenImgWnd wnd(res, nullptr);
-    if (!wnd.OpenShow())
-        return -1.0;
-    Bench::PumpUntilDrawn(wnd.GetHwnd());
-    const double ms = watch.ElapsedMs();
-    wnd.Close();
-    Pump();
-    return ms;
 }
 
 // The baseline window of an open: its paint draws the decoded picture scaled to the client's width with
@@ -289,7 +265,7 @@ double OpenPlainPictureUntilDrawn(const std::wstring& path)
     Bench::PumpUntilDrawn(wnd);
     const double ms = watch.ElapsedMs();
     DestroyWindow(wnd);
-    Pump();
+    Bench::PumpPending();
     return ms;
 }
 
@@ -298,7 +274,7 @@ void PrintOpenFigure(const CourseResPtr& res, const std::wstring& path)
 {
     std::vector<double> opened, plain;
     for (int run = 0; run < kOpenRuns; ++run) {
-        opened.push_back(OpenPictureUntilDrawn(res));
+        opened.push_back(Bench::OpenUntilDrawn<COpenImgWnd>(res));
         plain.push_back(OpenPlainPictureUntilDrawn(path));
     }
     const double openedMs = Bench::Median(opened);
@@ -332,7 +308,7 @@ int main(int argc, char** argv)
             result = 0;
         } else if (res && wnd.OpenShow()) {
             SetClientSize(wnd.GetHwnd(), kClientWidth, kClientHeight);
-            Pump();
+            Bench::PumpPending();
             UpdateWindow(wnd.GetHwnd());
             std::vector<double> scroll, blit, bar;
             SCROLLINFO info = {};
@@ -344,13 +320,13 @@ int main(int argc, char** argv)
             for (int run = 0; run < kPacedRuns; ++run) {
                 pacedScroll.push_back(PacedScrollSteps(wnd));
                 pacedBlit.push_back(BlitSteps(steps, kHandsPaceMs));
-                Pump();
+                Bench::PumpPending();
             }
             for (int run = 0; run < kRuns; ++run) {
                 scroll.push_back(ScrollSteps(wnd));
                 blit.push_back(BlitSteps(steps, 0.0));
                 bar.push_back(ScrollBarRedraws(wnd.GetHwnd(), steps));
-                Pump();
+                Bench::PumpPending();
             }
             const double scrollMs = Bench::Median(scroll);
             const double blitMs = Bench::Median(blit);

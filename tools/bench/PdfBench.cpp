@@ -60,8 +60,6 @@ std::wstring WriteFixture()
     return path;
 }
 
-void Pump();
-
 // The fixture as a lesson's material in the bench's own store and cache.
 CourseResPtr StorePdfResource()
 {
@@ -80,21 +78,6 @@ CourseResPtr StorePdfResource()
     res->title = L"bench";
     res->fileType = L".pdf";
     return res;
-}
-
-// The resource opened as the open-resource list opens it, until its first page is drawn; milliseconds
-// (negative when it did not open). The window is closed untimed.
-double OpenResourceUntilDrawn(const CourseResPtr& res)
-{
-    Bench::Stopwatch watch;
-    COpenDocWnd wnd(res, nullptr);
-    if (!wnd.OpenShow())
-        return -1.0;
-    Bench::PumpUntilDrawn(wnd.GetHwnd());
-    const double ms = watch.ElapsedMs();
-    wnd.Close();
-    Pump();
-    return ms;
 }
 
 // Poppler by itself: a document, a Splash device, and one page drawn at the view's size.
@@ -130,13 +113,6 @@ HWND MakeParent()
     return hwnd;
 }
 
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageW(&msg);
-}
-
 } // namespace
 
 int main()
@@ -163,7 +139,7 @@ int main()
         UpdateWindow(GetWindow(parent, GW_CHILD));
         viewOpen.push_back(watch.ElapsedMs());
         sumart_close(view);
-        Pump();
+        Bench::PumpPending();
         return true;
     };
     auto openDirect = [&] {
@@ -186,7 +162,7 @@ int main()
     VQPDF_HANDLE view = sumart_open(path.c_str(), parent, rect);
     HWND child = GetWindow(parent, GW_CHILD);
     UpdateWindow(child);
-    Pump();
+    Bench::PumpPending();
     DirectRenderer direct(path);
     direct.Draw(1);
     std::vector<double> viewPage, directPage;
@@ -202,7 +178,7 @@ int main()
         SendMessageW(child, WM_KEYDOWN, VK_NEXT, 0);
         UpdateWindow(child);
         viewPage.push_back(watch.ElapsedMs());
-        Pump();
+        Bench::PumpPending();
         if (i % 2 == 0)
             drawDirect();
     }
@@ -218,7 +194,7 @@ int main()
         for (int run = 0; res && run < kResourceRuns; ++run) {
             if (run % 2)
                 openDirect();
-            resourceOpen.push_back(OpenResourceUntilDrawn(res));
+            resourceOpen.push_back(Bench::OpenUntilDrawn<COpenDocWnd>(res));
             if (run % 2 == 0)
                 openDirect();
             resourceDirect.push_back(directOpen.back());
