@@ -14,6 +14,7 @@
 #include "interaction/ImgButton.h"
 #include "interaction/StudentShow.h"
 #include "shell/AppMessages.h"
+#include "tests/support/AnswerContexts.h"
 #include "tests/support/AnswerFixture.h"
 #include "tests/support/TempFolder.h"
 
@@ -89,33 +90,23 @@ private:
     std::map<std::string, std::shared_ptr<StudentInfo>> m_students;
 };
 
-class TestXtFrame : public COpenXtFrame {
+class TestXtFrame : public AnswerTesting::ContextXtFrame {
 public:
     TestXtFrame(CInteractWnd* host, bool openQuestion, std::shared_ptr<AnswerContext> context)
-        : COpenXtFrame(host, openQuestion, false), m_context(std::move(context))
+        : ContextXtFrame(host, openQuestion, std::move(context))
     {
     }
 
-protected:
-    bool IsPreviewOnly() const override { return false; }
-    std::string GetClassId() const override { return "7001"; }
-    CDbManager* GetStore() const override { return m_context->GetStore(); }
-    std::shared_ptr<AnswerContext> MakeAnswerContext() const override { return m_context; }
-
-public:
     // The frame draws first in every drawing of the overlay: where each one reached.
     void Draw(HDC target) override
     {
         RECT area;
         ::GetClipBox(target, &area);
         m_drawnAreas.push_back(area);
-        COpenXtFrame::Draw(target);
+        ContextXtFrame::Draw(target);
     }
 
     std::vector<RECT> m_drawnAreas;
-
-private:
-    std::shared_ptr<AnswerContext> m_context;
 };
 
 class TestGroupFrame : public COpenXtGrpFrame {
@@ -737,36 +728,6 @@ TEST_F(AnswerStatePopupTest, ClosingTheGroupWindowDuringARunRecordsEveryExercise
     }
 }
 
-// The Friday lesson of class 7001 against the stand-in service, signed in and online.
-class OnlineContext : public AnswerContext {
-public:
-    OnlineContext(CDbManager* store, WebApiClient* client) : m_store(store), m_client(client) { }
-    std::string GetClassId() override { return ServiceTesting::kClass60; }
-    std::shared_ptr<StudentInfo> FindStudent(const std::string& uid) override
-    {
-        if (uid.compare(0, 4, "7001") != 0)
-            return nullptr;
-        auto student = std::make_shared<StudentInfo>();
-        student->uid = uid;
-        student->realname = "学生" + uid;
-        student->classid = ServiceTesting::kClass60;
-        return student;
-    }
-    int GetClassSize() override { return 60; }
-    std::string GetCourseJieid() override { return "330"; }
-    CourseResPtr GetCurrentResource() override { return nullptr; }
-    bool IsOnline() override { return true; }
-    WebApiClient* GetWebClient() override { return m_client; }
-    CDbManager* GetStore() override { return m_store; }
-    bool CollectExerciseAnswers(const std::string&, const std::string&, AnswerList&, int&) override { return false; }
-    void SetResAnswerStats(const CourseResPtr&, int, int) override { }
-    void EnableReceivers(bool) override { }
-
-private:
-    CDbManager* m_store;
-    WebApiClient* m_client;
-};
-
 class OnlineAnswerStatePopupTest : public ServiceTesting::AnswerServiceTest {
 protected:
     void TearDown() override { m_wnd.reset(); }
@@ -779,7 +740,8 @@ protected:
         resource->ytlx = ServiceTesting::kUsage;
         resource->groupKind = "1";
         const bool written = Exercise(xtid).tx == "wendt";
-        std::shared_ptr<AnswerContext> context = std::make_shared<OnlineContext>(m_store.get(), m_client.get());
+        std::shared_ptr<AnswerContext> context =
+            std::make_shared<AnswerTesting::OnlineClassContext>(m_store.get(), m_client.get());
         m_wnd = WidgetTest::MakeOverlay(
             [context, written](CInteractWnd* host, int) {
                 return std::unique_ptr<CLayeredFrame>(new TestXtFrame(host, written, context));
@@ -796,7 +758,8 @@ protected:
             ASSERT_TRUE(CDbManager::GetInstance()->SaveExercise(Exercise(xtid)));
             entries.push_back(GroupEntry(xtid, ServiceTesting::kFridayLesson, ServiceTesting::kUsage));
         }
-        m_wnd = MakeGroupOverlay(std::make_shared<OnlineContext>(m_store.get(), m_client.get()), entries);
+        m_wnd = MakeGroupOverlay(std::make_shared<AnswerTesting::OnlineClassContext>(m_store.get(), m_client.get()),
+                                 entries);
         m_frame = static_cast<COpenXtFrame*>(m_wnd->GetFrame());
         m_popup = m_frame->GetAnswerStatePopup();
     }

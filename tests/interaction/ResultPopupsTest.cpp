@@ -17,6 +17,7 @@
 #include "interaction/StudentShow.h"
 #include "foundation/StringUtils.h"
 #include "tests/interaction/ResWndTestSupport.h"
+#include "tests/support/AnswerContexts.h"
 #include "tests/support/TempFolder.h"
 #include "webclient/AnswerKeys.h"
 
@@ -107,23 +108,6 @@ private:
     StudentList m_students;
 };
 
-class TestXtFrame : public COpenXtFrame {
-public:
-    TestXtFrame(CInteractWnd* host, std::shared_ptr<AnswerContext> context)
-        : COpenXtFrame(host, false, false), m_context(std::move(context))
-    {
-    }
-
-protected:
-    bool IsPreviewOnly() const override { return false; }
-    std::string GetClassId() const override { return kClass; }
-    CDbManager* GetStore() const override { return m_context->GetStore(); }
-    std::shared_ptr<AnswerContext> MakeAnswerContext() const override { return m_context; }
-
-private:
-    std::shared_ptr<AnswerContext> m_context;
-};
-
 // Colours as the back buffer holds them: alpha 0xFE or more and every channel within `tolerance`.
 bool Near(uint32_t pixel, Gdiplus::ARGB colour, int tolerance = 8)
 {
@@ -188,7 +172,7 @@ protected:
         std::shared_ptr<ClassContext> context = m_context;
         m_wnd = WidgetTest::MakeOverlay(
             [context](CInteractWnd* host, int) {
-                return std::unique_ptr<CLayeredFrame>(new TestXtFrame(host, context));
+                return std::unique_ptr<CLayeredFrame>(new AnswerTesting::ContextXtFrame(host, false, context));
             },
             resource);
         m_frame = static_cast<COpenXtFrame*>(m_wnd->GetFrame());

@@ -17,6 +17,7 @@
 #include "interaction/OpenXtFrame.h"
 #include "webclient/WebApiClient.h"
 
+#include "tests/support/AnswerContexts.h"
 #include "tools/bench/BenchServiceSession.h"
 #include "tools/bench/BenchTiming.h"
 
@@ -52,54 +53,6 @@ void PumpFor(double milliseconds)
     }
 }
 
-// A class of 60 against the signed-in client, as the controller gives it to an online run.
-class OnlineContext : public AnswerContext {
-public:
-    OnlineContext(CDbManager* store, WebApiClient* client) : m_store(store), m_client(client) { }
-    std::string GetClassId() override { return kClass; }
-    std::shared_ptr<StudentInfo> FindStudent(const std::string& uid) override
-    {
-        if (uid.compare(0, 4, kClass) != 0)
-            return nullptr;
-        auto student = std::make_shared<StudentInfo>();
-        student->uid = uid;
-        student->realname = "学生" + uid;
-        student->classid = kClass;
-        return student;
-    }
-    int GetClassSize() override { return 60; }
-    std::string GetCourseJieid() override { return "330"; }
-    CourseResPtr GetCurrentResource() override { return nullptr; }
-    bool IsOnline() override { return true; }
-    WebApiClient* GetWebClient() override { return m_client; }
-    CDbManager* GetStore() override { return m_store; }
-    bool CollectExerciseAnswers(const std::string&, const std::string&, AnswerList&, int&) override { return false; }
-    void SetResAnswerStats(const CourseResPtr&, int, int) override { }
-    void EnableReceivers(bool) override { }
-
-private:
-    CDbManager* m_store;
-    WebApiClient* m_client;
-};
-
-// The exercise frame of a lesson in class, with the bench's context in place of the controller's.
-class BenchXtFrame : public COpenXtFrame {
-public:
-    BenchXtFrame(CInteractWnd* host, std::shared_ptr<AnswerContext> context)
-        : COpenXtFrame(host, false, false), m_context(std::move(context))
-    {
-    }
-
-protected:
-    bool IsPreviewOnly() const override { return false; }
-    std::string GetClassId() const override { return kClass; }
-    CDbManager* GetStore() const override { return m_context->GetStore(); }
-    std::shared_ptr<AnswerContext> MakeAnswerContext() const override { return m_context; }
-
-private:
-    std::shared_ptr<AnswerContext> m_context;
-};
-
 std::unique_ptr<CInteractWnd> OpenExercise(std::shared_ptr<AnswerContext> context)
 {
     auto resource = std::make_shared<CourseResInfo>();
@@ -107,8 +60,9 @@ std::unique_ptr<CInteractWnd> OpenExercise(std::shared_ptr<AnswerContext> contex
     resource->kcid = kLesson;
     resource->ytlx = kUsage;
     resource->groupKind = "1";
-    CInteractWnd::SetOverlayFrameFactory(
-        [context](CInteractWnd* host, int) { return std::unique_ptr<CLayeredFrame>(new BenchXtFrame(host, context)); });
+    CInteractWnd::SetOverlayFrameFactory([context](CInteractWnd* host, int) {
+        return std::unique_ptr<CLayeredFrame>(new AnswerTesting::ContextXtFrame(host, false, context));
+    });
     std::unique_ptr<CInteractWnd> wnd(new CInteractWnd(nullptr, CInteractWnd::kDocument, resource));
     wnd->Create(nullptr);
     CInteractWnd::SetOverlayFrameFactory(nullptr);
@@ -122,7 +76,8 @@ std::unique_ptr<CInteractWnd> OpenExercise(std::shared_ptr<AnswerContext> contex
 // the run ended; the bare end command follows.
 int RunFigures(const std::string& base, CDbManager& store, WebApiClient& client)
 {
-    std::unique_ptr<CInteractWnd> wnd = OpenExercise(std::make_shared<OnlineContext>(&store, &client));
+    std::unique_ptr<CInteractWnd> wnd =
+        OpenExercise(std::make_shared<AnswerTesting::OnlineClassContext>(&store, &client));
     auto* frame = static_cast<COpenXtFrame*>(wnd->GetFrame());
     CAnswerStatePopup* popup = frame ? frame->GetAnswerStatePopup() : nullptr;
     if (!popup) {
