@@ -29,7 +29,8 @@ constexpr Gdiplus::ARGB kBandColor = 0xFE08ADDA;
 constexpr Gdiplus::ARGB kBandTextColor = 0xFEFFFFFF;
 constexpr float kSubjectWidthShare = 0.6606061f;
 constexpr int kBandFontLargest = 20;
-// The creation band reaches this far below the inner part, under the frame.
+// The creation band's height inside the inner part, and how far it reaches below it, under the frame.
+constexpr int kBandHeight = 18;
 constexpr int kBandOverhang = 2;
 
 // "%d-%02d-%02d %02d:%02d" of seconds since 1970 on the program's clock (UTC+8); empty for a text that
@@ -107,25 +108,69 @@ void CourseInfoView::OnDraw(Win32xx::CDC* dc)
 const Utils::MemDC& CourseInfoView::GetCardLook(CourseCard& card, bool selected)
 {
     const bool withFace = card.picture && card.course;
-    const Utils::MemDC* face = withFace ? &GetCardFace(card) : nullptr;
+    CourseCardTexts texts = withFace ? GetCardTexts(*card.course) : CourseCardTexts();
     const RECT area = {0, 0, card.width, card.height};
-    if (card.look && card.lookSelected == selected && ::EqualRect(&card.look->GetArea(), &area))
+    if (card.look && card.lookSelected == selected && ::EqualRect(&card.look->GetArea(), &area) &&
+        card.lookTexts == texts)
         return *card.look;
     auto look = std::make_shared<Utils::MemDC>();
     look->Attach(area, nullptr, FALSE);
-    look->FillSolidRect(area, RGB(255, 255, 255));
-    if (face != nullptr) {
-        const RECT faceArea = face->GetArea();
-        look->BitBlt(kCardMargin, kCardMargin, faceArea.right, faceArea.bottom, face->GetHDC(), 0, 0, SRCCOPY);
-    }
-    if (m_frame) {
+    const COLORREF white = RGB(255, 255, 255);
+    if (withFace) {
+        const RECT inner = card.InnerRect();
+        const int w = inner.right - inner.left;
+        const int h = inner.bottom - inner.top;
+        // The white goes only around the inner part and band, which the backdrop covers.
+        const int faceBottom = kCardMargin + h + kBandOverhang;
+        look->FillSolidRect({0, 0, card.width, kCardMargin}, white);
+        look->FillSolidRect({0, kCardMargin, kCardMargin, faceBottom}, white);
+        look->FillSolidRect({kCardMargin + w, kCardMargin, card.width, faceBottom}, white);
+        look->FillSolidRect({0, faceBottom, card.width, card.height}, white);
+        look->BitBlt(kCardMargin, kCardMargin, w, h + kBandOverhang, GetCardBackdrop(card, w, h).GetHDC(), 0, 0,
+                     SRCCOPY);
         Gdiplus::Graphics graphics(look->GetHDC());
-        graphics.DrawImage(m_frame.get(), Gdiplus::Rect(0, 0, card.width, card.height), selected ? m_cardWidth : 0, 0,
-                           m_cardWidth, m_cardHeight, Gdiplus::UnitPixel);
+        graphics.TranslateTransform(static_cast<Gdiplus::REAL>(kCardMargin), static_cast<Gdiplus::REAL>(kCardMargin));
+        DrawCardTexts(graphics, texts, w, h);
+    } else {
+        look->FillSolidRect(area, white);
+    }
+    if (const Utils::MemDC* frame = GetFrameLayer()) {
+        const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        ::GdiAlphaBlend(look->GetHDC(), 0, 0, card.width, card.height, frame->GetHDC(), selected ? m_cardWidth : 0, 0,
+                        m_cardWidth, m_cardHeight, blend);
     }
     card.look = std::move(look);
     card.lookSelected = selected;
+    card.lookTexts = std::move(texts);
     return *card.look;
+}
+
+// GDI blends the premultiplied copy over a new card in a fraction of the time GDI+ takes to draw the
+// picture itself.
+const Utils::MemDC* CourseInfoView::GetFrameLayer()
+{
+    if (m_frameLayer || !m_frame)
+        return m_frameLayer.get();
+    const int w = static_cast<int>(m_frame->GetWidth());
+    const int h = static_cast<int>(m_frame->GetHeight());
+    auto layer = std::make_unique<Utils::MemDC>();
+    layer->Attach({0, 0, w, h}, nullptr, FALSE);
+    DIBSECTION section = {};
+    if (::GetObjectW(layer->GetBitmap(), sizeof(section), &section) != sizeof(section))
+        return nullptr;
+    Gdiplus::BitmapData pixels = {};
+    pixels.Width = w;
+    pixels.Height = h;
+    pixels.Stride = w * 4;
+    pixels.PixelFormat = PixelFormat32bppPARGB;
+    pixels.Scan0 = section.dsBm.bmBits;
+    Gdiplus::Rect whole(0, 0, w, h);
+    if (m_frame->LockBits(&whole, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
+                          PixelFormat32bppPARGB, &pixels) != Gdiplus::Ok)
+        return nullptr;
+    m_frame->UnlockBits(&pixels);
+    m_frameLayer = std::move(layer);
+    return m_frameLayer.get();
 }
 
 const Utils::MemDC& CourseInfoView::GetCardBackdrop(const CourseCard& card, int w, int h)
@@ -140,36 +185,19 @@ const Utils::MemDC& CourseInfoView::GetCardBackdrop(const CourseCard& card, int 
             return *backdrop.pixels;
     }
     CardBackdrop backdrop{card.picture, label, std::make_unique<Utils::MemDC>()};
-    const RECT area = {0, 0, w, h};
+    const RECT area = {0, 0, w, h + kBandOverhang};
     backdrop.pixels->Attach(area, nullptr, FALSE);
     backdrop.pixels->FillSolidRect(area, RGB(255, 255, 255));
     Gdiplus::Graphics graphics(backdrop.pixels->GetHDC());
+    graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
     graphics.DrawImage(card.picture.get(), Gdiplus::Rect(0, 0, w, h));
     if (label)
         graphics.DrawImage(label.get(), Gdiplus::Rect(0, 0, w, h));
+    // The band lies under no other text: a blended fill drawn once here rather than on every new card.
+    Gdiplus::SolidBrush bandBrush{Gdiplus::Color(kBandColor)};
+    graphics.FillRectangle(&bandBrush, 0, h - kBandHeight, w, kBandHeight + kBandOverhang);
     m_backdrops.push_back(std::move(backdrop));
     return *m_backdrops.back().pixels;
-}
-
-const Utils::MemDC& CourseInfoView::GetCardFace(CourseCard& card)
-{
-    const RECT inner = card.InnerRect();
-    const int w = inner.right - inner.left;
-    const int h = inner.bottom - inner.top;
-    const RECT area = {0, 0, w, h + kBandOverhang};
-    CourseCardTexts texts = GetCardTexts(*card.course);
-    if (card.face && ::EqualRect(&card.face->GetArea(), &area) && card.faceTexts == texts)
-        return *card.face;
-    auto face = std::make_shared<Utils::MemDC>();
-    face->Attach(area, nullptr, FALSE);
-    face->FillSolidRect(area, RGB(255, 255, 255));
-    face->BitBlt(0, 0, w, h, GetCardBackdrop(card, w, h).GetHDC(), 0, 0, SRCCOPY);
-    Gdiplus::Graphics graphics(face->GetHDC());
-    DrawCardTexts(graphics, texts, w, h);
-    card.face = std::move(face);
-    card.faceTexts = std::move(texts);
-    card.look.reset();
-    return *card.face;
 }
 
 CourseInfoView::CardFonts::~CardFonts() = default;
@@ -274,7 +302,6 @@ void CourseInfoView::DrawCardTexts(Gdiplus::Graphics& graphics, const CourseCard
         top += lineHeight;
     }
 
-    Gdiplus::SolidBrush bandBrush{Gdiplus::Color(kBandColor)};
-    graphics.FillRectangle(&bandBrush, 0, h - 18, w, 18 + kBandOverhang);
-    DrawCardText(graphics, texts.created, bandFont, kBandTextColor, box(0, h - 18, static_cast<float>(w), 20), format);
+    DrawCardText(graphics, texts.created, bandFont, kBandTextColor,
+                 box(0, h - kBandHeight, static_cast<float>(w), kBandHeight + kBandOverhang), format);
 }

@@ -52,15 +52,11 @@ struct CourseCardTexts {
 struct CourseCard {
     std::shared_ptr<CourseInfo> course;
     std::shared_ptr<Gdiplus::Bitmap> picture;
-    // The picture, the homework or lesson label and the texts drawn on the inner part over the view's
-    // white, made on the card's first paint and again when its size or texts change: scaling the pictures
-    // and laying out the texts are nearly all of a card's drawing, the same on every paint.
-    std::shared_ptr<Utils::MemDC> face;
-    CourseCardTexts faceTexts;
-    // The whole card as a paint copies it: the face and the frame over the view's white, for the
-    // selection it was made for; made again with the face or when the selection changes, so that a
-    // paint is one copy per card rather than a blended frame.
+    // The whole card as a paint copies it: the picture, the homework or lesson label, the texts and the
+    // frame over the view's white, for the selection and texts it was made for; made on the card's first
+    // paint and again when its size, texts or selection change, so that a paint is one copy per card.
     std::shared_ptr<Utils::MemDC> look;
+    CourseCardTexts lookTexts;
     bool lookSelected = false;
     // In content coordinates (before scrolling).
     int x = 0;
@@ -136,12 +132,13 @@ protected:
     virtual void TrackMenu(HMENU menu, POINT screen);
 
 private:
-    // The card's look for the selection, made when missing or when its face or the selection changed.
+    // The card's look for the selection, made when missing or when its texts or the selection changed.
     const Utils::MemDC& GetCardLook(CourseCard& card, bool selected);
-    // The card's face for its inner size and its lesson's texts, made when missing or when either changed.
-    const Utils::MemDC& GetCardFace(CourseCard& card);
-    // The card's picture and label scaled to its inner size over white: the same for every card of a
-    // subject and kind, and scaling them is most of a new face's drawing. Kept for one inner size.
+    // The frame picture premultiplied in a 32-bit buffer, made once; null without a frame picture.
+    const Utils::MemDC* GetFrameLayer();
+    // The card's picture and label scaled to its inner size over white, with the creation band's fill: the
+    // same for every card of a subject and kind, and scaling them is most of a new card's drawing. Kept for
+    // one inner size.
     const Utils::MemDC& GetCardBackdrop(const CourseCard& card, int w, int h);
     CourseCardTexts GetCardTexts(const CourseInfo& course) const;
     void DrawCardTexts(Gdiplus::Graphics& graphics, const CourseCardTexts& texts, int w, int h);
@@ -176,6 +173,7 @@ private:
     int m_cardWidth = 0;
     int m_cardHeight = 0;
     std::shared_ptr<Gdiplus::Bitmap> m_frame;
+    std::unique_ptr<Utils::MemDC> m_frameLayer;
     std::map<std::string, int> m_finishCounts;
     int m_titleFontHeight = 0;
     std::unique_ptr<CardFonts> m_cardFonts;
