@@ -476,6 +476,11 @@ def main(argv):
             log("no OlvixClient.exe process under %s" % box)
             return 1
         log("signed in: program pid %d, service port %s" % (pid, service_port))
+        # The classroom server starts with the lesson window, which a slow machine may still be making:
+        # the day begins once it answers, so that no run is lost to a refused connection.
+        if not wait_for(lambda: get("/pulse?uid=%s001&classid=%s" % (CLASS_ID, CLASS_ID))[0] == 200, START_LIMIT_S):
+            log("the classroom server did not answer (see %s)" % sandbox_log.name)
+            return 1
         if args.load == "loaded":
             hogs = start_load(args.minutes, pid)
         start = now_ms()
