@@ -45,6 +45,9 @@ def arguments(argv):
     parser.add_argument("--devices", choices=("on", "off"), default="on", help="answer devices in class")
     parser.add_argument("--load", choices=("quiet", "loaded"), default="quiet",
                         help="a CPU hog per core, each in a session of its own, for the whole day")
+    parser.add_argument("--cores", default="",
+                        help="the teacher's PC under load, e.g. 6,7: the program, its Wine server and its display "
+                        "run there, a hog on each; the phones, the service and the devices stay where the soak runs")
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "x86_64"),
                         help="build folder of the program measured")
     parser.add_argument("--tool-build", default=os.path.join(ROOT, "build", "x86_64"),
@@ -288,6 +291,36 @@ def read_lines(path):
         return []
 
 
+def teachers_pc(box, pid):
+    """The processes that stand for the teacher's PC: the program, and the Wine server, Wine's own system
+    processes and the display of its sandbox (each started with the sandbox's prefix in its environment).
+    The phones, the service, the device simulators and the soak's own teacher are other machines, or the
+    measurer."""
+    prefix = ("WINEPREFIX=%s" % os.path.join(box, "prefix")).encode()
+    found = {pid}
+    for process in os.listdir("/proc"):
+        if not process.isdigit():
+            continue
+        try:
+            with open("/proc/%s/comm" % process, "rb") as comm:
+                name = comm.read().strip()
+            system = name == b"Xvfb" or name.startswith(b"wineserver") or name.endswith(b".exe")
+            if not system or name == b"soak_teacher.exe":
+                continue
+            with open("/proc/%s/environ" % process, "rb") as environ:
+                if prefix in environ.read().split(b"\0"):
+                    found.add(int(process))
+        except OSError:
+            continue
+    return sorted(found)
+
+
+def pin(pids, cores):
+    """Every thread of each process onto `cores`."""
+    for pid in pids:
+        subprocess.run(["taskset", "-a", "-p", "-c", cores, str(pid)], stdout=subprocess.DEVNULL, check=True)
+
+
 def start_load(minutes, pid):
     """A busy loop on each core the program may run on, each started in a session of its own (the scheduler
     shares CPU time between sessions first, so hogs of one session would barely slow the program), each
@@ -481,6 +514,11 @@ def main(argv):
         if not wait_for(lambda: get("/pulse?uid=%s001&classid=%s" % (CLASS_ID, CLASS_ID))[0] == 200, START_LIMIT_S):
             log("the classroom server did not answer (see %s)" % sandbox_log.name)
             return 1
+        if args.cores:
+            pinned = teachers_pc(box, pid)
+            pin(pinned, args.cores)
+            notes.append("pinned to cores %s: %s" % (args.cores, ", ".join(
+                "%d (%s)" % (p, open("/proc/%d/comm" % p).read().strip()) for p in pinned)))
         if args.load == "loaded":
             hogs = start_load(args.minutes, pid)
         start = now_ms()
