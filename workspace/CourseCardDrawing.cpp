@@ -94,15 +94,25 @@ void CourseInfoView::OnDraw(Win32xx::CDC* dc)
         return;
     Utils::MemDC buffer(client, dc, FALSE);
     buffer.Create();
-    // GDI fills the white: GDI+ fills a 32-bit buffer pixel by pixel, blending each.
-    buffer.FillSolidRect(client, RGB(255, 255, 255));
+    // Only the cards the paint reaches get their looks: those below the client area wait for a scroll.
+    RECT painted = client;
+    RECT clip = {};
+    if (::GetClipBox(dc->GetHDC(), &clip) != ERROR)
+        ::IntersectRect(&painted, &painted, &clip);
     const int scroll = m_scroll.Get();
     const int selected = m_selection.Get();
     for (size_t i = 0; i < m_cards.size(); ++i) {
         CourseCard& card = m_cards[i];
+        if (card.y - scroll >= painted.bottom || card.y + card.height - scroll <= painted.top)
+            continue;
         const Utils::MemDC& look = GetCardLook(card, static_cast<int>(i) == selected);
         buffer.BitBlt(card.x, card.y - scroll, card.width, card.height, look.GetHDC(), 0, 0, SRCCOPY);
+        buffer.ExcludeClipRect(card.x, card.y - scroll, card.x + card.width, card.y + card.height - scroll);
     }
+    // GDI fills the white, only around the cards' copies: GDI+ fills a 32-bit buffer pixel by pixel,
+    // blending each.
+    buffer.FillSolidRect(client, RGB(255, 255, 255));
+    ::SelectClipRgn(buffer.GetHDC(), nullptr);
 }
 
 const Utils::MemDC& CourseInfoView::GetCardLook(CourseCard& card, bool selected)
@@ -113,8 +123,7 @@ const Utils::MemDC& CourseInfoView::GetCardLook(CourseCard& card, bool selected)
     if (card.look && card.lookSelected == selected && ::EqualRect(&card.look->GetArea(), &area) &&
         card.lookTexts == texts)
         return *card.look;
-    auto look = std::make_shared<Utils::MemDC>();
-    look->Attach(area, nullptr, FALSE);
+    std::shared_ptr<Utils::MemDC> look = TakeLookBuffer(card);
     const COLORREF white = RGB(255, 255, 255);
     if (withFace) {
         const RECT inner = card.InnerRect();
@@ -143,6 +152,27 @@ const Utils::MemDC& CourseInfoView::GetCardLook(CourseCard& card, bool selected)
     card.lookSelected = selected;
     card.lookTexts = std::move(texts);
     return *card.look;
+}
+
+// Every pixel of a look is drawn over, the white and the backdrop first by copies, so a buffer drawn before
+// ends as a new one would; a new buffer's first drawing costs about as much as all of a card's texts.
+std::shared_ptr<Utils::MemDC> CourseInfoView::TakeLookBuffer(CourseCard& card)
+{
+    const RECT area = {0, 0, card.width, card.height};
+    const auto fits = [&](const std::shared_ptr<Utils::MemDC>& buffer) {
+        return buffer && buffer.use_count() == 1 && ::EqualRect(&buffer->GetArea(), &area);
+    };
+    if (fits(card.look))
+        return std::move(card.look);
+    while (!m_spareLooks.empty()) {
+        std::shared_ptr<Utils::MemDC> spare = std::move(m_spareLooks.back());
+        m_spareLooks.pop_back();
+        if (fits(spare))
+            return spare;
+    }
+    auto look = std::make_shared<Utils::MemDC>();
+    look->Attach(area, nullptr, FALSE);
+    return look;
 }
 
 // GDI blends the premultiplied copy over a new card in a fraction of the time GDI+ takes to draw the

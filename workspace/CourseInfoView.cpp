@@ -58,6 +58,10 @@ int CourseInfoView::ClientHeight() const
 
 void CourseInfoView::SetCourses(const CourseList& courses)
 {
+    for (CourseCard& card : m_cards) {
+        if (card.look)
+            m_spareLooks.push_back(std::move(card.look));
+    }
     m_cards.clear();
     for (const auto& course : courses) {
         if (!course)
@@ -67,6 +71,8 @@ void CourseInfoView::SetCourses(const CourseList& courses)
         card.LoadBackground();
         m_cards.push_back(std::move(card));
     }
+    if (m_spareLooks.size() > m_cards.size())
+        m_spareLooks.resize(m_cards.size());
     const int count = static_cast<int>(m_cards.size());
     int selected = -1;
     if (count > 0)

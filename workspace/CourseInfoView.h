@@ -134,6 +134,8 @@ protected:
 private:
     // The card's look for the selection, made when missing or when its texts or the selection changed.
     const Utils::MemDC& GetCardLook(CourseCard& card, bool selected);
+    // The card's own look buffer when it has one of the card's size, else a spare one, else a new one.
+    std::shared_ptr<Utils::MemDC> TakeLookBuffer(CourseCard& card);
     // The frame picture premultiplied in a 32-bit buffer, made once; null without a frame picture.
     const Utils::MemDC* GetFrameLayer();
     // The card's picture and label scaled to its inner size over white, with the creation band's fill: the
@@ -168,6 +170,9 @@ private:
     std::string CurrentDay() const { return m_currentDay ? m_currentDay() : std::string(); }
 
     std::vector<CourseCard> m_cards;
+    // The look buffers of the cards a new day replaced, at most one per card of the day, for its cards to
+    // draw into.
+    std::vector<std::shared_ptr<Utils::MemDC>> m_spareLooks;
     PerDayValue m_selection;
     PerDayValue m_scroll;
     int m_cardWidth = 0;

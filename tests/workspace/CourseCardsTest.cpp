@@ -373,6 +373,84 @@ TEST_F(CourseCardsTest, CardShowsPictureBandAndFrameInTheirPlaces)
     EXPECT_GT(margin & 0xFF, 200u) << "outside the frame: white or the faint shadow";
 }
 
+// A paint reaches only its update region: a strip of one row of a card and one row of the next draws both
+// rows as a whole paint does, wherever the column is scrolled.
+TEST_F(CourseCardsTest, APaintOfAStripAcrossTwoCardsDrawsTheEdgeRowsOfBoth)
+{
+    ShowDay("2024-03-15", Lessons(4));
+    RECT client = {};
+    GetClientRect(m_view->GetHwnd(), &client);
+    DrawingTest::Surface whole(client.right, client.bottom);
+    DrawingTest::Surface strip(client.right, client.bottom);
+    Win32xx::CDC wholeDc(whole.Dc());
+    Win32xx::CDC stripDc(strip.Dc());
+    for (int steps = 0; steps < 3; ++steps) {
+        SCOPED_TRACE(steps);
+        m_view->OnDraw(&wholeDc);
+        GdiFlush();
+        // The first card whose bottom row lies inside the client, and the next card's top row.
+        const int scroll = m_view->GetScrollOffset();
+        const auto& cards = m_view->GetCards();
+        size_t first = 0;
+        while (first + 1 < cards.size() && cards[first].y + cards[first].height - scroll <= 0)
+            ++first;
+        ASSERT_LT(first + 1, cards.size());
+        const int top = cards[first].y + cards[first].height - 1 - scroll;
+        const int bottom = cards[first + 1].y + 1 - scroll;
+        ASSERT_LT(bottom, client.bottom);
+        strip.Fill(0);
+        const HRGN region = ::CreateRectRgn(0, top, client.right, bottom);
+        ::SelectClipRgn(strip.Dc(), region);
+        ::DeleteObject(region);
+        m_view->OnDraw(&stripDc);
+        GdiFlush();
+        ::SelectClipRgn(strip.Dc(), nullptr);
+        for (int y = top; y < bottom; ++y) {
+            for (int x = 0; x < client.right; ++x)
+                ASSERT_EQ(whole.At(x, y), strip.At(x, y)) << x << "," << y;
+        }
+        m_view->ScrollDown();
+    }
+}
+
+// A new day's cards are drawn into the buffers the cards of the day before leave: nothing of those, their
+// texts, their period line or the selected frame, may show through.
+TEST_F(CourseCardsTest, ADayDrawnOverTheBuffersOfAnotherDayLooksAsDrawnFresh)
+{
+    RECT client = {};
+    GetClientRect(m_view->GetHwnd(), &client);
+    DrawingTest::Surface surface(client.right, client.bottom);
+    Win32xx::CDC dc(surface.Dc());
+    auto paint = [&] {
+        m_view->OnDraw(&dc);
+        GdiFlush();
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < client.bottom; ++y) {
+            for (int x = 0; x < client.right; ++x)
+                pixels.push_back(surface.At(x, y));
+        }
+        return pixels;
+    };
+    CourseList homework = Lessons(3);
+    for (auto& course : homework)
+        course->lx = "1";
+    ShowDay("2024-03-15", homework);
+    const std::vector<uint32_t> fresh = paint();
+
+    CourseList other = Lessons(4);
+    for (auto& course : other) {
+        course->xkname = "物理";
+        course->title = "匀变速直线运动的速度与时间的关系及其图像";
+        course->njname = "高一年级";
+        course->create_time = "1700000000";
+    }
+    ShowDay("2024-03-16", other);
+    m_view->SelectCourseById("k1");
+    paint();
+    ShowDay("2024-03-15", homework);
+    EXPECT_EQ(fresh, paint());
+}
+
 // A card keeps its drawn face between paints; a change of what it writes (the homework's submitted count,
 // the lesson's own texts changed in place) shows on the next paint.
 TEST_F(CourseCardsTest, CardShowsItsChangedTextsOnTheNextPaint)

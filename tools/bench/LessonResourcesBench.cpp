@@ -189,8 +189,9 @@ template<typename Prepare, typename Paint> double TimedPaints(Prepare&& prepare,
 }
 
 // Ten lesson cards painted 200 times in two pairs, each against equal work with plain GDI+: the cards'
-// faces dropped before each paint (a day's first paint: new cards) against their texts drawn afresh, and
-// the faces kept against the same texts kept in a buffer and copied.
+// faces dropped before each paint as a change of day drops them (a day's first paint: new cards, drawn
+// into the buffers the day before left) against their texts drawn afresh, and the faces kept against the
+// same texts kept in a buffer and copied. Both sides draw only the cards that meet the paint.
 int RunCards()
 {
     const HWND host = CreatePlainHost();
@@ -253,8 +254,12 @@ int RunCards()
         const float w = static_cast<float>(cardWidth - 32);
         const float h = static_cast<float>(cardHeight - 32);
         for (size_t i = 0; i < texts.size(); ++i) {
+            // The cards below the paint are left for a scroll to draw, by the view and here alike.
+            const int cardTop = 2 + static_cast<int>(i) * (cardHeight + 2);
+            if (cardTop >= area.bottom)
+                break;
             const float left = static_cast<float>((area.right - cardWidth) / 2 + 16);
-            const float top = static_cast<float>(2 + static_cast<int>(i) * (cardHeight + 2) + 16);
+            const float top = static_cast<float>(cardTop + 16);
             const CardTexts& card = texts[i];
             const auto draw = [&](const std::wstring& text, const Gdiplus::Font& with, float x, float y, float width,
                                   float height) {
