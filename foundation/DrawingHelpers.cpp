@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -54,9 +55,12 @@ std::unique_ptr<Gdiplus::Font> MakeFont(HDC dc, const LOGFONTW* logFont)
 }
 
 // The bisection shared by the three fitting functions: each trial height is written into `logFont` and
-// measured with `measure`. Returns the height the search settles on, which `logFont` then holds too.
+// measured with `measure`, in the font of that height from `fonts` (made there when missing, so all of
+// `fonts` must be of `logFont`'s face). Returns the height the search settles on, which `logFont` then
+// holds too.
 int Bisect(LOGFONTW& logFont, int largest, int target,
-           const std::function<int(Gdiplus::Graphics*, Gdiplus::Font*)>& measure)
+           const std::function<int(Gdiplus::Graphics*, Gdiplus::Font*)>& measure,
+           std::map<int, std::unique_ptr<Gdiplus::Font>>& fonts)
 {
     ScreenGraphics screen;
     int low = 8;
@@ -65,11 +69,10 @@ int Bisect(LOGFONTW& logFont, int largest, int target,
         const int step = (high - low) / 2;
         const int trial = low + step;
         logFont.lfHeight = trial;
-        int measured;
-        {
-            Gdiplus::Font font(screen.Dc(), &logFont);
-            measured = measure(screen.Graphics(), &font);
-        }
+        std::unique_ptr<Gdiplus::Font>& font = fonts[trial];
+        if (!font)
+            font = MakeFont(screen.Dc(), &logFont);
+        const int measured = measure(screen.Graphics(), font.get());
         if (measured == target)
             return trial;
         if (measured < target)
@@ -140,26 +143,48 @@ SIZE MeasureTextSize(const wchar_t* text, Gdiplus::Font* font)
 
 int FitFontSizeToWidth(const LOGFONTW& logFont, const wchar_t* text, int targetWidth, int largest)
 {
-    LOGFONTW copy = logFont;
-    return Bisect(copy, largest, targetWidth, [&](Gdiplus::Graphics* graphics, Gdiplus::Font* font) {
-        const int height = MeasureTextHeight(graphics, font, text, targetWidth);
-        return MeasureTextWidth(graphics, font, text, height);
-    });
+    return FontWidthFitter(logFont).Fit(text, targetWidth, largest);
+}
+
+FontWidthFitter::FontWidthFitter(const LOGFONTW& logFont) : m_logFont(logFont)
+{
+}
+
+FontWidthFitter::~FontWidthFitter() = default;
+
+int FontWidthFitter::Fit(const wchar_t* text, int targetWidth, int largest)
+{
+    LOGFONTW trial = m_logFont;
+    return Bisect(
+        trial, largest, targetWidth,
+        [&](Gdiplus::Graphics* graphics, Gdiplus::Font* font) {
+            const int height = MeasureTextHeight(graphics, font, text, targetWidth);
+            return MeasureTextWidth(graphics, font, text, height);
+        },
+        m_fonts);
 }
 
 void FitFontSizeToHeight(const wchar_t* text, LOGFONTW& logFont, int targetHeight)
 {
-    Bisect(logFont, targetHeight, targetHeight, [&](Gdiplus::Graphics* graphics, Gdiplus::Font* font) {
-        const int width = MeasureTextWidth(graphics, font, text, targetHeight);
-        return MeasureTextHeight(graphics, font, text, width);
-    });
+    std::map<int, std::unique_ptr<Gdiplus::Font>> fonts;
+    Bisect(
+        logFont, targetHeight, targetHeight,
+        [&](Gdiplus::Graphics* graphics, Gdiplus::Font* font) {
+            const int width = MeasureTextWidth(graphics, font, text, targetHeight);
+            return MeasureTextHeight(graphics, font, text, width);
+        },
+        fonts);
 }
 
 void FitFontSizeToRect(const wchar_t* text, LOGFONTW& logFont, const RECT& box, int largest)
 {
-    Bisect(logFont, largest, box.bottom, [&](Gdiplus::Graphics* graphics, Gdiplus::Font* font) {
-        return MeasureTextHeight(graphics, font, text, box.right);
-    });
+    std::map<int, std::unique_ptr<Gdiplus::Font>> fonts;
+    Bisect(
+        logFont, largest, box.bottom,
+        [&](Gdiplus::Graphics* graphics, Gdiplus::Font* font) {
+            return MeasureTextHeight(graphics, font, text, box.right);
+        },
+        fonts);
 }
 
 Gdiplus::Bitmap* LoadBitmapFile(const wchar_t* path)

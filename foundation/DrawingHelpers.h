@@ -8,6 +8,8 @@
 
 #include <gdiplus.h>
 
+#include <map>
+#include <memory>
 #include <string>
 
 namespace Utils {
@@ -32,6 +34,22 @@ SIZE MeasureTextSize(const wchar_t* text, Gdiplus::Font* font);
 // The largest lfHeight from 8 up to `largest` at which `text` is as wide as `targetWidth` (or the
 // nearest height the bisection reaches); `logFont` is not changed.
 int FitFontSizeToWidth(const LOGFONTW& logFont, const wchar_t* text, int targetWidth, int largest);
+// FitFontSizeToWidth for many texts in one face: the font of each trial height is made once and kept,
+// and making it is most of a fit's time.
+class FontWidthFitter {
+public:
+    explicit FontWidthFitter(const LOGFONTW& logFont);
+    ~FontWidthFitter();
+
+    FontWidthFitter(const FontWidthFitter&) = delete;
+    FontWidthFitter& operator=(const FontWidthFitter&) = delete;
+
+    int Fit(const wchar_t* text, int targetWidth, int largest);
+
+private:
+    LOGFONTW m_logFont;
+    std::map<int, std::unique_ptr<Gdiplus::Font>> m_fonts;
+};
 // Fits lfHeight (8 up to `targetHeight`) so that `text` is `targetHeight` high; written into `logFont`.
 void FitFontSizeToHeight(const wchar_t* text, LOGFONTW& logFont, int targetHeight);
 // Fits lfHeight (8 up to `largest`) so that `text` wrapped at box.right is box.bottom high; written

@@ -258,8 +258,9 @@ int CourseInfoView::GetBandFontHeight(const std::wstring& text, int width)
     const auto found = m_bandFontHeights.find(key);
     if (found != m_bandFontHeights.end())
         return found->second;
-    const LOGFONTW base = Utils::SystemFonts::Instance()->SmallCaption();
-    const int height = Utils::FitFontSizeToWidth(base, text.c_str(), width, kBandFontLargest);
+    if (!m_bandFitter)
+        m_bandFitter = std::make_unique<Utils::FontWidthFitter>(Utils::SystemFonts::Instance()->SmallCaption());
+    const int height = m_bandFitter->Fit(text.c_str(), width, kBandFontLargest);
     m_bandFontHeights[key] = height;
     return height;
 }

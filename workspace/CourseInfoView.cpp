@@ -1,5 +1,6 @@
 #include "workspace/CourseInfoView.h"
 
+#include "foundation/DrawingHelpers.h"
 #include "foundation/StringUtils.h"
 #include "shell/AppMessages.h"
 #include "shell/LessonImageCache.h"

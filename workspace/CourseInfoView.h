@@ -28,8 +28,9 @@ class Graphics;
 } // namespace Gdiplus
 
 namespace Utils {
+class FontWidthFitter;
 class MemDC;
-}
+} // namespace Utils
 
 // What a card writes on its face: the subject, the title, the period, the detail lines and the creation
 // band.
@@ -183,6 +184,8 @@ private:
     int m_titleFontHeight = 0;
     std::unique_ptr<CardFonts> m_cardFonts;
     std::map<std::pair<std::wstring, int>, int> m_bandFontHeights;
+    // Each band of a new day has a creation time of its own to fit.
+    std::unique_ptr<Utils::FontWidthFitter> m_bandFitter;
     struct CardBackdrop {
         std::shared_ptr<Gdiplus::Bitmap> picture;
         std::shared_ptr<Gdiplus::Bitmap> label;

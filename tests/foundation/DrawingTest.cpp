@@ -248,6 +248,30 @@ TEST_F(TextFitTest, ALineTooWideForItsBoxEndsInAnEllipsisAndOneThatFitsIsLeftAlo
     EXPECT_GT(Utils::FitTextToWidth(&graphics, &font, title, full / 2).size(), 3u);
 }
 
+// One fitter keeps the fonts of every height it tried, across texts, widths and bounds: each text must
+// still get the height a fit of its own finds, and never a kept font of another height.
+TEST_F(TextFitTest, AFitterKeepingItsFontsFitsEachTextAsAFitOfItsOwn)
+{
+    struct Case {
+        const wchar_t* text;
+        int width;
+        int largest;
+    } cases[] = {
+        {L"创建：2024-03-15 08:00", 160, 20},
+        {L"创建：2023-11-14 22:13", 160, 20},
+        {L"创建：2024-03-15 08:00", 90, 20}, // the same text narrower: other heights
+        {L"Wang Xiaoming", 200, 60}, // heights above all those tried so far
+        {L"张三丰", 30, 12},
+        {L"创建：2024-03-15 08:00", 160, 20}, // back to the first, every font it needs kept
+    };
+    Utils::FontWidthFitter fitter(MessageFont());
+    for (const Case& c : cases) {
+        EXPECT_EQ(Utils::FitFontSizeToWidth(MessageFont(), c.text, c.width, c.largest),
+                  fitter.Fit(c.text, c.width, c.largest))
+            << c.width << " " << c.largest << " " << static_cast<const void*>(c.text);
+    }
+}
+
 TEST_F(TextFitTest, TheBisectionEndsAtItsBounds)
 {
     // A largest height of 8 is settled by the first trial.
