@@ -222,6 +222,17 @@ int RunCards()
     view.OnDraw(&target);
     const double freshCardsMs = TimedPaints(newDay, [&] { view.OnDraw(&target); });
     const double keptCardsMs = TimedPaints([] {}, [&] { view.OnDraw(&target); });
+    // The days above share one creation time, whose band's font stays fitted from the first paint; a real
+    // day's cards were created at times of their own, each band fitted on its first paint.
+    long long created = 1710460800;
+    const auto newDayNewTimes = [&] {
+        for (const auto& lesson : day) {
+            created += 60;
+            lesson->create_time = std::to_string(created);
+        }
+        newDay();
+    };
+    const double newTimesCardsMs = TimedPaints(newDayNewTimes, [&] { view.OnDraw(&target); });
 
     // The baseline's fonts are made once, as the cards keep theirs.
     const LOGFONTW base = Utils::SystemFonts::Instance()->SmallCaption();
@@ -304,6 +315,9 @@ int RunCards()
     std::printf("  faces dropped before each paint (new cards): %.1f ms; plain GDI+ texts drawn afresh: %.1f ms; "
                 "ratio %.2fx (goal: within 1.5x)\n",
                 freshCardsMs, freshTextsMs, freshTextsMs > 0 ? freshCardsMs / freshTextsMs : 0.0);
+    std::printf("  faces dropped, every card created at a time of its own: %.1f ms; ratio %.2fx to the same texts "
+                "drawn afresh\n",
+                newTimesCardsMs, freshTextsMs > 0 ? newTimesCardsMs / freshTextsMs : 0.0);
     std::printf("  faces kept: %.1f ms; the same texts kept in a buffer and copied: %.1f ms; ratio %.2fx (goal: within "
                 "1.5x)\n",
                 keptCardsMs, keptTextsMs, keptTextsMs > 0 ? keptCardsMs / keptTextsMs : 0.0);
