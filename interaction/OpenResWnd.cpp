@@ -75,7 +75,7 @@ void COPenResWnd::PreRegisterClass(WNDCLASS& wc)
 void COPenResWnd::PreCreate(CREATESTRUCT& cs)
 {
     cs.lpszClass = kClassName;
-    cs.style = WS_POPUP | WS_VISIBLE | WS_BORDER | WS_SYSMENU;
+    cs.style = WS_POPUP | WS_BORDER | WS_SYSMENU | (ShowsAsMade() ? WS_VISIBLE : 0);
     cs.dwExStyle |= WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
 }
 
