@@ -156,8 +156,8 @@ BOOL CLayeredWnd::Redraw()
         return ::SetLayeredWindowAttributes(m_wnd, 0, m_alpha, LWA_ALPHA);
     }
 
-    // A window that gave its buffer back is drawn as it shows, not while hidden.
-    if (IsReleasedWhileHidden())
+    // A window that gave its buffer back, or has not shown yet, is drawn as it shows, not while hidden.
+    if (WaitsForShow())
         return TRUE;
 
     RECT area;
@@ -195,9 +195,18 @@ void CLayeredWnd::ReleaseBackBuffer()
     m_bufferReleased = true;
 }
 
-bool CLayeredWnd::IsReleasedWhileHidden() const
+bool CLayeredWnd::WaitsForShow() const
 {
     return m_bufferReleased && !::IsWindowVisible(m_wnd);
+}
+
+void CLayeredWnd::DrawFirstWhenShown()
+{
+    if (!IsWindow() || ::IsWindowVisible(m_wnd))
+        return;
+    m_backBuffer.reset();
+    m_screenBehind = false;
+    m_bufferReleased = true;
 }
 
 void CLayeredWnd::RemakeReleasedBuffer()
@@ -218,7 +227,7 @@ BOOL CLayeredWnd::RedrawRects(const std::vector<RECT>& areas, HDC source)
 {
     if (!IsWindow() || m_mode != 0 || areas.empty())
         return 0;
-    if (IsReleasedWhileHidden())
+    if (WaitsForShow())
         return TRUE;
     if (!m_backBuffer)
         Redraw();

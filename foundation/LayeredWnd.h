@@ -34,7 +34,8 @@ public:
     virtual void SetAlpha(BYTE alpha);
     // Full redraw, hidden or not, so that the window shows its current content whenever it is shown again;
     // returns the system call's result (true for a hidden window, which hands its buffer over as it shows).
-    // A window hidden after it was shown has no buffer: it is drawn when it shows again.
+    // A window hidden after it was shown, or told to draw first when shown, has no buffer: it is drawn
+    // when it shows.
     virtual BOOL Redraw();
     // Copies `area` of `source` into the back buffer at the same place and updates only that area of the
     // window (mode 0 only; a full redraw first when there is no back buffer yet).
@@ -64,6 +65,9 @@ public:
     // while the window is hidden after it was shown. A held buffer keeps its pixels: the next full redraw
     // draws into a new one.
     std::shared_ptr<MemDC> GetBackBuffer() const { return m_backBuffer; }
+    // Hidden and drawn only as it shows (its buffer given back, or none drawn yet): a redraw now would be
+    // drawn again then, so it is left undone.
+    bool WaitsForShow() const;
     const RECT& GetWndRect() const { return m_wndRect; }
     void SetWholeWindow(int wholeWindow) { m_wholeWindow = wholeWindow; }
     void SetMode(int mode) { m_mode = mode; }
@@ -74,6 +78,9 @@ protected:
     // only that rectangle of the window is blended anew and sent to the display, the rest keeps what the
     // window showed. A hidden window hands its buffer over once, as it is shown.
     BOOL UpdateFromBackBuffer(const RECT* dirty = nullptr);
+    // A window made hidden is first drawn as it shows: whatever its parts draw before would be drawn again
+    // then. Until it shows it has no buffer, and takes redraws as a hidden window that gave its buffer back.
+    void DrawFirstWhenShown();
 
     RECT m_wndRect;
     BYTE m_alpha;
@@ -92,12 +99,11 @@ private:
     // A hidden window gives its screen-sized buffer back: tabs left open keep their windows hidden for
     // the rest of the day, and most of them are never shown again. One shown again is drawn anew.
     void ReleaseBackBuffer();
-    bool IsReleasedWhileHidden() const;
     void RemakeReleasedBuffer();
 
     // The back buffer changed while the window was hidden.
     bool m_screenBehind = false;
-    // The buffer went as the window was hidden; the next show draws a new one.
+    // The buffer went as the window was hidden (or none was drawn yet); the next show draws a new one.
     bool m_bufferReleased = false;
 };
 

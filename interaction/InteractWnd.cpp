@@ -113,12 +113,22 @@ CInteractWnd::~CInteractWnd()
     Destroy();
 }
 
+void CInteractWnd::PreCreate(CREATESTRUCT& cs)
+{
+    Utils::CLayeredWnd::PreCreate(cs);
+    // Shown by its resource window once that is in place, not as it is made.
+    cs.style &= ~WS_VISIBLE;
+}
+
 void CInteractWnd::OnInitialUpdate()
 {
     Utils::CLayeredWnd::OnInitialUpdate();
     const int width = ::GetSystemMetrics(SM_CXSCREEN);
     const int height = ::GetSystemMetrics(SM_CYSCREEN);
-    MoveTo(RECT{0, 0, width, height}, TRUE);
+    // The frame is drawn once, whole, as the overlay shows: what its widgets draw while it is built would
+    // be drawn again then, and a screen-sized buffer handed over costs as much as the drawing under Wine.
+    MoveTo(RECT{0, 0, width, height}, FALSE);
+    DrawFirstWhenShown();
     FrameFactory factory;
     {
         std::lock_guard<std::mutex> guard(g_factoryLock);

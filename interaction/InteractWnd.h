@@ -48,6 +48,7 @@ public:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnClose() override;
     void OnInitialUpdate() override;
+    void PreCreate(CREATESTRUCT& cs) override;
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Draw(Win32xx::CDC* dc) override;
     BOOL OnLButtonDown(UINT flags, int x, int y) override;

@@ -344,7 +344,7 @@ void CLayeredFrame::RefreshButtons()
     }
 }
 
-void CLayeredFrame::RefreshNavButtons(bool redraw)
+void CLayeredFrame::RefreshNavButtons()
 {
     const CourseResPtr resource = m_host->GetResource();
     if (!resource || resource->zyid == GetXtGroupResId())
@@ -353,27 +353,28 @@ void CLayeredFrame::RefreshNavButtons(bool redraw)
     CImgButton* previous = FindButton(ID_BTN_PREV);
     CImgButton* position = FindButton(ID_BTN_POSITION);
     CImgButton* next = FindButton(ID_BTN_NEXT);
-    for (CImgButton* button : {previous, position, next}) {
-        if (button)
+    // Only a button whose look changed is drawn: each drawing of a shown overlay hands it to the screen,
+    // which under Wine costs about as much whatever its area.
+    const auto refresh = [](CImgButton* button, int enabled, const std::wstring* caption) {
+        if (!button)
+            return;
+        const bool changed =
+            !button->m_visible || button->m_enabled != enabled || (caption && button->m_caption != *caption);
+        if (!button->m_visible)
             button->Show(true);
-    }
-    if (position) {
-        // A member of the exercise group keeps its own number in the group; the rest count in their tab.
-        const int index = IsExerciseGroup(*resource) ? resource->groupNumber : (list ? list->GetResIndex(resource) : 0);
-        const int count = list ? list->GetResCount(resource) : 0;
-        position->m_caption = std::to_wstring(index) + L"/" + std::to_wstring(count);
-        position->Invalidate();
-    }
-    if (previous)
-        previous->m_enabled = list && list->HasPrevious(resource) ? 1 : 0;
-    if (next)
-        next->m_enabled = list && list->HasNext(resource) ? 1 : 0;
-    if (!redraw)
-        return;
-    for (CImgButton* button : {previous, next, position}) {
-        if (button)
+        button->m_enabled = enabled;
+        if (caption)
+            button->m_caption = *caption;
+        if (changed)
             button->Invalidate();
-    }
+    };
+    // A member of the exercise group keeps its own number in the group; the rest count in their tab.
+    const int index = IsExerciseGroup(*resource) ? resource->groupNumber : (list ? list->GetResIndex(resource) : 0);
+    const int count = list ? list->GetResCount(resource) : 0;
+    const std::wstring caption = std::to_wstring(index) + L"/" + std::to_wstring(count);
+    refresh(previous, list && list->HasPrevious(resource) ? 1 : 0, nullptr);
+    refresh(next, list && list->HasNext(resource) ? 1 : 0, nullptr);
+    refresh(position, position ? position->m_enabled : 1, &caption);
 }
 
 ResWndOwner* CLayeredFrame::WindowList() const

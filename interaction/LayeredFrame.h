@@ -108,8 +108,8 @@ public:
     virtual bool IsGroup() const { return false; }
     virtual void RefreshButtons();
     // Previous, position and next of the host's resource in its course tab, as the open-resource list
-    // tells them; nothing for the exercise group, which has no such buttons.
-    virtual void RefreshNavButtons(bool redraw);
+    // tells them, each redrawn when it changed; nothing for the exercise group, which has no such buttons.
+    virtual void RefreshNavButtons();
     virtual void UpdateStartButton() { }
     virtual int AddPopup(const std::shared_ptr<CLayeredWidget>& popup, int w, int h);
     virtual int CentrePopup(CLayeredWidget* popup, int w, int h);

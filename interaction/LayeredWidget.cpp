@@ -128,6 +128,9 @@ void CLayeredWidget::InvalidateAreas(const std::vector<RECT>& changed)
     if (!root)
         return;
     CInteractWnd* host = root->GetHost();
+    // An overlay that draws itself whole as it shows takes nothing before.
+    if (host && host->WaitsForShow())
+        return;
     std::vector<RECT> areas;
     RECT around = {0, 0, 0, 0};
     for (const RECT& rect : changed) {

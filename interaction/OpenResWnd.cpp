@@ -4,6 +4,7 @@
 #include "foundation/WindowThreadCall.h"
 #include "interaction/DocViewer.h"
 #include "interaction/InteractWnd.h"
+#include "interaction/LayeredFrame.h"
 #include "interaction/MouseClick.h"
 #include "webclient/RunModeConfig.h"
 
@@ -74,7 +75,7 @@ void COPenResWnd::PreRegisterClass(WNDCLASS& wc)
 void COPenResWnd::PreCreate(CREATESTRUCT& cs)
 {
     cs.lpszClass = kClassName;
-    cs.style = WS_POPUP | WS_VISIBLE | WS_BORDER | WS_SYSMENU;
+    cs.style = WS_POPUP | WS_BORDER | WS_SYSMENU | (ShowsAsMade() ? WS_VISIBLE : 0);
     cs.dwExStyle |= WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
 }
 
@@ -106,9 +107,11 @@ bool COPenResWnd::OpenAndShow()
     if (ShowModeHidesWindow(mode))
         ShowWindow(SW_HIDE);
     SetForegroundWindow();
+    // The overlay is drawn and handed to the screen once, as it shows, with its navigation as the tab has it.
     m_overlay->Create(nullptr);
+    if (CLayeredFrame* frame = m_overlay->GetFrame())
+        frame->RefreshNavButtons();
     m_overlay->ShowWindow(SW_SHOWNOACTIVATE);
-    m_overlay->Redraw();
     if (ShowModeRaisesOverlay(mode))
         m_overlay->SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW);
     ActivateCentreWindow();

@@ -72,6 +72,9 @@ public:
 protected:
     // How windows show themselves in this installation (GetShowMode, 0 to 3).
     virtual int ReadShowMode() const;
+    // Whether the window shows as it is made, before it covers the screen. A page shown then is laid out
+    // and painted at the size the window was made with, and again once it is placed.
+    virtual bool ShowsAsMade() const { return true; }
     // The lesson window's download progress through the owner, or null.
     Utils::CProgressCallback* DownloadProgress() const;
     // "资源：%s 不可用！" with the resource's title and why, over this window.

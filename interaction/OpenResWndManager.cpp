@@ -177,8 +177,14 @@ void OpenResWndManager::SetCurrentWindow(COPenResWnd* wnd)
     m_owner.ActivateResourceTab(view);
     const WindowPtr previous = FindWindow(GetCurrentRes());
     if (previous && previous.get() != wnd) {
-        if (CLayeredFrame* frame = previous->GetOverlay() ? previous->GetOverlay()->GetFrame() : nullptr)
-            frame->HidePopup(frame->GetResListPopupId());
+        // The lesson's list goes with the window it is shown in; hiding it redraws that whole overlay, so
+        // a list not shown there is left alone.
+        if (CLayeredFrame* frame = previous->GetOverlay() ? previous->GetOverlay()->GetFrame() : nullptr) {
+            const int listId = frame->GetResListPopupId();
+            const CLayeredWidget* list = frame->FindChild(listId);
+            if (list && list->m_visible)
+                frame->HidePopup(listId);
+        }
         previous->Hide();
     }
     const CourseResPtr res = wnd->GetResource();
@@ -269,7 +275,6 @@ bool OpenResWndManager::ShowNewWindow(const WindowPtr& wnd)
         }
         AddWindow(wnd);
     }
-    RefreshFrameOf(wnd, false);
     return true;
 }
 
@@ -303,20 +308,22 @@ bool OpenResWndManager::ActivateExisting(const CourseResPtr& res)
         return false;
     if (IsCurrent(res))
         return true;
+    // Refreshed while hidden, its buttons are drawn with the rest of the overlay as it shows.
+    RefreshFrameOf(wnd);
     wnd->Restore();
-    RefreshFrameOf(wnd, true);
     return true;
 }
 
-void OpenResWndManager::RefreshFrameOf(const WindowPtr& wnd, bool withButtons)
+void OpenResWndManager::RefreshFrameOf(const WindowPtr& wnd)
 {
     const std::shared_ptr<CInteractWnd> overlay = wnd->GetOverlay();
     CLayeredFrame* frame = overlay ? overlay->GetFrame() : nullptr;
     if (!frame)
         return;
-    frame->RefreshNavButtons(true);
-    if (withButtons)
-        frame->RefreshButtons();
+    // The buttons are redrawn together, in one update of the shown overlay.
+    const CRedrawHold hold(*frame);
+    frame->RefreshNavButtons();
+    frame->RefreshButtons();
 }
 
 bool OpenResWndManager::IsTabLimitReached(const CourseResPtr& res)

@@ -110,7 +110,7 @@ private:
     CourseTab* TabOfCourse(const std::string& kcid) const;
     // A window of the UI thread to hand remote work to; null when there is none.
     HWND UiWindow();
-    void RefreshFrameOf(const WindowPtr& wnd, bool withButtons);
+    void RefreshFrameOf(const WindowPtr& wnd);
 
     CMainWnd& m_owner;
     std::mutex m_lock;

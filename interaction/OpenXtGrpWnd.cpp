@@ -22,6 +22,12 @@ void COpenXtGrpWnd::OnInitialUpdate()
     m_view.Create(GetHwnd());
 }
 
+BOOL COpenXtGrpWnd::OnEraseBkgnd(Win32xx::CDC*)
+{
+    // The page covers the window: a fill of the whole screen under it would never be seen.
+    return m_view.IsWindow();
+}
+
 BOOL COpenXtGrpWnd::OnSize(UINT, int cx, int cy)
 {
     if (!m_view.IsWindow())

@@ -19,6 +19,7 @@ public:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool IsGroupWindow() const override { return true; }
     BOOL OnSize(UINT type, int cx, int cy) override;
+    BOOL OnEraseBkgnd(Win32xx::CDC* dc) override;
 
     // Shows the group result page with the answers of the current class.
     void ShowResults();
@@ -26,6 +27,10 @@ public:
     bool IsResultsShown() const { return m_resultsShown.load() != 0; }
     XtGrpParserPtr GetParser() const { return m_parser; }
     CXtHtmlView& GetView() { return m_view; }
+
+protected:
+    // The page is laid out once, at the size of the screen.
+    bool ShowsAsMade() const override { return false; }
 
 private:
     XtGrpParserPtr m_parser;

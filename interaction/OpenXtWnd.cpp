@@ -30,6 +30,12 @@ void COpenXtWnd::OnInitialUpdate()
     m_view.Create(GetHwnd());
 }
 
+BOOL COpenXtWnd::OnEraseBkgnd(Win32xx::CDC*)
+{
+    // The page covers the window: a fill of the whole screen under it would never be seen.
+    return m_view.IsWindow();
+}
+
 BOOL COpenXtWnd::OnSize(UINT, int cx, int cy)
 {
     if (!m_view.IsWindow())

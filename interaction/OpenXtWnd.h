@@ -15,10 +15,15 @@ public:
 
     void OnInitialUpdate() override;
     BOOL OnSize(UINT type, int cx, int cy) override;
+    BOOL OnEraseBkgnd(Win32xx::CDC* dc) override;
 
     // Any thread: the parser is made with the window and never replaced.
     XtParserPtr GetParser() const { return m_parser; }
     CXtHtmlView& GetView() { return m_view; }
+
+protected:
+    // The page is laid out once, at the size of the screen.
+    bool ShowsAsMade() const override { return false; }
 
 private:
     XtParserPtr m_parser;

@@ -32,6 +32,7 @@
 #include <shellapi.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -567,6 +568,57 @@ TEST_F(ManagerTest, NextAndPreviousWalkTheTabAndTheButtonsShowThePosition)
     EXPECT_TRUE(m_manager->OpenAt(1, false));
     EXPECT_EQ("nav-1", m_manager->GetCurrentRes()->zyid);
     EXPECT_FALSE(m_manager->OpenAt(9, false));
+}
+
+// Each drawing of a shown full-screen overlay hands it to the screen, which under Wine costs about as much
+// as the drawing whatever its area. The program's frames here each hold a widget under everything that
+// counts the frame's drawings: a window that opens or comes back draws its overlay once, as it shows, with
+// its navigation already as the tab has it; a hidden one draws nothing. The pointer rests where no button
+// is, so that only the windows' own changes are drawn.
+TEST_F(ManagerTest, AnOverlayIsDrawnOnceAsItsWindowOpensOrComesBackWithItsNavigationInPlace)
+{
+    std::map<CInteractWnd*, WidgetTest::DrawCounter*> counters;
+    CInteractWnd::SetOverlayFrameFactory([&counters](CInteractWnd* host, int kind) {
+        std::unique_ptr<CLayeredFrame> frame = MakeOverlayFrame(host, kind);
+        auto* counter = new WidgetTest::DrawCounter(frame.get());
+        counter->SetRect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        counters[host] = counter;
+        return frame;
+    });
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2);
+    const CourseResPtr exercise = Exercise("drawn-xt", "lesson-1");
+    const CourseResPtr document = Material("drawn-1", "lesson-1", L".pdf");
+    m_lesson->AddTab("lesson-1", {exercise, document});
+    const auto drawsOf = [&](const CourseResPtr& res) {
+        const std::shared_ptr<COPenResWnd> wnd = m_manager->FindWindow(res);
+        const auto found = wnd ? counters.find(wnd->GetOverlay().get()) : counters.end();
+        return found != counters.end() ? found->second->m_draws : -1;
+    };
+
+    ASSERT_TRUE(m_manager->Open(exercise));
+    EXPECT_EQ(1, drawsOf(exercise));
+    CLayeredFrame* frame = FrameOf(exercise);
+    EXPECT_EQ(L"1/2", frame->FindButton(ID_BTN_POSITION)->m_caption);
+    EXPECT_EQ(0, frame->FindButton(ID_BTN_PREV)->m_enabled);
+    EXPECT_EQ(1, frame->FindButton(ID_BTN_NEXT)->m_enabled);
+
+    // "Next": the new window's overlay is drawn once, the one it hides not at all.
+    InteractionTest::PumpMessages();
+    int before = drawsOf(exercise);
+    ASSERT_TRUE(m_manager->OpenNext());
+    EXPECT_EQ(1, drawsOf(document));
+    EXPECT_EQ(before, drawsOf(exercise));
+    EXPECT_EQ(L"2/2", FrameOf(document)->FindButton(ID_BTN_POSITION)->m_caption);
+
+    // Back to the exercise, whose buttons are refreshed as it comes back.
+    InteractionTest::PumpMessages();
+    before = drawsOf(exercise);
+    const int documentDraws = drawsOf(document);
+    ASSERT_TRUE(m_manager->OpenPrevious());
+    EXPECT_EQ(before + 1, drawsOf(exercise));
+    EXPECT_EQ(documentDraws, drawsOf(document));
+    EXPECT_EQ(L"1/2", frame->FindButton(ID_BTN_POSITION)->m_caption);
+    EXPECT_EQ(1, frame->FindButton(ID_BTN_NEXT)->m_enabled);
 }
 
 TEST_F(ManagerTest, TheCloseButtonClosesTheCourseTabWithItsWindowsOnceItsHandlerIsDone)

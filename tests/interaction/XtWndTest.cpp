@@ -61,6 +61,39 @@ CourseResPtr ExerciseRes(const std::string& id, int order)
     return res;
 }
 
+// An exercise window that records where it was each time it moved or sized while shown.
+template<typename Window> class PlacementRecording : public Window {
+public:
+    using Window::Window;
+
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        const LRESULT result = Window::WndProc(message, wParam, lParam);
+        if (message == WM_WINDOWPOSCHANGED && IsWindowVisible(this->GetHwnd()))
+            shownAt.push_back(this->GetWindowRect());
+        return result;
+    }
+
+    std::vector<RECT> shownAt;
+};
+
+// Whether the window's background erase fills a black surface (the class's white brush).
+bool ErasesUnderThePage(HWND wnd)
+{
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    PatBlt(dc, 0, 0, 8, 8, BLACKNESS);
+    SendMessageW(wnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    const COLORREF pixel = GetPixel(dc, 4, 4);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return pixel != RGB(0, 0, 0);
+}
+
 class XtWndTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -100,6 +133,42 @@ TEST_F(XtWndTest, AnExerciseShowsItsPageAndAHomeworkRequirementItsContentPage)
     EXPECT_EQ(1u, Select(homework.GetView().GetHwnd(), "h3").size());
     EXPECT_EQ(2u, Select(homework.GetView().GetHwnd(), "p").size());
     homework.Close();
+}
+
+// A page is laid out and painted for the size of its window, and the screen-sized window's frame and
+// background are drawn each time it changes while shown: an exercise window shows only once it covers the
+// screen, and nothing is filled under its page.
+TEST_F(XtWndTest, AnExercisesWindowShowsOnlyOnceItCoversTheScreenAndFillsNothingUnderItsPage)
+{
+    const XTInfo xt = StoreExercise("xt-placed", "<p>二加二等于几？</p>");
+    XtGroupData group;
+    group.groupRes = std::make_shared<CourseResInfo>();
+    group.groupRes->zyid = "Exercise_Resourse";
+    group.groupRes->kcid = "Exercise_Group";
+    auto entry = std::make_shared<XtGroupInfo>();
+    entry->res = ExerciseRes(xt.id, 1);
+    group.exercises.push_back(entry);
+    PlacementRecording<COpenXtWnd> exercise(ExerciseRes(xt.id, 1), &m_owner, nullptr);
+    PlacementRecording<COpenXtGrpWnd> groupWnd(group, &m_owner);
+    const struct {
+        const char* what;
+        COPenResWnd& wnd;
+        const std::vector<RECT>& shownAt;
+    } cases[] = {
+        {"an exercise", exercise, exercise.shownAt},
+        {"the exercise group", groupWnd, groupWnd.shownAt},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.wnd.OpenShow()) << c.what;
+        ASSERT_FALSE(c.shownAt.empty()) << c.what;
+        const RECT placed = c.wnd.GetWindowRect();
+        EXPECT_GE(placed.right - placed.left, GetSystemMetrics(SM_CXSCREEN)) << c.what;
+        for (const RECT& at : c.shownAt)
+            EXPECT_TRUE(EqualRect(&at, &placed)) << c.what << ": shown at " << at.left << "," << at.top << " "
+                                                 << at.right - at.left << "x" << at.bottom - at.top;
+        EXPECT_FALSE(ErasesUnderThePage(c.wnd.GetHwnd())) << c.what;
+        c.wnd.Close();
+    }
 }
 
 TEST_F(XtWndTest, ZoomingScalesTheBodyFontByTheStepAndPicturesByTheScaleFromTheirNaturalWidth)
