@@ -6,6 +6,8 @@
 
 #include <windowsx.h>
 
+#include <cmath>
+
 namespace {
 
 const wchar_t kLoadingPicture[] = L"Skins\\Client\\正在下载中.png";
@@ -96,7 +98,7 @@ LRESULT CLoadingDlg::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
         if (wParam == kDotTimer) {
             m_dotCount = (m_dotCount + 1) % kDotCycle;
-            Redraw();
+            RedrawDots();
             return 1;
         }
         break;
@@ -178,22 +180,70 @@ BOOL CLoadingDlg::Layout(UINT, int cx, int cy)
 void CLoadingDlg::Draw(Win32xx::CDC* dc)
 {
     const RECT client = GetClientRect();
-    Gdiplus::Graphics graphics(dc->GetHDC());
-    Gdiplus::SolidBrush shade(Gdiplus::Color(kShadeAlpha, 0, 0, 0));
-    graphics.FillRectangle(&shade, 0, 0, client.right, client.bottom);
-    if (m_backPicture)
-        graphics.DrawImage(m_backPicture.get(), m_backRect);
-    if (m_loadingPicture)
-        graphics.DrawImage(m_loadingPicture.get(), m_loadingRect);
-    if (m_closeStrip) {
-        const int frame = m_pressed ? 2 : (m_hover ? 1 : 0);
-        const int frameWidth = Width(m_closeStrip) / kCloseFrames;
-        graphics.DrawImage(m_closeStrip.get(), m_closeRect, frame * frameWidth, 0, frameWidth, Height(m_closeStrip),
-                           Gdiplus::UnitPixel);
+    {
+        Gdiplus::Graphics graphics(dc->GetHDC());
+        Gdiplus::SolidBrush shade(Gdiplus::Color(kShadeAlpha, 0, 0, 0));
+        graphics.FillRectangle(&shade, 0, 0, client.right, client.bottom);
+        if (m_backPicture)
+            graphics.DrawImage(m_backPicture.get(), m_backRect);
+        if (m_loadingPicture)
+            graphics.DrawImage(m_loadingPicture.get(), m_loadingRect);
+        if (m_closeStrip) {
+            const int frame = m_pressed ? 2 : (m_hover ? 1 : 0);
+            const int frameWidth = Width(m_closeStrip) / kCloseFrames;
+            graphics.DrawImage(m_closeStrip.get(), m_closeRect, frame * frameWidth, 0, frameWidth, Height(m_closeStrip),
+                               Gdiplus::UnitPixel);
+        }
     }
+    KeepTextBackdrop(dc->GetHDC());
+    DrawDots(dc->GetHDC());
+}
+
+RECT CLoadingDlg::TextBox() const
+{
+    const RECT text = {static_cast<LONG>(std::floor(m_textRect.X)), static_cast<LONG>(std::floor(m_textRect.Y)),
+                       static_cast<LONG>(std::ceil(m_textRect.X + m_textRect.Width)),
+                       static_cast<LONG>(std::ceil(m_textRect.Y + m_textRect.Height))};
+    const RECT client = GetClientRect();
+    RECT box = {};
+    ::IntersectRect(&box, &text, &client);
+    return box;
+}
+
+void CLoadingDlg::KeepTextBackdrop(HDC dc)
+{
+    m_textBackdrop.reset();
+    const RECT box = TextBox();
+    if (::IsRectEmpty(&box))
+        return;
+    m_textBackdrop = std::make_unique<Utils::MemDC>();
+    m_textBackdrop->Attach(box, nullptr, FALSE);
+    ::BitBlt(m_textBackdrop->GetHDC(), box.left, box.top, box.right - box.left, box.bottom - box.top, dc, box.left,
+             box.top, SRCCOPY);
+}
+
+void CLoadingDlg::RedrawDots()
+{
+    // The overlay is as large as the lesson window, and a whole drawing of it costs under Wine as much as a
+    // paint of that window: a step of the dots draws the text's place again, over what lay under the text.
+    const RECT box = TextBox();
+    if (!m_backBuffer || !m_textBackdrop || !::EqualRect(&m_textBackdrop->GetArea(), &box) || !IsWindowVisible()) {
+        Redraw();
+        return;
+    }
+    const HDC buffer = m_backBuffer->GetHDC();
+    ::BitBlt(buffer, box.left, box.top, box.right - box.left, box.bottom - box.top, m_textBackdrop->GetHDC(), box.left,
+             box.top, SRCCOPY);
+    DrawDots(buffer);
+    UpdateFromBackBuffer(&box);
+}
+
+void CLoadingDlg::DrawDots(HDC dc)
+{
+    Gdiplus::Graphics graphics(dc);
     LOGFONTW font = Utils::SystemFonts::Instance()->Caption();
     font.lfHeight -= 2;
-    Gdiplus::Font textFont(dc->GetHDC(), &font);
+    Gdiplus::Font textFont(dc, &font);
     Gdiplus::StringFormat format(Gdiplus::StringFormatFlagsNoWrap);
     format.SetAlignment(Gdiplus::StringAlignmentNear);
     format.SetLineAlignment(Gdiplus::StringAlignmentCenter);

@@ -44,6 +44,14 @@ private:
     void OnCloseButtonHover(POINT point);
     void OnCloseButtonPress(POINT point);
     void OnCloseButtonRelease();
+    // The text with its dots, over whatever lies in its place.
+    void DrawDots(HDC dc);
+    // The text's place within the client area.
+    RECT TextBox() const;
+    // Keeps what the drawing left in the text's place before the text went on.
+    void KeepTextBackdrop(HDC dc);
+    // The dots' step: only the text's place is drawn and updated, unless there is no drawing to start from.
+    void RedrawDots();
 
     HWND m_owner;
     std::unique_ptr<Gdiplus::Bitmap> m_loadingPicture;
@@ -57,4 +65,6 @@ private:
     int m_pressed = 0;
     int m_dotCount = 1;
     Win32xx::CString m_text;
+    // The text's place as the last whole drawing left it before the text went on.
+    std::unique_ptr<Utils::MemDC> m_textBackdrop;
 };

@@ -209,9 +209,36 @@ void CCourseDlg::PlaceLoadingOverlay()
         return;
     RECT client = GetClientRect();
     ::MapWindowPoints(GetHwnd(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    const RECT before = m_loading->GetWindowRect();
     m_loading->MoveTo(client, FALSE);
-    if (m_loading->IsWindowVisible())
+    // A layered window takes its picture along as it moves: only a new size is drawn anew, and a hidden
+    // overlay is drawn as it shows.
+    const bool resized = before.right - before.left != client.right - client.left ||
+        before.bottom - before.top != client.bottom - client.top;
+    if (resized && m_loading->IsWindowVisible())
         m_loading->Redraw();
+}
+
+std::unique_ptr<CLoadingDlg> CCourseDlg::MakeLoadingOverlay()
+{
+    return std::make_unique<CLoadingDlg>(GetHwnd());
+}
+
+void CCourseDlg::ShowLoadingOverlay(const wchar_t* text)
+{
+    if (!m_loading || !m_loading->IsWindow()) {
+        m_loading = MakeLoadingOverlay();
+        // A window of its own over the lesson window, placed in screen coordinates.
+        m_loading->Create(nullptr);
+    }
+    m_loading->SetText(text);
+    PlaceLoadingOverlay();
+    // The overlay is as large as the window, and under Wine each drawing of it costs as much as a paint of
+    // the whole window: it is drawn once, with its text. A hidden overlay that gave its buffer back is
+    // drawn as it shows; one never shown is drawn into its buffer here and handed over as it shows.
+    m_loading->Redraw();
+    if (!m_loading->IsWindowVisible())
+        m_loading->ShowWindow(SW_SHOWNOACTIVATE);
 }
 
 void CCourseDlg::UpdateDateCaption()
@@ -293,14 +320,7 @@ void CCourseDlg::ShowBlankPage(bool blank)
 void CCourseDlg::ShowLoading()
 {
     m_loadingShown = 1;
-    if (!m_loading || !m_loading->IsWindow()) {
-        m_loading = std::make_unique<CLoadingDlg>(GetHwnd());
-        // A window of its own over the lesson window, placed in screen coordinates.
-        m_loading->Create(nullptr);
-    }
-    m_loading->SetText(kLoadingText);
-    m_loading->ShowWindow(SW_SHOWNOACTIVATE);
-    PlaceLoadingOverlay();
+    ShowLoadingOverlay(kLoadingText);
     ::ResetEvent(m_loadEvent);
     // The lesson's own requests go first while it loads.
     if (IsControllerOnline()) {

@@ -176,6 +176,8 @@ protected:
     virtual BOOL OnSize(UINT type, int cx, int cy);
     // Runs the tray menu at a screen point until it is dismissed.
     virtual void TrackTrayMenu(HMENU menu, POINT screen);
+    // The overlay that covers the window while a lesson loads or a resource downloads, not yet made.
+    virtual std::unique_ptr<CLoadingDlg> MakeLoadingOverlay();
 
     // The shown lesson's rows, in list order; a lesson's new course tab takes its list from them. The UI
     // thread reads it as it is and replaces it whole by SetResList.
@@ -187,6 +189,8 @@ private:
     void CreatePanels();
     void AddTrayIcon();
     void PlaceLoadingOverlay();
+    // Shows the overlay with the text, made when missing, drawn once.
+    void ShowLoadingOverlay(const wchar_t* text);
     void OnActivate(WPARAM wParam);
     bool OnMouseWheel(WPARAM wParam, LPARAM lParam);
     void OnTrayNotify(LPARAM mouseMessage);

@@ -480,13 +480,7 @@ void CCourseDlg::ShowDownloadLoading()
 {
     m_waitingOpen = 1;
     m_downloadMode = 1;
-    if (!m_loading || !m_loading->IsWindow()) {
-        m_loading = std::make_unique<CLoadingDlg>(GetHwnd());
-        m_loading->Create(nullptr);
-    }
-    m_loading->SetText(kDownloadingText);
-    m_loading->ShowWindow(SW_SHOWNOACTIVATE);
-    PlaceLoadingOverlay();
+    ShowLoadingOverlay(kDownloadingText);
 }
 
 void CCourseDlg::OnDownloadFinished(const std::string& id)

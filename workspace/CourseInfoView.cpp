@@ -214,12 +214,30 @@ void CourseInfoView::SelectCourseById(const std::string& courseId)
         // announcement would have the lesson window load its resources again.
         if (static_cast<int>(i) == m_selection.Get())
             return;
-        m_selection.Set(static_cast<int>(i));
+        MoveSelection(static_cast<int>(i));
         EnsureVisible(static_cast<int>(i));
-        Invalidate(FALSE);
         SendSelection(0);
         return;
     }
+}
+
+void CourseInfoView::MoveSelection(int index)
+{
+    // Only the card that loses the frame and the one that gets it change: the column is drawn whole into
+    // a buffer, but only they reach the screen.
+    InvalidateCard(m_selection.Get());
+    m_selection.Set(index);
+    InvalidateCard(index);
+}
+
+void CourseInfoView::InvalidateCard(int index)
+{
+    if (GetHwnd() == nullptr || index < 0 || index >= static_cast<int>(m_cards.size()))
+        return;
+    const CourseCard& card = m_cards[index];
+    const int top = card.y - m_scroll.Get();
+    const RECT rect = {card.x, top, card.x + card.width, top + card.height};
+    ::InvalidateRect(GetHwnd(), &rect, FALSE);
 }
 
 void CourseInfoView::RememberFirstCard()
@@ -239,8 +257,7 @@ void CourseInfoView::OnClick(UINT /*flags*/, int x, int y)
     const int hit = HitTest({x, y});
     if (hit < 0 || hit == m_selection.Get())
         return;
-    m_selection.Set(hit);
-    Invalidate(FALSE);
+    MoveSelection(hit);
     SendSelection(0);
 }
 

@@ -166,6 +166,9 @@ private:
     int BottomPosition() const;
     void ScrollTo(int offset);
     void SendSelection(WPARAM reload);
+    // Selects the card and repaints the two cards whose frame changes.
+    void MoveSelection(int index);
+    void InvalidateCard(int index);
     const CourseCard* SelectedCard() const;
     int ClientHeight() const;
     std::string CurrentDay() const { return m_currentDay ? m_currentDay() : std::string(); }

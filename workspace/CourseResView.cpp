@@ -376,30 +376,29 @@ void CCourseResPanel::ResumeRedraw()
         ::RedrawWindow(GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
-BOOL CCourseResPanel::DrawBackground(Win32xx::CDC* dc, const RECT* client)
+void CCourseResPanel::DrawArea(Win32xx::CDC* dc, const RECT& client)
 {
     Gdiplus::Graphics graphics(dc->GetHDC());
-    const int width = client->right - client->left;
-    const int height = client->bottom - client->top;
-    DrawWorkspaceBackground(graphics, *client);
+    const int width = client.right - client.left;
+    const int height = client.bottom - client.top;
+    DrawWorkspaceBackground(graphics, client);
     if (!m_view.IsEmptyLesson())
-        return TRUE;
+        return;
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
     LOGFONTW caption = ResPaneStyle::Get().categoryFont;
     caption.lfHeight += caption.lfHeight < 0 ? -4 : 4;
     const std::unique_ptr<Gdiplus::Font> font = MakePaneFont(caption);
     Gdiplus::Bitmap* const picture = CBlankDlg::GetSharedPicture();
-    RECT textBox = *client;
+    RECT textBox = client;
     if (picture) {
         const int pictureWidth = static_cast<int>(picture->GetWidth());
         const int pictureHeight = static_cast<int>(picture->GetHeight());
-        const int x = client->left + (width - pictureWidth) / 2;
-        const int y = client->top + (height - pictureHeight) / 2;
+        const int x = client.left + (width - pictureWidth) / 2;
+        const int y = client.top + (height - pictureHeight) / 2;
         graphics.DrawImage(picture, x, y, pictureWidth, pictureHeight);
-        textBox = {client->left, y + pictureHeight + 25, client->right, y + pictureHeight + 50};
+        textBox = {client.left, y + pictureHeight + 25, client.right, y + pictureHeight + 50};
     }
     DrawPaneText(graphics, kNoContent, *font, kBlack, textBox, Gdiplus::StringAlignmentCenter);
-    return TRUE;
 }
 
 void CCourseResPanel::OnDraw(Win32xx::CDC* dc)
@@ -407,9 +406,16 @@ void CCourseResPanel::OnDraw(Win32xx::CDC* dc)
     const RECT client = GetClientRect();
     if (client.right <= 0 || client.bottom <= 0)
         return;
-    Utils::MemDC buffer(client, dc, FALSE);
-    buffer.Create();
-    DrawBackground(&buffer, &client);
+    // The area is painted again for every lesson shown and every row made or gone, and its drawing is the
+    // same for one size and kind of lesson: it is drawn once and copied.
+    const bool emptyLesson = m_view.IsEmptyLesson();
+    if (!m_background || !::EqualRect(&m_background->GetArea(), &client) || m_backgroundEmpty != emptyLesson) {
+        m_background = std::make_unique<Utils::MemDC>();
+        m_background->Attach(client, nullptr, FALSE);
+        DrawArea(m_background.get(), client);
+        m_backgroundEmpty = emptyLesson;
+    }
+    dc->BitBlt(0, 0, client.right, client.bottom, m_background->GetHDC(), 0, 0, SRCCOPY);
 }
 
 INT_PTR CCourseResPanel::DialogProc(UINT message, WPARAM wParam, LPARAM lParam)

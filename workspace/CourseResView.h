@@ -124,6 +124,10 @@ private:
     std::unordered_multimap<std::string, CResInfoPane*> m_rowsById;
 };
 
+namespace Utils {
+class MemDC;
+}
+
 class CCourseResPanel : public SkinLib::CScrollPanel {
 public:
     explicit CCourseResPanel(ResRowHost& host);
@@ -138,15 +142,21 @@ public:
     void PauseRedraw();
     void ResumeRedraw();
 
-    BOOL DrawBackground(Win32xx::CDC* dc, const RECT* client) override;
+    // OnDraw paints the whole area: an erase before it would draw it twice.
+    BOOL DrawBackground(Win32xx::CDC*, const RECT*) override { return TRUE; }
 
 protected:
+    // The area's background, with the empty lesson's picture and words when the lesson has no resources.
+    virtual void DrawArea(Win32xx::CDC* dc, const RECT& client);
     BOOL OnInitDialog() override;
     INT_PTR DialogProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnDraw(Win32xx::CDC* dc) override;
 
 private:
     CCourseResView m_view;
+    // The area as the last paint drew it, for a lesson with rows or for an empty one.
+    std::unique_ptr<Utils::MemDC> m_background;
+    bool m_backgroundEmpty = false;
     int m_redrawPauses = 0;
     // The view was shown when the pause began: only then is its drawing turned off and on again.
     bool m_viewFrozen = false;

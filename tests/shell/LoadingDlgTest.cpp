@@ -30,6 +30,15 @@ public:
         m_wndRect = place;
     }
     using CLoadingDlg::Layout;
+    // Whole drawings of the overlay.
+    int m_draws = 0;
+
+protected:
+    void Draw(Win32xx::CDC* dc) override
+    {
+        ++m_draws;
+        CLoadingDlg::Draw(dc);
+    }
 };
 
 uint32_t BackPixel(const CLoadingDlg& overlay, int x, int y)
@@ -189,4 +198,40 @@ TEST_F(LoadingDlgWindowTest, TheDotsStepEvery300MsOnlyWhileShown)
     const ULONGLONG began = GetTickCount64();
     EXPECT_TRUE(PumpUntil([&] { return m_overlay->GetDotCount() == 0; }, kStepsWaitMs));
     EXPECT_LT(GetTickCount64() - began, kStepsWaitMs);
+}
+
+// The overlay covers the lesson window, and a whole drawing of it costs under Wine as much as a paint of
+// that window: a step of the dots draws only the text's place, and leaves the very pixels a whole drawing
+// with that many dots would.
+TEST_F(LoadingDlgWindowTest, ADotsStepDrawsOnlyTheTextAndLeavesWhatAWholeDrawingWould)
+{
+    const UINT_PTR dotTimer = 1;
+    const Gdiplus::RectF& text = m_overlay->GetTextRect();
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        m_overlay->m_draws = 0;
+        const int dots = m_overlay->GetDotCount();
+        SendMessageW(m_overlay->GetHwnd(), WM_TIMER, dotTimer, 0);
+        ASSERT_EQ((dots + 1) % 10, m_overlay->GetDotCount());
+        EXPECT_EQ(0, m_overlay->m_draws);
+        int width = 0, height = 0;
+        const std::vector<uint32_t> stepped =
+            DrawingTest::ReadPixels(m_overlay->GetBackBuffer()->GetBitmap(), width, height);
+        m_overlay->Redraw();
+        EXPECT_EQ(1, m_overlay->m_draws);
+        const std::vector<uint32_t> whole =
+            DrawingTest::ReadPixels(m_overlay->GetBackBuffer()->GetBitmap(), width, height);
+        ASSERT_EQ(whole.size(), stepped.size());
+        int differing = 0, inText = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const size_t i = static_cast<size_t>(y) * width + x;
+                differing += stepped[i] != whole[i] ? 1 : 0;
+                inText +=
+                    text.Contains(static_cast<float>(x), static_cast<float>(y)) && Rgb(whole[i]) != 0x808080u ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(0, differing);
+        EXPECT_GT(inText, 0) << "the text is drawn over the card";
+    }
 }

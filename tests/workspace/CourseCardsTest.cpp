@@ -350,6 +350,51 @@ TEST_F(CourseCardsTest, SelectedCardHasTheBlueFrameWhereverItIsScrolled)
     EXPECT_EQ(other, frameAt(1)) << std::hex << frameAt(1);
 }
 
+// Only the card losing the frame and the card getting it reach the screen again, whether the teacher
+// clicks or the remote chooses; a card that must scroll into view repaints the column.
+TEST_F(CourseCardsTest, ASelectionRepaintsOnlyTheTwoCardsWhoseFrameMoves)
+{
+    ShowDay("2024-03-15", Lessons(4));
+    RECT client = {};
+    GetClientRect(m_view->GetHwnd(), &client);
+    ASSERT_LT(m_view->GetCards()[1].y + m_view->GetCardHeight(), client.bottom) << "two cards fit the column";
+    auto cardRect = [&](int index) {
+        const CourseCard& card = m_view->GetCards()[index];
+        const int top = card.y - m_view->GetScrollOffset();
+        return RECT{card.x, top, card.x + card.width, top + card.height};
+    };
+    auto both = [&](int a, int b) {
+        RECT rect = {};
+        const RECT first = cardRect(a);
+        const RECT second = cardRect(b);
+        UnionRect(&rect, &first, &second);
+        return rect;
+    };
+    const struct {
+        const char* why;
+        std::function<void()> choose;
+        std::function<RECT()> repainted;
+    } cases[] = {
+        {"a click on the second card",
+         [&] { SendMessageW(m_view->GetHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(InCard(1, 100).x, InCard(1, 100).y)); },
+         [&] { return both(0, 1); }},
+        {"the remote back to the first", [&] { m_view->SelectCourseById("k0"); }, [&] { return both(0, 1); }},
+        {"the remote to the last, below the column", [&] { m_view->SelectCourseById("k3"); }, [&] { return client; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        UpdateWindow(m_view->GetHwnd());
+        RECT pending = {};
+        ASSERT_FALSE(GetUpdateRect(m_view->GetHwnd(), &pending, FALSE)) << "nothing waits before the choice";
+        c.choose();
+        RECT invalid = {};
+        GetUpdateRect(m_view->GetHwnd(), &invalid, FALSE);
+        const RECT expected = c.repainted();
+        EXPECT_TRUE(EqualRect(&expected, &invalid))
+            << invalid.left << "," << invalid.top << "," << invalid.right << "," << invalid.bottom;
+    }
+}
+
 // A card draws its subject picture inside the margin, the creation band at the inner bottom and the
 // frame over all.
 TEST_F(CourseCardsTest, CardShowsPictureBandAndFrameInTheirPlaces)

@@ -24,6 +24,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,33 @@ protected:
             items.push_back({GetMenuItemID(menu, i), text, (GetMenuState(menu, i, MF_BYPOSITION) & MF_GRAYED) != 0});
         }
         menus.push_back(items);
+    }
+};
+
+// The lesson window whose loading overlay counts its drawings.
+class OverlayCountingDlg : public CCourseDlg {
+public:
+    class CountingOverlay : public CLoadingDlg {
+    public:
+        CountingOverlay(HWND owner, int& draws) : CLoadingDlg(owner), m_draws(draws) { }
+
+    protected:
+        void Draw(Win32xx::CDC* dc) override
+        {
+            ++m_draws;
+            CLoadingDlg::Draw(dc);
+        }
+
+    private:
+        int& m_draws;
+    };
+
+    int m_overlayDraws = 0;
+
+protected:
+    std::unique_ptr<CLoadingDlg> MakeLoadingOverlay() override
+    {
+        return std::make_unique<CountingOverlay>(GetHwnd(), m_overlayDraws);
     }
 };
 
@@ -360,6 +388,51 @@ TEST_F(CourseDlgTest, LoadEventFollowsLoadingAndTheBlankPage)
     m_dialog->ClearResources();
     m_dialog->ShowCourse(ClassResInfo(), std::make_shared<CourseInfo>());
     EXPECT_TRUE(m_dialog->IsResourcesShown());
+}
+
+// The overlay covers the whole window, and under Wine each drawing of it costs as much as a paint of the
+// window: each showing draws it once, a moving window takes its picture along, and only a new size or
+// text draws it again.
+TEST_F(CourseDlgTest, TheLoadingOverlayIsDrawnOncePerShowingAndNotForAMove)
+{
+    auto dialog = std::make_unique<OverlayCountingDlg>();
+    OverlayCountingDlg& counting = *dialog;
+    ASSERT_NO_FATAL_FAILURE(Open(false, false, true, std::move(dialog)));
+    SizeClient(1000, 700);
+    auto moveBy = [&](int dx, int cx) {
+        const RECT window = m_dialog->GetWindowRect();
+        m_dialog->SetWindowPos(nullptr, window.left + dx, window.top, window.right - window.left + cx,
+                               window.bottom - window.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    const struct {
+        const char* why;
+        std::function<void()> act;
+        int draws;
+    } steps[] = {
+        {"the first showing", [&] { m_dialog->ShowLoading(); }, 1},
+        {"hidden", [&] { m_dialog->HideLoading(); }, 0},
+        {"shown again", [&] { m_dialog->ShowLoading(); }, 1},
+        {"the window moved", [&] { moveBy(20, 0); }, 0},
+        {"the window widened", [&] { moveBy(0, 40); }, 1},
+        {"hidden while the window moves",
+         [&] {
+             m_dialog->HideLoading();
+             moveBy(-20, 0);
+         },
+         0},
+        {"shown after the move", [&] { m_dialog->ShowLoading(); }, 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.why);
+        // Counted without handling messages: the overlay's dots step on a timer.
+        counting.m_overlayDraws = 0;
+        step.act();
+        EXPECT_EQ(step.draws, counting.m_overlayDraws);
+    }
+    RECT client = m_dialog->GetClientRect();
+    MapWindowPoints(Dlg(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    EXPECT_TRUE(SameRect(client, m_dialog->GetLoadingOverlay()->GetWindowRect()));
+    EXPECT_TRUE(IsWindowVisible(m_dialog->GetLoadingOverlay()->GetHwnd()));
 }
 
 // The teacher closes the window: the controller hears of it first, then gets the end code; the

@@ -16,6 +16,8 @@
 #include "tests/shell/DialogTestSupport.h"
 #include "tests/support/ServiceFixture.h"
 #include "tests/workspace/LessonTestSupport.h"
+#include "workspace/PanelPlacement.h"
+#include "tests/workspace/PanelTestSupport.h"
 #include "workspace/CourseResView.h"
 #include "workspace/ResInfoPane.h"
 #include "shell/ResPaneStyle.h"
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -214,6 +217,38 @@ protected:
     std::unique_ptr<CCourseDlg> m_dialog;
 };
 
+// A row host with no lesson window behind it: the rows it serves are only drawn.
+class IdleRowHost : public ResRowHost {
+public:
+    HWND GetLessonHwnd() override { return nullptr; }
+    bool IsOnline() override { return false; }
+    bool IsXtGroupMode() override { return false; }
+    bool IsXtGroupOpened() override { return false; }
+    bool HasCourseTab(const std::string&) override { return false; }
+    bool IsInXtGroup(const Win32xx::CString&, const Win32xx::CString&, const CourseResInfo&) override { return false; }
+    bool IsAnyGroupExerciseAnswered() override { return false; }
+    CScCacheThread* GetMaterialCache() override { return nullptr; }
+    CacheQueuePtr GetMaterialQueue() override { return nullptr; }
+    bool ControlDownload(const std::string&, int) override { return false; }
+    bool IsDownloadPaused(const std::string&) override { return false; }
+};
+
+// The resource area counting the drawings of its background; what it was before it kept them.
+class BackgroundCountingPanel : public CCourseResPanel {
+public:
+    explicit BackgroundCountingPanel(ResRowHost& host) : CCourseResPanel(host) { }
+    // The area drawn straight onto `dc`, as each paint did.
+    void DrawDirectly(Win32xx::CDC* dc, const RECT& client) { CCourseResPanel::DrawArea(dc, client); }
+    int m_drawn = 0;
+
+protected:
+    void DrawArea(Win32xx::CDC* dc, const RECT& client) override
+    {
+        ++m_drawn;
+        CCourseResPanel::DrawArea(dc, client);
+    }
+};
+
 } // namespace
 
 TEST_F(LessonResourcesTest, ALessonsRowsAreNumberedAndItsExercisesNamedByQuestionType)
@@ -309,6 +344,79 @@ TEST_F(LessonResourcesTest, AnotherLessonsRowsTakeTheirPlacesAndAHiddenAreaStays
     view.ShowWindow(SW_SHOW);
     ASSERT_NE(nullptr, FindRow("x4"));
     EXPECT_TRUE(IsWindowVisible(FindRow("x4")->GetHwnd()));
+}
+
+// The area is painted again for every lesson shown and every row made or gone; its background is drawn
+// only for a new size or when the lesson turns empty or not, and what reaches the window is the same.
+TEST(ResourceAreaPaintTest, TheBackgroundIsDrawnOncePerSizeAndKindOfLesson)
+{
+    DrawingTest::EnsureGdiplus();
+    PanelTest::RecordingParent parent(900, 700);
+    IdleRowHost host;
+    BackgroundCountingPanel panel(host);
+    ASSERT_NE(nullptr, CreateChildPanel(panel, parent.Hwnd(), {0, 0, 800, 600}));
+    auto paint = [&] { RedrawWindow(panel.GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); };
+    auto row = std::make_shared<CourseResInfo>();
+    row->zyid = "m1";
+    row->zyqf = "1";
+    row->title = L"讲义";
+    const struct {
+        const char* why;
+        std::function<void()> act;
+        int drawn;
+    } steps[] = {
+        {"the first paint", paint, 1},
+        {"painted again", paint, 0},
+        {"a lesson's rows come and go",
+         [&] {
+             panel.GetView().AddResource(L"分数", L"课件", row, false);
+             panel.Relayout();
+             UpdateWindow(panel.GetHwnd());
+             panel.ClearGroups();
+             UpdateWindow(panel.GetHwnd());
+         },
+         0},
+        {"an empty lesson",
+         [&] {
+             panel.GetView().AddEmptyGroup(L"空课");
+             panel.Relayout();
+             UpdateWindow(panel.GetHwnd());
+         },
+         1},
+        {"a new size",
+         [&] {
+             panel.SetWindowPos(nullptr, 0, 0, 700, 500, SWP_NOZORDER | SWP_NOACTIVATE);
+             paint();
+         },
+         1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.why);
+        panel.m_drawn = 0;
+        step.act();
+        EXPECT_EQ(step.drawn, panel.m_drawn);
+    }
+    // The copy shows the empty lesson's picture as a drawing straight into the window would.
+    const RECT client = panel.GetClientRect();
+    DrawingTest::Surface drawn(client.right, client.bottom);
+    Win32xx::CDC drawnDc(drawn.Dc());
+    panel.DrawDirectly(&drawnDc, client);
+    DrawingTest::Surface painted(client.right, client.bottom);
+    const HDC window = GetDC(panel.GetHwnd());
+    BitBlt(painted.Dc(), 0, 0, client.right, client.bottom, window, 0, 0, SRCCOPY);
+    ReleaseDC(panel.GetHwnd(), window);
+    GdiFlush();
+    // Below the empty lesson's title, which its view covers.
+    const RECT view = panel.GetView().GetWindowRect();
+    POINT below = {view.left, view.bottom};
+    ScreenToClient(panel.GetHwnd(), &below);
+    ASSERT_LT(below.y, client.bottom / 2);
+    int differing = 0;
+    for (int y = below.y; y < client.bottom; y += 7) {
+        for (int x = 0; x < client.right; x += 7)
+            differing += (drawn.At(x, y) & 0xFFFFFF) != (painted.At(x, y) & 0xFFFFFF) ? 1 : 0;
+    }
+    EXPECT_EQ(0, differing);
 }
 
 // One group cannot be collapsed; with two, each can, and expanding shows every category header again.
