@@ -1,5 +1,8 @@
 #include "foundation/NineGrid.h"
 
+#include <cstdint>
+#include <memory>
+
 namespace Utils {
 
 namespace {
@@ -59,6 +62,63 @@ void TileEdge(Gdiplus::Graphics& graphics, Gdiplus::Image* image, int x, int y, 
         DrawSlice(graphics, image, x, y + done, sourceX, sourceY, sliceWidth, rest, visible);
 }
 
+// An edge as one picture: the slice (sourceX, sourceY, sliceWidth, sliceHeight) of `image` repeated along
+// `length` pixels, as TileEdge draws it, copied pixel for pixel in the image's own 32-bit format. A
+// popup's edges are hundreds of slices, and under Wine every drawing call makes and blends a buffer of its
+// own: one picture per edge is one call. Null when the pixels cannot be read.
+std::unique_ptr<Gdiplus::Bitmap> EdgeStrip(Gdiplus::Bitmap& image, int length, bool horizontal, int sourceX,
+                                           int sourceY, int sliceWidth, int sliceHeight)
+{
+    const Gdiplus::PixelFormat format =
+        image.GetPixelFormat() == PixelFormat32bppPARGB ? PixelFormat32bppPARGB : PixelFormat32bppARGB;
+    Gdiplus::Rect sliceRect(sourceX, sourceY, sliceWidth, sliceHeight);
+    Gdiplus::BitmapData slice = {};
+    if (image.LockBits(&sliceRect, Gdiplus::ImageLockModeRead, format, &slice) != Gdiplus::Ok)
+        return nullptr;
+    const int width = horizontal ? length : sliceWidth;
+    const int height = horizontal ? sliceHeight : length;
+    std::unique_ptr<Gdiplus::Bitmap> strip(new Gdiplus::Bitmap(width, height, format));
+    Gdiplus::Rect stripRect(0, 0, width, height);
+    Gdiplus::BitmapData bits = {};
+    if (strip->GetLastStatus() != Gdiplus::Ok ||
+        strip->LockBits(&stripRect, Gdiplus::ImageLockModeWrite, format, &bits) != Gdiplus::Ok) {
+        image.UnlockBits(&slice);
+        return nullptr;
+    }
+    for (int y = 0; y < height; ++y) {
+        const auto* from =
+            reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(slice.Scan0) + (y % sliceHeight) * slice.Stride);
+        auto* to = reinterpret_cast<uint32_t*>(static_cast<BYTE*>(bits.Scan0) + y * bits.Stride);
+        for (int x = 0; x < width; ++x)
+            to[x] = from[x % sliceWidth];
+    }
+    strip->UnlockBits(&bits);
+    image.UnlockBits(&slice);
+    return strip;
+}
+
+// The edge TileEdge would draw, in one call (only the part within `visible`), or slice by slice when the
+// image's pixels cannot be read.
+void DrawEdge(Gdiplus::Graphics& graphics, Gdiplus::Bitmap* image, int x, int y, int length, bool horizontal,
+              int sourceX, int sourceY, int sliceWidth, int sliceHeight, const RECT* visible)
+{
+    if (sliceWidth <= 0 || sliceHeight <= 0 || length <= 0)
+        return;
+    RECT edge = {x, y, x + (horizontal ? length : sliceWidth), y + (horizontal ? sliceHeight : length)};
+    if (visible && !::IntersectRect(&edge, &edge, visible))
+        return;
+    const std::unique_ptr<Gdiplus::Bitmap> strip =
+        EdgeStrip(*image, length, horizontal, sourceX, sourceY, sliceWidth, sliceHeight);
+    if (!strip) {
+        TileEdge(graphics, image, x, y, length, horizontal, sourceX, sourceY, sliceWidth, sliceHeight, visible);
+        return;
+    }
+    const int width = edge.right - edge.left;
+    const int height = edge.bottom - edge.top;
+    graphics.DrawImage(strip.get(), Gdiplus::Rect(edge.left, edge.top, width, height), edge.left - x, edge.top - y,
+                       width, height, Gdiplus::UnitPixel);
+}
+
 } // namespace
 
 void TileImageEdge(Gdiplus::Graphics& graphics, Gdiplus::Image* image, int x, int y, int length, bool horizontal,
@@ -67,7 +127,7 @@ void TileImageEdge(Gdiplus::Graphics& graphics, Gdiplus::Image* image, int x, in
     TileEdge(graphics, image, x, y, length, horizontal, sourceX, sourceY, sliceWidth, sliceHeight, nullptr);
 }
 
-void DrawNineGridFrame(HDC dc, const RECT& rect, Gdiplus::Image* image)
+void DrawNineGridFrame(HDC dc, const RECT& rect, Gdiplus::Bitmap* image)
 {
     if (dc == nullptr || image == nullptr)
         return;
@@ -101,15 +161,15 @@ void DrawNineGridFrame(HDC dc, const RECT& rect, Gdiplus::Image* image)
     DrawSlice(graphics, image, farX, farY, columns.farSource, rows.farSource, columns.farSize, rows.farSize, visible);
 
     if (width > 2 * sliceWidth) {
-        TileEdge(graphics, image, left + sliceWidth, top, width - 2 * sliceWidth, true, sliceWidth, 0, sliceWidth,
+        DrawEdge(graphics, image, left + sliceWidth, top, width - 2 * sliceWidth, true, sliceWidth, 0, sliceWidth,
                  rows.nearSize, visible);
-        TileEdge(graphics, image, left + sliceWidth, farY, width - 2 * sliceWidth, true, sliceWidth, rows.farSource,
+        DrawEdge(graphics, image, left + sliceWidth, farY, width - 2 * sliceWidth, true, sliceWidth, rows.farSource,
                  sliceWidth, rows.farSize, visible);
     }
     if (height > 2 * sliceHeight) {
-        TileEdge(graphics, image, left, top + sliceHeight, height - 2 * sliceHeight, false, 0, sliceHeight,
+        DrawEdge(graphics, image, left, top + sliceHeight, height - 2 * sliceHeight, false, 0, sliceHeight,
                  columns.nearSize, sliceHeight, visible);
-        TileEdge(graphics, image, farX, top + sliceHeight, height - 2 * sliceHeight, false, columns.farSource,
+        DrawEdge(graphics, image, farX, top + sliceHeight, height - 2 * sliceHeight, false, columns.farSource,
                  sliceHeight, columns.farSize, sliceHeight, visible);
     }
 }

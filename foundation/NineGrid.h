@@ -11,8 +11,8 @@ namespace Utils {
 
 // Draws the frame of `image` around `rect` with GDI+ (pixel units); nothing without an image. A
 // rectangle narrower or lower than two slices gets its corners clipped so that they meet, and no edges
-// along that side. Only the slices that reach the DC's clip box are drawn.
-void DrawNineGridFrame(HDC dc, const RECT& rect, Gdiplus::Image* image);
+// along that side. Only what reaches the DC's clip box is drawn; each edge is drawn in one call.
+void DrawNineGridFrame(HDC dc, const RECT& rect, Gdiplus::Bitmap* image);
 
 // Repeats the slice (sourceX, sourceY, sliceWidth, sliceHeight) from (x, y) along `length` pixels,
 // horizontally or vertically: whole slices one after the other, then one slice cut to what is left,

@@ -349,6 +349,9 @@ void CLayeredFrame::RefreshNavButtons()
     const CourseResPtr resource = m_host->GetResource();
     if (!resource || resource->zyid == GetXtGroupResId())
         return;
+    // The three buttons reach the screen-sized overlay in one update: under Wine each update costs about
+    // as much whatever its area.
+    CRedrawHold hold(*this);
     ResWndOwner* list = WindowList();
     CImgButton* previous = FindButton(ID_BTN_PREV);
     CImgButton* position = FindButton(ID_BTN_POSITION);
@@ -434,8 +437,19 @@ int CLayeredFrame::PlaceChild(CLayeredWidget* widget, const RECT& relative)
 
 void CLayeredFrame::EnableHideAllToggle(bool enabled)
 {
-    if (CLayeredWidget* toggle = FindChild(ID_BTN_HIDE_ALL))
-        toggle->m_enabled = enabled ? 1 : 0;
+    CLayeredWidget* toggle = FindChild(ID_BTN_HIDE_ALL);
+    if (!toggle || toggle->m_enabled == (enabled ? 1 : 0))
+        return;
+    toggle->m_enabled = enabled ? 1 : 0;
+    toggle->Invalidate();
+}
+
+void CLayeredFrame::ShowPopupAs(CLayeredWidget* popup, bool visible)
+{
+    const bool shown = popup->m_visible != 0;
+    popup->Show(visible);
+    if (shown || visible)
+        popup->Invalidate();
 }
 
 bool CLayeredFrame::ShowPopup(int id, int anchor, bool modal, bool visible)
@@ -443,37 +457,31 @@ bool CLayeredFrame::ShowPopup(int id, int anchor, bool modal, bool visible)
     CLayeredWidget* popup = FindChild(id);
     if (!popup)
         return false;
-    // The popup that goes, the one that comes and the bars they disable or give back are drawn together.
+    // The popup that goes, the one that comes and the bars they disable or give back are drawn together,
+    // each in its own rectangle: the overlay covers the screen, and a popup's change leaves most of it as
+    // it was.
     CRedrawHold hold(*this);
     if (popup == m_currentPopup) {
-        popup->Show(true);
-    } else {
-        if (m_currentPopup) {
-            // The redraw below covers the popup that goes: a redraw of its own would draw the
-            // screen-sized frame twice for one change.
-            m_switchingPopup = true;
-            HidePopup(m_currentPopup->m_id);
-            m_switchingPopup = false;
-        }
-        auto* dialog = dynamic_cast<CPopupDlg*>(popup);
-        if (dialog) {
-            dialog->SetAnchor(anchor);
-            if (!dialog->OnShowing()) {
-                Invalidate();
-                return false;
-            }
-        }
-        if (modal) {
-            SaveChildEnabled(m_savedEnabled);
-            SetBarsEnabled(false);
-            popup->m_enabled = 1;
-        }
-        m_modalFlags[id] = modal ? 1 : 0;
-        popup->Show(visible);
-        m_currentPopup = popup;
-        EnableHideAllToggle(false);
+        ShowPopupAs(popup, true);
+        return true;
     }
-    Invalidate();
+    if (m_currentPopup)
+        HidePopup(m_currentPopup->m_id);
+    auto* dialog = dynamic_cast<CPopupDlg*>(popup);
+    if (dialog) {
+        dialog->SetAnchor(anchor);
+        if (!dialog->OnShowing())
+            return false;
+    }
+    if (modal) {
+        SaveChildEnabled(m_savedEnabled);
+        SetBarsEnabled(false);
+        popup->m_enabled = 1;
+    }
+    m_modalFlags[id] = modal ? 1 : 0;
+    ShowPopupAs(popup, visible);
+    m_currentPopup = popup;
+    EnableHideAllToggle(false);
     return true;
 }
 
@@ -493,12 +501,10 @@ bool CLayeredFrame::HidePopup(int id)
         m_savedEnabled.clear();
         m_modalFlags.erase(modal);
     }
-    popup->Show(false);
+    ShowPopupAs(popup, false);
     if (popup == m_currentPopup)
         m_currentPopup = nullptr;
     EnableHideAllToggle(true);
-    if (!m_switchingPopup)
-        Invalidate();
     m_host->FocusWindowAtCentre();
     if (dialog && dialog->m_removeOnHide)
         RemoveChild(this, popup);
@@ -620,9 +626,16 @@ void CLayeredFrame::ToggleToolbars()
 
 void CLayeredFrame::SetBarsEnabled(bool enabled)
 {
+    const int flag = enabled ? 1 : 0;
     for (const auto& bar : m_bars) {
-        for (const auto& info : bar)
-            info->button->m_enabled = enabled ? 1 : 0;
+        for (const auto& info : bar) {
+            CImgButton* button = info->button;
+            if (button->m_enabled == flag)
+                continue;
+            button->m_enabled = flag;
+            if (button->m_visible)
+                button->Invalidate();
+        }
     }
-    m_barsEnabled = enabled ? 1 : 0;
+    m_barsEnabled = flag;
 }

@@ -148,6 +148,7 @@ public:
     void HideAllButtons();
     void ShowAllButtons();
     void ToggleToolbars();
+    // Repaints the bar buttons whose flag it changes.
     void SetBarsEnabled(bool enabled);
     // A direct child that is an image button, or null.
     CImgButton* FindButton(int id) const;
@@ -156,8 +157,6 @@ public:
     std::map<int, int> m_modalFlags;
     std::vector<int> m_hiddenIds;
     CLayeredWidget* m_currentPopup = nullptr;
-    // Set while a popup is hidden for another one, which redraws the frame for both.
-    bool m_switchingPopup = false;
     std::map<int, int> m_savedEnabled;
     int m_margins[4] = {kMargin, kMargin, kMargin, kMargin};
     RECT m_content = {};
@@ -183,4 +182,6 @@ private:
     // The list that holds the host's resource window; null for an overlay of its own.
     ResWndOwner* WindowList() const;
     void EnableHideAllToggle(bool enabled);
+    // Shows or hides a popup and repaints its rectangle when it was or is shown.
+    void ShowPopupAs(CLayeredWidget* popup, bool visible);
 };

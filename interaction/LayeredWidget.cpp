@@ -439,8 +439,11 @@ void CLayeredWidget::RestoreChildEnabled(const std::map<int, int>& enabled)
 {
     for (const auto& child : GetChildren()) {
         const auto found = enabled.find(child->m_id);
-        if (found != enabled.end())
-            child->m_enabled = found->second;
+        if (found == enabled.end() || child->m_enabled == found->second)
+            continue;
+        child->m_enabled = found->second;
+        if (child->m_visible)
+            child->Invalidate();
     }
 }
 

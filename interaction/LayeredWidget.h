@@ -92,6 +92,7 @@ public:
     // not the rectangle around them (the tiles that came within a frame, and the count beside them).
     void InvalidateAreas(const std::vector<RECT>& areas);
     void SaveChildEnabled(std::map<int, int>& enabled) const;
+    // Repaints the shown children whose flag it changes.
     void RestoreChildEnabled(const std::map<int, int>& enabled);
     void CollectVisibleChildIds(std::vector<int>& ids) const;
     // A copy of the child list, taken under the lock.

@@ -265,7 +265,7 @@ bool COpenXtFrame::ToggleAnswerStatePopup()
     m_answerStatePopupShown = !m_answerStatePopupShown;
     if (CLayeredWidget* popup = FindChild(m_answerStatePopupId)) {
         popup->Show(m_answerStatePopupShown != 0);
-        Invalidate();
+        popup->Invalidate();
     }
     return true;
 }
@@ -275,18 +275,18 @@ bool COpenXtFrame::StartAnswering()
     if (!CanStartAnswering())
         return false;
     ShowPopup(m_answerStatePopupId, -1, false, m_answerStatePopupShown != 0);
-    SetChildVisible(m_clockId, true);
-    SetChildVisible(m_startId, false);
-    SetChildVisible(m_stopId, true);
-    SetBarsEnabled(false);
     // The run's clock counts down from the chosen minutes, or up from 0:00 without any.
     if (m_clock && m_answerTimePopup) {
         m_clock->m_minutes = m_answerTimePopup->GetMinutes();
         m_clock->m_seconds = 0;
     }
+    // Each change below repaints its own widget: the rest of the screen-sized overlay stays as it was.
+    SetChildVisible(m_clockId, true);
+    SetChildVisible(m_startId, false);
+    SetChildVisible(m_stopId, true);
+    SetBarsEnabled(false);
     if (m_answerStatePopup)
         m_answerStatePopup->StartAnswering();
-    Invalidate();
     return true;
 }
 
@@ -332,6 +332,5 @@ bool COpenXtFrame::StopAnswering()
     SetChildVisible(m_stopId, false);
     SetBarsEnabled(true);
     RefreshButtons();
-    Invalidate();
     return true;
 }

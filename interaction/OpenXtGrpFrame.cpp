@@ -59,10 +59,11 @@ bool COpenXtGrpFrame::StartAnswering()
         return false;
     // The page stays zoomable during a run.
     for (int id : {ID_BTN_ZOOM_IN, ID_BTN_ZOOM_OUT}) {
-        if (CLayeredWidget* button = FindChild(id))
+        if (CLayeredWidget* button = FindChild(id)) {
             button->m_enabled = 1;
+            button->Invalidate();
+        }
     }
-    Invalidate();
     return true;
 }
 

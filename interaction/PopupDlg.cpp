@@ -3,12 +3,15 @@
 #include "foundation/DrawingHelpers.h"
 #include "foundation/NineGrid.h"
 #include "foundation/SystemFonts.h"
+#include "framework/GdiObject.h"
 #include "interaction/ImgButton.h"
 #include "interaction/InteractSkinImages.h"
 #include "interaction/LayeredFrame.h"
 #include "interaction/WidgetResources.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -28,6 +31,67 @@ int ImageWidth(const std::shared_ptr<Gdiplus::Bitmap>& image)
 int ImageHeight(const std::shared_ptr<Gdiplus::Bitmap>& image)
 {
     return image ? static_cast<int>(image->GetHeight()) : 0;
+}
+
+// The pixel GDI+ leaves where it fills `colour` over a transparent one, found by having it do so once.
+uint32_t FilledOverNothing(Gdiplus::ARGB colour)
+{
+    const BITMAPINFO info = Win32xx::TopDownBitmapInfo32(1, 1);
+    void* bits = nullptr;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    uint32_t pixel = 0;
+    if (bitmap && bits) {
+        const HGDIOBJ previous = ::SelectObject(dc, bitmap);
+        *static_cast<uint32_t*>(bits) = 0;
+        {
+            Gdiplus::Graphics graphics(dc);
+            Gdiplus::SolidBrush brush{Gdiplus::Color(colour)};
+            graphics.FillRectangle(&brush, Gdiplus::Rect(0, 0, 1, 1));
+        }
+        ::GdiFlush();
+        pixel = *static_cast<uint32_t*>(bits);
+        ::SelectObject(dc, previous);
+    }
+    if (bitmap)
+        ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    return pixel;
+}
+
+// Sets every pixel of `area` (logical coordinates) to `pixel` when all of them are transparent in the
+// 32-bit DIB selected into `target`, which is what a fill over nothing leaves; false, with nothing drawn,
+// otherwise. A popup's body covers most of the screen, and under Wine a GDI+ fill makes two buffers of
+// its size and blends every pixel, where the overlay under a body is nearly always transparent.
+bool FillOverNothing(HDC target, const RECT& area, uint32_t pixel)
+{
+    DIBSECTION section = {};
+    const HGDIOBJ bitmap = ::GetCurrentObject(target, OBJ_BITMAP);
+    if (!pixel || !bitmap || ::GetObjectW(bitmap, sizeof(section), &section) != sizeof(section) ||
+        !section.dsBm.bmBits || section.dsBm.bmBitsPixel != 32)
+        return false;
+    RECT device = area;
+    ::LPtoDP(target, reinterpret_cast<POINT*>(&device), 2);
+    const RECT whole = {0, 0, section.dsBm.bmWidth, std::abs(section.dsBm.bmHeight)};
+    if (!::IntersectRect(&device, &device, &whole))
+        return true;
+    ::GdiFlush();
+    const bool bottomUp = section.dsBmih.biHeight > 0;
+    auto row = [&](LONG y) {
+        const LONG line = bottomUp ? whole.bottom - 1 - y : y;
+        return reinterpret_cast<uint32_t*>(static_cast<BYTE*>(section.dsBm.bmBits) +
+                                           static_cast<size_t>(line) * section.dsBm.bmWidthBytes) +
+            device.left;
+    };
+    const LONG width = device.right - device.left;
+    for (LONG y = device.top; y < device.bottom; ++y) {
+        const uint32_t* pixels = row(y);
+        if (std::any_of(pixels, pixels + width, [](uint32_t p) { return p != 0; }))
+            return false;
+    }
+    for (LONG y = device.top; y < device.bottom; ++y)
+        std::fill_n(row(y), width, pixel);
+    return true;
 }
 
 } // namespace
@@ -89,7 +153,9 @@ void CPopupDlg::Draw(HDC target)
         const int clipKind = ::GetClipBox(target, &clip);
         if (clipKind == ERROR)
             clip = fill;
-        if (clipKind != NULLREGION && ::IntersectRect(&fill, &fill, &clip)) {
+        static const uint32_t bodyOverNothing = FilledOverNothing(kBodyColour);
+        if (clipKind != NULLREGION && ::IntersectRect(&fill, &fill, &clip) &&
+            (clipKind == COMPLEXREGION || !FillOverNothing(target, fill, bodyOverNothing))) {
             Gdiplus::SolidBrush body{Gdiplus::Color(kBodyColour)};
             graphics->FillRectangle(&body,
                                     Gdiplus::Rect(fill.left, fill.top, fill.right - fill.left, fill.bottom - fill.top));

@@ -359,6 +359,67 @@ TEST_F(NineGridTest, AFrameDrawnWithinAClipDrawsThereWhatTheWholeFrameDraws)
     }
 }
 
+// A frame's picture of soft, half-transparent pixels, every one of them different, over a background that
+// is itself half transparent: each edge drawn in one call must blend there exactly what its slices drawn
+// one by one blend, in either 32-bit format a picture may be held in.
+TEST_F(NineGridTest, EachEdgeDrawnInOneCallShowsWhatItsSlicesDrawnOneByOneShow)
+{
+    const struct {
+        const char* what;
+        Gdiplus::PixelFormat format;
+        RECT frame;
+        RECT clip;
+    } cases[] = {
+        {"edges of whole slices", PixelFormat32bppARGB, {3, 4, 93, 64}, {0, 0, 100, 70}},
+        {"edges ending in a cut slice", PixelFormat32bppARGB, {3, 4, 90, 61}, {0, 0, 100, 70}},
+        {"a premultiplied picture", PixelFormat32bppPARGB, {3, 4, 90, 61}, {0, 0, 100, 70}},
+        {"within a clip across an edge and a corner", PixelFormat32bppARGB, {3, 4, 90, 61}, {41, 0, 97, 30}},
+    };
+    for (const auto& c : cases) {
+        Gdiplus::Bitmap image(30, 30, c.format);
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 30; ++x)
+                image.SetPixel(x, y,
+                               Gdiplus::Color(static_cast<BYTE>(40 + 7 * x), static_cast<BYTE>(8 * y),
+                                              static_cast<BYTE>(250 - 5 * x), static_cast<BYTE>(3 * x + 4 * y)));
+        }
+        const uint32_t background = 0x80402010;
+        DrawingTest::Surface drawn(100, 70, background);
+        DrawingTest::Surface sliced(100, 70, background);
+        for (const DrawingTest::Surface* surface : {&drawn, &sliced}) {
+            HRGN region = ::CreateRectRgn(c.clip.left, c.clip.top, c.clip.right, c.clip.bottom);
+            ::SelectClipRgn(surface->Dc(), region);
+            ::DeleteObject(region);
+        }
+        Utils::DrawNineGridFrame(drawn.Dc(), c.frame, &image);
+        {
+            Gdiplus::Graphics graphics(sliced.Dc());
+            graphics.SetPageUnit(Gdiplus::UnitPixel);
+            graphics.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
+            graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+            const RECT& f = c.frame;
+            const int farX = f.right - 10, farY = f.bottom - 10;
+            const POINT corners[] = {{f.left, f.top}, {farX, f.top}, {f.left, farY}, {farX, farY}};
+            for (int i = 0; i < 4; ++i)
+                graphics.DrawImage(&image, Gdiplus::Rect(corners[i].x, corners[i].y, 10, 10), (i % 2) * 20,
+                                   (i / 2) * 20, 10, 10, Gdiplus::UnitPixel);
+            const int across = f.right - f.left - 20, down = f.bottom - f.top - 20;
+            Utils::TileImageEdge(graphics, &image, f.left + 10, f.top, across, true, 10, 0, 10, 10);
+            Utils::TileImageEdge(graphics, &image, f.left + 10, farY, across, true, 10, 20, 10, 10);
+            Utils::TileImageEdge(graphics, &image, f.left, f.top + 10, down, false, 0, 10, 10, 10);
+            Utils::TileImageEdge(graphics, &image, farX, f.top + 10, down, false, 20, 10, 10, 10);
+        }
+        ::GdiFlush();
+        int differing = 0;
+        for (int y = 0; y < 70; ++y) {
+            for (int x = 0; x < 100; ++x)
+                differing += drawn.At(x, y) != sliced.At(x, y) ? 1 : 0;
+        }
+        EXPECT_EQ(0, differing) << c.what;
+        EXPECT_NE(background, drawn.At(50, c.frame.top + 5)) << c.what; // the top edge was drawn
+    }
+}
+
 TEST_F(NineGridTest, ARectangleSmallerThanTwoSlicesGetsClippedCornersThatMeet)
 {
     std::unique_ptr<Gdiplus::Bitmap> image = NineGridImage();

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -21,6 +23,19 @@ CourseResPtr Lesson(const std::string& kcid)
     resource->kcid = kcid;
     return resource;
 }
+
+// An overlay that counts the updates its widgets hand it.
+class CountingOverlay : public CInteractWnd {
+public:
+    explicit CountingOverlay(CourseResPtr resource) : CInteractWnd(nullptr, kDocument, std::move(resource)) { }
+    BOOL RedrawRects(const std::vector<RECT>& areas, HDC source) override
+    {
+        ++m_updates;
+        return CInteractWnd::RedrawRects(areas, source);
+    }
+
+    int m_updates = 0;
+};
 
 class LayeredFrameTest : public ::testing::Test {
 protected:
@@ -102,31 +117,65 @@ TEST_F(LayeredFrameTest, AModalPopupDisablesTheBarsAndRestoresEveryFlagAfter)
     EXPECT_FALSE(Frame()->HidePopup(12345678));
 }
 
-TEST_F(LayeredFrameTest, OnePopupTakingAnothersPlaceRedrawsTheFrameOnce)
+TEST_F(LayeredFrameTest, APopupShowingOrGoingDrawsOnlyWhatItChangesOnce)
 {
-    // The overlay covers the screen: each redraw of its frame is a screen-sized drawing and hand-over
-    // on the window thread, and the remote steps through the statistics popups one after another.
+    // The overlay covers the screen, and the remote steps through the statistics popups one after
+    // another: each step draws the popups' rectangles and the buttons it disables or gives back, once,
+    // and leaves the rest of the screen-sized buffer as it was.
     auto first = NewPopup();
     auto second = NewPopup();
     const int firstId = Frame()->AddPopup(first, 600, 400);
     const int secondId = Frame()->AddPopup(second, 200, 120);
-    auto* counter = new WidgetTest::DrawCounter(Frame());
-    counter->SetRect(0, 0, 4, 4);
-    ASSERT_TRUE(Frame()->ShowPopup(firstId, 100, false, true));
-
-    counter->m_draws = 0;
-    ASSERT_TRUE(Frame()->ShowPopup(secondId, 100, false, true));
-    EXPECT_EQ(1, counter->m_draws);
+    // Away from the bars and the popups; and at the popups' common centre.
+    auto* away = new WidgetTest::DrawCounter(Frame());
+    away->SetRect(0, 0, 4, 4);
+    auto* centre = new WidgetTest::DrawCounter(Frame());
+    centre->SetRect(second->m_x + second->m_w / 2, second->m_y + second->m_h / 2, 4, 4);
+    const struct {
+        const char* what;
+        std::function<bool()> step;
+    } steps[] = {
+        {"a modal popup shows and disables the bars", [&] { return Frame()->ShowPopup(firstId, -1, true, true); }},
+        {"the same popup shown again", [&] { return Frame()->ShowPopup(firstId, -1, true, true); }},
+        {"another takes its place and the bars come back",
+         [&] { return Frame()->ShowPopup(secondId, -1, false, true); }},
+        {"it goes", [&] { return Frame()->HidePopup(secondId); }},
+    };
+    for (const auto& s : steps) {
+        away->m_draws = 0;
+        centre->m_draws = 0;
+        ASSERT_TRUE(s.step()) << s.what;
+        EXPECT_EQ(0, away->m_draws) << s.what;
+        EXPECT_EQ(1, centre->m_draws) << s.what;
+        EXPECT_EQ("", WidgetTest::DifferencesFromFullRedraw(*m_wnd)) << s.what;
+    }
     EXPECT_FALSE(first->m_visible);
-    EXPECT_TRUE(second->m_visible);
+    EXPECT_FALSE(second->m_visible);
+    ASSERT_TRUE(Frame()->ShowPopup(firstId, -1, false, true));
+    ASSERT_TRUE(Frame()->ShowPopup(secondId, -1, false, true));
     // The first one's place is drawn without it.
     const int x = first->m_x + 10, y = first->m_y + 10;
     ASSERT_LT(x, second->m_x);
     EXPECT_EQ(0u, WidgetTest::BackBufferPixel(*m_wnd, x, y) >> 24);
+}
 
-    counter->m_draws = 0;
-    ASSERT_TRUE(Frame()->HidePopup(secondId));
-    EXPECT_EQ(1, counter->m_draws);
+TEST_F(LayeredFrameTest, TheNavigationButtonsRefreshedReachTheOverlayInOneUpdate)
+{
+    // Each resource opened refreshes them: under Wine one update of the screen-sized overlay costs about as
+    // much whatever its area.
+    CountingOverlay wnd(Lesson("lesson-1"));
+    wnd.Create(nullptr);
+    wnd.ShowWindow(SW_SHOWNOACTIVATE);
+    wnd.Redraw();
+    InteractionTest::PumpMessages();
+    CImgButton* position = wnd.GetFrame()->FindButton(ID_BTN_POSITION);
+    ASSERT_NE(nullptr, position);
+    position->m_caption.clear();
+    wnd.m_updates = 0;
+    wnd.GetFrame()->RefreshNavButtons(true);
+    EXPECT_EQ(1, wnd.m_updates);
+    EXPECT_EQ(L"0/0", position->m_caption); // no list of windows: nothing before or after it
+    EXPECT_EQ("", WidgetTest::DifferencesFromFullRedraw(wnd));
 }
 
 TEST_F(LayeredFrameTest, PopupsClosedAndOpenedWhileTheOverlayIsHiddenAreRightWhenItShowsAgain)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,35 +222,46 @@ TEST_F(OverlayFramesTest, ARunStartsAndStopsByClicksAndKeepsThePopupChoice)
     EXPECT_FALSE(wnd->StopAnswering());
 }
 
-TEST_F(OverlayFramesTest, ARunsStartAndStopAndAPopupEndingDuringItEachDrawTheOverlayOnce)
+TEST_F(OverlayFramesTest, ARunsStartAndStopAndAPopupEndingDuringItEachDrawWhatChangedOnce)
 {
-    // Each drawing hands the screen-sized overlay to the system, which under Wine costs about as much
-    // whatever its area: the popup, the clock, the buttons and the bars change together.
+    // Each drawing hands the screen-sized overlay to the system: the popup, the clock, the buttons and the
+    // bars change together, drawn once, each in its own rectangle, and the rest of the overlay is left as
+    // it was. With the answer-state popup hidden (the teacher's choice) and shown.
     Program program;
     program.store = m_store.get();
     auto wnd = Open(1, program, Resource("danxt", "2", "1"));
     auto* frame = static_cast<COpenXtFrame*>(wnd->GetFrame());
-    auto* counter = new WidgetTest::DrawCounter(frame);
-    counter->SetRect(0, 0, frame->m_w, frame->m_h);
     ASSERT_TRUE(frame->m_clock);
+    auto* away = new WidgetTest::DrawCounter(frame);
+    away->SetRect(0, 0, 4, 4);
+    auto* clock = new WidgetTest::DrawCounter(frame);
+    clock->SetRect(frame->m_clock->m_x, frame->m_clock->m_y, 4, 4);
     const int x = frame->m_clock->m_x + frame->m_clock->m_w / 2, y = frame->m_clock->m_y + frame->m_clock->m_h / 2;
     ASSERT_EQ(0u, WidgetTest::BackBufferPixel(*wnd, x, y) >> 24);
 
-    ASSERT_TRUE(wnd->StartAnswering());
-    EXPECT_EQ(1, counter->m_draws);
-    EXPECT_NE(0u, WidgetTest::BackBufferPixel(*wnd, x, y) >> 24); // drawn as it is at the end
+    // The clock's count is drawn once where the clock changes (its start and stop), not at all otherwise.
+    const auto step = [&](const char* what, int shown, int clockDraws, const std::function<bool()>& change) {
+        away->m_draws = clock->m_draws = 0;
+        ASSERT_TRUE(change()) << what << ", popup shown " << shown;
+        EXPECT_EQ(0, away->m_draws) << what << ", popup shown " << shown;
+        EXPECT_EQ(clockDraws, clock->m_draws) << what << ", popup shown " << shown;
+        EXPECT_EQ("", WidgetTest::DifferencesFromFullRedraw(*wnd)) << what << ", popup shown " << shown;
+    };
 
-    // The answer time's popup is modal: as it ends, the run's popup takes its place again.
-    ASSERT_TRUE(frame->ShowPopup(frame->m_answerTimePopupId, 100, true, true));
-    counter->m_draws = 0;
-    ASSERT_TRUE(frame->HidePopup(frame->m_answerTimePopupId));
-    EXPECT_EQ(1, counter->m_draws);
-    EXPECT_EQ(frame->FindChild(frame->m_answerStatePopupId), frame->m_currentPopup);
-
-    counter->m_draws = 0;
-    ASSERT_TRUE(wnd->StopAnswering());
-    EXPECT_EQ(1, counter->m_draws);
-    EXPECT_EQ(0u, WidgetTest::BackBufferPixel(*wnd, x, y) >> 24);
+    for (int shown = 0; shown < 2; ++shown) {
+        frame->m_answerStatePopupShown = shown;
+        step("the start", shown, 1, [&] { return wnd->StartAnswering(); });
+        EXPECT_NE(0u, WidgetTest::BackBufferPixel(*wnd, x, y) >> 24); // drawn as it is at the end
+        // The answer time's popup is modal: as it ends, the run's popup takes its place again.
+        step("the answer time's popup shows", shown, 0,
+             [&] { return frame->ShowPopup(frame->m_answerTimePopupId, 100, true, true); });
+        step("the answer time's popup goes", shown, 0, [&] { return frame->HidePopup(frame->m_answerTimePopupId); });
+        EXPECT_EQ(frame->FindChild(frame->m_answerStatePopupId), frame->m_currentPopup);
+        step("the run's popup toggled", shown, 0, [&] { return frame->ToggleAnswerStatePopup(); });
+        step("the run's popup toggled back", shown, 0, [&] { return frame->ToggleAnswerStatePopup(); });
+        step("the stop", shown, 1, [&] { return wnd->StopAnswering(); });
+        EXPECT_EQ(0u, WidgetTest::BackBufferPixel(*wnd, x, y) >> 24);
+    }
 }
 
 TEST_F(OverlayFramesTest, TheGroupZoomsDuringItsOneRunAndThenShowsItsResourceList)

@@ -3,11 +3,15 @@
 #include "interaction/ImgButton.h"
 #include "interaction/InteractSkinImages.h"
 #include "interaction/PopupDlg.h"
+#include "framework/GdiObject.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -87,6 +91,67 @@ TEST_F(PopupDlgTest, HeaderCloseButtonAndArrowShapeTheBody)
         }
         Frame()->HidePopup(popup->m_id);
         CLayeredWidget::RemoveChild(Frame(), popup.get());
+    }
+}
+
+// What a GDI+ fill of the body's colour leaves over each of `below`.
+std::vector<uint32_t> BodyFilledOver(const std::vector<uint32_t>& below)
+{
+    const int count = static_cast<int>(below.size());
+    const BITMAPINFO info = Win32xx::TopDownBitmapInfo32(count, 1);
+    void* bits = nullptr;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ previous = ::SelectObject(dc, bitmap);
+    std::copy(below.begin(), below.end(), static_cast<uint32_t*>(bits));
+    {
+        Gdiplus::Graphics graphics(dc);
+        Gdiplus::SolidBrush body{Gdiplus::Color(CPopupDlg::kBodyColour)};
+        graphics.FillRectangle(&body, Gdiplus::Rect(0, 0, count, 1));
+    }
+    ::GdiFlush();
+    std::vector<uint32_t> filled(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + count);
+    ::SelectObject(dc, previous);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    return filled;
+}
+
+// The body is nearly always drawn over nothing, and then filled without GDI+: it must look as GDI+'s
+// fill does, over nothing and over a widget below it alike, whole and in a repaint of part of it.
+TEST_F(PopupDlgTest, TheBodyLooksAsAGdiplusFillOverNothingAndOverWhatLiesBelow)
+{
+    const uint32_t widgetColour = 0xFF3366CC;
+    const std::vector<uint32_t> expected = BodyFilledOver({0, widgetColour});
+    for (int widget = 0; widget < 2; ++widget) {
+        std::vector<std::string> log;
+        auto* below = new WidgetTest::RecordingWidget(Frame(), "below", &log);
+        below->m_fill = widget ? widgetColour : 0;
+        std::shared_ptr<CPopupDlg> popup(new CPopupDlg(nullptr));
+        const int id = Frame()->AddPopup(popup, 600, 400);
+        const RECT body = popup->BodyRect();
+        below->SetRect(body.left + 100, body.top + 100, 50, 50);
+        ASSERT_TRUE(Frame()->ShowPopup(id, -1, false, true));
+        const struct {
+            const char* what;
+            std::function<void()> draw;
+        } drawings[] = {
+            {"drawn whole", [&] { m_wnd->Redraw(); }},
+            {"a part repainted",
+             [&] {
+                 popup->InvalidateArea(RECT{body.left + 90, body.top + 90, body.left + 130, body.top + 130});
+             }},
+        };
+        for (const auto& d : drawings) {
+            d.draw();
+            const WidgetTest::BackBufferSnapshot drawn(*m_wnd);
+            EXPECT_EQ(expected[0], drawn.At(body.left + 95, body.top + 95)) << d.what << ", widget " << widget;
+            EXPECT_EQ(expected[0], drawn.At(body.right - 2, body.bottom - 2)) << d.what << ", widget " << widget;
+            EXPECT_EQ(expected[widget], drawn.At(body.left + 120, body.top + 120)) << d.what << ", widget " << widget;
+        }
+        Frame()->HidePopup(id);
+        CLayeredWidget::RemoveChild(Frame(), popup.get());
+        CLayeredWidget::RemoveChild(Frame(), below);
     }
 }
 

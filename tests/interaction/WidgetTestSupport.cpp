@@ -8,6 +8,7 @@
 #include <gdiplus.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -67,6 +68,29 @@ uint32_t BackBufferSnapshot::At(int x, int y) const
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         return 0xDEADBEEF;
     return m_pixels[static_cast<size_t>(y) * m_width + x];
+}
+
+std::string DifferencesFromFullRedraw(CInteractWnd& wnd)
+{
+    const BackBufferSnapshot partial(wnd);
+    wnd.Redraw();
+    const BackBufferSnapshot whole(wnd);
+    const RECT client = wnd.GetClientRect();
+    int differing = 0;
+    std::string first;
+    for (int y = 0; y < client.bottom; ++y) {
+        for (int x = 0; x < client.right; ++x) {
+            if (partial.At(x, y) == whole.At(x, y))
+                continue;
+            if (differing++ == 0) {
+                char text[96];
+                std::snprintf(text, sizeof(text), "first at (%d, %d): %08X instead of %08X", x, y, partial.At(x, y),
+                              whole.At(x, y));
+                first = text;
+            }
+        }
+    }
+    return differing == 0 ? std::string() : std::to_string(differing) + " pixels differ, " + first;
 }
 
 int GdiObjectsInUse()

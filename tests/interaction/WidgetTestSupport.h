@@ -39,6 +39,10 @@ private:
     int m_height = 0;
 };
 
+// Where the back buffer differs from what a full redraw of the overlay draws: empty when nowhere, else how
+// many pixels differ and the first of them. The overlay is redrawn whole.
+std::string DifferencesFromFullRedraw(CInteractWnd& wnd);
+
 // The process's GDI objects; where the system does not count them, the number of objects that could not
 // be made before the per-process limit (each leaked object is one fewer that can be made).
 int GdiObjectsInUse();

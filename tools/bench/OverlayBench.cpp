@@ -1,6 +1,8 @@
 // The overlay's repaint costs on a 1920 x 1080 overlay with its tool bars: one button repainted
-// (Invalidate) and the whole overlay redrawn (Redraw), each against the bare cost of handing a prepared
-// buffer of the same window to UpdateLayeredWindow, measured in the same run.
+// (Invalidate), a popup of the popup area's size shown and hidden as the answering run's result popups
+// are, and the whole overlay redrawn (Redraw), each against the bare cost of handing a prepared buffer of
+// the same window to UpdateLayeredWindow, measured in the same run; and the same hand-over with only a
+// button's rectangle marked as changed.
 //
 // Usage: overlay_bench            prints the figures
 //        overlay_bench show <s>   shows the overlay with its bars, a tooltip, the clock, a banner and a
@@ -129,6 +131,38 @@ int RunFigures()
             ::UpdateLayeredWindow(wnd->GetHwnd(), screen, &position, &size, buffer, &source, 0, &blend, ULW_ALPHA);
         }
     };
+    // Only a button's rectangle changed: what the system's update costs whatever the area.
+    auto bareDirty = [&]() {
+        for (int i = 0; i < kRepeats; ++i) {
+            Win32xx::CClientDC screen(nullptr);
+            POINT position = {window.left, window.top};
+            SIZE size = {window.right - window.left, window.bottom - window.top};
+            POINT source = {0, 0};
+            BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+            const RECT dirty = button->GetRect();
+            UPDATELAYEREDWINDOWINFO info = {};
+            info.cbSize = sizeof(info);
+            info.hdcDst = screen;
+            info.pptDst = &position;
+            info.psize = &size;
+            info.hdcSrc = wnd->GetBackBuffer()->GetHDC();
+            info.pptSrc = &source;
+            info.pblend = &blend;
+            info.dwFlags = ULW_ALPHA;
+            info.prcDirty = &dirty;
+            ::UpdateLayeredWindowIndirect(wnd->GetHwnd(), &info);
+        }
+    };
+    std::shared_ptr<CPopupDlg> popup(new ScenePopup(nullptr));
+    const RECT popupArea = frame->GetPopupArea();
+    const int popupId = frame->AddPopup(popup, popupArea.right - popupArea.left, popupArea.bottom - popupArea.top);
+    // Each repeat shows it and hides it: two changes of the overlay.
+    auto popupShowHide = [&]() {
+        for (int i = 0; i < kRepeats / 2; ++i) {
+            frame->ShowPopup(popupId, -1, false, true);
+            frame->HidePopup(popupId);
+        }
+    };
     auto repaint = [&]() {
         for (int i = 0; i < kRepeats; ++i) {
             button->m_hover = i % 2;
@@ -166,7 +200,8 @@ int RunFigures()
     };
     // One warm-up round of each, then runs that take turns, so that the baseline and each figure meet the
     // same load of the machine (the X server's among it); the medians per call.
-    const std::function<void()> measured[] = {bare, repaint, redraw, makeBuffer, renderPrepared, renderFresh};
+    const std::function<void()> measured[] = {bare,           repaint,     redraw,    makeBuffer,
+                                              renderPrepared, renderFresh, bareDirty, popupShowHide};
     const size_t kinds = sizeof(measured) / sizeof(measured[0]);
     std::vector<std::vector<double>> samples(kinds);
     for (int run = -1; run < kRuns; ++run) {
@@ -183,10 +218,14 @@ int RunFigures()
     const double makeMs = Bench::Median(samples[3]);
     const double preparedMs = Bench::Median(samples[4]);
     const double freshMs = Bench::Median(samples[5]);
+    const double bareDirtyMs = Bench::Median(samples[6]);
+    const double popupMs = Bench::Median(samples[7]);
     std::printf("overlay %ldx%ld, %d children, median of %d runs of %d\n", window.right - window.left,
                 window.bottom - window.top, static_cast<int>(frame->GetChildren().size()), kRuns, kRepeats);
     std::printf("bare UpdateLayeredWindow  %8.3f ms\n", bareMs);
+    std::printf("  a button's area only    %8.3f ms  %.2fx\n", bareDirtyMs, bareDirtyMs / bareMs);
     std::printf("button repaint            %8.3f ms  %.2fx\n", repaintMs, repaintMs / bareMs);
+    std::printf("popup shown or hidden     %8.3f ms  %.2fx\n", popupMs, popupMs / bareMs);
     std::printf("full redraw               %8.3f ms  %.2fx\n", redrawMs, redrawMs / bareMs);
     std::printf("  phases: buffer made and freed %.3f ms, content into a made buffer %.3f ms, into a new one %.3f ms\n",
                 makeMs, preparedMs, freshMs);
