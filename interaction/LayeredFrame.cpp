@@ -349,8 +349,7 @@ void CLayeredFrame::RefreshNavButtons()
     const CourseResPtr resource = m_host->GetResource();
     if (!resource || resource->zyid == GetXtGroupResId())
         return;
-    // The three buttons reach the screen-sized overlay in one update: under Wine each update costs about
-    // as much whatever its area.
+    // The buttons that changed reach the screen-sized overlay in one update.
     CRedrawHold hold(*this);
     ResWndOwner* list = WindowList();
     CImgButton* previous = FindButton(ID_BTN_PREV);

@@ -172,7 +172,7 @@ TEST_F(LayeredFrameTest, TheNavigationButtonsRefreshedReachTheOverlayInOneUpdate
     ASSERT_NE(nullptr, position);
     position->m_caption.clear();
     wnd.m_updates = 0;
-    wnd.GetFrame()->RefreshNavButtons(true);
+    wnd.GetFrame()->RefreshNavButtons();
     EXPECT_EQ(1, wnd.m_updates);
     EXPECT_EQ(L"0/0", position->m_caption); // no list of windows: nothing before or after it
     EXPECT_EQ("", WidgetTest::DifferencesFromFullRedraw(wnd));
