@@ -54,8 +54,9 @@ struct CourseCard {
     std::shared_ptr<CourseInfo> course;
     std::shared_ptr<Gdiplus::Bitmap> picture;
     // The whole card as a paint copies it: the picture, the homework or lesson label, the texts and the
-    // frame over the view's white, for the selection and texts it was made for; made on the card's first
-    // paint and again when its size, texts or selection change, so that a paint is one copy per card.
+    // frame over the view's white, for the selection and texts it was made for; made on the first paint
+    // that reaches the card and drawn again when its size, texts or selection change, so that a paint is
+    // one copy per card.
     std::shared_ptr<Utils::MemDC> look;
     CourseCardTexts lookTexts;
     bool lookSelected = false;
