@@ -109,8 +109,11 @@ LRESULT CLayeredWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         const UINT changed = reinterpret_cast<const WINDOWPOS*>(lParam)->flags;
         if (changed & SWP_HIDEWINDOW)
             ReleaseBackBuffer();
-        else if (changed & SWP_SHOWWINDOW)
+        else if (changed & SWP_SHOWWINDOW) {
             RemakeReleasedBuffer();
+            if (m_screenBehind && m_backBuffer)
+                ShowBackBuffer(nullptr);
+        }
         break;
     }
     default:
@@ -191,6 +194,11 @@ void CLayeredWnd::ReleaseBackBuffer()
 {
     if (!m_backBuffer)
         return;
+    // A kept buffer goes to the screen whole as the window shows again.
+    if (m_keepBufferWhileHidden) {
+        m_screenBehind = true;
+        return;
+    }
     m_backBuffer.reset();
     m_bufferReleased = true;
 }

@@ -62,7 +62,7 @@ public:
     virtual BOOL OnTimer(UINT_PTR id);
 
     // The buffer the last full redraw drew and handed to UpdateLayeredWindow; null before the first and
-    // while the window is hidden after it was shown. A held buffer keeps its pixels: the next full redraw
+    // while the window is hidden after it was shown, unless it keeps its buffer. A held buffer keeps its pixels: the next full redraw
     // draws into a new one.
     std::shared_ptr<MemDC> GetBackBuffer() const { return m_backBuffer; }
     // Hidden and drawn only as it shows (its buffer given back, or none drawn yet): a redraw now would be
@@ -72,6 +72,10 @@ public:
     void SetWholeWindow(int wholeWindow) { m_wholeWindow = wholeWindow; }
     void SetMode(int mode) { m_mode = mode; }
     void SetColorKey(COLORREF colorKey, int useColorKey);
+    // For a window that shows and hides often and looks the same each time it shows: it keeps its buffer
+    // while hidden and hands it to the screen as it shows, without drawing it again. It holds one buffer
+    // the size of its window (4 bytes a pixel, 8 MB for a 1920 x 1080 window) for as long as it lives.
+    void KeepBufferWhileHidden() { m_keepBufferWhileHidden = true; }
 
 protected:
     // The back buffer handed to the window at the window's place; with `dirty` (back-buffer coordinates)
@@ -105,6 +109,7 @@ private:
     bool m_screenBehind = false;
     // The buffer went as the window was hidden (or none was drawn yet); the next show draws a new one.
     bool m_bufferReleased = false;
+    bool m_keepBufferWhileHidden = false;
 };
 
 } // namespace Utils

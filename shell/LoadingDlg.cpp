@@ -52,6 +52,9 @@ CLoadingDlg::CLoadingDlg(HWND owner, const std::wstring& programFolder)
       m_backPicture(LoadPicture(programFolder + kBackPicture)), m_closeStrip(LoadPicture(programFolder + kCloseStrip)),
       m_text(kDefaultText)
 {
+    // It covers the lesson window at each lesson chosen and looks the same each time: drawing it anew at
+    // each showing would cost as much as a paint of that window.
+    KeepBufferWhileHidden();
 }
 
 CLoadingDlg::CLoadingDlg(HWND owner) : CLoadingDlg(owner, Utils::GetAppFolder())
@@ -199,6 +202,14 @@ void CLoadingDlg::Draw(Win32xx::CDC* dc)
     DrawDots(dc->GetHDC());
 }
 
+bool CLoadingDlg::IsDrawnAsItIs() const
+{
+    if (!m_backBuffer)
+        return false;
+    const RECT client = GetClientRect();
+    return ::EqualRect(&m_backBuffer->GetArea(), &client) && m_drawnText == m_text;
+}
+
 RECT CLoadingDlg::TextBox() const
 {
     const RECT text = {static_cast<LONG>(std::floor(m_textRect.X)), static_cast<LONG>(std::floor(m_textRect.Y)),
@@ -250,6 +261,7 @@ void CLoadingDlg::DrawDots(HDC dc)
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
     Gdiplus::SolidBrush black(Gdiplus::Color(255, 0, 0, 0));
     Win32xx::CString text = m_text;
+    m_drawnText = m_text;
     for (int i = 0; i < m_dotCount; ++i)
         text += L".";
     graphics.DrawString(text.c_str(), -1, &textFont, m_textRect, &format, &black);

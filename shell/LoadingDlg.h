@@ -25,6 +25,8 @@ public:
     void SetText(const Win32xx::CString& text) { m_text = text; }
     const Win32xx::CString& GetText() const { return m_text; }
     int GetDotCount() const { return m_dotCount; }
+    // Its buffer holds what a drawing would draw now (it keeps its buffer while hidden): its size and text.
+    bool IsDrawnAsItIs() const;
 
     const Gdiplus::Rect& GetCloseRect() const { return m_closeRect; }
     const Gdiplus::Rect& GetBackRect() const { return m_backRect; }
@@ -67,4 +69,6 @@ private:
     Win32xx::CString m_text;
     // The text's place as the last whole drawing left it before the text went on.
     std::unique_ptr<Utils::MemDC> m_textBackdrop;
+    // The text the buffer shows.
+    Win32xx::CString m_drawnText;
 };

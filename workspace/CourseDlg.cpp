@@ -234,9 +234,10 @@ void CCourseDlg::ShowLoadingOverlay(const wchar_t* text)
     m_loading->SetText(text);
     PlaceLoadingOverlay();
     // The overlay is as large as the window, and under Wine each drawing of it costs as much as a paint of
-    // the whole window: it is drawn once, with its text. A hidden overlay that gave its buffer back is
-    // drawn as it shows; one never shown is drawn into its buffer here and handed over as it shows.
-    m_loading->Redraw();
+    // the whole window: it keeps its drawing while hidden and is drawn again only for a new size or text,
+    // into its buffer, which it hands over as it shows.
+    if (!m_loading->IsDrawnAsItIs())
+        m_loading->Redraw();
     if (!m_loading->IsWindowVisible())
         m_loading->ShowWindow(SW_SHOWNOACTIVATE);
 }

@@ -245,6 +245,46 @@ TEST_F(LayeredWndTest, AHiddenWindowGivesItsBufferBackAndDrawsANewOneWhenShownAg
     }
 }
 
+// A window that shows and hides often keeps its buffer: shown again it is not drawn, and the screen gets
+// its last drawing, with what a partial update put into it while hidden.
+TEST_F(LayeredWndTest, AWindowThatKeepsItsBufferIsNotDrawnAgainAsItShows)
+{
+    const struct {
+        const char* how;
+        std::function<void(TwoToneWnd&)> hide;
+        std::function<void(TwoToneWnd&)> show;
+    } cases[] = {
+        {"ShowWindow", [](TwoToneWnd& w) { w.ShowWindow(SW_HIDE); },
+         [](TwoToneWnd& w) { w.ShowWindow(SW_SHOWNOACTIVATE); }},
+        {"SetWindowPos",
+         [](TwoToneWnd& w) {
+             w.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+         },
+         [](TwoToneWnd& w) {
+             w.SetWindowPos(nullptr, 0, 0, 0, 0,
+                            SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+         }},
+    };
+    for (const auto& c : cases) {
+        TwoToneWnd wnd;
+        wnd.KeepBufferWhileHidden();
+        ASSERT_NE(wnd.Create(), nullptr) << c.how;
+        ASSERT_TRUE(wnd.Redraw()) << c.how;
+        const std::shared_ptr<Utils::MemDC> drawn = wnd.GetBackBuffer();
+        ASSERT_NE(drawn, nullptr) << c.how;
+
+        c.hide(wnd);
+        EXPECT_EQ(wnd.GetBackBuffer(), drawn) << c.how;
+        DrawingTest::Surface green(200, 150, 0xFF00FF00);
+        EXPECT_TRUE(wnd.RedrawRect(RECT{160, 10, 170, 20}, green.Dc())) << c.how;
+        c.show(wnd);
+        EXPECT_EQ(wnd.GetBackBuffer(), drawn) << c.how;
+        EXPECT_EQ(wnd.draws, 1) << c.how;
+        EXPECT_EQ(RGB(0, 255, 0), SettledScreenPixel(wnd, 165, 15, RGB(0, 255, 0))) << c.how;
+        EXPECT_EQ(RGB(0, 0, 255), SettledScreenPixel(wnd, 175, 15, RGB(0, 0, 255))) << c.how;
+    }
+}
+
 TEST_F(LayeredWndTest, APartialUpdateCopiesOnlyItsAreaIntoTheBackBuffer)
 {
     TwoToneWnd wnd;

@@ -391,9 +391,9 @@ TEST_F(CourseDlgTest, LoadEventFollowsLoadingAndTheBlankPage)
 }
 
 // The overlay covers the whole window, and under Wine each drawing of it costs as much as a paint of the
-// window: each showing draws it once, a moving window takes its picture along, and only a new size or
-// text draws it again.
-TEST_F(CourseDlgTest, TheLoadingOverlayIsDrawnOncePerShowingAndNotForAMove)
+// window, and it shows at each lesson chosen: it keeps its picture while hidden, a moving window takes it
+// along, and only a new size or text draws it again.
+TEST_F(CourseDlgTest, TheLoadingOverlayIsDrawnOnlyForANewSizeOrTextNotForAMoveOrAShowingAgain)
 {
     auto dialog = std::make_unique<OverlayCountingDlg>();
     OverlayCountingDlg& counting = *dialog;
@@ -411,7 +411,7 @@ TEST_F(CourseDlgTest, TheLoadingOverlayIsDrawnOncePerShowingAndNotForAMove)
     } steps[] = {
         {"the first showing", [&] { m_dialog->ShowLoading(); }, 1},
         {"hidden", [&] { m_dialog->HideLoading(); }, 0},
-        {"shown again", [&] { m_dialog->ShowLoading(); }, 1},
+        {"shown again", [&] { m_dialog->ShowLoading(); }, 0},
         {"the window moved", [&] { moveBy(20, 0); }, 0},
         {"the window widened", [&] { moveBy(0, 40); }, 1},
         {"hidden while the window moves",
@@ -420,7 +420,22 @@ TEST_F(CourseDlgTest, TheLoadingOverlayIsDrawnOncePerShowingAndNotForAMove)
              moveBy(-20, 0);
          },
          0},
-        {"shown after the move", [&] { m_dialog->ShowLoading(); }, 1},
+        {"shown after the move", [&] { m_dialog->ShowLoading(); }, 0},
+        {"hidden while the window widens",
+         [&] {
+             m_dialog->HideLoading();
+             moveBy(0, 30);
+         },
+         0},
+        {"shown at the new size", [&] { m_dialog->ShowLoading(); }, 1},
+        {"drawn with a download's text",
+         [&] {
+             m_dialog->GetLoadingOverlay()->SetText(L"正在疯狂下载中.");
+             m_dialog->GetLoadingOverlay()->Redraw();
+         },
+         1},
+        {"hidden, its text set back", [&] { m_dialog->HideLoading(); }, 0},
+        {"shown with the lesson's text", [&] { m_dialog->ShowLoading(); }, 1},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.why);
