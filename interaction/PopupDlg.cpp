@@ -60,7 +60,7 @@ uint32_t FilledOverNothing(Gdiplus::ARGB colour)
 }
 
 // Sets every pixel of `area` (logical coordinates) to `pixel` when all of them are transparent in the
-// 32-bit DIB selected into `target`, which is what a fill over nothing leaves; false, with nothing drawn,
+// 32-bit top-down DIB selected into `target`, which is what a fill over nothing leaves; false, with nothing drawn,
 // otherwise. A popup's body covers most of the screen, and under Wine a GDI+ fill makes two buffers of
 // its size and blends every pixel, where the overlay under a body is nearly always transparent.
 bool FillOverNothing(HDC target, const RECT& area, uint32_t pixel)
@@ -76,11 +76,11 @@ bool FillOverNothing(HDC target, const RECT& area, uint32_t pixel)
     if (!::IntersectRect(&device, &device, &whole))
         return true;
     ::GdiFlush();
-    const bool bottomUp = section.dsBmih.biHeight > 0;
+    // The overlay's buffers are top-down DIBs (the sign of the header's height, which would say so, is
+    // not kept by every system).
     auto row = [&](LONG y) {
-        const LONG line = bottomUp ? whole.bottom - 1 - y : y;
         return reinterpret_cast<uint32_t*>(static_cast<BYTE*>(section.dsBm.bmBits) +
-                                           static_cast<size_t>(line) * section.dsBm.bmWidthBytes) +
+                                           static_cast<size_t>(y) * section.dsBm.bmWidthBytes) +
             device.left;
     };
     const LONG width = device.right - device.left;

@@ -129,6 +129,8 @@ TEST_F(PopupDlgTest, TheBodyLooksAsAGdiplusFillOverNothingAndOverWhatLiesBelow)
         below->m_fill = widget ? widgetColour : 0;
         std::shared_ptr<CPopupDlg> popup(new CPopupDlg(nullptr));
         const int id = Frame()->AddPopup(popup, 600, 400);
+        // Well above the middle: a fill taken upside down lands elsewhere.
+        Frame()->PlaceChild(popup.get(), RECT{100, 60, 700, 460});
         const RECT body = popup->BodyRect();
         below->SetRect(body.left + 100, body.top + 100, 50, 50);
         ASSERT_TRUE(Frame()->ShowPopup(id, -1, false, true));
