@@ -3,6 +3,7 @@
 #include "foundation/DrawingHelpers.h"
 #include "foundation/NineGrid.h"
 #include "foundation/SystemFonts.h"
+#include "framework/DC.h"
 #include "framework/GdiObject.h"
 #include "interaction/ImgButton.h"
 #include "interaction/InteractSkinImages.h"
@@ -36,27 +37,21 @@ int ImageHeight(const std::shared_ptr<Gdiplus::Bitmap>& image)
 // The pixel GDI+ leaves where it fills `colour` over a transparent one, found by having it do so once.
 uint32_t FilledOverNothing(Gdiplus::ARGB colour)
 {
-    const BITMAPINFO info = Win32xx::TopDownBitmapInfo32(1, 1);
+    // The DC goes first, putting the bitmap's selection back before the bitmap is deleted.
+    Win32xx::CBitmap bitmap;
+    Win32xx::CDC dc;
     void* bits = nullptr;
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    uint32_t pixel = 0;
-    if (bitmap && bits) {
-        const HGDIOBJ previous = ::SelectObject(dc, bitmap);
-        *static_cast<uint32_t*>(bits) = 0;
-        {
-            Gdiplus::Graphics graphics(dc);
-            Gdiplus::SolidBrush brush{Gdiplus::Color(colour)};
-            graphics.FillRectangle(&brush, Gdiplus::Rect(0, 0, 1, 1));
-        }
-        ::GdiFlush();
-        pixel = *static_cast<uint32_t*>(bits);
-        ::SelectObject(dc, previous);
+    if (!dc.CreateCompatibleDC(nullptr) || !bitmap.CreateDIBSection32(dc, 1, 1, &bits) || !bits)
+        return 0;
+    dc.SelectObject(bitmap.GetHandle());
+    *static_cast<uint32_t*>(bits) = 0;
+    {
+        Gdiplus::Graphics graphics(dc.GetHDC());
+        Gdiplus::SolidBrush brush{Gdiplus::Color(colour)};
+        graphics.FillRectangle(&brush, Gdiplus::Rect(0, 0, 1, 1));
     }
-    if (bitmap)
-        ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
-    return pixel;
+    ::GdiFlush();
+    return *static_cast<uint32_t*>(bits);
 }
 
 // Sets every pixel of `area` (logical coordinates) to `pixel` when all of them are transparent in the

@@ -203,28 +203,31 @@ TEST_F(LayeredWndTest, AWindowDrawnWhileHiddenShowsItsLastDrawingWhenShown)
     EXPECT_EQ(RGB(0, 0, 255), SettledScreenPixel(wnd, 165, 15, RGB(0, 0, 255)));
 }
 
+// The two ways a window is hidden and shown again: ShowWindow sends WM_SHOWWINDOW, SetWindowPos does not.
+struct HideAndShow {
+    const char* how;
+    std::function<void(TwoToneWnd&)> hide;
+    std::function<void(TwoToneWnd&)> show;
+};
+
+const HideAndShow kHideAndShow[] = {
+    {"ShowWindow", [](TwoToneWnd& w) { w.ShowWindow(SW_HIDE); },
+     [](TwoToneWnd& w) { w.ShowWindow(SW_SHOWNOACTIVATE); }},
+    {"SetWindowPos",
+     [](TwoToneWnd& w) {
+         w.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+     },
+     [](TwoToneWnd& w) {
+         w.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+     }},
+};
+
 // A tab's full-screen windows stay hidden for the rest of the day once the teacher moves on: each would
 // keep a screen-sized buffer for nothing. Hidden, a window holds none, nor makes one when asked to redraw;
 // shown again it draws a new one.
 TEST_F(LayeredWndTest, AHiddenWindowGivesItsBufferBackAndDrawsANewOneWhenShownAgain)
 {
-    const struct {
-        const char* how;
-        std::function<void(TwoToneWnd&)> hide;
-        std::function<void(TwoToneWnd&)> show;
-    } cases[] = {
-        {"ShowWindow", [](TwoToneWnd& w) { w.ShowWindow(SW_HIDE); },
-         [](TwoToneWnd& w) { w.ShowWindow(SW_SHOWNOACTIVATE); }},
-        {"SetWindowPos",
-         [](TwoToneWnd& w) {
-             w.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
-         },
-         [](TwoToneWnd& w) {
-             w.SetWindowPos(nullptr, 0, 0, 0, 0,
-                            SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-         }},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kHideAndShow) {
         TwoToneWnd wnd;
         ASSERT_NE(wnd.Create(), nullptr) << c.how;
         ASSERT_TRUE(wnd.Redraw()) << c.how;
@@ -249,23 +252,7 @@ TEST_F(LayeredWndTest, AHiddenWindowGivesItsBufferBackAndDrawsANewOneWhenShownAg
 // its last drawing, with what a partial update put into it while hidden.
 TEST_F(LayeredWndTest, AWindowThatKeepsItsBufferIsNotDrawnAgainAsItShows)
 {
-    const struct {
-        const char* how;
-        std::function<void(TwoToneWnd&)> hide;
-        std::function<void(TwoToneWnd&)> show;
-    } cases[] = {
-        {"ShowWindow", [](TwoToneWnd& w) { w.ShowWindow(SW_HIDE); },
-         [](TwoToneWnd& w) { w.ShowWindow(SW_SHOWNOACTIVATE); }},
-        {"SetWindowPos",
-         [](TwoToneWnd& w) {
-             w.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
-         },
-         [](TwoToneWnd& w) {
-             w.SetWindowPos(nullptr, 0, 0, 0, 0,
-                            SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-         }},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kHideAndShow) {
         TwoToneWnd wnd;
         wnd.KeepBufferWhileHidden();
         ASSERT_NE(wnd.Create(), nullptr) << c.how;

@@ -119,27 +119,15 @@ int RunFigures()
         return 1;
     }
     const RECT window = wnd->GetWindowRect();
-    auto bare = [&]() {
+    // The system's update of the whole overlay, or of `dirty` alone; the buffer is not held beyond the
+    // call, as the program holds none: the overlay draws an unheld buffer again.
+    auto update = [&](const RECT* dirty) {
         for (int i = 0; i < kRepeats; ++i) {
             Win32xx::CClientDC screen(nullptr);
             POINT position = {window.left, window.top};
             SIZE size = {window.right - window.left, window.bottom - window.top};
             POINT source = {0, 0};
             BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-            // Not held beyond the call, as the program holds none: the overlay draws an unheld buffer again.
-            const HDC buffer = wnd->GetBackBuffer()->GetHDC();
-            ::UpdateLayeredWindow(wnd->GetHwnd(), screen, &position, &size, buffer, &source, 0, &blend, ULW_ALPHA);
-        }
-    };
-    // Only a button's rectangle changed: what the system's update costs whatever the area.
-    auto bareDirty = [&]() {
-        for (int i = 0; i < kRepeats; ++i) {
-            Win32xx::CClientDC screen(nullptr);
-            POINT position = {window.left, window.top};
-            SIZE size = {window.right - window.left, window.bottom - window.top};
-            POINT source = {0, 0};
-            BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-            const RECT dirty = button->GetRect();
             UPDATELAYEREDWINDOWINFO info = {};
             info.cbSize = sizeof(info);
             info.hdcDst = screen;
@@ -149,10 +137,14 @@ int RunFigures()
             info.pptSrc = &source;
             info.pblend = &blend;
             info.dwFlags = ULW_ALPHA;
-            info.prcDirty = &dirty;
+            info.prcDirty = dirty;
             ::UpdateLayeredWindowIndirect(wnd->GetHwnd(), &info);
         }
     };
+    auto bare = [&]() { update(nullptr); };
+    // Only a button's rectangle changed: what the system's update costs whatever the area.
+    const RECT buttonArea = button->GetRect();
+    auto bareDirty = [&]() { update(&buttonArea); };
     std::shared_ptr<CPopupDlg> popup(new ScenePopup(nullptr));
     const RECT popupArea = frame->GetPopupArea();
     const int popupId = frame->AddPopup(popup, popupArea.right - popupArea.left, popupArea.bottom - popupArea.top);
