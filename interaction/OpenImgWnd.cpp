@@ -1,6 +1,7 @@
 #include "interaction/OpenImgWnd.h"
 
 #include "datastore/CachedFiles.h"
+#include "framework/ScrollRequest.h"
 #include "interaction/InteractWnd.h"
 
 #include <windowsx.h>
@@ -137,33 +138,7 @@ void COpenImgWnd::OnVScroll(int request)
     info.fMask = SIF_ALL;
     GetScrollInfo(GetHwnd(), SB_VERT, &info);
     const int old = info.nPos;
-    int position = old;
-    switch (request) {
-    case SB_LINEUP:
-        position -= 1;
-        break;
-    case SB_LINEDOWN:
-        position += 1;
-        break;
-    case SB_PAGEUP:
-        position -= static_cast<int>(info.nPage);
-        break;
-    case SB_PAGEDOWN:
-        position += static_cast<int>(info.nPage);
-        break;
-    case SB_THUMBTRACK:
-        position = info.nTrackPos;
-        break;
-    case SB_TOP:
-        position = info.nMin;
-        break;
-    case SB_BOTTOM:
-        position = info.nMax;
-        break;
-    default:
-        break;
-    }
-    ShowScrollPosition(position);
+    ShowScrollPosition(Win32xx::ScrollRequestPosition(info, request));
     const int now = ScrollPosition(GetHwnd());
     if (now != old) {
         m_offset = m_lineUnit * now;

@@ -1,5 +1,7 @@
 #include "shell/ClsConfigSBDlg.h"
 
+#include "framework/ScrollRequest.h"
+
 namespace {
 
 // Room below the last scroll position, so that the save button's margin shows at the bottom.
@@ -57,27 +59,8 @@ void CClsConfigSBDlg::OnVScroll(WPARAM wParam)
     m_scroll.fMask = SIF_ALL;
     GetScrollInfo(GetHwnd(), SB_VERT, &m_scroll);
     const int old = m_scroll.nPos;
-    switch (LOWORD(wParam)) {
-    case SB_LINEUP:
-    case SB_PAGEUP:
-        m_scroll.nPos -= static_cast<int>(m_scroll.nPage);
-        break;
-    case SB_LINEDOWN:
-    case SB_PAGEDOWN:
-        m_scroll.nPos += static_cast<int>(m_scroll.nPage);
-        break;
-    case SB_THUMBTRACK:
-        m_scroll.nPos = m_scroll.nTrackPos;
-        break;
-    case SB_TOP:
-        m_scroll.nPos = m_scroll.nMin;
-        break;
-    case SB_BOTTOM:
-        m_scroll.nPos = m_scroll.nMax;
-        break;
-    default:
-        break;
-    }
+    // This dialog's arrows and its wheel move it a page at a time.
+    m_scroll.nPos = Win32xx::ScrollRequestPosition(m_scroll, LOWORD(wParam), static_cast<int>(m_scroll.nPage));
     m_scroll.fMask = SIF_POS;
     SetScrollInfo(GetHwnd(), SB_VERT, &m_scroll, TRUE);
     GetScrollInfo(GetHwnd(), SB_VERT, &m_scroll);

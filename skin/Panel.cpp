@@ -1,5 +1,6 @@
 #include "skin/Panel.h"
 
+#include "framework/ScrollRequest.h"
 #include "skin/SkinWnd.h"
 #include "skin/StyleSetting.h"
 
@@ -161,32 +162,7 @@ void CScrollPanel::OnVScroll(WPARAM wParam, LPARAM)
     info.fMask = SIF_ALL;
     ::GetScrollInfo(GetHwnd(), SB_VERT, &info);
     const int old = info.nPos;
-    int position = old;
-    switch (LOWORD(wParam)) {
-    case SB_LINEUP:
-        position -= 1;
-        break;
-    case SB_LINEDOWN:
-        position += 1;
-        break;
-    case SB_PAGEUP:
-        position -= static_cast<int>(info.nPage);
-        break;
-    case SB_PAGEDOWN:
-        position += static_cast<int>(info.nPage);
-        break;
-    case SB_THUMBTRACK:
-        position = info.nTrackPos;
-        break;
-    case SB_TOP:
-        position = info.nMin;
-        break;
-    case SB_BOTTOM:
-        position = info.nMax;
-        break;
-    default:
-        break;
-    }
+    int position = Win32xx::ScrollRequestPosition(info, LOWORD(wParam));
     info.fMask = SIF_POS;
     info.nPos = position;
     ::SetScrollInfo(GetHwnd(), SB_VERT, &info, TRUE);
