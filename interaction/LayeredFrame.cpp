@@ -285,9 +285,9 @@ void CLayeredFrame::BuildExtraButtons()
 
 void CLayeredFrame::CreatePopups()
 {
-    CreateRacePopup();
-    CreateRandomPopup();
-    CreateResListPopup();
+    CreateCoursePopup(CoursePopupKind::kRace, [this] { return new CRacingDlg(this, MakeRaceContext()); });
+    CreateCoursePopup(CoursePopupKind::kRandom, [this] { return new CRandomDlg(this, MakeRaceContext()); });
+    CreateCoursePopup(CoursePopupKind::kResList, [this] { return new CResListDlg(this); });
 }
 
 std::shared_ptr<RaceContext> CLayeredFrame::MakeRaceContext() const
@@ -295,31 +295,13 @@ std::shared_ptr<RaceContext> CLayeredFrame::MakeRaceContext() const
     return MakeControllerRaceContext();
 }
 
-void CLayeredFrame::CreateRacePopup()
+void CLayeredFrame::CreateCoursePopup(CoursePopupKind kind, const std::function<CPopupDlg*()>& make)
 {
     const std::string key = GetCourseKey();
-    if (key.empty() || FindCoursePopup(key, CoursePopupKind::kRace))
+    if (key.empty() || FindCoursePopup(key, kind))
         return;
-    auto* popup = new CRacingDlg(this, MakeRaceContext());
-    StoreCoursePopup(key, CoursePopupKind::kRace, std::static_pointer_cast<CPopupDlg>(GetChildPtr(this, popup)));
-}
-
-void CLayeredFrame::CreateRandomPopup()
-{
-    const std::string key = GetCourseKey();
-    if (key.empty() || FindCoursePopup(key, CoursePopupKind::kRandom))
-        return;
-    auto* popup = new CRandomDlg(this, MakeRaceContext());
-    StoreCoursePopup(key, CoursePopupKind::kRandom, std::static_pointer_cast<CPopupDlg>(GetChildPtr(this, popup)));
-}
-
-void CLayeredFrame::CreateResListPopup()
-{
-    const std::string key = GetCourseKey();
-    if (key.empty() || FindCoursePopup(key, CoursePopupKind::kResList))
-        return;
-    auto* popup = new CResListDlg(this);
-    StoreCoursePopup(key, CoursePopupKind::kResList, std::static_pointer_cast<CPopupDlg>(GetChildPtr(this, popup)));
+    CPopupDlg* popup = make();
+    StoreCoursePopup(key, kind, std::static_pointer_cast<CPopupDlg>(GetChildPtr(this, popup)));
 }
 
 void CLayeredFrame::CreateBanner()

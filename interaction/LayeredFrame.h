@@ -6,8 +6,10 @@
 // their buttons and popups through the build operations.
 
 #include "datastore/DbRecords.h"
+#include "interaction/CoursePopups.h"
 #include "interaction/LayeredWidget.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -96,13 +98,10 @@ public:
     virtual void LayoutBars();
     virtual void BuildToolbars();
     virtual void BuildExtraButtons();
-    // The lesson's shared popups; the popups of each kind come with their own frames.
+    // The lesson's shared popups, made by its first frame (none without a lesson): the race, the random
+    // pick and the resource list, filled from the lesson window as it is made. The popups of each kind come
+    // with their own frames.
     virtual void CreatePopups();
-    // The lesson's race and random-pick popups, made by its first frame (none without a lesson).
-    virtual void CreateRacePopup();
-    virtual void CreateRandomPopup();
-    // The lesson's resource list, filled from the lesson window when the first frame makes it.
-    virtual void CreateResListPopup();
     virtual void CreateBanner();
     virtual bool HasStoredAnswers() const { return false; }
     virtual bool IsGroup() const { return false; }
@@ -179,6 +178,8 @@ private:
     void LayoutVertical(const std::vector<std::shared_ptr<ToolBtnInfo>>& bar, bool right);
     void LayoutHorizontal(const std::vector<std::shared_ptr<ToolBtnInfo>>& bar, bool bottom);
     bool ShowCoursePopup(int kind, int anchor, bool modal, bool visible);
+    // The lesson's popup of `kind`, made by `make` unless the lesson has one already.
+    void CreateCoursePopup(CoursePopupKind kind, const std::function<CPopupDlg*()>& make);
     // The list that holds the host's resource window; null for an overlay of its own.
     ResWndOwner* WindowList() const;
     void EnableHideAllToggle(bool enabled);
