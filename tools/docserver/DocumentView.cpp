@@ -33,6 +33,17 @@ bool CtrlHeld()
     return ::GetKeyState(VK_CONTROL) < 0;
 }
 
+// A document's window or its show paints the whole client area each time.
+void PaintWhole(HWND wnd, const Document& document, bool show)
+{
+    PAINTSTRUCT paint;
+    HDC dc = ::BeginPaint(wnd, &paint);
+    RECT client;
+    ::GetClientRect(wnd, &client);
+    document.Paint(dc, client, show);
+    ::EndPaint(wnd, &paint);
+}
+
 } // namespace
 
 LRESULT CALLBACK ViewWindowProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -41,15 +52,9 @@ LRESULT CALLBACK ViewWindowProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lP
     if (document == nullptr)
         return ::DefWindowProcW(wnd, message, wParam, lParam);
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = ::BeginPaint(wnd, &paint);
-        RECT client;
-        ::GetClientRect(wnd, &client);
-        document->Paint(dc, client, false);
-        ::EndPaint(wnd, &paint);
+    case WM_PAINT:
+        PaintWhole(wnd, *document, false);
         return 0;
-    }
     case WM_GETDLGCODE:
         return DLGC_WANTALLKEYS;
     case WM_KEYDOWN: {
@@ -85,15 +90,9 @@ LRESULT CALLBACK ShowWindowProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lP
     if (document == nullptr)
         return ::DefWindowProcW(wnd, message, wParam, lParam);
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = ::BeginPaint(wnd, &paint);
-        RECT client;
-        ::GetClientRect(wnd, &client);
-        document->Paint(dc, client, true);
-        ::EndPaint(wnd, &paint);
+    case WM_PAINT:
+        PaintWhole(wnd, *document, true);
         return 0;
-    }
     case WM_LBUTTONDOWN:
         document->TurnSlide(1);
         return 0;
