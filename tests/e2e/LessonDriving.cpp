@@ -74,17 +74,7 @@ std::vector<HWND> ResourceRowsTopDown(HWND lesson, int checkBoxId)
 
 bool SignInAs(HWND login, const std::wstring& account, const std::wstring& password, int buttonId)
 {
-    std::vector<HWND> edits;
-    for (HWND control : WinDriver::Descendants(login))
-        if (WinDriver::ClassOf(control) == L"Edit")
-            edits.push_back(control);
-    if (edits.size() != 2)
-        return false;
-    // The dialog shows the account of the last sign-in; typing adds to what a box holds.
-    for (HWND edit : edits)
-        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
-    return WinDriver::TypeText(edits[0], account) && WinDriver::TypeText(edits[1], password) &&
-        WinDriver::Click(GetDlgItem(login, buttonId));
+    return WinDriver::FillEditsAndClick(login, {account, password}, buttonId);
 }
 
 HWND TeachClass(DWORD processId, HWND client, int tileId, const std::wstring& className, DWORD timeoutMs)

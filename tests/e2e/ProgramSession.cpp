@@ -21,24 +21,6 @@ std::wstring ProgramFile()
 const DWORD kExitGraceMs = 15000;
 const DWORD kSwitchRunMs = 30000;
 
-HANDLE StartProcess(const std::wstring& arguments, DWORD* processId)
-{
-    const std::wstring program = ProgramFile();
-    std::wstring commandLine = L"\"" + program + L"\"";
-    if (!arguments.empty())
-        commandLine += L" " + arguments;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &info))
-        return nullptr;
-    CloseHandle(info.hThread);
-    if (processId != nullptr)
-        *processId = info.dwProcessId;
-    return info.hProcess;
-}
-
 // The exit code once the process ended within `timeoutMs`; else kNoExitCode, and it is ended when told.
 int AwaitExit(HANDLE process, DWORD timeoutMs, bool endWhenLate)
 {
@@ -115,7 +97,7 @@ void ProgramSession::TearDown()
 bool ProgramSession::Start(const std::wstring& arguments)
 {
     EndProgram();
-    m_process = StartProcess(arguments, &m_processId);
+    m_process = WinDriver::StartProcess(ProgramFile(), arguments, &m_processId);
     return m_process != nullptr;
 }
 
@@ -149,7 +131,7 @@ bool ProgramSession::Kill()
 
 int ProgramSession::RunProgram(const std::wstring& arguments, DWORD timeoutMs)
 {
-    HANDLE process = StartProcess(arguments, nullptr);
+    HANDLE process = WinDriver::StartProcess(ProgramFile(), arguments, nullptr);
     if (process == nullptr)
         return kNoExitCode;
     const int code = AwaitExit(process, timeoutMs, true);

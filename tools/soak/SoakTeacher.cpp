@@ -35,18 +35,6 @@ const int kLoginButtonId = 150;
 const int kTeachTileId = 200;
 const ULONGLONG kEpochIn100Ns = 116444736000000000ULL;
 
-void Print(const std::wstring& text)
-{
-    const std::wstring line = text + L"\n";
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
-    std::string bytes(size > 0 ? size : 0, '\0');
-    if (size > 0)
-        WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), &bytes[0], size, nullptr, nullptr);
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-}
-
 // Milliseconds since 1970 on the host's clock, which the soak's own samples use too.
 unsigned long long EpochMs()
 {
@@ -112,18 +100,7 @@ bool SetDataRoot(const std::wstring& root)
 
 HANDLE StartProgram(const std::wstring& arguments, DWORD* processId)
 {
-    const std::wstring program = AppFolder() + L"OlvixClient.exe";
-    std::wstring commandLine = L"\"" + program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &info))
-        return nullptr;
-    CloseHandle(info.hThread);
-    if (processId != nullptr)
-        *processId = info.dwProcessId;
-    return info.hProcess;
+    return WinDriver::StartProcess(AppFolder() + L"OlvixClient.exe", arguments, processId);
 }
 
 HWND DescendantById(HWND parent, int id)
@@ -160,16 +137,7 @@ bool SignIn(DWORD processId, const std::wstring& account, const std::wstring& pa
     const HWND login = WinDriver::WaitForWindow(query, kStartMs);
     if (login == nullptr)
         return false;
-    std::vector<HWND> edits;
-    for (HWND control : WinDriver::Descendants(login))
-        if (WinDriver::ClassOf(control) == L"Edit")
-            edits.push_back(control);
-    if (edits.size() != 2)
-        return false;
-    for (HWND edit : edits)
-        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
-    if (!WinDriver::TypeText(edits[0], account) || !WinDriver::TypeText(edits[1], password) ||
-        !WinDriver::Click(GetDlgItem(login, kLoginButtonId)))
+    if (!WinDriver::FillEditsAndClick(login, {account, password}, kLoginButtonId))
         return false;
     // The stand-in offers a newer version; the teacher declines it.
     WinDriver::AnswerBox(processId, L"取消", kStepMs);
@@ -219,7 +187,7 @@ void PingUntilStopped(HANDLE program, HWND window, const std::wstring& controlFo
         const double ms = (end.QuadPart - start.QuadPart) * 1000.0 / frequency.QuadPart;
         wchar_t line[96] = {};
         swprintf(line, 96, L"ping %llu %.1f", sent, replied ? ms : -1.0);
-        Print(line);
+        WinDriver::PrintLine(line);
         if (ms < kPingEveryMs)
             Sleep(kPingEveryMs - static_cast<DWORD>(ms));
     }
@@ -244,7 +212,7 @@ int EndProgram(HANDLE program)
 
 int Fail(const std::wstring& step)
 {
-    Print(L"failed " + step);
+    WinDriver::PrintLine(L"failed " + step);
     return 1;
 }
 
@@ -272,11 +240,11 @@ int wmain(int argc, wchar_t** argv)
         EndProgram(program);
         return Fail(lesson == nullptr ? L"sign-in" : L"controller");
     }
-    Print(L"ready " + std::to_wstring(processId) + L" " +
-          std::to_wstring(GetWindowThreadProcessId(controller, nullptr)) + L" " +
-          std::to_wstring(GetWindowThreadProcessId(lesson, nullptr)));
+    WinDriver::PrintLine(L"ready " + std::to_wstring(processId) + L" " +
+                         std::to_wstring(GetWindowThreadProcessId(controller, nullptr)) + L" " +
+                         std::to_wstring(GetWindowThreadProcessId(lesson, nullptr)));
     PingUntilStopped(program, controller, controlFolder, maxMinutes);
-    Print(L"exit " + std::to_wstring(EndProgram(program)));
+    WinDriver::PrintLine(L"exit " + std::to_wstring(EndProgram(program)));
     CloseHandle(program);
     return 0;
 }

@@ -228,4 +228,48 @@ bool AnswerBox(DWORD processId, const std::wstring& buttonText, DWORD timeoutMs,
     }
 }
 
+bool FillEditsAndClick(HWND dialog, const std::vector<std::wstring>& texts, int buttonId)
+{
+    std::vector<HWND> edits;
+    for (HWND control : Descendants(dialog))
+        if (ClassOf(control) == L"Edit")
+            edits.push_back(control);
+    if (edits.size() != texts.size())
+        return false;
+    // A dialog may show what it held last time (the last account signed in); typing adds to what a box holds.
+    for (HWND edit : edits)
+        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    for (size_t i = 0; i < edits.size(); ++i)
+        if (!TypeText(edits[i], texts[i]))
+            return false;
+    return Click(GetDlgItem(dialog, buttonId));
+}
+
+HANDLE StartProcess(const std::wstring& program, const std::wstring& arguments, DWORD* processId)
+{
+    std::wstring commandLine = L"\"" + program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info))
+        return nullptr;
+    CloseHandle(info.hThread);
+    if (processId != nullptr)
+        *processId = info.dwProcessId;
+    return info.hProcess;
+}
+
+void PrintLine(const std::wstring& text)
+{
+    const std::wstring line = text + L"\n";
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(size > 0 ? size : 0, '\0');
+    if (size > 0)
+        WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), &bytes[0], size, nullptr, nullptr);
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
 } // namespace WinDriver

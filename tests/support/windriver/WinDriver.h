@@ -52,5 +52,13 @@ bool TypeText(HWND control, const std::wstring& text);
 // gives its message text (the box's static text) in `message` when asked, and clicks the button; true
 // once the box is gone.
 bool AnswerBox(DWORD processId, const std::wstring& buttonText, DWORD timeoutMs, std::wstring* message = nullptr);
+// Empties the dialog's edit boxes, types `texts` into them in their order and clicks the button `buttonId`;
+// false unless the dialog has exactly as many edit boxes as texts.
+bool FillEditsAndClick(HWND dialog, const std::vector<std::wstring>& texts, int buttonId);
+
+// Starts `program` with `arguments`: the process's handle (the caller closes it) and id, or null.
+HANDLE StartProcess(const std::wstring& program, const std::wstring& arguments, DWORD* processId);
+// Writes `text` and a line end to standard output as UTF-8, for the scripts that read the drivers' output.
+void PrintLine(const std::wstring& text);
 
 } // namespace WinDriver

@@ -26,18 +26,6 @@ const int kUsage = 2;
 
 const DWORD kDefaultTimeoutMs = 5000;
 
-void Print(const std::wstring& text)
-{
-    std::wstring line = text + L"\n";
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
-    std::string bytes(size > 0 ? size : 0, '\0');
-    if (size > 0)
-        WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), &bytes[0], size, nullptr, nullptr);
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-}
-
 std::wstring Handle(HWND window)
 {
     wchar_t text[32] = {};
@@ -99,14 +87,14 @@ int Find(const std::vector<std::wstring>& arguments, DWORD timeoutMs)
     HWND window = WinDriver::WaitForWindow(query, timeoutMs);
     if (window == nullptr)
         return kFailed;
-    Print(Handle(window));
+    WinDriver::PrintLine(Handle(window));
     return kDone;
 }
 
 int Controls(HWND parent)
 {
     for (HWND child : WinDriver::Descendants(parent))
-        Print(Handle(child) + L"\t" + WinDriver::ClassOf(child) + L"\t" + WinDriver::ReadText(child));
+        WinDriver::PrintLine(Handle(child) + L"\t" + WinDriver::ClassOf(child) + L"\t" + WinDriver::ReadText(child));
     return kDone;
 }
 
@@ -126,7 +114,7 @@ int Run(std::vector<std::wstring> arguments)
         std::wstring message;
         if (!WinDriver::AnswerBox(static_cast<DWORD>(pid), arguments[1], timeoutMs, &message))
             return kFailed;
-        Print(message);
+        WinDriver::PrintLine(message);
         return kDone;
     }
     HWND window = nullptr;
@@ -135,7 +123,7 @@ int Run(std::vector<std::wstring> arguments)
     if (!ParseWindow(arguments[0], window))
         return kFailed;
     if (command == L"text" && arguments.size() == 1) {
-        Print(WinDriver::ReadText(window));
+        WinDriver::PrintLine(WinDriver::ReadText(window));
         return kDone;
     }
     if (command == L"controls" && arguments.size() == 1)
