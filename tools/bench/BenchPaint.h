@@ -8,11 +8,12 @@
 
 namespace Bench {
 
-// Handles the messages already in this thread's queue.
+// Handles the messages already in this thread's queue, at most 1,000: a window that posts to itself as
+// it handles a message would keep the queue from emptying.
 inline void PumpPending()
 {
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    for (int i = 0; i < 1000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }

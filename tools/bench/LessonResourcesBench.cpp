@@ -15,7 +15,9 @@
 //                                            download, are done or failed, carry answer rates, and a group
 //                                            of three exercises, for <s> seconds (at most 60)
 
-#include "BenchTiming.h"
+#include "tools/bench/BenchLessons.h"
+#include "tools/bench/BenchPaint.h"
+#include "tools/bench/BenchTiming.h"
 
 #include "foundation/MemDC.h"
 #include "foundation/StringUtils.h"
@@ -56,46 +58,6 @@ const int kCards = 10;
 const int kPaints = 200;
 const DWORD kLongestShowSeconds = 60;
 const UINT kBareMessage = WM_APP + 1;
-
-const char* const kMaterialTypes[] = {".pptx", ".pdf", ".docx", ".mp4", ".jpg"};
-const char* const kQuestionTypes[] = {"danxt", "duoxt", "pdt", "wendt"};
-
-void Pump()
-{
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}
-
-std::shared_ptr<MaterialInfo> Entry(int i, const std::string& kcid)
-{
-    auto row = std::make_shared<MaterialInfo>();
-    row->kcid = kcid;
-    row->ytlx = "1";
-    if (i % 3 == 2) {
-        row->zyid = "x" + std::to_string(i);
-        row->zyqf = "2";
-        row->tx = kQuestionTypes[i % std::size(kQuestionTypes)];
-        row->title = "练习" + std::to_string(i);
-    } else {
-        row->zyid = "m" + std::to_string(i);
-        row->zyqf = "1";
-        row->filetype = kMaterialTypes[i % std::size(kMaterialTypes)];
-        row->title = "讲义" + std::to_string(i);
-    }
-    return row;
-}
-
-ClassResInfo Lecture(const std::string& kcid, int count)
-{
-    ClassResInfo lecture;
-    lecture.id = kcid;
-    for (int i = 0; i < count; ++i)
-        lecture.groups["jksc"].push_back(Entry(i, kcid));
-    return lecture;
-}
 
 std::shared_ptr<CourseInfo> Lesson(const std::string& id, const std::string& title, const std::string& lx = "0")
 {
@@ -145,7 +107,7 @@ bool ShowLessonWindow(CCourseDlg& dialog)
     }
     dialog.SetWindowPos(nullptr, 0, 0, 1280, 800, SWP_NOZORDER);
     dialog.ShowWindow(SW_SHOWNORMAL);
-    Pump();
+    Bench::PumpPending();
     return true;
 }
 
@@ -335,12 +297,12 @@ int RunFigures()
     // Showing the lesson at each size: the rows made, laid out and painted, against as many plain dialogs.
     std::vector<double> showMs, plainDialogsMs;
     for (const int size : kShownSizes) {
-        const ClassResInfo shown = Lecture("k1", size);
+        const ClassResInfo shown = Bench::Lecture("k1", size);
         showMs.push_back(Bench::MedianMs(kRuns, [&] {
             dialog.ClearResources();
             dialog.ShowCourse(shown, lesson);
             dialog.UpdateWindow();
-            Pump();
+            Bench::PumpPending();
         }));
         plainDialogsMs.push_back(Bench::MedianMs(kRuns, [&] {
             std::vector<HWND> rows;
@@ -352,16 +314,16 @@ int RunFigures()
                 rows.push_back(row);
             }
             ::UpdateWindow(host);
-            Pump();
+            Bench::PumpPending();
             for (HWND row : rows)
                 ::DestroyWindow(row);
         }));
     }
-    const ClassResInfo lecture = Lecture("k1", kResources);
+    const ClassResInfo lecture = Bench::Lecture("k1", kResources);
     dialog.ClearResources();
     dialog.ShowCourse(lecture, lesson);
     dialog.UpdateWindow();
-    Pump();
+    Bench::PumpPending();
 
     // Download reports of the lesson's materials, from 0 to 99 percent and the last one, as a worker
     // sends them; each changed percent repaints its row's mark.
@@ -374,17 +336,17 @@ int RunFigures()
             for (int percent = 0; percent < 50 && sent < kReports; ++percent, ++sent)
                 dialog.OnProgress(id, percent * 2, 0);
             if (sent % 500 == 0)
-                Pump();
+                Bench::PumpPending();
         }
-        Pump();
+        Bench::PumpPending();
     });
     const double postsMs = Bench::MedianMs(kRuns, [&] {
         for (int sent = 0; sent < kReports; ++sent) {
             ::PostMessageW(host, kBareMessage, static_cast<WPARAM>(sent), 0);
             if (sent % 500 == 0)
-                Pump();
+                Bench::PumpPending();
         }
-        Pump();
+        Bench::PumpPending();
     });
 
     ::DestroyWindow(host);
@@ -434,7 +396,7 @@ int RunPhases()
     CCourseResView& view = panel.GetView();
     for (const int size : kShownSizes) {
         // The rows the lesson window makes for the lesson, added again as ShowCourse adds them.
-        dialog.ShowCourse(Lecture("k1", size), lesson);
+        dialog.ShowCourse(Bench::Lecture("k1", size), lesson);
         std::vector<AddedRow> added;
         for (const auto& group : view.GetGroups()) {
             for (const auto& category : group->GetCategories()) {
@@ -444,7 +406,7 @@ int RunPhases()
             }
         }
         dialog.ClearResources();
-        Pump();
+        Bench::PumpPending();
         PhaseSamples rows, plain;
         for (int run = 0; run < kPhaseRuns; ++run) {
             Bench::Stopwatch phase;
@@ -457,17 +419,17 @@ int RunPhases()
             const double laidOut = phase.ElapsedMs();
             phase.Restart();
             dialog.UpdateWindow();
-            Pump();
+            Bench::PumpPending();
             const double painted = phase.ElapsedMs();
             phase.Restart();
             panel.Relayout();
             const double laidOutAgain = phase.ElapsedMs();
             dialog.UpdateWindow();
-            Pump();
+            Bench::PumpPending();
             phase.Restart();
             panel.ClearGroups();
             dialog.UpdateWindow();
-            Pump();
+            Bench::PumpPending();
             const double destroyed = phase.ElapsedMs();
             rows.Add({made, laidOut, laidOutAgain, painted, destroyed});
 
@@ -485,12 +447,12 @@ int RunPhases()
             const double placed = phase.ElapsedMs();
             phase.Restart();
             ::UpdateWindow(host);
-            Pump();
+            Bench::PumpPending();
             const double plainPainted = phase.ElapsedMs();
             phase.Restart();
             for (HWND row : dialogs)
                 ::DestroyWindow(row);
-            Pump();
+            Bench::PumpPending();
             plain.Add({plainMade, placed, plainPainted, phase.ElapsedMs()});
         }
         std::printf("%d rows, ms per row (median of %d): made %.2f, laid out %.2f, laid out again %.2f, painted %.2f, "
@@ -521,9 +483,9 @@ int RunShow(DWORD seconds)
     const auto lesson = Lesson("k1", "一元二次方程");
     // The cards announce their first lesson, which empties the resource area until it is shown.
     dialog.SetCourseList({lesson, Lesson("k2", "作业：一元二次方程", "1")});
-    Pump();
-    dialog.ShowCourse(Lecture("k1", 21), lesson);
-    Pump();
+    Bench::PumpPending();
+    dialog.ShowCourse(Bench::Lecture("k1", 21), lesson);
+    Bench::PumpPending();
     for (const char* id : {"m0", "m1", "m3", "m4", "x2", "x5", "x8", "x14", "x17"}) {
         if (FindRow(dialog, id) == nullptr) {
             std::printf("lesson_resources_bench: the row of %s is missing\n", id);
@@ -544,7 +506,7 @@ int RunShow(DWORD seconds)
         ::SendMessageW(::GetDlgItem(FindRow(dialog, id)->GetHwnd(), kAddToGroupCheckId), BM_CLICK, 0, 0);
     const ULONGLONG end = ::GetTickCount64() + seconds * 1000ULL;
     while (::GetTickCount64() < end) {
-        Pump();
+        Bench::PumpPending();
         ::Sleep(20);
     }
     return 0;

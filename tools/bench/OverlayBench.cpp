@@ -8,7 +8,8 @@
 //        overlay_bench show <s>   shows the overlay with its bars, a tooltip, the clock, a banner and a
 //                                 popup over a plain window for <s> seconds (at most 60), for a screenshot
 
-#include "BenchTiming.h"
+#include "tools/bench/BenchPaint.h"
+#include "tools/bench/BenchTiming.h"
 
 #include "foundation/MemDC.h"
 #include "foundation/NineGrid.h"
@@ -39,15 +40,6 @@ namespace {
 const int kRuns = 15;
 const int kRepeats = 20;
 const DWORD kLongestShowSeconds = 60;
-
-void Pump()
-{
-    MSG msg;
-    for (int i = 0; i < 1000 && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}
 
 // A plain window standing for the opened document under the overlay.
 class DocumentWnd : public Win32xx::CWnd {
@@ -105,7 +97,7 @@ std::unique_ptr<CInteractWnd> MakeOverlay()
     wnd->Create(nullptr);
     wnd->ShowWindow(SW_SHOWNOACTIVATE);
     wnd->Redraw();
-    Pump();
+    Bench::PumpPending();
     return wnd;
 }
 
@@ -229,7 +221,7 @@ int RunShow(DWORD seconds)
     DocumentWnd document;
     document.Create(nullptr);
     document.UpdateWindow();
-    Pump();
+    Bench::PumpPending();
     std::unique_ptr<CInteractWnd> wnd = MakeOverlay();
     CLayeredFrame* frame = wnd->GetFrame();
 
@@ -259,7 +251,7 @@ int RunShow(DWORD seconds)
 
     const DWORD start = ::GetTickCount();
     while (::GetTickCount() - start < seconds * 1000) {
-        Pump();
+        Bench::PumpPending();
         ::Sleep(50);
     }
     return 0;

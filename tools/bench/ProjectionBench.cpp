@@ -3,7 +3,8 @@
 // of the rendering, then the popup's repaint), against a plain GDI+ draw of the same photo scaled to
 // the viewer's view, measured in the same run. Needs a display (Xvfb, as scripts/test starts it).
 
-#include "BenchTiming.h"
+#include "tools/bench/BenchPaint.h"
+#include "tools/bench/BenchTiming.h"
 
 #include "foundation/MemDC.h"
 #include "framework/DC.h"
@@ -32,15 +33,6 @@ const int kPhotoHeight = 3000;
 // Each drag moves the picture this far, back and forth.
 const int kDragStep = 24;
 
-void Pump()
-{
-    MSG msg;
-    for (int i = 0; i < 1000 && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}
-
 std::wstring TempPhotoPath()
 {
     wchar_t folder[MAX_PATH + 1] = {};
@@ -63,7 +55,7 @@ int RunFigures()
     wnd->Create(nullptr);
     wnd->ShowWindow(SW_SHOWNOACTIVATE);
     wnd->Redraw();
-    Pump();
+    Bench::PumpPending();
     CLayeredFrame* frame = wnd->GetFrame();
     frame->ShowProjection(0, true, true);
     auto* popup = dynamic_cast<CImgProjectDlg*>(GetProjectionPopup().get());

@@ -9,7 +9,8 @@
 //        tabstrip_bench show <s>   shows the lesson window at 1280 x 800 with five lessons as cards and
 //                                  as course tabs for <s> seconds (at most 60), for a screenshot
 
-#include "BenchTiming.h"
+#include "tools/bench/BenchPaint.h"
+#include "tools/bench/BenchTiming.h"
 
 #include "foundation/MemDC.h"
 #include "foundation/SystemFonts.h"
@@ -43,15 +44,6 @@ const DWORD kLongestShowSeconds = 60;
 const char* const kTitles[] = {"一元二次方程", "光的折射",   "古诗二首",   "细胞的结构", "英语阅读理解",
                                "化学方程式",   "近代史纲要", "地形与气候", "函数的图像", "电路基础"};
 const char* const kPeriods[] = {"第一课时", "第二课时", ""};
-
-void Pump()
-{
-    MSG msg;
-    for (int i = 0; i < 1000 && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}
 
 std::shared_ptr<CourseInfo> MakeLesson(int i)
 {
@@ -94,7 +86,7 @@ int RunFigures()
         tabs.push_back(tab);
     }
     strip.LayoutTabs(strip.GetClientRect());
-    Pump();
+    Bench::PumpPending();
 
     const HDC screen = ::GetDC(nullptr);
     Win32xx::CDC target(::CreateCompatibleDC(screen));
@@ -214,7 +206,7 @@ int RunShow(DWORD seconds)
         dialog.OpenCourseTab(lesson);
     const ULONGLONG end = ::GetTickCount64() + seconds * 1000ULL;
     while (::GetTickCount64() < end) {
-        Pump();
+        Bench::PumpPending();
         ::Sleep(20);
     }
     return 0;

@@ -9,7 +9,9 @@
 // Usage: windows_bench [lesson|settings]   (beside the program's Skins folder, with a display); with a
 //        name, only that window, so that its first opening is the first of the process
 
-#include "BenchTiming.h"
+#include "tools/bench/BenchLessons.h"
+#include "tools/bench/BenchPaint.h"
+#include "tools/bench/BenchTiming.h"
 
 #include "datastore/DbManager.h"
 #include "shell/ConfigDlg.h"
@@ -41,18 +43,6 @@ const int kLessonRows = 42;
 // Goals: the lesson window drawn within 2x its plain dialog; the settings alike.
 const double kGoalRatio = 2.0;
 
-const char* const kMaterialTypes[] = {".pptx", ".pdf", ".docx", ".mp4", ".jpg"};
-const char* const kQuestionTypes[] = {"danxt", "duoxt", "pdt", "wendt"};
-
-void Pump()
-{
-    MSG msg;
-    for (int i = 0; i < 1000 && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}
-
 BOOL CALLBACK FindUnpainted(HWND wnd, LPARAM param)
 {
     if (::IsWindowVisible(wnd) && ::GetUpdateRect(wnd, nullptr, FALSE)) {
@@ -76,7 +66,7 @@ bool PumpUntilDrawn(const std::function<bool()>& drawn)
 {
     Bench::Stopwatch watch;
     while (watch.ElapsedMs() < kDrawnLimitMs) {
-        Pump();
+        Bench::PumpPending();
         if (drawn())
             return true;
     }
@@ -192,7 +182,7 @@ double OpenSettings(CDbManager& store, const std::wstring& programFolder, int cl
         PumpUntilDrawn([&] { return dialog.GetPageHost()->IsWindowVisible() && IsPainted(dialog.GetHwnd()); });
     const double ms = watch.ElapsedMs();
     dialog.Destroy();
-    Pump();
+    Bench::PumpPending();
     return drawn ? ms : -1;
 }
 
@@ -223,7 +213,7 @@ double OpenPlainSettings(int classes)
     const bool drawn = PumpUntilDrawn([&] { return IsPainted(dialog); });
     const double ms = watch.ElapsedMs();
     ::DestroyWindow(dialog);
-    Pump();
+    Bench::PumpPending();
     return drawn ? ms : -1;
 }
 
@@ -240,30 +230,6 @@ std::shared_ptr<CourseInfo> MakeLesson(int i)
     return lesson;
 }
 
-ClassResInfo MakeLecture(const std::string& kcid)
-{
-    ClassResInfo lecture;
-    lecture.id = kcid;
-    for (int i = 0; i < kLessonRows; ++i) {
-        auto row = std::make_shared<MaterialInfo>();
-        row->kcid = kcid;
-        row->ytlx = "1";
-        if (i % 3 == 2) {
-            row->zyid = "x" + std::to_string(i);
-            row->zyqf = "2";
-            row->tx = kQuestionTypes[i % std::size(kQuestionTypes)];
-            row->title = "练习" + std::to_string(i);
-        } else {
-            row->zyid = "m" + std::to_string(i);
-            row->zyqf = "1";
-            row->filetype = kMaterialTypes[i % std::size(kMaterialTypes)];
-            row->title = "讲义" + std::to_string(i);
-        }
-        lecture.groups["jksc"].push_back(row);
-    }
-    return lecture;
-}
-
 // The lesson window opened at 1280 x 800 with a day's cards and the first lesson's rows, until drawn.
 double OpenLessonWindow(const CourseList& day, const ClassResInfo& lecture)
 {
@@ -278,7 +244,7 @@ double OpenLessonWindow(const CourseList& day, const ClassResInfo& lecture)
     const bool drawn = PumpUntilDrawn([&] { return IsPainted(dialog.GetHwnd()); });
     const double ms = watch.ElapsedMs();
     dialog.Destroy();
-    Pump();
+    Bench::PumpPending();
     return drawn ? ms : -1;
 }
 
@@ -305,7 +271,7 @@ double OpenPlainLessonWindow()
     const bool drawn = PumpUntilDrawn([&] { return IsPainted(dialog); });
     const double ms = watch.ElapsedMs();
     ::DestroyWindow(dialog);
-    Pump();
+    Bench::PumpPending();
     return drawn ? ms : -1;
 }
 
@@ -339,7 +305,7 @@ int main(int argc, char** argv)
     CourseList day;
     for (int i = 0; i < kLessonsOfDay; ++i)
         day.push_back(MakeLesson(i));
-    const ClassResInfo lecture = MakeLecture(day.front()->id);
+    const ClassResInfo lecture = Bench::Lecture(day.front()->id, kLessonRows);
     Openings lesson, plainLesson;
     for (int run = 0; run <= kRuns && std::strcmp(only, "settings") != 0; ++run) {
         lesson.Add(OpenLessonWindow(day, lecture));
