@@ -173,6 +173,13 @@ TEST_F(SystemFontsTest, TheTableIsReadOnceAndSharedByEveryThread)
 
 using TextFitTest = DrawingTestBase;
 
+// A text to fit into `width`, with heights up to `largest`.
+struct FitCase {
+    const wchar_t* text;
+    int width;
+    int largest;
+};
+
 LOGFONTW MessageFont()
 {
     return Utils::SystemFonts::Instance()->Message();
@@ -187,17 +194,13 @@ int SingleLineWidth(int height, const wchar_t* text)
 
 TEST_F(TextFitTest, FittingToAWidthFindsTheLargestHeightThatFits)
 {
-    struct Case {
-        const wchar_t* text;
-        int width;
-        int largest;
-    } cases[] = {
+    const FitCase cases[] = {
         {L"手机输入验证码", 200, 100},
         {L"Phone code 1234", 200, 100},
         {L"张三丰", 90, 60},
         {L"Wang Xiaoming", 90, 60},
     };
-    for (const Case& c : cases) {
+    for (const FitCase& c : cases) {
         const LOGFONTW original = MessageFont();
         const int height = Utils::FitFontSizeToWidth(original, c.text, c.width, c.largest);
         EXPECT_EQ(original.lfHeight, MessageFont().lfHeight); // the caller's font is left alone
@@ -252,11 +255,7 @@ TEST_F(TextFitTest, ALineTooWideForItsBoxEndsInAnEllipsisAndOneThatFitsIsLeftAlo
 // still get the height a fit of its own finds, and never a kept font of another height.
 TEST_F(TextFitTest, AFitterKeepingItsFontsFitsEachTextAsAFitOfItsOwn)
 {
-    struct Case {
-        const wchar_t* text;
-        int width;
-        int largest;
-    } cases[] = {
+    const FitCase cases[] = {
         {L"创建：2024-03-15 08:00", 160, 20},
         {L"创建：2023-11-14 22:13", 160, 20},
         {L"创建：2024-03-15 08:00", 90, 20}, // the same text narrower: other heights
@@ -265,7 +264,7 @@ TEST_F(TextFitTest, AFitterKeepingItsFontsFitsEachTextAsAFitOfItsOwn)
         {L"创建：2024-03-15 08:00", 160, 20}, // back to the first, every font it needs kept
     };
     Utils::FontWidthFitter fitter(MessageFont());
-    for (const Case& c : cases) {
+    for (const FitCase& c : cases) {
         EXPECT_EQ(Utils::FitFontSizeToWidth(MessageFont(), c.text, c.width, c.largest),
                   fitter.Fit(c.text, c.width, c.largest))
             << c.width << " " << c.largest << " " << static_cast<const void*>(c.text);
