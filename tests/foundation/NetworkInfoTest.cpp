@@ -120,8 +120,9 @@ TEST(NetworkInfoTest, SelfAssignedAddressesLoseAndAGatewayWins)
         Utils::LocalAdapterInfo info;
         const bool found = Utils::ChooseLocalAdapter(adapters.data(), info);
         EXPECT_EQ(c.address != nullptr, found);
-        if (c.address && found)
+        if (c.address && found) {
             EXPECT_EQ(c.address, info.address);
+        }
     }
 }
 
