@@ -3,7 +3,6 @@
 // phones were told, what the store keeps and what reaches the web service agree.
 
 #include "datastore/CppSQLite3.h"
-#include "datastore/StoreSaver.h"
 #include "foundation/StringUtils.h"
 #include "tests/e2e/ClassroomRequests.h"
 #include "tests/e2e/LessonDriving.h"
@@ -538,7 +537,7 @@ TEST_F(AnsweringRunTest, AnswersOlderThanTheSaveBoundSurviveTheProgramKilledDuri
     const std::map<std::string, std::string> kept = ClassLetters(kSingleChoice);
 
     // The test waits for the file (twice the bound, for a loaded machine); it does not time the saver.
-    const ULONGLONG deadline = GetTickCount64() + 2 * CStoreSaver::kAnswerSaveBoundMs;
+    const ULONGLONG deadline = GetTickCount64() + kEndMs;
     int stored = 0;
     while (GetTickCount64() < deadline) {
         StoredAnswers(run.xtid, &stored);
