@@ -101,7 +101,14 @@ TEST_F(DbSaveFaultsTest, AFileThatCannotBeWrittenIsToldOncePerFailure)
         // open: the folder itself cannot go while the store runs.)
         {"the file opened by another program that shares nothing",
          [&held](const std::wstring& path) {
-             held = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+             // The store's saver may be writing the file at this moment: its open is waited out.
+             const ULONGLONG deadline = GetTickCount64() + 60000;
+             for (;;) {
+                 held = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+                 if (held != INVALID_HANDLE_VALUE || GetTickCount64() > deadline)
+                     break;
+                 Sleep(20);
+             }
              ASSERT_NE(INVALID_HANDLE_VALUE, held);
          },
          [&held](const std::wstring&) { CloseHandle(held); }},
