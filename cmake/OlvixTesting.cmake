@@ -10,6 +10,11 @@
 # about, lets CTest start the long entries first on a fresh build folder, where it has no timings yet. ALONE
 # names test files compiled each on its own rather than in a batch with others (CMAKE_UNITY_BUILD): test
 # files keep short file-local names (fixtures, constants, helpers) that clash with another file's.
+# Every program runs its cases in an order shuffled by this seed (GoogleTest writes it first), so that a case
+# that leans on what an earlier one left shows; a failure is repeated with the seed its output names
+# (cmake -DOLVIX_TEST_SEED=<seed>), another order tried with another.
+set(OLVIX_TEST_SEED 72 CACHE STRING "GoogleTest's seed for the order of each test program's cases (1-99999)")
+
 function(olvix_add_test)
   cmake_parse_arguments(T "SERVICE;DEVICES" "NAME;TIMEOUT;SHARDS;REGISTER;COST" "SOURCES;LIBS;RESOURCE_LOCK;ALONE" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -50,7 +55,7 @@ function(olvix_add_test)
     endif()
     add_test(NAME ${entry}
       COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine/sandbox ${CMAKE_BINARY_DIR} ${entry}
-              $<TARGET_FILE:${T_NAME}> --gtest_color=no)
+              $<TARGET_FILE:${T_NAME}> --gtest_color=no --gtest_shuffle --gtest_random_seed=${OLVIX_TEST_SEED})
     set_tests_properties(${entry} PROPERTIES TIMEOUT ${T_TIMEOUT}
       ENVIRONMENT "${entry_environment}")
     if(T_COST)
