@@ -64,8 +64,7 @@ template<int I> int WINAPI TalliedDecode(void* source, void** result)
 
 }
 
-ImportSwap::ImportSwap(const char* dll, const char* function, void* replacement)
-    : m_slot(FindSlot(dll, function))
+ImportSwap::ImportSwap(const char* dll, const char* function, void* replacement) : m_slot(FindSlot(dll, function))
 {
     if (!m_slot)
         return;
@@ -97,10 +96,10 @@ DWORD SleepTally::AskedMs() const
 }
 
 DecodeTally::DecodeTally()
-    : m_fromStream("gdiplus.dll", "GdipCreateBitmapFromStream", reinterpret_cast<void*>(&TalliedDecode<0>))
-    , m_fromFile("gdiplus.dll", "GdipCreateBitmapFromFile", reinterpret_cast<void*>(&TalliedDecode<1>))
-    , m_imageFromStream("gdiplus.dll", "GdipLoadImageFromStream", reinterpret_cast<void*>(&TalliedDecode<2>))
-    , m_imageFromFile("gdiplus.dll", "GdipLoadImageFromFile", reinterpret_cast<void*>(&TalliedDecode<3>))
+    : m_fromStream("gdiplus.dll", "GdipCreateBitmapFromStream", reinterpret_cast<void*>(&TalliedDecode<0>)),
+      m_fromFile("gdiplus.dll", "GdipCreateBitmapFromFile", reinterpret_cast<void*>(&TalliedDecode<1>)),
+      m_imageFromStream("gdiplus.dll", "GdipLoadImageFromStream", reinterpret_cast<void*>(&TalliedDecode<2>)),
+      m_imageFromFile("gdiplus.dll", "GdipLoadImageFromFile", reinterpret_cast<void*>(&TalliedDecode<3>))
 {
     const ImportSwap* swaps[] = {&m_fromStream, &m_fromFile, &m_imageFromStream, &m_imageFromFile};
     for (int i = 0; i < 4; ++i) {
