@@ -14,8 +14,9 @@ using namespace StoreTesting;
 
 namespace {
 
-// Far below the wrapper's own minute of waiting, far above a save of a small store on a busy machine.
-const double kTickSaveBoundMs = 5000;
+// Half the wrapper's own minute of waiting, and a hundred times the tick's own wait for the file: a save
+// that took the minute fails it, a busy machine does not.
+const double kTickSaveBoundMs = 30000;
 
 class DbSaveFaultsTest : public StoreTest {
 protected:

@@ -346,14 +346,13 @@ TEST_F(AnswerUploadTest, PictureAtATrickleThatKeepsMovingIsUploaded)
 TEST_F(AnswerUploadTest, ClientDestroyedMidUploadEndsThePostInFlightAndPostsNoMore)
 {
     auto answer = WrittenAnswer("7001007", "0");
-    // Every picture is answered 4 s after it arrived: the three would take 12 s.
-    Fault("/Exercises/wendt", "slow", -1, {{"delay", "4"}});
+    // Every picture is held until the test lets it go.
+    Control("gate", {{"route", "/Exercises/wendt"}, {"hold", "60"}});
     ASSERT_TRUE(UploadWendtImagesCopyAsync(m_client.get(), answer));
     ASSERT_TRUE(WaitUntil([] { return Requests("/Exercises/wendt").size() == 1; }, 10000));
 
-    const ULONGLONG started = GetTickCount64();
     m_client.reset();
-    EXPECT_LT(GetTickCount64() - started, 5000u);
+    EXPECT_GE(Control("open", {{"route", "/Exercises/wendt"}})["data"].asInt(), 1) << "the client waited for the reply";
     // The worker has ended with the client: no later picture went out.
     EXPECT_EQ(1u, Requests("/Exercises/wendt").size());
     EXPECT_EQ("0", StoredIsTrue(*answer));
