@@ -713,8 +713,9 @@ TEST_F(AnsweringRunTest, ARunKilledJustAfterItsStopIsKeptAndTheServiceGetsItOnce
     std::string mark;
     ExpectOnDiskAfterTheKill(run.xtid, letters, letters, &mark);
     const size_t uploadsBefore = UploadedRuns(run.xtid).size();
-    EXPECT_TRUE(mark == "1" || (mark == "2" && uploadsBefore == 1))
-        << "marked \"" << mark << "\" with " << uploadsBefore << " uploads at the service";
+    // Marked unsent while the service holds the run is the one case a restart sends it again.
+    SCOPED_TRACE("at the kill: marked \"" + mark + "\", " + std::to_string(uploadsBefore) + " uploads at the service");
+    EXPECT_TRUE(mark == "1" || (mark == "2" && uploadsBefore == 1));
     ExpectSentOnceAfterARestart(run.xtid, letters);
 }
 
