@@ -4,6 +4,7 @@
 #include "datastore/AnswerLesson.h"
 #include "datastore/DbManager.h"
 
+#include "datastore/AnswerColumns.h"
 #include "datastore/CourseResInfo.h"
 #include "datastore/DbRowReaders.h"
 #include "datastore/DbSavepoint.h"
@@ -25,13 +26,6 @@ std::string AnswerKeySql(const AnswerInfo& a)
     return std::string(sql.format(kAnswerKeyCondition, a.uid.c_str(), a.xtid.c_str(), a.bjid.c_str(), a.kcid.c_str(),
                                   a.sksylx.c_str()));
 }
-
-// Columns of `exercise_answer` in table order; parameter ?n of the statements below is column n.
-std::string AnswerInfo::*const kAnswerColumns[] = {
-    &AnswerInfo::uid,    &AnswerInfo::xtid,     &AnswerInfo::bjid,       &AnswerInfo::sxda,    &AnswerInfo::xtlx,
-    &AnswerInfo::sksylx, &AnswerInfo::jieid,    &AnswerInfo::kcid,       &AnswerInfo::is_true, &AnswerInfo::date,
-    &AnswerInfo::flag,   &AnswerInfo::realname, &AnswerInfo::start_time,
-};
 
 const char* const kInsertAnswer =
     "INSERT INTO exercise_answer ([uid],[xtid],[bjid],[sxda],[xtlx],[sksylx],[jieid],[kcid],[is_true],[date],[flag],"
@@ -56,18 +50,6 @@ const char* const kIsSetUnsent =
     "SELECT 1 FROM unsent_answer_sets WHERE [xtid]=?2 AND [bjid]=?3 AND [kcid]=?8 AND [sksylx]=?6 LIMIT 1;";
 const char* const kSetAnswerFlag =
     "UPDATE exercise_answer SET [flag]=?11 WHERE [uid]=?1 AND [xtid]=?2 AND [bjid]=?3 AND [kcid]=?8 AND [sksylx]=?6;";
-
-// The kept statement with the record's columns that it names bound.
-CppSQLite3Statement BindAnswer(CppSQLite3DB& db, const char* sql, const AnswerInfo& answer)
-{
-    CppSQLite3Statement statement = db.cachedStatement(sql);
-    const int columns = static_cast<int>(sizeof(kAnswerColumns) / sizeof(kAnswerColumns[0]));
-    for (int i = 0; i < columns && i < statement.parameterCount(); ++i) {
-        if (statement.usesParameter(i + 1))
-            statement.bind(i + 1, answer.*kAnswerColumns[i]);
-    }
-    return statement;
-}
 
 // Runs the statement over the record's columns; the rows changed.
 int RunWithAnswer(CppSQLite3DB& db, const char* sql, const AnswerInfo& answer)
@@ -153,20 +135,33 @@ bool CDbManager::SaveAnswer(const AnswerInfo& answer, bool replace)
     });
 }
 
-bool CDbManager::SaveTakenAnswer(const AnswerInfo& answer)
+bool CDbManager::SaveTakenAnswer(const AnswerInfo& answer, bool replace)
 {
-    return RunOperation<WrapperFailure::KeptAndRaised>(false, [&] {
-        DbSavepoint savepoint(*m_db, "taken_answer");
-        if (!SaveAnswer(answer, true))
-            return false;
+    int record = 0;
+    const bool stored = RunOperation<WrapperFailure::KeptAndRaised>(false, [&] {
         // The set's state carries the day, as the run's end writes it.
-        AnswerInfo state = answer;
-        state.date = Utils::ToDayStartEpochString(Utils::Now());
-        RunWithAnswer(*m_db, kMarkSetUnsent, state);
-        RunWithAnswer(*m_db, kAddUnsentSet, state);
+        const std::string day = Utils::ToDayStartEpochString(Utils::Now());
+        DbSavepoint savepoint(*m_db, "taken_answer");
+        if (!ApplyTakenAnswer(answer, replace, day))
+            return false;
         savepoint.Commit();
+        record = Journal(JournalRecord::Kind::Taken, {answer}, day, replace);
         return true;
     });
+    return stored && MakeDurable(record);
+}
+
+// A poll that repeats a stored answer (`replace` false) leaves it as it is, and its set is pending all the
+// same: the run it belongs to is not sent yet.
+bool CDbManager::ApplyTakenAnswer(const AnswerInfo& answer, bool replace, const std::string& day)
+{
+    if (!SaveAnswer(answer, replace) && replace)
+        return false;
+    AnswerInfo state = answer;
+    state.date = day;
+    RunWithAnswer(*m_db, kMarkSetUnsent, state);
+    RunWithAnswer(*m_db, kAddUnsentSet, state);
+    return true;
 }
 
 bool CDbManager::IsAnswerSetUnsent(const AnswerInfo& set)
@@ -324,24 +319,37 @@ bool CDbManager::SetAnswerFlag(const AnswerInfo& answer)
 
 bool CDbManager::SetAnswerMarked(const AnswerInfo& answer)
 {
-    return RunOperation<WrapperFailure::KeptAndRaised>(false, [&] {
-        const std::string key = AnswerKeySql(answer);
-        {
-            CppSQLite3Query query = m_db->execQuery(("SELECT is_true FROM exercise_answer WHERE " + key + ";").c_str());
-            if (query.eof())
-                return false;
-        }
-        CppSQLite3Buffer sql;
-        const std::string marked = UploadedIsTrueValue(answer.is_true);
-        const std::string update = sql.format("UPDATE exercise_answer SET [is_true]=(%Q) WHERE ", marked.c_str());
-        // A student's newer answer that replaced the posted one while its pictures were on their way
-        // still has its own pictures to send.
-        const std::string posted =
-            sql.format(" AND [sxda]=(%Q) AND [date]=(%Q);", answer.sxda.c_str(), answer.date.c_str());
-        const int changed = m_db->execDML((update + key + posted).c_str());
-        NoteAnswersChanged();
-        return changed >= 1;
+    int record = 0;
+    const bool marked = RunOperation<WrapperFailure::KeptAndRaised>(false, [&] {
+        if (!ApplyPicturesSent(answer))
+            return false;
+        record = Journal(JournalRecord::Kind::PicturesSent, {answer}, std::string(), true);
+        return true;
     });
+    // Marked in memory all the same: only a kill before the next save would send the pictures again.
+    if (marked)
+        MakeDurable(record);
+    return marked;
+}
+
+bool CDbManager::ApplyPicturesSent(const AnswerInfo& answer)
+{
+    const std::string key = AnswerKeySql(answer);
+    {
+        CppSQLite3Query query = m_db->execQuery(("SELECT is_true FROM exercise_answer WHERE " + key + ";").c_str());
+        if (query.eof())
+            return false;
+    }
+    CppSQLite3Buffer sql;
+    const std::string marked = UploadedIsTrueValue(answer.is_true);
+    const std::string update = sql.format("UPDATE exercise_answer SET [is_true]=(%Q) WHERE ", marked.c_str());
+    // A student's newer answer that replaced the posted one while its pictures were on their way
+    // still has its own pictures to send.
+    const std::string posted =
+        sql.format(" AND [sxda]=(%Q) AND [date]=(%Q);", answer.sxda.c_str(), answer.date.c_str());
+    const int changed = m_db->execDML((update + key + posted).c_str());
+    NoteAnswersChanged();
+    return changed >= 1;
 }
 
 bool CDbManager::LoadUnmarkedOpenAnswers(AnswerList& answers)
@@ -439,29 +447,39 @@ bool CDbManager::MarkAnswerSetSent(const AnswerList& posted, const std::string& 
 {
     if (posted.empty())
         return true;
-    const AnswerInfo& first = *posted.front();
-    return RunOperation(false, [&] {
-        CppSQLite3Buffer sql;
-        const std::string set =
-            sql.format("[xtid]=(%Q) AND [bjid]=(%Q) AND [kcid]=(%Q) AND [sksylx]=(%Q)", first.xtid.c_str(),
-                       first.bjid.c_str(), first.kcid.c_str(), first.sksylx.c_str());
-        std::string rows;
-        for (const auto& answer : posted) {
-            rows += rows.empty() ? "" : ",";
-            rows += sql.format("((%Q),(%Q),(%Q),(%Q))", answer->uid.c_str(), answer->sxda.c_str(), answer->date.c_str(),
-                               answer->start_time.c_str());
-        }
-        // The check and the write are one statement: the set as posted is as many rows, each of them one
-        // that was posted.
-        const std::string count = std::to_string(posted.size());
-        const std::string unchanged = "(SELECT COUNT(*) FROM exercise_answer WHERE " + set + ")=" + count +
-            " AND (SELECT COUNT(*) FROM exercise_answer WHERE " + set +
-            " AND (IFNULL([uid],''),IFNULL([sxda],''),IFNULL([date],''),IFNULL([start_time],'')) IN (VALUES " + rows +
-            "))=" + count;
-        const std::string update =
-            sql.format("UPDATE upd_answer SET [date]=(%Q),[status]=(%Q) WHERE ", date.c_str(), "2");
-        m_db->execDML((update + set + " AND " + unchanged + ";").c_str());
-        NoteAnswersChanged();
+    std::vector<AnswerInfo> sent;
+    for (const auto& answer : posted)
+        sent.push_back(*answer);
+    int record = 0;
+    const bool marked = RunOperation(false, [&] {
+        ApplySentMark(sent, date);
+        record = Journal(JournalRecord::Kind::Sent, std::move(sent), date, true);
         return true;
     });
+    return marked && MakeDurable(record);
+}
+
+void CDbManager::ApplySentMark(const std::vector<AnswerInfo>& posted, const std::string& date)
+{
+    const AnswerInfo& first = posted.front();
+    CppSQLite3Buffer sql;
+    const std::string set =
+        sql.format("[xtid]=(%Q) AND [bjid]=(%Q) AND [kcid]=(%Q) AND [sksylx]=(%Q)", first.xtid.c_str(),
+                   first.bjid.c_str(), first.kcid.c_str(), first.sksylx.c_str());
+    std::string rows;
+    for (const AnswerInfo& answer : posted) {
+        rows += rows.empty() ? "" : ",";
+        rows += sql.format("((%Q),(%Q),(%Q),(%Q))", answer.uid.c_str(), answer.sxda.c_str(), answer.date.c_str(),
+                           answer.start_time.c_str());
+    }
+    // The check and the write are one statement: the set as posted is as many rows, each of them one
+    // that was posted.
+    const std::string count = std::to_string(posted.size());
+    const std::string unchanged = "(SELECT COUNT(*) FROM exercise_answer WHERE " + set + ")=" + count +
+        " AND (SELECT COUNT(*) FROM exercise_answer WHERE " + set +
+        " AND (IFNULL([uid],''),IFNULL([sxda],''),IFNULL([date],''),IFNULL([start_time],'')) IN (VALUES " + rows +
+        "))=" + count;
+    const std::string update = sql.format("UPDATE upd_answer SET [date]=(%Q),[status]=(%Q) WHERE ", date.c_str(), "2");
+    m_db->execDML((update + set + " AND " + unchanged + ";").c_str());
+    NoteAnswersChanged();
 }

@@ -75,8 +75,12 @@ CDbManager::CDbManager(const std::wstring& dbPath) : m_dbPath(dbPath)
         if (m_opened) {
             LoadOptions(m_dayLower, m_dayUpper, m_saveIntervalMs);
             if (m_inMemory) {
+                const bool givenBack = OpenJournal();
                 StartSaveTimer();
-                m_saver = std::make_unique<CStoreSaver>([this] { SaveForSaver(); });
+                m_saver = std::make_unique<CStoreSaver>([this] { return SaveForSaver(); });
+                // What the journal gave back goes into the file soon, and the journal is emptied.
+                if (givenBack)
+                    m_saver->Changed();
             }
             ResetSyncStates();
         }
@@ -92,10 +96,11 @@ CDbManager::~CDbManager()
     Close();
 }
 
-void CDbManager::SetNoticeHandler(NoticeHandler handler)
+CDbManager::NoticeHandler CDbManager::SetNoticeHandler(NoticeHandler handler)
 {
     std::lock_guard<std::mutex> guard(g_noticeLock);
-    g_noticeHandler = std::move(handler);
+    std::swap(g_noticeHandler, handler);
+    return handler;
 }
 
 void CDbManager::QueueNotice(const std::wstring& text)
@@ -269,10 +274,12 @@ void CALLBACK CDbManager::OnSaveTimer(HWND, UINT, UINT_PTR id, DWORD)
     Tell(notices);
 }
 
-void CDbManager::SaveForSaver()
+bool CDbManager::SaveForSaver()
 {
-    std::lock_guard<std::mutex> file(m_fileLock);
-    SaveThroughCopy(kTickSaveBusyMs, false);
+    std::vector<std::wstring> notices;
+    const bool saved = SaveAndTakeNotices(kTickSaveBusyMs, false, notices);
+    Tell(notices);
+    return saved;
 }
 
 // The copy is taken under the store's lock, which a copy in memory holds for moments; the file is
@@ -281,6 +288,7 @@ void CDbManager::SaveForSaver()
 bool CDbManager::SaveThroughCopy(int busyTimeoutMs, bool atExit)
 {
     CppSQLite3DB copy;
+    int mark = 0;
     {
         Utils::ScopedLock guard(m_lock);
         if (!m_opened || !m_inMemory || !m_db) {
@@ -288,6 +296,8 @@ bool CDbManager::SaveThroughCopy(int busyTimeoutMs, bool atExit)
             return false;
         }
         PurgeOldCourses(m_dayLower, m_dayUpper);
+        WriteJournalMark();
+        mark = m_journalNumber;
         try {
             copy.open(":memory:");
         } catch (const CppSQLite3Exception& error) {
@@ -298,6 +308,8 @@ bool CDbManager::SaveThroughCopy(int busyTimeoutMs, bool atExit)
     }
     std::wstring failure;
     const bool written = WriteFile(copy, busyTimeoutMs, failure);
+    if (written)
+        ForgetJournalUpTo(mark);
     Utils::ScopedLock guard(m_lock);
     return RecordSave(written, failure, atExit);
 }
@@ -383,8 +395,11 @@ bool CDbManager::SaveToFile(int busyTimeoutMs, bool atExit)
         return false;
     }
     PurgeOldCourses(m_dayLower, m_dayUpper);
+    WriteJournalMark();
     std::wstring failure;
     const bool written = WriteFile(*m_db, busyTimeoutMs, failure);
+    if (written)
+        ForgetJournalUpTo(m_journalNumber);
     return RecordSave(written, failure, atExit);
 }
 
@@ -415,20 +430,30 @@ bool CDbManager::RecordSave(bool written, const std::wstring& reason, bool atExi
 {
     if (!written) {
         m_lastError = L"The local database " + m_dbPath + L" could not be saved: " + reason;
-        // One notice per failure: the timer meets the same one at every tick until it is mended.
+        // One notice per failure, until a save works again: the timer and the saver meet it at every try,
+        // in words that may change from one try to the next.
         if (atExit) {
             QueueNotice(L"退出时未能把本次课堂的数据保存到 " + m_dbPath + L"：" + reason +
                         L"\n上次成功保存之后的答案没有写入文件。");
-        } else if (m_lastError != m_toldSaveFailure) {
-            QueueNotice(L"未能把课堂数据保存到 " + m_dbPath + L"：" + reason +
-                        L"\n数据仍在内存中，程序会定时再试；请在退出程序前排除这个问题（磁盘空间、文件夹权限或占用该文"
-                        L"件的程序）。");
+        } else if (m_toldSaveFailure.empty()) {
+            m_saveFailureNotice = L"未能把课堂数据保存到 " + m_dbPath + L"：" + reason +
+                L"\n数据仍在内存中，程序会定时再试；请在退出程序前排除这个问题（磁盘空间、文件夹权限或占用该文"
+                L"件的程序）。";
+            QueueNotice(m_saveFailureNotice);
         }
         m_toldSaveFailure = m_lastError;
         return false;
     }
     m_toldSaveFailure.clear();
     return true;
+}
+
+bool CDbManager::IsNoticeCurrent(const std::wstring& text) const
+{
+    Utils::ScopedLock guard(m_lock);
+    if (text.empty() || text != m_saveFailureNotice)
+        return true;
+    return !m_toldSaveFailure.empty();
 }
 
 bool CDbManager::Close()

@@ -1,12 +1,17 @@
 #pragma once
 
 // The local store: "Olvix.db" in the data root, copied into an in-memory database at start-up and
-// written back by a thread timer, within seconds of a change to answers (CStoreSaver) and at exit. Operations report failures as false (or an empty result)
-// with the reason in GetLastErrorText(); four answer operations pass wrapper failures on to the caller.
+// written back by a thread timer, within seconds of a change to answers (CStoreSaver) and at exit.
+// What a classroom cannot get back (an answer told it was taken, an upload the web service took) is
+// also written to the answer journal beside the file (CAnswerJournal) before its call returns, and
+// applied again at the next start when the file does not hold it yet. Operations report failures as
+// false (or an empty result) with the reason in GetLastErrorText(); four answer operations pass wrapper
+// failures on to the caller.
 //
 // The store is called from the UI thread, the classroom server thread and worker threads on one
 // connection, so every public operation and every save holds the store's one lock for its whole run.
 
+#include "datastore/AnswerJournal.h"
 #include "datastore/CppSQLite3.h"
 #include "datastore/DbRecords.h"
 #include "datastore/StoreSaver.h"
@@ -59,9 +64,13 @@ public:
     static const wchar_t* const kNoticeCaption;
     // Tells the user about a failure that loses or endangers data. The default shows a message box with
     // kNoticeCaption on the calling thread; the program routes notices to its UI thread, tests record
-    // them. It is never called with the store's lock held. An empty handler restores the default.
+    // them. It is never called with the store's lock held, and may be called on any thread (a failed
+    // save of the saver's is told as it happens). An empty handler restores the default; the handler
+    // it replaces is returned.
     using NoticeHandler = std::function<void(const std::wstring& text)>;
-    static void SetNoticeHandler(NoticeHandler handler);
+    static NoticeHandler SetNoticeHandler(NoticeHandler handler);
+    // False for a notice of a save failure that a later save has mended: a notice shown late is dropped.
+    bool IsNoticeCurrent(const std::wstring& text) const;
 
     bool IsOpened() const;
     bool IsInMemory() const;
@@ -171,10 +180,12 @@ public:
     bool DeleteAnswersOfExercises(const std::string& xtids, const std::string& bjid, const std::string& kcid,
                                   const std::string& sksylx);
     bool SaveAnswer(const AnswerInfo& answer, bool replace);
-    // An answer that a phone, card or device was told was taken: stored (replacing the student's earlier
-    // one) and its set marked not yet sent ("1"), as one unit, so that a resend after a crash finds it.
-    // Raises wrapper failures as SaveAnswer does.
-    bool SaveTakenAnswer(const AnswerInfo& answer);
+    // An answer that a phone, card, device or poll was told was taken: stored (replacing the student's
+    // earlier one unless `replace` is false) and its set marked not yet sent ("1"), as one unit, and on
+    // the disk (the journal, or the file) when it returns true, so that a killed program keeps it and
+    // its resend finds it. False when it could not be made to last: the caller must not say it was
+    // taken. Raises wrapper failures as SaveAnswer does.
+    bool SaveTakenAnswer(const AnswerInfo& answer, bool replace = true);
     // The answers the web service holds for the set of `set` (its four keys and question type) replace
     // the stored set as one unit, and a choice set is recorded as sent. A set the service does not hold
     // all of yet keeps what is stored: the service's copy is older. False, the set unchanged, when the
@@ -194,7 +205,8 @@ public:
                              const std::string& sksylx, int& flagged, int& total);
     bool SetAnswerFlag(const AnswerInfo& answer);
     // Records an open-question answer's pictures as uploaded, from the answer as it was posted: false,
-    // and nothing written, when its row is gone or holds a newer answer (other pictures or time).
+    // and nothing written, when its row is gone or holds a newer answer (other pictures or time). On
+    // the disk before it returns, as MarkAnswerSetSent.
     bool SetAnswerMarked(const AnswerInfo& answer);
     bool LoadUnmarkedOpenAnswers(AnswerList& answers);
     bool LoadAnswerUploadStates(XtAnswerStateList& states);
@@ -204,7 +216,8 @@ public:
     bool SaveAnswerUploadState(const XtAnswerState& state, bool replace);
     // Records a posted answer set as sent (state "2", dated `date`) only while the store still holds the
     // set as it was posted: the same students, each with the letters and times sent. A set that changed
-    // meanwhile (a later run) stays pending. False only when the store failed.
+    // meanwhile (a later run) stays pending. The mark is on the disk before it returns, so that a killed
+    // program does not send the set again. False only when the store failed.
     bool MarkAnswerSetSent(const AnswerList& posted, const std::string& date);
 
     // Class settings and pending uploads.
@@ -258,12 +271,33 @@ private:
     static void Tell(const std::vector<std::wstring>& notices);
     void StartSaveTimer();
     void StopSaveTimer();
-    // The saver thread's save; its notices are told by the next save on the UI thread or at exit.
-    void SaveForSaver();
+    // The saver thread's save, its notices told at once; false when the file was not written.
+    bool SaveForSaver();
     // Answers or their upload states changed: the saver writes them into the file within its bound.
     void NoteAnswersChanged();
     // True when the web service does not hold all of the set yet (throws the wrapper's failures).
     bool IsAnswerSetUnsent(const AnswerInfo& set);
+
+    // The journal's side of the store. Opens it and applies the records the file does not hold yet;
+    // true when there were any.
+    bool OpenJournal();
+    // A record of what was just applied, numbered and queued; its number, 0 without a journal. Under
+    // the store's lock.
+    int Journal(JournalRecord::Kind kind, std::vector<AnswerInfo> answers, const std::string& date, bool replace);
+    // Waits until the record is on the disk: in the journal, or else in a save of the whole file. Never
+    // with the store's lock held.
+    bool MakeDurable(int number);
+    // What a record changed, applied to the copy in memory (at its call and when replayed); throws
+    // the wrapper's failures.
+    bool ApplyTakenAnswer(const AnswerInfo& answer, bool replace, const std::string& day);
+    void ApplySentMark(const std::vector<AnswerInfo>& posted, const std::string& date);
+    bool ApplyPicturesSent(const AnswerInfo& answer);
+    void ApplyRecord(const JournalRecord& record);
+    // The number of the last record the copy in memory holds, written into it before a copy is saved.
+    void WriteJournalMark();
+    // A save that wrote a copy holding every record up to `mark`: the journal forgets them.
+    void ForgetJournalUpTo(int mark);
+    void TellJournalFailure(const std::wstring& reason);
 
     // Sets "Not opened." and returns false when there is no working connection.
     bool CheckOpened();
@@ -331,7 +365,15 @@ private:
     std::string m_shownLesson;
     // The save failure the user was last told of; cleared by a save that works.
     std::wstring m_toldSaveFailure;
+    // The notice that told it, which IsNoticeCurrent drops once the failure is over.
+    std::wstring m_saveFailureNotice;
+    // The journal failure the user was last told of; cleared by a write that works.
+    std::wstring m_toldJournalFailure;
     std::vector<std::wstring> m_notices;
+    // Made once the store works in memory; it outlives the saver, whose saves forget its records.
+    std::unique_ptr<CAnswerJournal> m_journal;
+    // The number of the last record applied to the copy in memory.
+    int m_journalNumber = 0;
     // Last member: made once the store works in memory, ended first.
     std::unique_ptr<CStoreSaver> m_saver;
 };

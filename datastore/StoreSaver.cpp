@@ -1,8 +1,9 @@
 #include "datastore/StoreSaver.h"
 
+#include <algorithm>
 #include <chrono>
 
-CStoreSaver::CStoreSaver(std::function<void()> save) : m_save(std::move(save)), m_thread([this] { Run(); })
+CStoreSaver::CStoreSaver(std::function<bool()> save) : m_save(std::move(save)), m_thread([this] { Run(); })
 {
 }
 
@@ -30,14 +31,19 @@ void CStoreSaver::Changed()
 void CStoreSaver::Run()
 {
     std::unique_lock<std::mutex> guard(m_lock);
+    // The pause before the next try of a save that failed; 0 while the last one wrote.
+    int retryMs = 0;
     for (;;) {
-        m_wake.wait(guard, [this] { return m_changed || m_stopping; });
+        if (retryMs == 0)
+            m_wake.wait(guard, [this] { return m_changed || m_stopping; });
+        const int pauseMs = retryMs == 0 ? kGatherMs : retryMs;
         // What is left at the stop is the store's exit save's.
-        if (m_wake.wait_for(guard, std::chrono::milliseconds(kGatherMs), [this] { return m_stopping; }))
+        if (m_wake.wait_for(guard, std::chrono::milliseconds(pauseMs), [this] { return m_stopping; }))
             return;
         m_changed = false;
         guard.unlock();
-        m_save();
+        const bool saved = m_save();
         guard.lock();
+        retryMs = saved ? 0 : std::min(retryMs == 0 ? kFirstRetryMs : 2 * retryMs, kLongestRetryMs);
     }
 }

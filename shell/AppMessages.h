@@ -130,3 +130,6 @@ constexpr UINT UWM_ANSWER_POLL_FAILED = 0x8390;
 // Posted to the client dialog by the worker that fetched the teacher's picture: its shared result holds
 // the picture (no parameters).
 constexpr UINT UWM_USER_FACE_READY = 0x8391;
+// Posted to the controller by whichever thread the store told a notice on (lParam an owned std::wstring,
+// the text): shown from the controller's own queue, never inside the step that saved.
+constexpr UINT UWM_STORE_NOTICE = 0x8392;

@@ -137,6 +137,7 @@ void CMainWnd::PreCreate(CREATESTRUCT& cs)
 void CMainWnd::OnInitialUpdate()
 {
     m_webClient.SetListener(std::make_shared<MyDataListener>(GetHwnd()));
+    RouteStoreNotices();
     ShowLoginDlg();
 }
 
@@ -161,6 +162,7 @@ std::unique_ptr<CChildDlg> CMainWnd::MakeLoginDlg()
 
 void CMainWnd::OnDestroy()
 {
+    CDbManager::SetNoticeHandler(std::move(m_otherNoticeHandler));
     // The sign-in dialog, the client dialog and the lesson window have no owner window (each has a taskbar
     // button of its own), so they do not go with this one by themselves: they go first, as owned ones did.
     for (CChildDlg* dialog : {m_loginDlg.get(), m_clientDlg.get(), static_cast<CChildDlg*>(m_courseDlg.get())}) {

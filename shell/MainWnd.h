@@ -297,6 +297,12 @@ protected:
     void StartFaceDecoding();
     void OnClassFacesDecoded(WPARAM wParam, LPARAM lParam);
     void RegisterNavigationMessages();
+    // The store's notices are posted to this window and shown from its queue, so that a save that
+    // fails inside a step the classroom server waits for (a run's stop) never holds the step up with a
+    // message box; one whose failure is mended by then is not shown. The handler before goes back when
+    // the window goes.
+    void RouteStoreNotices();
+    void OnStoreNotice(WPARAM wParam, LPARAM lParam);
     // Leaves from the client dialog: the recorder warning, the server stopped, the window destroyed, quit 0.
     void LeaveFromClientDlg();
     // The web client's and the registered workers, stopped and waited for (bounded).
@@ -395,6 +401,7 @@ protected:
     bool m_exitRequested = false;
     bool m_winsockStarted = false;
     CDbManager* m_store = nullptr;
+    std::function<void(const std::wstring&)> m_otherNoticeHandler;
     std::unique_ptr<CardService> m_cardService;
     std::unique_ptr<Utils::CThreadBase> m_usbReceiver;
     std::unique_ptr<DeviceReceiver> m_qxReceiver;

@@ -111,12 +111,27 @@ std::wstring LowerExtension(const std::wstring& path)
 void CMainWnd::RegisterServicesMessages()
 {
     const MsgHandlerEntry entries[] = {
-        {UWM_CARD_TCP_EVENT, &CMainWnd::OnTcpCardEvent},
-        {UWM_CARD_USBHID_KEY, &CMainWnd::OnUsbCardEvent},
-        {UWM_CARD_QXUSB_DATA, &CMainWnd::OnQxCardEvent},
-        {UWM_HTTP_PORT_BUSY, &CMainWnd::OnHttpPortBusy},
+        {UWM_CARD_TCP_EVENT, &CMainWnd::OnTcpCardEvent}, {UWM_CARD_USBHID_KEY, &CMainWnd::OnUsbCardEvent},
+        {UWM_CARD_QXUSB_DATA, &CMainWnd::OnQxCardEvent}, {UWM_HTTP_PORT_BUSY, &CMainWnd::OnHttpPortBusy},
+        {UWM_STORE_NOTICE, &CMainWnd::OnStoreNotice},
     };
     m_messages.insert(m_messages.end(), std::begin(entries), std::end(entries));
+}
+
+void CMainWnd::RouteStoreNotices()
+{
+    const HWND window = GetHwnd();
+    m_otherNoticeHandler = CDbManager::SetNoticeHandler([window](const std::wstring& text) {
+        if (!Utils::PostOwned(window, UWM_STORE_NOTICE, 0, std::make_unique<std::wstring>(text)))
+            MessageBoxW(nullptr, text.c_str(), CDbManager::kNoticeCaption, MB_OK | MB_ICONWARNING);
+    });
+}
+
+void CMainWnd::OnStoreNotice(WPARAM, LPARAM lParam)
+{
+    const std::unique_ptr<std::wstring> text = Utils::TakeOwned<std::wstring>(lParam);
+    if (text && Store().IsNoticeCurrent(*text))
+        ShowMessageBox(nullptr, *text, CDbManager::kNoticeCaption, MB_OK | MB_ICONWARNING);
 }
 
 void CMainWnd::StartHttpServer()

@@ -43,6 +43,7 @@ bool FreeOwnedParameter(UINT message, LPARAM lParam)
     case UWM_SHOW_CONTAINER_POPUP:
         return Free<std::string>(lParam);
     case UWM_ANSWER_POLL_FAILED:
+    case UWM_STORE_NOTICE:
         return Free<std::wstring>(lParam);
     case UWM_RES_DOWNLOAD_PROGRESS:
         return Free<ResProgressInfo>(lParam);

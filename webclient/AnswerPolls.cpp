@@ -129,14 +129,19 @@ bool WebApiClient::Run4GAnswerPoll(Query4GAnswerParam& block)
                 if (!read)
                     continue;
                 ToStoredAnswer(store, userId, *answer, &stop);
+                // An answer the service repeats keeps what is stored; either way its run is pending.
+                bool kept = false;
                 const bool saved = RunGuarded([&] {
-                    store.SaveAnswer(*answer, false);
+                    kept = store.SaveTakenAnswer(*answer, false);
                     return true;
                 });
                 if (!saved) {
                     storeFailed = true;
                     return false;
                 }
+                // Not on the disk: no tile, as for a phone that is not told "1".
+                if (!kept)
+                    continue;
                 results.push_back(answer);
                 if (block.callback)
                     block.callback(&block, block.owner);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 
 void AppendMissingChars(const std::string& source, std::string& target)
 {
@@ -58,6 +59,7 @@ void SaveCardAnswers(CardQueryParam& block)
     model.jieid = block.jieid;
     model.xtlx = exercise.tx;
     CDbManager& store = block.client->Store();
+    std::set<std::string> notKept;
     for (const auto& entry : byStudent) {
         AnswerInfo answer = model;
         answer.uid = entry.first;
@@ -69,8 +71,15 @@ void SaveCardAnswers(CardQueryParam& block)
         answer.is_true = IsAnswerCorrect(exercise, answer.sxda) ? "1" : "0";
         std::sort(answer.sxda.begin(), answer.sxda.end(),
                   [](char a, char b) { return static_cast<unsigned char>(a) < static_cast<unsigned char>(b); });
-        store.SaveAnswer(answer, true);
+        if (!store.SaveTakenAnswer(answer))
+            notKept.insert(answer.uid);
     }
+    // A press whose answer is not on the disk gets no tile: the teacher would count an answer that a
+    // crash could take away.
+    CardList& cards = *block.cards;
+    cards.erase(std::remove_if(cards.begin(), cards.end(),
+                               [&](const std::shared_ptr<CardInfo>& card) { return notKept.count(card->uid) != 0; }),
+                cards.end());
 }
 
 bool WebApiClient::RunCardPoll(CardQueryParam& block)

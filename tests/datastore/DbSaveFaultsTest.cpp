@@ -85,6 +85,7 @@ TEST_F(DbSaveFaultsTest, TheExitSaveWaitsLongerForAHeldFile)
 
 TEST_F(DbSaveFaultsTest, AFileThatCannotBeWrittenIsToldOncePerFailure)
 {
+    HANDLE held = INVALID_HANDLE_VALUE;
     struct Case {
         const char* name;
         std::function<void(const std::wstring&)> breakFile;
@@ -96,12 +97,14 @@ TEST_F(DbSaveFaultsTest, AFileThatCannotBeWrittenIsToldOncePerFailure)
              CreateDirectoryW(path.c_str(), nullptr);
          },
          [](const std::wstring& path) { RemoveDirectoryW(path.c_str()); }},
-        {"the data folder gone (a drive taken away)",
-         [](const std::wstring& path) {
-             DeleteFileW(path.c_str());
-             RemoveDirectoryW(path.substr(0, path.rfind(L'\\')).c_str());
+        // (A drive taken away would take the answer journal beside the file with it, which the store keeps
+        // open: the folder itself cannot go while the store runs.)
+        {"the file opened by another program that shares nothing",
+         [&held](const std::wstring& path) {
+             held = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+             ASSERT_NE(INVALID_HANDLE_VALUE, held);
          },
-         [](const std::wstring& path) { CreateDirectoryW(path.substr(0, path.rfind(L'\\')).c_str(), nullptr); }},
+         [&held](const std::wstring&) { CloseHandle(held); }},
     };
     int saved = 0;
     std::size_t told = 0;

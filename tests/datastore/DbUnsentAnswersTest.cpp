@@ -8,9 +8,7 @@
 #include "datastore/QuestionTypes.h"
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
-#include <thread>
 
 using namespace StoreTesting;
 
@@ -258,25 +256,6 @@ TEST_F(DbUnsentAnswersTest, ATakenAnswerMarksItsSetNotSentInTheSameWrite)
     ASSERT_EQ(2u, pending.size());
     for (const auto& state : pending)
         EXPECT_EQ(DayKey(0), state->date) << state->xtid << ": dated by the day, as the run's end dates it";
-}
-
-// Nobody saves: the store's saver writes a taken answer into the file within its bound, so that a
-// program killed during a run keeps it.
-TEST_F(DbUnsentAnswersTest, ATakenAnswerReachesTheFileWithinTheBoundWithoutASave)
-{
-    ASSERT_TRUE(m_store->SaveTakenAnswer(MakeAnswer("s1", "x1", "k1", "1", "A")));
-    // Twice the bound: the test waits for the file, it does not time the saver.
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * CStoreSaver::kAnswerSaveBoundMs);
-    int stored = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        stored = OpenRaw(m_dbPath)->execScalar("SELECT COUNT(*) FROM exercise_answer WHERE [uid]='s1';");
-        if (stored == 1)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    EXPECT_EQ(1, stored);
-    EXPECT_EQ(1, OpenRaw(m_dbPath)->execScalar("SELECT COUNT(*) FROM upd_answer WHERE [status]='1';"));
 }
 
 // A data file of the current version written by an earlier build keeps that build's triggers; the store

@@ -253,6 +253,17 @@ protected:
         }
         return "none";
     }
+    void MarkRunSent(const std::string& xtid)
+    {
+        XtAnswerState state;
+        state.xtid = xtid;
+        state.bjid = "7001";
+        state.kcid = "k1";
+        state.sksylx = "1";
+        state.status = "2";
+        ASSERT_TRUE(m_store->SaveAnswerUploadState(state, true));
+        ASSERT_EQ("none", RunState(xtid));
+    }
     CStudentShow* Tile(const std::string& uid)
     {
         for (CStudentShow* tile : m_popup->GetTiles()) {
@@ -280,10 +291,15 @@ TEST_F(AnswerStatePopupTest, KeysOfEachSourceBecomeTheStoredLetters)
 
     m_popup->OnDeviceAnswer("s1", {"A", "B", "D"}); // one letter: the last valid one
     EXPECT_EQ("D/0", Stored("s1", "x-single"));
+    // Each source's answer marks its run pending as it is stored, so that a program killed during the
+    // run sends it after the restart: a run sent before is pending again.
+    EXPECT_EQ("1", RunState("x-single")) << "a device's answer";
+    MarkRunSent("x-single");
     m_popup->OnDeviceAnswer("s2", {"+", "X"}); // nothing valid: nothing stored
     EXPECT_EQ("none", Stored("s2", "x-single"));
     m_popup->OnCardJson("s2", "0", "a1c"); // only option letters count
     EXPECT_EQ("C/0", Stored("s2", "x-single"));
+    EXPECT_EQ("1", RunState("x-single")) << "a card receiver's answer";
     m_popup->OnCardJson("s3", "1", "A"); // navigation: no answer
     EXPECT_EQ("none", Stored("s3", "x-single"));
 

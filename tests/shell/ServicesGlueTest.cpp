@@ -2,7 +2,10 @@
 // file names, the answer devices' events and the USB receiver's release.
 
 #include "datastore/CacheFolders.h"
+#include "datastore/CppSQLite3.h"
+#include "datastore/DbManager.h"
 #include "foundation/OwnedMessage.h"
+#include "foundation/StringUtils.h"
 #include "foundation/ThreadBase.h"
 #include "shell/AppMessages.h"
 #include "tests/shell/ControllerFakes.h"
@@ -248,6 +251,42 @@ TEST(CardKeyNamesTest, EachKeyValueHasItsText)
         EXPECT_EQ(names[key], CMainWnd::CardKeyNames(key));
     for (int key : {-1, 15, 255})
         EXPECT_EQ("", CMainWnd::CardKeyNames(key));
+}
+
+} // namespace
+
+namespace {
+
+// A read transaction of another program on the store's file: a save gives up on it.
+std::unique_ptr<CppSQLite3DB> HoldStoreFile(const std::wstring& path)
+{
+    auto reader = std::make_unique<CppSQLite3DB>();
+    reader->open(Utils::WideToUtf8(path).c_str());
+    reader->execDML("BEGIN; SELECT COUNT(*) FROM exercise_answer;");
+    return reader;
+}
+
+// The store's notices reach the controller's queue: a save that fails inside a step (a run's stop the
+// classroom server waits for) returns at once, and the box follows from the queue; a notice whose
+// failure a later save mended is not shown.
+TEST_F(ServicesGlueTest, AStoreNoticeIsShownFromTheQueueAndOnlyWhileItsFailureLasts)
+{
+    const std::wstring file = m_folder.File(L"Olvix.db");
+    auto reader = HoldStoreFile(file);
+    EXPECT_FALSE(m_store->Save());
+    EXPECT_TRUE(m_controller->boxes.empty()) << "no box inside the step that saved";
+    ASSERT_TRUE(PumpFor([&] { return !m_controller->boxes.empty(); }, 10000));
+    EXPECT_NE(std::wstring::npos, m_controller->boxes[0].text.find(file));
+    EXPECT_STREQ(CDbManager::kNoticeCaption, m_controller->boxes[0].caption.c_str());
+    reader.reset();
+    ASSERT_TRUE(m_store->Save());
+
+    reader = HoldStoreFile(file);
+    EXPECT_FALSE(m_store->Save());
+    reader.reset();
+    ASSERT_TRUE(m_store->Save());
+    PumpFor([] { return false; }, 300);
+    EXPECT_EQ(1u, m_controller->boxes.size()) << "the mended failure's notice is dropped";
 }
 
 } // namespace

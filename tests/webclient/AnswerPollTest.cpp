@@ -123,6 +123,18 @@ protected:
         return byUid;
     }
 
+    // Whether the store holds the exercise's run as not sent yet.
+    bool RunPending(const std::string& xtid)
+    {
+        XtAnswerStateList states;
+        EXPECT_TRUE(m_store->LoadAnswerUploadStates(states));
+        for (const auto& state : states) {
+            if (state->xtid == xtid)
+                return state->status == "1";
+        }
+        return false;
+    }
+
     Json::Value Commands() { return Control("uploads", {{"kind", "commands"}})["data"]; }
 
     // The poll sent two commands: its start, told by one member's value, and its end by another's.
@@ -160,6 +172,8 @@ TEST_F(AnswerPollTest, PhoneAnswersArriveOneByOneOnceEachInOrder)
     PrepareAnswerPoll(block, recorder);
     ASSERT_TRUE(Poll4GAnswersAsync(m_client.get(), &block));
     ASSERT_TRUE(WaitUntil([&] { return recorder.Count() >= 2; }, 10000));
+    // Stored as taken: a program killed during the run still sends it after the restart.
+    EXPECT_TRUE(RunPending(kMultipleChoice));
 
     // One malformed answer among good ones is left out; the others still arrive.
     InjectPhoneAnswer("7001002", OptionId(x, 'B'), "王小明", "1710469903", true);
@@ -301,6 +315,7 @@ TEST_F(AnswerPollTest, CardKeysBecomeScoredAnswers)
     InjectCard("7001002", "");
     ASSERT_TRUE(PollCardAnswersAsync(m_client.get(), &block));
     ASSERT_TRUE(WaitUntil([&] { return recorder.Count() >= 1; }, 10000));
+    EXPECT_TRUE(RunPending(kMultipleChoice)) << "stored as taken";
     auto stored = Stored(kMultipleChoice);
     ASSERT_EQ(1u, stored.size());
     EXPECT_EQ("AD", stored.at("7001001").sxda);
