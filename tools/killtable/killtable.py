@@ -5,6 +5,7 @@ than once, never (run by killtable.sh, which gives it a network namespace of its
 Python 3 standard library only; every request, wait and loop is bounded in time and count."""
 
 import argparse
+import json
 import os
 import random
 import signal
@@ -13,6 +14,7 @@ import subprocess
 import sys
 import threading
 import time
+import urllib.request
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path[:0] = [os.path.join(ROOT, "tools", "soak"), os.path.join(ROOT, "tools", "phones")]
@@ -204,18 +206,40 @@ def stored_answers(data_root):
         return {}
 
 
+def uploaded_answers(service_port):
+    """(xtid, uid) -> the answers (option ids) the stand-in service received for it, one per upload."""
+    received = {}
+    with urllib.request.urlopen("http://127.0.0.1:%s/_control/uploads?kind=answers" % service_port,
+                                timeout=soak.REQUEST_LIMIT_S) as reply:
+        for upload in json.load(reply)["data"]:
+            for answer in upload.get("answers", []):
+                received.setdefault((upload.get("xtid"), answer.get("uid")), []).append(answer.get("sxda"))
+    return received
+
+
+def option_id(exercise, letter):
+    """The stand-in names an exercise's options "<xtid>o1" (A) onwards; the program sends a choice as them."""
+    return "%so%d" % (exercise, ord(letter) - ord("A") + 1)
+
+
 def count(record, stored, uploads):
+    """The trial's answers told "1": kept with their letters, and received by the service once, more than once,
+    never, or with another answer than the phone's in some upload."""
+    exercise = record["exercise"]
     taken = record["taken"]
-    keys = [(record["exercise"], uid) for uid in taken]
-    record["kept"] = sum(1 for uid, letter in taken.items() if stored.get((record["exercise"], uid)) == letter)
-    record["uploaded_once"] = sum(1 for key in keys if uploads.get(key) == 1)
-    record["uploaded_more"] = sum(1 for key in keys if uploads.get(key, 0) > 1)
-    record["never_uploaded"] = sum(1 for key in keys if uploads.get(key, 0) == 0)
+    received = {uid: uploads.get((exercise, uid), []) for uid in taken}
+    record["kept"] = sum(1 for uid, letter in taken.items() if stored.get((exercise, uid)) == letter)
+    record["uploaded_once"] = sum(1 for uid in taken if len(received[uid]) == 1)
+    record["uploaded_more"] = sum(1 for uid in taken if len(received[uid]) > 1)
+    record["never_uploaded"] = sum(1 for uid in taken if not received[uid])
+    record["uploaded_other"] = sum(1 for uid, letter in taken.items()
+                                   if any(sent != option_id(exercise, letter) for sent in received[uid]))
 
 
 COLUMNS = [("told \"1\"", lambda r: len(r["taken"])), ("kept in the store", lambda r: r["kept"]),
            ("uploaded once", lambda r: r["uploaded_once"]), ("uploaded more than once", lambda r: r["uploaded_more"]),
-           ("never uploaded", lambda r: r["never_uploaded"])]
+           ("never uploaded", lambda r: r["never_uploaded"]),
+           ("uploaded with another answer", lambda r: r["uploaded_other"])]
 
 
 def markdown(args, records, notes):
@@ -277,7 +301,7 @@ def main(argv):
             await_resend(records[-1], service_port)
         soak.end_sandbox(sandbox, control, [])
         stored = stored_answers(data_root)
-        uploads = soak.uploaded_answers(service_port)
+        uploads = uploaded_answers(service_port)
         for record in records:
             count(record, stored, uploads)
         notes.append("the program's exits: %s" % ", ".join(
