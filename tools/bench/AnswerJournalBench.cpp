@@ -109,7 +109,8 @@ Pair StoreMs(const std::wstring& folder, bool atOnce, int run)
     const std::wstring path = folder + L"\\store" + std::to_wstring(run) + (atOnce ? L"g" : L"s") + L".db";
     {
         CDbManager store(path);
-        figures.journalMs = RoundsMs(atOnce, [&](int student, int round) { store.SaveTakenAnswer(MakeAnswer(student, round)); });
+        figures.journalMs =
+            RoundsMs(atOnce, [&](int student, int round) { store.SaveTakenAnswer(MakeAnswer(student, round)); });
     }
     {
         CDbManager store(path + L"-memory");
