@@ -3,10 +3,13 @@
 // phones were told, what the store keeps and what reaches the web service agree.
 
 #include "datastore/CppSQLite3.h"
+#include "datastore/DbManager.h"
 #include "foundation/StringUtils.h"
+#include "tests/e2e/ClassPhones.h"
 #include "tests/e2e/ClassroomRequests.h"
 #include "tests/e2e/LessonDriving.h"
 #include "tests/support/ServiceFixture.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/windriver/WinDriver.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include <windows.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -42,6 +46,39 @@ const int kMultipleChoice = 1;
 const char kSlowStudentsSeconds[] = "4";
 const char kTaken[] = "{\"status\":\"1\"}";
 const char kNotTaken[] = "{\"status\":\"0\"}";
+// A kill after the stop comes within this long of the remote's reply: while the run's upload is on its way.
+const DWORD kMostKillAfterStopMs = 50;
+
+// A kill during a run, drawn from a seed: once so many of the class's answers were told they were taken
+// (from `leastTaken` to `mostTaken`) and up to `mostDelayMs` later, the phones sending within `spreadMs`
+// of the run's start, each at a time of its own.
+struct KillDuringTheRun {
+    const char* what;
+    DWORD spreadMs;
+    int leastTaken;
+    int mostTaken;
+    DWORD mostDelayMs;
+};
+
+const KillDuringTheRun kKillsDuringTheRun[] = {
+    {"the whole class at once, killed as the last phone is told", 0, kClassSize, kClassSize, 0},
+    {"the class within 3 s, killed as the first phone is told", 3000, 1, 1, 0},
+    {"the class within 3 s, killed at a drawn instant", 3000, 1, kClassSize - 1, 50},
+};
+
+void PrintTo(const KillDuringTheRun& kill, std::ostream* out)
+{
+    *out << kill.what;
+}
+
+// The seed of a drawn kill; OLVIX_E2E_KILL_SEED set to the one a failure printed draws the same again.
+unsigned KillSeed()
+{
+    wchar_t text[16] = {};
+    if (GetEnvironmentVariableW(L"OLVIX_E2E_KILL_SEED", text, 16) != 0)
+        return static_cast<unsigned>(wcstoul(text, nullptr, 10));
+    return static_cast<unsigned>(GetTickCount64()) ^ (GetCurrentProcessId() << 16);
+}
 
 // One phone's request of the run: who sends what, and when relative to the others.
 struct PhoneAnswer {
@@ -78,9 +115,15 @@ protected:
     // The stored answers of an exercise: uid to its letters and scoring.
     std::map<std::string, std::pair<std::string, std::string>> StoredAnswers(const std::string& xtid, int* rows) const
     {
+        return StoredAnswersIn(StorePath(), xtid, rows);
+    }
+
+    static std::map<std::string, std::pair<std::string, std::string>>
+    StoredAnswersIn(const std::string& store, const std::string& xtid, int* rows)
+    {
         std::map<std::string, std::pair<std::string, std::string>> answers;
         CppSQLite3DB db;
-        db.open(StorePath().c_str());
+        db.open(store.c_str());
         CppSQLite3Query query =
             db.execQuery(("SELECT [uid],[sxda],[is_true] FROM exercise_answer WHERE [xtid]='" + xtid + "';").c_str());
         *rows = 0;
@@ -92,10 +135,12 @@ protected:
     }
 
     // The upload mark of an exercise's run: "1" waiting, "2" sent, "" none.
-    std::string UploadMark(const std::string& xtid) const
+    std::string UploadMark(const std::string& xtid) const { return UploadMarkIn(StorePath(), xtid); }
+
+    static std::string UploadMarkIn(const std::string& store, const std::string& xtid)
     {
         CppSQLite3DB db;
-        db.open(StorePath().c_str());
+        db.open(store.c_str());
         CppSQLite3Query query = db.execQuery(("SELECT [status] FROM upd_answer WHERE [xtid]='" + xtid + "';").c_str());
         return query.eof() ? std::string() : std::string(query.getStringField(0));
     }
@@ -123,22 +168,89 @@ protected:
             ASSERT_EQ(kTaken, reply.second) << reply.first;
     }
 
-    // After the program was killed: every answer a phone was told was taken is in the file, its run
-    // marked unsent; the program started again and signed in online sends the run once, with exactly
-    // those answers. The service refused every upload before (its faults are reset here).
+    // What a kill left on disk of the exercise: uid to letters, and the run's upload mark, as the next
+    // start takes them in. The data root's files are copied, so that the program's own stay as the kill
+    // left them, and a store opened and closed on the copy writes into its file whatever the store keeps
+    // beside it: the answers on disk, not only those the store's file held so far.
+    void ReadWhatTheKillLeft(const std::string& xtid, std::map<std::string, std::string>* answers,
+                             std::string* mark) const
+    {
+        TestSupport::TempFolder copy;
+        WIN32_FIND_DATAW found = {};
+        const HANDLE files = FindFirstFileW((DataRoot() + L"\\*").c_str(), &found);
+        ASSERT_NE(INVALID_HANDLE_VALUE, files);
+        do {
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+                continue;
+            const std::wstring name = found.cFileName;
+            EXPECT_TRUE(CopyFileW((DataRoot() + L"\\" + name).c_str(), copy.File(name).c_str(), TRUE))
+                << Utils::WideToUtf8(name);
+        } while (FindNextFileW(files, &found));
+        FindClose(files);
+        std::vector<std::wstring> notices;
+        CDbManager::SetNoticeHandler([&notices](const std::wstring& text) { notices.push_back(text); });
+        {
+            CDbManager store(copy.File(L"Olvix.db"));
+            EXPECT_TRUE(store.IsOpened()) << Utils::WideToUtf8(store.GetLastErrorText());
+            EXPECT_TRUE(store.Close()) << Utils::WideToUtf8(store.GetLastErrorText());
+        }
+        CDbManager::SetNoticeHandler(nullptr);
+        for (const std::wstring& notice : notices)
+            ADD_FAILURE() << "the store on what the kill left: " << Utils::WideToUtf8(notice);
+        const std::string store = Utils::WideToUtf8(copy.File(L"Olvix.db"));
+        int rows = 0;
+        for (const auto& answer : StoredAnswersIn(store, xtid, &rows))
+            (*answers)[answer.first] = answer.second.first;
+        EXPECT_EQ(static_cast<int>(answers->size()), rows) << "one row per student";
+        *mark = UploadMarkIn(store, xtid);
+    }
+
+    // Right after a kill: every answer a phone was told was taken (`taken`) is on disk, and nothing is
+    // there that no phone sent (`sent`, which holds `taken`). What is on disk, with the run's upload mark.
+    std::map<std::string, std::string> ExpectOnDiskAfterTheKill(const std::string& xtid,
+                                                                const std::map<std::string, std::string>& taken,
+                                                                const std::map<std::string, std::string>& sent,
+                                                                std::string* mark) const
+    {
+        std::map<std::string, std::string> kept;
+        ReadWhatTheKillLeft(xtid, &kept, mark);
+        const auto lost = Missing(taken, kept);
+        EXPECT_TRUE(lost.empty()) << lost.size() << " of the " << taken.size()
+                                  << " answers told taken are not on disk: " << ::testing::PrintToString(lost);
+        const auto strays = Missing(kept, sent);
+        EXPECT_TRUE(strays.empty()) << "on disk, never sent: " << ::testing::PrintToString(strays);
+        return kept;
+    }
+
+    // The answers of `answers` (uid to letters) that `in` lacks or holds with other letters.
+    static std::map<std::string, std::string> Missing(const std::map<std::string, std::string>& answers,
+                                                      const std::map<std::string, std::string>& in)
+    {
+        std::map<std::string, std::string> missing;
+        for (const auto& answer : answers) {
+            const auto found = in.find(answer.first);
+            if (found == in.end() || found->second != answer.second)
+                missing.insert(answer);
+        }
+        return missing;
+    }
+
+    // After the program was killed: every answer a phone was told was taken is on disk, its run marked
+    // unsent; the program started again and signed in online sends the run once, with exactly those
+    // answers. The service refused every upload before (its faults are reset here).
     void ExpectKeptAndSentOnceAfterARestart(const std::string& xtid, const std::map<std::string, std::string>& kept)
     {
-        int stored = 0;
-        const auto answers = StoredAnswers(xtid, &stored);
-        EXPECT_EQ(static_cast<int>(kept.size()), stored) << "in the file after the kill";
-        for (const auto& student : kept) {
-            const auto found = answers.find(student.first);
-            ASSERT_NE(answers.end(), found) << student.first;
-            EXPECT_EQ(student.second, found->second.first) << student.first;
-        }
-        EXPECT_EQ("1", UploadMark(xtid)) << "the run marked unsent";
-
+        std::string mark;
+        ExpectOnDiskAfterTheKill(xtid, kept, kept, &mark);
+        EXPECT_EQ("1", mark) << "the run marked unsent";
         ServiceTesting::Control("reset");
+        ExpectSentOnceAfterARestart(xtid, kept);
+    }
+
+    // The program started again and signed in online: the service holds the run once, with exactly the
+    // answers `kept`, whether it got them before the kill or from the restart, and the run is marked sent.
+    void ExpectSentOnceAfterARestart(const std::string& xtid, const std::map<std::string, std::string>& kept)
+    {
         ASSERT_NE(nullptr, TeachTheClass()) << "the program started again";
         const ULONGLONG deadline = GetTickCount64() + kStepMs;
         while (UploadedRuns(xtid).empty() && GetTickCount64() < deadline)
@@ -159,20 +271,42 @@ protected:
     // machine.
     static bool SwitchRun(const std::string& query, const std::string& phone, const char* phoneReply)
     {
-        // The reply says whether the run switched; a UI thread too busy to take the switch in time gets
-        // it refused, undone, and the remote asks again.
-        const ULONGLONG switchDeadline = GetTickCount64() + kStepMs;
-        while (E2E::AskServed("/startset?" + query + Teacher(), kStepMs).body != kTaken) {
-            if (GetTickCount64() >= switchDeadline)
-                return false;
-            Sleep(600);
-        }
+        if (!Switch(query))
+            return false;
         for (const ULONGLONG deadline = GetTickCount64() + kStepMs; GetTickCount64() < deadline;) {
             if (Ask(phone).body == phoneReply)
                 return true;
             Sleep(200);
         }
         return false;
+    }
+
+    // The remote's "startset" `query`, asked until the reply says the run switched: a UI thread too busy
+    // to take the switch in time gets it refused, undone, and the remote asks again. True once it switched.
+    static bool Switch(const std::string& query)
+    {
+        for (const ULONGLONG deadline = GetTickCount64() + kStepMs;
+             E2E::AskServed("/startset?" + query + Teacher(), kStepMs).body != kTaken;) {
+            if (GetTickCount64() >= deadline)
+                return false;
+            Sleep(600);
+        }
+        return true;
+    }
+
+    // The remote starts a run of the open exercise; true once the answer apps, which ask whether answering
+    // runs before they answer, see it running.
+    static bool StartAnswering()
+    {
+        if (!Switch("time=3"))
+            return false;
+        const std::string state = "/interact?cmdname=dtstate&stu=1&classid=7001&uid=7001001";
+        for (const ULONGLONG deadline = GetTickCount64() + kStepMs; E2E::AskServed(state).body != kTaken;) {
+            if (GetTickCount64() >= deadline)
+                return false;
+            Sleep(100);
+        }
+        return true;
     }
 
     // Starts a run of the open exercise; true once `phone` is taken.
@@ -222,33 +356,11 @@ protected:
     static std::map<std::string, std::string> AnswerAtOnce(const std::string& answerRoute,
                                                            const std::map<std::string, std::string>& letters)
     {
-        std::map<std::string, std::string> replies;
-        const ULONGLONG deadline = GetTickCount64() + kStepMs;
-        while (E2E::AskServed("/startset?time=3" + Teacher(), kStepMs).body != kTaken) {
-            if (GetTickCount64() >= deadline)
-                return replies;
-            Sleep(600);
-        }
-        // The answer apps ask whether answering runs before they answer.
-        const std::string state = "/interact?cmdname=dtstate&stu=1&classid=7001&uid=" + letters.begin()->first;
-        while (E2E::AskServed(state).body != kTaken) {
-            if (GetTickCount64() >= deadline)
-                return replies;
-            Sleep(100);
-        }
-        std::vector<std::string> bodies(letters.size());
-        std::vector<std::thread> phones;
-        for (const auto& student : letters) {
-            std::string& body = bodies[phones.size()];
-            const std::string target = answerRoute + "&xsid=" + student.first + "&xsda=" + student.second;
-            phones.emplace_back([&body, target] { body = E2E::AskServed(target, kBurstReplyWaitMs).body; });
-        }
-        for (std::thread& phone : phones)
-            phone.join();
-        size_t i = 0;
-        for (const auto& student : letters)
-            replies[student.first] = bodies[i++];
-        return replies;
+        if (!StartAnswering())
+            return {};
+        E2E::ClassPhones phones(answerRoute, letters, std::vector<DWORD>(letters.size(), 0), kBurstReplyWaitMs);
+        phones.Join();
+        return phones.Replies();
     }
 
     // The service takes a choice as the ids of the chosen options: the stand-in names option A "<xtid>o1".
@@ -273,6 +385,8 @@ protected:
             Sleep(8000);
     }
 };
+
+class KilledDuringTheRunTest : public AnsweringRunTest, public ::testing::WithParamInterface<KillDuringTheRun> { };
 
 } // namespace
 
@@ -528,25 +642,81 @@ TEST_F(AnsweringRunTest, AnswersSurviveTheProgramKilledRightAfterTheRunAndAreSen
     ExpectKeptAndSentOnceAfterARestart(run.xtid, kept);
 }
 
-// Killed during a run: the answers taken reach the file within the store saver's bound, with their
-// run marked unsent from the first answer on, and are sent once after the restart.
-TEST_F(AnsweringRunTest, AnswersOlderThanTheSaveBoundSurviveTheProgramKilledDuringTheRun)
+// Killed (a crash, a power cut: no exit path runs) while the class is answering: every answer a phone was
+// told was taken is on disk at that instant, with no saver waited for, and its run marked unsent from the
+// first answer on; nothing is there that no phone sent. Started again, the program sends the run once,
+// with exactly what was on disk. A failure prints its draw.
+TEST_P(KilledDuringTheRunTest, EveryAnswerToldTakenIsOnDiskAtTheKillAndSentOnceAfterARestart)
 {
-    E2E::OpenedExercise run;
-    ASSERT_NO_FATAL_FAILURE(RunWhoseUploadIsRefused(run));
-    const std::map<std::string, std::string> kept = ClassLetters(kSingleChoice);
+    const KillDuringTheRun& kill = GetParam();
+    const unsigned seed = KillSeed();
+    std::mt19937 draw(seed);
+    const int taken = std::uniform_int_distribution<int>(kill.leastTaken, kill.mostTaken)(draw);
+    const DWORD delayMs = std::uniform_int_distribution<DWORD>(0, kill.mostDelayMs)(draw);
+    std::vector<DWORD> sendAtMs(kClassSize);
+    for (DWORD& at : sendAtMs)
+        at = std::uniform_int_distribution<DWORD>(0, kill.spreadMs)(draw);
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (OLVIX_E2E_KILL_SEED): killed " + std::to_string(delayMs) +
+                 " ms after answer " + std::to_string(taken) + " was told taken");
 
-    // The test waits for the file (twice the bound, for a loaded machine); it does not time the saver.
-    const ULONGLONG deadline = GetTickCount64() + kEndMs;
-    int stored = 0;
-    while (GetTickCount64() < deadline) {
-        StoredAnswers(run.xtid, &stored);
-        if (stored == static_cast<int>(kept.size()))
-            break;
-        Sleep(250);
-    }
+    const HWND lesson = TeachTheClass();
+    ASSERT_NE(nullptr, lesson);
+    const E2E::OpenedExercise run = E2E::OpenOtherDayExercise(ProcessId(), lesson, kSingleChoice, kStepMs);
+    ASSERT_NE(nullptr, run.window) << run.failure;
+    ASSERT_TRUE(StartAnswering()) << "the run started";
+    const std::string answerRoute = "/myanswer?classid=7001&xtid=" + run.xtid + "&kcid=" + run.kcid;
+    E2E::ClassPhones phones(answerRoute, ClassLetters(kSingleChoice), sendAtMs, kBurstReplyWaitMs);
+    const bool reached = phones.WaitForTaken(static_cast<size_t>(taken), kill.spreadMs + kBurstReplyWaitMs);
+    Sleep(delayMs);
+    phones.Silence();
     ASSERT_TRUE(Kill());
-    ExpectKeptAndSentOnceAfterARestart(run.xtid, kept);
+    phones.Join();
+    EXPECT_TRUE(reached) << phones.Taken().size() << " answers told taken before the kill";
+    // A phone whose request was on its way at the kill got no reply.
+    for (const auto& reply : phones.Replies())
+        EXPECT_TRUE(reply.second == kTaken || reply.second.empty()) << reply.first << " told " << reply.second;
+
+    std::string mark;
+    const auto kept = ExpectOnDiskAfterTheKill(run.xtid, phones.Taken(), phones.Sent(), &mark);
+    EXPECT_EQ("1", mark) << "the run marked unsent";
+    ExpectSentOnceAfterARestart(run.xtid, kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kills, KilledDuringTheRunTest, ::testing::ValuesIn(kKillsDuringTheRun));
+
+// Killed a moment after the remote was told the run stopped (0 to 50 ms, drawn), while the service takes
+// the run's upload, which may not have left yet, be on its way or be taken: every answer a phone was told
+// was taken is on disk, the run is marked sent only if the service holds it, and after a restart the
+// service holds the run exactly once, with those answers. A failure prints its draw.
+TEST_F(AnsweringRunTest, ARunKilledJustAfterItsStopIsKeptAndTheServiceGetsItOnce)
+{
+    const unsigned seed = KillSeed();
+    std::mt19937 draw(seed);
+    const DWORD delayMs = std::uniform_int_distribution<DWORD>(0, kMostKillAfterStopMs)(draw);
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (OLVIX_E2E_KILL_SEED): killed " + std::to_string(delayMs) +
+                 " ms after the stop's reply");
+
+    const HWND lesson = TeachTheClass();
+    ASSERT_NE(nullptr, lesson);
+    const E2E::OpenedExercise run = E2E::OpenOtherDayExercise(ProcessId(), lesson, kSingleChoice, kStepMs);
+    ASSERT_NE(nullptr, run.window) << run.failure;
+    const std::string answerRoute = "/myanswer?classid=7001&xtid=" + run.xtid + "&kcid=" + run.kcid;
+    const std::map<std::string, std::string> letters = ClassLetters(kSingleChoice);
+    const std::map<std::string, std::string> replies = AnswerAtOnce(answerRoute, letters);
+    ASSERT_EQ(letters.size(), replies.size()) << "the run started";
+    for (const auto& reply : replies)
+        ASSERT_EQ(kTaken, reply.second) << reply.first;
+    ASSERT_TRUE(Switch("x=1")) << "the run stopped";
+    Sleep(delayMs);
+    ASSERT_TRUE(Kill());
+
+    std::string mark;
+    ExpectOnDiskAfterTheKill(run.xtid, letters, letters, &mark);
+    const size_t uploadsBefore = UploadedRuns(run.xtid).size();
+    // Marked unsent while the service holds the run is the one case a restart sends it again.
+    SCOPED_TRACE("at the kill: marked \"" + mark + "\", " + std::to_string(uploadsBefore) + " uploads at the service");
+    EXPECT_TRUE(mark == "1" || (mark == "2" && uploadsBefore == 1));
+    ExpectSentOnceAfterARestart(run.xtid, letters);
 }
 
 // A log-off or shut-down ends the program without its exit path: when Windows asks whether the session

@@ -1,14 +1,17 @@
 // soak_teacher.exe: the teacher at the keyboard for a classroom day of tools/soak/soak.py. Run beside
 // OlvixClient.exe under the same Wine prefix and display:
 //
-//   soak_teacher DATA_ROOT CONTROL_FOLDER ACCOUNT PASSWORD CLASS_NAME MAX_MINUTES [--devices]
+//   soak_teacher DATA_ROOT CONTROL_FOLDER ACCOUNT PASSWORD CLASS_NAME MAX_MINUTES [--devices] [--restart]
 //
 // It points the program at the stand-in service (OLVIX_SERVICE_PORT_FILE) and, with --devices, at the
 // device service (OLVIX_DEVICE_SERVICE_PORT_FILE), starts it on the data root, signs in and teaches the
 // class, then pings the program's window thread once a second until CONTROL_FOLDER holds a file "stop"
-// (or MAX_MINUTES have passed), and asks the program to leave. Each line it prints starts with a word:
+// (or MAX_MINUTES have passed), and asks the program to leave. With --restart, a program that ended
+// without being asked (tools/killtable kills it) is started, signed in and taught again, as a teacher
+// does after a crash. Each line it prints starts with a word:
 //   ready <pid> <controller's thread> <lesson window's thread>
 //   ping <epoch ms when sent> <reply ms, or -1 for no reply within the limit>
+//   ended <program's exit code>    (it ended by itself; with --restart, a "ready" follows)
 //   failed <step>         exit <program's exit code>
 
 #include "tests/support/windriver/WinDriver.h"
@@ -170,12 +173,12 @@ bool StopAsked(const std::wstring& controlFolder)
     return GetFileAttributesW((controlFolder + L"\\stop").c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// One WM_NULL a second, each waited for up to the limit, until told to stop or the program is gone.
-void PingUntilStopped(HANDLE program, HWND window, const std::wstring& controlFolder, DWORD maxMinutes)
+// One WM_NULL a second, each waited for up to the limit, until told to stop, the day's end or the
+// program is gone.
+void PingUntilStopped(HANDLE program, HWND window, const std::wstring& controlFolder, ULONGLONG deadline)
 {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
-    const ULONGLONG deadline = GetTickCount64() + maxMinutes * 60000ULL;
     while (!StopAsked(controlFolder) && GetTickCount64() < deadline &&
            WaitForSingleObject(program, 0) == WAIT_TIMEOUT) {
         const unsigned long long sent = EpochMs();
@@ -193,6 +196,13 @@ void PingUntilStopped(HANDLE program, HWND window, const std::wstring& controlFo
     }
 }
 
+int ExitCode(HANDLE program)
+{
+    DWORD code = 0;
+    GetExitCodeProcess(program, &code);
+    return static_cast<int>(code);
+}
+
 int EndProgram(HANDLE program)
 {
     DWORD exitProcessId = 0;
@@ -205,9 +215,7 @@ int EndProgram(HANDLE program)
         TerminateProcess(program, 1);
         WaitForSingleObject(program, kExitMs);
     }
-    DWORD code = 0;
-    GetExitCodeProcess(program, &code);
-    return static_cast<int>(code);
+    return ExitCode(program);
 }
 
 int Fail(const std::wstring& step)
@@ -221,30 +229,43 @@ int Fail(const std::wstring& step)
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 7)
-        return Fail(L"usage: DATA_ROOT CONTROL_FOLDER ACCOUNT PASSWORD CLASS_NAME MAX_MINUTES [--devices]");
+        return Fail(L"usage: DATA_ROOT CONTROL_FOLDER ACCOUNT PASSWORD CLASS_NAME MAX_MINUTES [--devices] [--restart]");
     const std::wstring controlFolder = argv[2];
-    const bool devices = argc > 7 && std::wstring(argv[7]) == L"--devices";
-    const DWORD maxMinutes = static_cast<DWORD>(_wtoi(argv[6]));
+    bool devices = false;
+    bool restart = false;
+    for (int i = 7; i < argc; ++i) {
+        devices = devices || std::wstring(argv[i]) == L"--devices";
+        restart = restart || std::wstring(argv[i]) == L"--restart";
+    }
+    const ULONGLONG deadline = GetTickCount64() + static_cast<DWORD>(_wtoi(argv[6])) * 60000ULL;
     if (!SetDataRoot(argv[1]) || !PointAtStandIns(devices))
         return Fail(L"settings");
-    DWORD processId = 0;
-    HANDLE program = StartProgram(L"", &processId);
-    if (program == nullptr)
-        return Fail(L"start");
-    const HWND lesson = SignIn(processId, argv[3], argv[4]) ? TeachClass(processId, argv[5]) : nullptr;
-    WinDriver::WindowQuery query;
-    query.className = L"OlvixContrlCenter";
-    query.processId = processId;
-    const HWND controller = lesson != nullptr ? WinDriver::WaitForWindow(query, kStepMs) : nullptr;
-    if (controller == nullptr) {
-        EndProgram(program);
-        return Fail(lesson == nullptr ? L"sign-in" : L"controller");
+    for (;;) {
+        DWORD processId = 0;
+        HANDLE program = StartProgram(L"", &processId);
+        if (program == nullptr)
+            return Fail(L"start");
+        const HWND lesson = SignIn(processId, argv[3], argv[4]) ? TeachClass(processId, argv[5]) : nullptr;
+        WinDriver::WindowQuery query;
+        query.className = L"OlvixContrlCenter";
+        query.processId = processId;
+        const HWND controller = lesson != nullptr ? WinDriver::WaitForWindow(query, kStepMs) : nullptr;
+        if (controller == nullptr) {
+            EndProgram(program);
+            CloseHandle(program);
+            return Fail(lesson == nullptr ? L"sign-in" : L"controller");
+        }
+        WinDriver::PrintLine(L"ready " + std::to_wstring(processId) + L" " +
+                             std::to_wstring(GetWindowThreadProcessId(controller, nullptr)) + L" " +
+                             std::to_wstring(GetWindowThreadProcessId(lesson, nullptr)));
+        PingUntilStopped(program, controller, controlFolder, deadline);
+        const bool ended = WaitForSingleObject(program, 0) == WAIT_OBJECT_0;
+        if (!ended || !restart || StopAsked(controlFolder) || GetTickCount64() >= deadline) {
+            WinDriver::PrintLine(L"exit " + std::to_wstring(EndProgram(program)));
+            CloseHandle(program);
+            return 0;
+        }
+        WinDriver::PrintLine(L"ended " + std::to_wstring(ExitCode(program)));
+        CloseHandle(program);
     }
-    WinDriver::PrintLine(L"ready " + std::to_wstring(processId) + L" " +
-                         std::to_wstring(GetWindowThreadProcessId(controller, nullptr)) + L" " +
-                         std::to_wstring(GetWindowThreadProcessId(lesson, nullptr)));
-    PingUntilStopped(program, controller, controlFolder, maxMinutes);
-    WinDriver::PrintLine(L"exit " + std::to_wstring(EndProgram(program)));
-    CloseHandle(program);
-    return 0;
 }

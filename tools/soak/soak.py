@@ -444,6 +444,44 @@ def end_sandbox(sandbox, control, hogs):
         sandbox.wait(60)
 
 
+SERVICE_SCRIPT = os.path.join(ROOT, "tools", "service", "service.sh")
+
+
+def program_folder(build, teacher_exe, out):
+    """The program's folder for a run, out/app: the build's files linked, the soak's teacher beside them;
+    and its empty data root and control folder. Their paths."""
+    app = os.path.join(out, "app")
+    shutil.rmtree(app, ignore_errors=True)
+    if subprocess.run(["cp", "-al", os.path.join(build, "bin"), app], check=False).returncode != 0:
+        shutil.rmtree(app, ignore_errors=True)
+        shutil.copytree(os.path.join(build, "bin"), app, symlinks=True)
+    for stale in ("soak_teacher.exe", "runmode.ini", "Velmora.ini"):
+        if os.path.exists(os.path.join(app, stale)):
+            os.remove(os.path.join(app, stale))
+    shutil.copy(teacher_exe, app)
+    data_root = os.path.join(out, "data")
+    control = os.path.join(out, "control")
+    shutil.rmtree(data_root, ignore_errors=True)
+    shutil.rmtree(control, ignore_errors=True)
+    os.makedirs(data_root)
+    os.makedirs(control)
+    return app, data_root, control
+
+
+def start_sandbox(build, entry, app, data_root, control, minutes, service_state, options, log_path):
+    """scripts/wine/sandbox running the soak's teacher on the program of `app` for at most `minutes`, with
+    the run's own stand-in service (whose state folder is `service_state`), which must outlive the program
+    since its exit may still upload: the sandbox's process, its output going to `log_path`."""
+    env = dict(os.environ, OLVIX_SANDBOX_DEVICES="1",
+               OLVIX_SERVICE_PORT_FILE=windows_path(os.path.join(service_state, "port")))
+    command = ["bash", os.path.join(ROOT, "scripts", "wine", "sandbox"), build, entry,
+               os.path.join(app, "soak_teacher.exe"), windows_path(data_root), windows_path(control), "wangfang",
+               fixtures.TEACHER_PASSWORD, CLASS_NAME, str(int(minutes))] + options
+    log("starting %s in %s" % (build, os.path.join(build, "sandbox", entry)))
+    with open(log_path, "w") as sandbox_log:
+        return subprocess.Popen(command, env=env, stdout=sandbox_log, stderr=subprocess.STDOUT)
+
+
 def main(argv):
     args = arguments(argv)
     os.makedirs(os.path.join(args.out, "runs"), exist_ok=True)
@@ -453,42 +491,17 @@ def main(argv):
         log("no OlvixClient.exe in %s/bin or no soak_teacher.exe in %s/bin: build them first" %
             (build, args.tool_build))
         return 2
-    # The program's folder for this run: the build's files linked, the soak's teacher beside them.
-    app = os.path.join(args.out, "app")
-    shutil.rmtree(app, ignore_errors=True)
-    if subprocess.run(["cp", "-al", os.path.join(build, "bin"), app], check=False).returncode != 0:
-        shutil.rmtree(app, ignore_errors=True)
-        shutil.copytree(os.path.join(build, "bin"), app, symlinks=True)
-    for stale in ("soak_teacher.exe", "runmode.ini", "Velmora.ini"):
-        if os.path.exists(os.path.join(app, stale)):
-            os.remove(os.path.join(app, stale))
-    shutil.copy(teacher_exe, app)
-    data_root = os.path.join(args.out, "data")
-    control = os.path.join(args.out, "control")
-    shutil.rmtree(data_root, ignore_errors=True)
-    shutil.rmtree(control, ignore_errors=True)
-    os.makedirs(data_root)
-    os.makedirs(control)
+    app, data_root, control = program_folder(build, teacher_exe, args.out)
 
     entry = "soak-" + args.name
     box = os.path.join(build, "sandbox", entry)
-    # The stand-in service is the soak's own, not the sandbox's: it must outlive the program, whose exit
-    # may still upload.
     service_state = os.path.join(args.out, "service")
-    service_script = os.path.join(ROOT, "tools", "service", "service.sh")
-    service_port = subprocess.run(["bash", service_script, "start", service_state,
+    service_port = subprocess.run(["bash", SERVICE_SCRIPT, "start", service_state,
                                    str(int(args.minutes * 60 + START_LIMIT_S + 2 * END_LIMIT_S))],
                                   capture_output=True, text=True, check=True).stdout.strip()
-    env = dict(os.environ, OLVIX_SANDBOX_DEVICES="1",
-               OLVIX_SERVICE_PORT_FILE=windows_path(os.path.join(service_state, "port")))
-    command = ["bash", os.path.join(ROOT, "scripts", "wine", "sandbox"), build, entry,
-               os.path.join(app, "soak_teacher.exe"), windows_path(data_root), windows_path(control), "wangfang",
-               fixtures.TEACHER_PASSWORD, CLASS_NAME, str(int(args.minutes + 30))]
-    if args.devices == "on":
-        command.append("--devices")
-    log("starting %s in %s" % (build, box))
-    sandbox_log = open(os.path.join(args.out, "sandbox.log"), "w")
-    sandbox = subprocess.Popen(command, env=env, stdout=sandbox_log, stderr=subprocess.STDOUT)
+    sandbox_log = os.path.join(args.out, "sandbox.log")
+    sandbox = start_sandbox(build, entry, app, data_root, control, args.minutes + 30, service_state,
+                            ["--devices"] if args.devices == "on" else [], sandbox_log)
     samples = Samples()
     runs = []
     stop = threading.Event()
@@ -500,7 +513,7 @@ def main(argv):
         ready = wait_for(lambda: next((l for l in read_lines(out) if l.startswith(("ready", "failed"))), None)
                          if sandbox.poll() is None else "failed sandbox ended", START_LIMIT_S)
         if not ready or not ready.startswith("ready"):
-            log("the program did not come up: %s (see %s)" % (ready, sandbox_log.name))
+            log("the program did not come up: %s (see %s)" % (ready, sandbox_log))
             return 1
         words = ready.split()
         notes.append("controller thread %s, lesson window thread %s" % (words[2], words[3]))
@@ -512,7 +525,7 @@ def main(argv):
         # The classroom server starts with the lesson window, which a slow machine may still be making:
         # the day begins once it answers, so that no run is lost to a refused connection.
         if not wait_for(lambda: get("/pulse?uid=%s001&classid=%s" % (CLASS_ID, CLASS_ID))[0] == 200, START_LIMIT_S):
-            log("the classroom server did not answer (see %s)" % sandbox_log.name)
+            log("the classroom server did not answer (see %s)" % sandbox_log)
             return 1
         if args.cores:
             pinned = teachers_pc(box, pid)
@@ -540,7 +553,7 @@ def main(argv):
         end_sandbox(sandbox, control, hogs)
         hogs = []
         uploads = uploaded_answers(service_port)
-        for line in read_lines(sandbox_log.name):
+        for line in read_lines(sandbox_log):
             if line.startswith("ping "):
                 _, sent, ms = line.split()
                 samples.add("ping", None if float(ms) < 0 else float(ms), at=float(sent))
@@ -563,8 +576,7 @@ def main(argv):
         stop.set()
         if sandbox.poll() is None:
             end_sandbox(sandbox, control, hogs)
-        sandbox_log.close()
-        subprocess.run(["bash", service_script, "stop", service_state], capture_output=True, check=False)
+        subprocess.run(["bash", SERVICE_SCRIPT, "stop", service_state], capture_output=True, check=False)
 
 
 if __name__ == "__main__":
