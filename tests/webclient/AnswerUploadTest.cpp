@@ -144,6 +144,20 @@ TEST_F(AnswerUploadTest, SetSentWhileTheServiceFailsStaysPendingAndIsResentOnce)
     EXPECT_EQ(2u, Control("uploads", {{"kind", "answers"}})["data"].size());
 }
 
+// A set whose exercise the store does not hold (a program killed before the lesson reached its file)
+// cannot name the service's options: nothing is posted, and the set stays pending for a later upload.
+TEST_F(AnswerUploadTest, ASetWhoseExerciseIsNotStoredIsNotPostedAndStaysPending)
+{
+    auto answer = Answer(kMultipleChoice, "7001001", "ABD");
+    answer->xtid = "x-not-stored";
+    auto set = Set({answer});
+    RecordPendingSet(*set);
+
+    EXPECT_FALSE(Upload(set));
+    EXPECT_EQ(0u, Control("uploads", {{"kind", "answers"}})["data"].size());
+    EXPECT_EQ(1u, PendingSets().size());
+}
+
 TEST_F(AnswerUploadTest, StarterSendsNonEmptySetsOnly)
 {
     EXPECT_FALSE(UploadAnswersAsync(std::make_shared<AnswerList>(), m_client.get()));
