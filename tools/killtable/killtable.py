@@ -33,6 +33,10 @@ RUN_MINUTES = 5
 TRIAL_LIMIT_S = 300
 # A loaded machine starts Wine, the display and the program slowly.
 START_LIMIT_S = 900
+# A start whose classroom server does not answer this long after the teacher saw the class taught is killed
+# and started again, at most this many times in a row: a trial needs the server.
+SERVER_LIMIT_S = 120
+STUCK_STARTS = 2
 # The restarted program sends what a kill left as it signs in, before the class is taught: by the time the
 # next trial starts, or a few seconds later. A kill that left nothing has nothing to send.
 RESEND_SETTLE_S = 20
@@ -108,17 +112,28 @@ def ready_lines(out):
     return [line for line in soak.read_lines(out) if line.startswith("ready")]
 
 
-def await_program(out, count, sandbox, entry):
-    """The program's process once the teacher printed its `count`-th "ready" (signed in, the class taught)
-    and its classroom server answers; None when it did not come."""
-    came = soak.wait_for(lambda: (len(ready_lines(out)) >= count or any(
-        line.startswith("failed") for line in soak.read_lines(out)) or sandbox.poll() is not None), START_LIMIT_S)
-    if not came or len(ready_lines(out)) < count:
-        return None
-    # The earlier program, killed, may linger a moment in /proc under the same name.
-    pid = soak.wait_for(lambda: soak.program_pid(entry) if soak.get("/pulse?uid=%s001&classid=%s" % (
-        soak.CLASS_ID, soak.CLASS_ID))[0] == 200 else None, START_LIMIT_S)
-    return pid
+def await_program(out, starts, sandbox, entry, notes):
+    """The program's process once the teacher printed its `starts`-th "ready" (signed in, the class taught)
+    and its classroom server answers, and the number of starts by then: a start whose server does not answer
+    is noted, killed and started again, a few times at most. None for the process when none came."""
+    for _ in range(STUCK_STARTS + 1):
+        came = soak.wait_for(lambda: (len(ready_lines(out)) >= starts or any(
+            line.startswith("failed") for line in soak.read_lines(out)) or sandbox.poll() is not None), START_LIMIT_S)
+        if not came or len(ready_lines(out)) < starts:
+            return None, starts
+        # The earlier program, killed, may linger a moment in /proc under the same name.
+        pid = soak.wait_for(lambda: soak.program_pid(entry) if soak.get("/pulse?uid=%s001&classid=%s" % (
+            soak.CLASS_ID, soak.CLASS_ID))[0] == 200 else None, SERVER_LIMIT_S)
+        if pid is not None:
+            return pid, starts
+        stuck = soak.program_pid(entry)
+        notes.append("start %d: signed in and taught, but its classroom server did not answer within %d s%s" % (
+            starts, SERVER_LIMIT_S, "; killed and started again" if stuck else ""))
+        if stuck is None:
+            return None, starts
+        kill(stuck)
+        starts += 1
+    return None, starts
 
 
 def open_run(day, exercise_number, rng):
@@ -284,8 +299,9 @@ def main(argv):
     records = []
     notes = []
     try:
+        starts = 1
         for number, kind in enumerate(kinds):
-            pid = await_program(out, number + 1, sandbox, entry)
+            pid, starts = await_program(out, starts, sandbox, entry, notes)
             if pid is None:
                 notes.append("the program did not come up for trial %d (see %s)" % (number + 1, sandbox_log))
                 break
@@ -295,9 +311,10 @@ def main(argv):
             soak.log("trial %d (%s): killed at %s ms, %d sent, %d told \"1\" %s" % (
                 number + 1, kind, record["instant_ms"], len(record["sent"]), len(record["taken"]), record["note"]))
             records.append(record)
+            starts += 1
         # The last restart sends what the last kill left; the teacher then lets the program leave, whose exit
         # writes the store's file.
-        if records and await_program(out, len(records) + 1, sandbox, entry):
+        if records and await_program(out, starts, sandbox, entry, notes)[0] is not None:
             await_resend(records[-1], service_port)
         soak.end_sandbox(sandbox, control, [])
         stored = stored_answers(data_root)
