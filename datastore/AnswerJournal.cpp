@@ -77,8 +77,11 @@ CAnswerJournal::CAnswerJournal(const std::wstring& path) : m_path(path)
         try {
             db->setBusyTimeout(kBusyTimeoutMs);
             db->open(utf8Path.c_str());
-            // Write-ahead: a record is one append to the log, and a killed process's log is applied by
-            // the next open. Synchronous "normal": the disk gets the log at each checkpoint (DropUpTo).
+            // The store's connection holds the file alone: the log's index stays in its memory, and a
+            // record costs an append rather than a round of locks. Write-ahead: a killed process's log
+            // is applied by the next open. Synchronous "normal": the disk gets the log at each
+            // checkpoint (DropUpTo).
+            db->execQuery("PRAGMA locking_mode=EXCLUSIVE;");
             db->execQuery("PRAGMA journal_mode=WAL;");
             db->execDML("PRAGMA synchronous=NORMAL;");
             db->execDML(kCreateRecords);

@@ -13,7 +13,8 @@
 // write is on its way share the next write, so a class answering at once costs a few writes, not one
 // each. A record whose write failed is reported to its own caller only.
 //
-// Threads: any. The file is one SQLite database in write-ahead mode, on a connection of its own.
+// Threads: any. The file is one SQLite database in write-ahead mode, held by this object's connection
+// alone while it lives (a second journal on the same file does not open).
 
 #include "datastore/DbRecords.h"
 

@@ -29,7 +29,7 @@ bool CDbManager::OpenJournal()
     }
     m_journalNumber = std::max(mark, m_journal->LastNumber());
     if (!m_journal->IsOpen()) {
-        // Answers are then made to last by saving the whole file, which the teacher is told of at the first.
+        // Answers are then made to last by saving the whole file (MakeDurable), as the teacher is told.
         m_lastError = m_journal->GetLastErrorText();
         return false;
     }
@@ -87,14 +87,13 @@ bool CDbManager::MakeDurable(int number)
     // A store on the file itself has written it already.
     if (!m_inMemory)
         return true;
-    if (number != 0) {
-        if (m_journal->MakeDurable(number)) {
-            Utils::ScopedLock guard(m_lock);
-            m_toldJournalFailure.clear();
-            return true;
-        }
-        TellJournalFailure(m_journal->GetLastErrorText());
+    if (number != 0 && m_journal->MakeDurable(number)) {
+        Utils::ScopedLock guard(m_lock);
+        m_toldJournalFailure.clear();
+        return true;
     }
+    // A journal that could not be opened, or that failed this record.
+    TellJournalFailure(m_journal->GetLastErrorText());
     // Without a journal that takes it, the record lasts only in a save of the whole file.
     std::vector<std::wstring> notices;
     const bool saved = SaveAndTakeNotices(kTickSaveBusyMs, false, notices);

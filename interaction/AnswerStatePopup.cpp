@@ -227,6 +227,7 @@ void CAnswerStatePopup::StartAnswering()
         LoadContent();
     Bind();
     ResetTiles();
+    SaveRunContentToFile();
     {
         Utils::ScopedLock lock(m_runLock);
         m_startTime = Utils::ToEpochSecondsString(Utils::Now());
@@ -381,6 +382,16 @@ void CAnswerStatePopup::SaveRunStates()
         if (GroupEntry(i, res, exercise))
             SaveRunState(res, *exercise);
     }
+}
+
+// The lesson and the exercise that the run's answers name are in the file before the first answer is
+// taken: the answers themselves go to the store's journal as they come, and a program killed during
+// the run sends them after its restart with the options they name.
+void CAnswerStatePopup::SaveRunContentToFile()
+{
+    CDbManager* store = m_context ? m_context->GetStore() : nullptr;
+    if (store && store->IsInMemory())
+        store->Save();
 }
 
 // Every answer the run took is in the file before the run is seen to have ended: a program killed right

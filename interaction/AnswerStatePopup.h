@@ -125,6 +125,7 @@ private:
     void EndPolls();
     // A run that saved answers records, per exercise (each of a group's), its counts and upload state.
     void SaveRunStates();
+    void SaveRunContentToFile();
     void SaveRunToFile();
     void SaveRunState(const CourseResPtr& res, const XTInfo& exercise);
     void FillKeys(AnswerInfo& answer, const XTInfo& exercise, const CourseResInfo* res) const;

@@ -55,8 +55,13 @@ bool WebApiClient::UploadAnswers(AnswerUploadParam& block)
         return false;
     const AnswerInfo& first = *block.answers->front();
     XTInfo exercise;
-    if (!Store().LoadExercise(first.xtid, exercise))
-        exercise = XTInfo();
+    // The service takes letters as its own option ids, which only the stored exercise knows: without it
+    // (a program killed before the lesson reached the file) the set stays pending until the lesson
+    // brings the exercise back, rather than reaching the service with every answer empty.
+    if (!Store().LoadExercise(first.xtid, exercise)) {
+        SetError("上传学生答题信息失败：找不到习题 " + first.xtid);
+        return false;
+    }
 
     Utils::FormFields fields = {
         {"classid", first.bjid},

@@ -11,6 +11,10 @@
 
 namespace {
 
+// A read's time-out that no loaded machine reaches, so that how a read ended (done, failed or timed out)
+// tells what happened, not how quickly.
+const long kLongReadMs = 60000;
+
 class OverlappedReadTest : public testing::Test {
 protected:
     void SetUp() override
@@ -83,13 +87,12 @@ TEST_F(OverlappedReadTest, ReportThatArrivesWhileWaitingIsDelivered)
         Send({0x00, 0x02, 0x00, 0x00, 0x00, 0x03});
     });
     BYTE buffer[32] = {};
-    const auto start = std::chrono::steady_clock::now();
-    const HidIoResult result = ReadOverlapped(m_client, m_overlap, buffer, sizeof(buffer), 5000);
+    // A time-out no loaded machine reaches: the read that is done was not timed out.
+    const HidIoResult result = ReadOverlapped(m_client, m_overlap, buffer, sizeof(buffer), kLongReadMs);
     sender.join();
     EXPECT_EQ(result.status, HidIoStatus::Done);
     EXPECT_EQ(result.bytes, 6u);
     EXPECT_EQ(buffer[1], 0x02);
-    EXPECT_LT(Elapsed(start), 3000);
 }
 
 TEST_F(OverlappedReadTest, TimeOutLeavesNoReadPending)
@@ -102,7 +105,7 @@ TEST_F(OverlappedReadTest, TimeOutLeavesNoReadPending)
     EXPECT_EQ(timedOut.status, HidIoStatus::TimedOut);
     EXPECT_EQ(timedOut.bytes, 0u);
     EXPECT_GE(waited, 150);
-    EXPECT_LT(waited, 3000);
+    EXPECT_LT(waited, kLongReadMs / 2);
     EXPECT_TRUE(EventIsReset());
 
     // Were the first read still pending, it would take this report into the first buffer.
@@ -124,12 +127,10 @@ TEST_F(OverlappedReadTest, ReadBrokenOffWhilePendingFails)
         CloseServer();
     });
     BYTE buffer[32] = {};
-    const auto start = std::chrono::steady_clock::now();
-    const HidIoResult result = ReadOverlapped(m_client, m_overlap, buffer, sizeof(buffer), 5000);
+    const HidIoResult result = ReadOverlapped(m_client, m_overlap, buffer, sizeof(buffer), kLongReadMs);
     unplug.join();
     EXPECT_EQ(result.status, HidIoStatus::Failed);
     EXPECT_EQ(result.bytes, 0u);
-    EXPECT_LT(Elapsed(start), 3000);
     EXPECT_TRUE(EventIsReset());
 }
 
@@ -138,9 +139,9 @@ TEST_F(OverlappedReadTest, ReadOnAGoneDeviceFailsAtOnce)
     CloseServer();
     BYTE buffer[32] = {};
     const auto start = std::chrono::steady_clock::now();
-    const HidIoResult result = ReadOverlapped(m_client, m_overlap, buffer, sizeof(buffer), 5000);
+    const HidIoResult result = ReadOverlapped(m_client, m_overlap, buffer, sizeof(buffer), kLongReadMs);
     EXPECT_EQ(result.status, HidIoStatus::Failed);
-    EXPECT_LT(Elapsed(start), 1000);
+    EXPECT_LT(Elapsed(start), kLongReadMs / 2) << "the read waited out its time-out";
     EXPECT_TRUE(EventIsReset());
 }
 

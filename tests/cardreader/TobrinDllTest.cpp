@@ -272,8 +272,13 @@ TEST(TobrinDllTest, WithoutReceiverEveryCallFailsQuietlyAndRepeatedlyWithoutLeak
     int card = 1, key = 2;
     EXPECT_EQ(library.readCardKey(&card, &key), 0);
 
-    // The first round loads what SetupAPI keeps for the process; later rounds must not add to it.
-    OpenAndGiveUp(library);
+    // The first round loads what SetupAPI keeps for the process, and its trace what GoogleTest keeps for
+    // the traces of a thread (a handle, made at the first trace the process has); later rounds must not add
+    // to it.
+    {
+        SCOPED_TRACE("first round");
+        OpenAndGiveUp(library);
+    }
     const int handlesBefore = OwnHandleCount();
     ASSERT_GT(handlesBefore, 0);
     const auto start = std::chrono::steady_clock::now();

@@ -12,7 +12,7 @@
 
 namespace {
 
-using ServiceTesting::Fault;
+using ServiceTesting::Control;
 using ServiceTesting::Requests;
 
 // Each step comes from the stand-in; under a loaded Wine it may take seconds.
@@ -35,7 +35,8 @@ TEST_F(RemoteDayChoiceTest, AnEmptyDayChosenWhileALessonStillLoadsIsListedAtOnce
     }
     ASSERT_TRUE(second);
     const size_t asked = Requests("/Course/lecturesList").size();
-    Fault("/Course/lecturesList", "slow", 1, {{"delay", "3"}});
+    // The resources' request is held until the test lets it go.
+    Control("gate", {{"route", "/Course/lecturesList"}, {"hold", "60"}});
     ASSERT_TRUE(Utils::PostOwned(m_controller->GetHwnd(), UWM_COURSE_SELECTED, 0,
                                  std::make_unique<std::shared_ptr<CourseInfo>>(second)));
     ASSERT_TRUE(ShellTest::PumpFor([&] { return Requests("/Course/lecturesList").size() > asked; }, kStepWaitMs))
@@ -46,7 +47,9 @@ TEST_F(RemoteDayChoiceTest, AnEmptyDayChosenWhileALessonStillLoadsIsListedAtOnce
         Fetch("/getcourse?classid=" + std::string(ServiceTesting::kClass60) + "&date=" + ServiceTesting::kSunday);
     const ULONGLONG took = GetTickCount64() - start;
     EXPECT_EQ("{\"dataList\":[],\"status\":\"1\"}", reply.body);
-    EXPECT_LT(took, RequestRouter::kCourseDataWaitMs / 2) << "the server's thread was held";
+    // Answered before the route's own wait would have given up, while the resources were still held.
+    EXPECT_LT(took, RequestRouter::kCourseDataWaitMs) << "the server's thread was held";
+    EXPECT_GE(Control("open", {{"route", "/Course/lecturesList"}})["data"].asInt(), 1);
 
     lesson.calls.clear();
     ASSERT_TRUE(ShellTest::PumpFor([&] { return m_controller->GetWebClient().WaitForWorkers(0); }, kStepWaitMs))

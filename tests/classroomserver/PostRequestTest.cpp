@@ -241,7 +241,7 @@ TEST_F(PostRequests, BodiesOverTheLimitAreRefusedBeforeTheyAreRead)
                                        "Content-Type: multipart/form-data; boundary=B\r\n"
                                        "Content-Length: " +
                                            std::to_string(CHttpServer::kMaxBodySize + 1) + "\r\n\r\n--B\r\n",
-                                       5000);
+                                       60000);
     ASSERT_TRUE(announced.replied);
     EXPECT_EQ(413, announced.status);
 
@@ -252,7 +252,8 @@ TEST_F(PostRequests, BodiesOverTheLimitAreRefusedBeforeTheyAreRead)
     for (size_t sent = 0; sent <= CHttpServer::kMaxBodySize; sent += chunk.size())
         chunked += "100000\r\n" + chunk + "\r\n";
     chunked += "0\r\n\r\n";
-    const RawReply streamed = SendRaw(Port(), chunked, 20000);
+    // Sending 17 MB takes a loaded machine a while: the bound is ten times the quiet case's whole length.
+    const RawReply streamed = SendRaw(Port(), chunked, 150000);
     ASSERT_TRUE(streamed.replied);
     EXPECT_EQ(413, streamed.status);
 

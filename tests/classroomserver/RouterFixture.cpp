@@ -218,24 +218,25 @@ RouterFixture::BusyRun RouterFixture::RunWhileUiBusy(const std::function<void()>
     // The fixture's cases change the controller in place: published as the UI thread would.
     m_controller->PublishClassroomView();
     HANDLE busy = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ULONGLONG freeAt = 0;
+    HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool freedByTheEnd = false;
+    // Held until the call has ended, so that a call that needs nothing of the UI thread is seen to end
+    // while it is held however slowly a loaded machine runs it; one that waits for the thread is freed
+    // at the bound.
     RunOnUiThreadAfter(0, [&] {
         SetEvent(busy);
-        Sleep(busyMs);
-        freeAt = GetTickCount64();
+        freedByTheEnd = WaitForSingleObject(ended, busyMs) == WAIT_OBJECT_0;
     });
     BusyRun run;
-    ULONGLONG endedAt = 0;
     EXPECT_TRUE(RunOffUiThread([&] {
         if (WaitForSingleObject(busy, kBusyStartMs) != WAIT_OBJECT_0)
             return;
-        const ULONGLONG start = GetTickCount64();
         fn();
-        endedAt = GetTickCount64();
-        run.tookMs = endedAt - start;
+        SetEvent(ended);
     }));
     // The busy step has ended too: this thread went on serving its messages only after it.
-    run.endedWhileBusy = endedAt != 0 && endedAt < freeAt;
+    run.endedWhileBusy = freedByTheEnd;
+    CloseHandle(ended);
     CloseHandle(busy);
     return run;
 }

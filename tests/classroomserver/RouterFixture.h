@@ -134,15 +134,15 @@ protected:
     void TearDown() override;
 
     // Runs `fn` on a thread of its own while this thread serves the controller; false when it did not
-    // end within `timeoutMs` (it is still waited for, so that nothing outlives the test).
-    bool RunOffUiThread(const std::function<void()>& fn, DWORD timeoutMs = 30000);
+    // end within `timeoutMs` (it is still waited for, so that nothing outlives the test). By default ten
+    // times the longest route a case runs, a lesson's detail that gives up after ten seconds.
+    bool RunOffUiThread(const std::function<void()>& fn, DWORD timeoutMs = 120000);
     // Runs `step` on this thread `ms` from now, once it serves its messages (one step at a time).
     void RunOnUiThreadAfter(DWORD ms, std::function<void()> step);
-    // Runs `fn` as RunOffUiThread does, from the moment this thread (the UI thread) is busy for `busyMs`,
-    // as with a long lesson's rows built or a slow viewer opened. How long `fn` took, and whether it
+    // Runs `fn` as RunOffUiThread does, from the moment this thread (the UI thread) is busy, as with a long
+    // lesson's rows built or a slow viewer opened, until `fn` has ended or `busyMs` passed. Whether it
     // ended before the UI thread was free again.
     struct BusyRun {
-        ULONGLONG tookMs = 0;
         bool endedWhileBusy = false;
     };
     BusyRun RunWhileUiBusy(const std::function<void()>& fn, DWORD busyMs);

@@ -4,6 +4,7 @@
 #include "datastore/CachedFiles.h"
 #include "foundation/FileUtils.h"
 #include "foundation/StringUtils.h"
+#include "tests/datastore/DataRootScope.h"
 #include "tests/support/PictureBytes.h"
 
 #include <gdiplus.h>
@@ -129,6 +130,12 @@ CacheTest::~CacheTest()
 void CacheTest::SetUp()
 {
     ASSERT_NE(0, m_server.Port());
+    {
+        // The process's store keeps its answer journal open in the root it is made in: it is made in a
+        // root that outlives the tests, whichever test comes first, and never in this test's folder.
+        StoreTesting::DataRootScope processStore;
+        ASSERT_TRUE(processStore.Ok());
+    }
     WriteRootValue(m_root.Path());
     m_cache = std::make_unique<CCacheUtil>("u1");
     ASSERT_TRUE(m_cache->IsOk());

@@ -6,8 +6,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/StringUtils.h"
 #include "tests/support/BadPictures.h"
-
-#include <chrono>
+#include "tests/support/ImportSwap.h"
 
 namespace {
 
@@ -202,12 +201,15 @@ TEST_F(CachePicturesTest, FailedConversionKeepsTheOriginalPicture)
 
 // A projected PNG and a cached exercise picture are converted on their way: one whose header claims a
 // picture too large to decode is refused before the decoder fills it in for seconds.
-TEST_F(CachePicturesTest, APictureClaimingAHugeSizeIsRefusedQuickly)
+TEST_F(CachePicturesTest, APictureClaimingAHugeSizeIsRefusedBeforeDecoding)
 {
     ASSERT_TRUE(m_root.Write(L"huge.jpg", TestSupport::JpegClaiming(12000, 12000)));
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(ConvertImageFile(m_root.File(L"huge.png"), m_root.File(L"huge.jpg"), L"png"));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    {
+        TestSupport::DecodeTally decodes;
+        ASSERT_TRUE(decodes.Ok());
+        EXPECT_FALSE(ConvertImageFile(m_root.File(L"huge.png"), m_root.File(L"huge.jpg"), L"png"));
+        EXPECT_EQ(0, decodes.Calls());
+    }
     EXPECT_FALSE(Utils::FileExists(m_root.File(L"huge.png")));
     ASSERT_TRUE(m_root.Write(L"small.jpg", TestSupport::SmallJpeg()));
     EXPECT_TRUE(ConvertImageFile(m_root.File(L"small.png"), m_root.File(L"small.jpg"), L"png"));

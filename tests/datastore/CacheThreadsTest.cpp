@@ -3,6 +3,7 @@
 #include "datastore/CacheThreads.h"
 #include "datastore/CachedFiles.h"
 #include "foundation/FileUtils.h"
+#include "foundation/HttpTransfer.h"
 #include "foundation/ThreadRegistry.h"
 
 #include <atomic>
@@ -213,10 +214,8 @@ TEST_F(CacheTest, StopDuringADownloadEndsPromptlyWithoutPartialFile)
         },
         5000));
 
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(Utils::StopThread(worker, 5000));
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    EXPECT_LT(took.count(), 2500);
+    // The stalled transfer would hold a worker that did not heed the stop until the stall gives it up.
+    EXPECT_TRUE(Utils::StopThread(worker, Utils::kDownloadStallSeconds * 1000 / 2));
 
     const std::wstring path = GetMaterialCachePath(material);
     EXPECT_FALSE(Utils::FileExists(path));

@@ -199,13 +199,15 @@ TEST_F(DbAnswerJournalTest, AFailingStateWriteStoresNothingOfTheAnswer)
     EXPECT_EQ(0, restarted->CountAnswers("x1", "c1", "k1", "1"));
 }
 
-// A journal another program holds cannot take the answer: the whole file is saved instead before the
-// call returns, and the teacher is told once.
-TEST_F(DbAnswerJournalTest, AJournalThatCannotBeWrittenLeavesTheAnswerInTheFileBeforeTheCallReturns)
+// A journal another program holds cannot be opened: each answer is then saved with the whole file before
+// the call returns, and the teacher is told once.
+TEST_F(DbAnswerJournalTest, WithoutAJournalTheAnswerIsInTheFileBeforeTheCallReturns)
 {
     NoticeRecorder notices;
+    CloseStore();
     auto holder = OpenRaw(CAnswerJournal::PathFor(m_dbPath));
     holder->execDML("BEGIN IMMEDIATE;");
+    OpenStore();
     ASSERT_TRUE(m_store->SaveTakenAnswer(MakeAnswer("s1", "x1", "k1", "1", "A")));
     ASSERT_TRUE(m_store->SaveTakenAnswer(MakeAnswer("s2", "x1", "k1", "1", "B")));
     EXPECT_EQ(2, FileScalar("SELECT COUNT(*) FROM exercise_answer WHERE [xtid]='x1';"));
@@ -244,8 +246,13 @@ TEST_F(DbAnswerJournalTest, TheSaverWritesTakenAnswersIntoTheFileAndTheJournalFo
     ASSERT_TRUE(m_store->SaveTakenAnswer(MakeAnswer("s1", "x1", "k1", "1", "A")));
     ASSERT_TRUE(WaitFor([&] { return FileScalar("SELECT COUNT(*) FROM exercise_answer WHERE [uid]='s1';") == 1; }));
     EXPECT_EQ(1, FileScalar("SELECT COUNT(*) FROM upd_answer WHERE [status]='1';"));
-    ASSERT_TRUE(WaitFor(
-        [&] { return OpenRaw(CAnswerJournal::PathFor(m_dbPath))->execScalar("SELECT COUNT(*) FROM record;") == 0; }));
+    // The store holds its journal alone: a copy of it is read.
+    const wchar_t* const journalFiles[] = {L".answers", L".answers-wal"};
+    ASSERT_TRUE(WaitFor([&] {
+        CopyAsKilled(m_killed, journalFiles, std::size(journalFiles));
+        return OpenRaw(CAnswerJournal::PathFor(m_killed.File(L"Olvix.db")))
+                   ->execScalar("SELECT COUNT(*) FROM record;") == 0;
+    }));
 }
 
 } // namespace

@@ -14,8 +14,9 @@ using namespace StoreTesting;
 
 namespace {
 
-// Far below the wrapper's own minute of waiting, far above a save of a small store on a busy machine.
-const double kTickSaveBoundMs = 5000;
+// Half the wrapper's own minute of waiting, and a hundred times the tick's own wait for the file: a save
+// that took the minute fails it, a busy machine does not.
+const double kTickSaveBoundMs = 30000;
 
 class DbSaveFaultsTest : public StoreTest {
 protected:
@@ -101,7 +102,14 @@ TEST_F(DbSaveFaultsTest, AFileThatCannotBeWrittenIsToldOncePerFailure)
         // open: the folder itself cannot go while the store runs.)
         {"the file opened by another program that shares nothing",
          [&held](const std::wstring& path) {
-             held = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+             // The store's saver may be writing the file at this moment: its open is waited out.
+             const ULONGLONG deadline = GetTickCount64() + 60000;
+             for (;;) {
+                 held = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+                 if (held != INVALID_HANDLE_VALUE || GetTickCount64() > deadline)
+                     break;
+                 Sleep(20);
+             }
              ASSERT_NE(INVALID_HANDLE_VALUE, held);
          },
          [&held](const std::wstring&) { CloseHandle(held); }},

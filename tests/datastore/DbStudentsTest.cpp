@@ -5,12 +5,13 @@
 #include "foundation/Event.h"
 #include "foundation/StringUtils.h"
 #include "tests/support/BadPictures.h"
+#include "tests/support/ImportSwap.h"
 #include "tests/support/PictureBytes.h"
 
 #include <gdiplus.h>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 using namespace StoreTesting;
@@ -133,7 +134,7 @@ TEST_F(DbStudentsTest, PicturesFallBackToTheSharedDefault)
 
 // A student's picture on the tiles is whatever was uploaded as it: every bad picture a phone can send
 // gives the shared default, at once (a few hundred bytes claiming 12000 x 12000 decoded for seconds).
-TEST_F(DbStudentsTest, EveryBadPictureGivesTheSharedDefaultQuickly)
+TEST_F(DbStudentsTest, EveryBadPictureGivesTheSharedDefaultAndTheHugeOnesAreNeverDecoded)
 {
     auto fallback = std::make_shared<Gdiplus::Bitmap>(2, 2);
     CDbManager::SetDefaultFaceProvider([fallback] { return fallback; });
@@ -146,9 +147,16 @@ TEST_F(DbStudentsTest, EveryBadPictureGivesTheSharedDefaultQuickly)
         ASSERT_TRUE(m_store->SetStudentLocalUrl("c1", "s" + std::to_string(i), Utils::WideToUtf8(m_folder.File(name))));
     }
     StudentList loaded;
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(m_store->LoadStudents("c1", loaded, true));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    const int decodable =
+        static_cast<int>(std::count_if(pictures.begin(), pictures.end(), [](const TestSupport::BadPicture& picture) {
+            return !picture.refusedByItsHeader;
+        }));
+    {
+        TestSupport::DecodeTally decodes;
+        ASSERT_TRUE(decodes.Ok());
+        ASSERT_TRUE(m_store->LoadStudents("c1", loaded, true));
+        EXPECT_LE(decodes.Calls(), decodable) << "a picture its header refuses went to the decoder";
+    }
     ASSERT_EQ(pictures.size(), loaded.size());
     for (size_t i = 0; i < loaded.size(); ++i)
         EXPECT_EQ(fallback, loaded[i]->face_image) << pictures[i].kind;

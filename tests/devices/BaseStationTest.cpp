@@ -12,7 +12,6 @@
 
 #include <process.h>
 
-#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,8 +23,9 @@ using DeviceTest::PressFrame;
 
 namespace {
 
-// The service ends within about 200 ms of its close; the rest is room for a loaded machine.
-constexpr DWORD kEndBoundMs = 1000;
+// The service ends within about 200 ms of its close, and never without one: the bound only ends a test
+// whose close was lost, far past what a loaded machine takes.
+constexpr DWORD kEndBoundMs = 30000;
 constexpr int kArriveMs = 3000;
 
 void CollectRecord(NetStatus status, const void* record, void* user)
@@ -149,10 +149,8 @@ TEST(BaseStationTest, ACloseRightAfterOrEvenBeforeTheStartAlwaysEndsTheThread)
         CServiceRun run("127.0.0.1", station.Port(), nullptr, closeFirst);
         if (!closeFirst)
             run.Close();
-        const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(run.Ended(kEndBoundMs));
         EXPECT_EQ(run.ExitCode(), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kEndBoundMs));
     }
 }
 

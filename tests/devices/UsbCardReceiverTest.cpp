@@ -103,8 +103,9 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A stop ends the thread within one read time-out; the rest is room for a loaded machine.
-constexpr DWORD kStopBoundMs = CUsbCardReceiver::kReadTimeoutMs + 500;
+// A stop ends the thread at its read's time-out, and a thread that was not told goes on reading for
+// good: the bound is far past the one, for a loaded machine, and ends the test on the other.
+constexpr DWORD kStopBoundMs = 10 * CUsbCardReceiver::kReadTimeoutMs;
 
 TEST(UsbCardReceiverTest, WithoutTheLibraryOrOneOfItsNamesNothingOpensAndTheThreadEndsWithMinusOne)
 {

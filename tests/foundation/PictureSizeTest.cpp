@@ -4,10 +4,10 @@
 #include "foundation/PictureSize.h"
 #include "tests/support/BadPictures.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ImportSwap.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -87,16 +87,20 @@ protected:
 };
 
 // Random segment lengths sent the decoder past a global block's end, where a read crashed the process
-// nine times in ten; a claimed 12000 x 12000 decoded for seconds. Each bad picture now comes back null at
-// once, the real small JPEG they start from decodes.
+// nine times in ten; a claimed 12000 x 12000 decoded for seconds. Each bad picture now comes back null, the
+// ones whose header gives them away without a decoder's look, and the real small JPEG they start from
+// decodes. How quickly is the pictures benchmark's to say.
 TEST_F(PictureLoadingTest, EveryBadPictureAPhoneCanSendIsRefusedQuicklyAndAGoodOneStillLoads)
 {
     for (const TestSupport::BadPicture& picture : TestSupport::BadPictures()) {
         ASSERT_TRUE(m_folder.Write(L"bad.jpg", picture.bytes)) << picture.kind;
-        const auto started = std::chrono::steady_clock::now();
+        TestSupport::DecodeTally decodes;
+        ASSERT_TRUE(decodes.Ok());
         const std::unique_ptr<Gdiplus::Bitmap> bitmap(Utils::LoadBitmapFromMemory(m_folder.File(L"bad.jpg").c_str()));
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << picture.kind;
         EXPECT_EQ(nullptr, bitmap) << picture.kind;
+        if (picture.refusedByItsHeader) {
+            EXPECT_EQ(0, decodes.Calls()) << picture.kind;
+        }
     }
     ASSERT_TRUE(m_folder.Write(L"good.jpg", TestSupport::SmallJpeg()));
     const std::unique_ptr<Gdiplus::Bitmap> good(Utils::LoadBitmapFromMemory(m_folder.File(L"good.jpg").c_str()));

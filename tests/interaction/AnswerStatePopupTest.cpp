@@ -808,10 +808,12 @@ protected:
     }
     // A run with one answer whose polls wait on a service that answers later than a poll's limit for its
     // end command.
+    // The service holds what the poll and the stop send until the test lets it go (the fixture's reset does,
+    // after the test), so that a call that came back came back without its reply.
     void StartAgainstASilentService()
     {
         for (const char* route : {"/Exercises/answer", "/Card/lists"})
-            ServiceTesting::Fault(route, "slow", -1, {{"delay", "20"}});
+            ServiceTesting::Control("gate", {{"route", route}, {"hold", "60"}});
         Open();
         ASSERT_TRUE(m_wnd->StartAnswering());
         EXPECT_TRUE(
@@ -914,15 +916,14 @@ TEST_F(OnlineAnswerStatePopupTest, AWrittenAnswerOfThePhonePollArrivesWithItsPic
     EXPECT_TRUE(Uploads("answers").empty());
 }
 
-// Each poll's commands to the silent service take 20 s: the stop waits for a poll under way, which gives up
-// its request at once, but not for the command that ends the poll at the service.
+// The silent service holds each poll's commands: the stop waits for a poll under way, which gives up its
+// request at once, but not for the command that ends the poll at the service.
 TEST_F(OnlineAnswerStatePopupTest, AStopAgainstAServiceThatDoesNotReplyEndsWithoutWaitingForThePollsCommands)
 {
     ASSERT_NO_FATAL_FAILURE(StartAgainstASilentService());
-    const ULONGLONG started = ::GetTickCount64();
     ASSERT_TRUE(m_wnd->StopAnswering());
-    const ULONGLONG took = ::GetTickCount64() - started;
-    EXPECT_LT(took, CAnswerStatePopup::kStopWaitLimitMs / 3);
+    EXPECT_GE(ServiceTesting::Control("open", {{"route", "/Exercises/answer"}})["data"].asInt(), 1)
+        << "the stop came back only once the service had replied";
     ASSERT_NE(nullptr, m_frame->m_banner);
     EXPECT_EQ(0, m_frame->m_banner->m_visible);
     EXPECT_FALSE(m_popup->IsRunning());
@@ -975,14 +976,15 @@ TEST_F(OnlineAnswerStatePopupTest, APollThatOutlivedTheStopsBoundLeavesTheNextRu
     ASSERT_TRUE(m_wnd->StopAnswering());
 }
 
-// Closing the window mid-run stops the run first: bounded as a stop is, and the run is kept and sent.
+// Closing the window mid-run stops the run first: as a stop does, without the service's replies, and the
+// run is kept and sent.
 TEST_F(OnlineAnswerStatePopupTest, ClosingTheWindowMidRunAgainstAServiceThatDoesNotReplyEndsWithinTheStopsBound)
 {
     ASSERT_NO_FATAL_FAILURE(StartAgainstASilentService());
-    const ULONGLONG started = ::GetTickCount64();
     m_wnd.reset();
     m_popup = nullptr;
-    EXPECT_LT(::GetTickCount64() - started, CAnswerStatePopup::kStopWaitLimitMs + 2000u);
+    EXPECT_GE(ServiceTesting::Control("open", {{"route", "/Exercises/answer"}})["data"].asInt(), 1)
+        << "the close came back only once the service had replied";
     ASSERT_TRUE(ServiceTesting::WaitUntil([] { return Uploads("answers").size() == 1u; }, 10000));
     EXPECT_EQ("7001001", Uploads("answers")[0]["answers"][0]["uid"].asString());
 }

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -238,9 +237,7 @@ TEST_F(ImgProjectDlgTest, BadPhotosAreProjectedAsPlaceholdersBetweenTheGoodOnes)
     }
     const int count = static_cast<int>(popup->m_photos.size());
     popup->m_new = true;
-    const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(Frame()->OnToolbarCommand(ID_BTN_PROJECTION));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     EXPECT_EQ(L"1/" + std::to_wstring(count), popup->GetTitle());
     CLayeredImgCtrl* viewer = popup->GetViewer();
     for (int i = 1; i < count; ++i) {

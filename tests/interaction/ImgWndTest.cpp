@@ -4,6 +4,7 @@
 #include "tests/interaction/ResWndTestSupport.h"
 #include "tests/interaction/WidgetTestSupport.h"
 #include "tests/shell/DialogTestSupport.h"
+#include "tests/support/ImportSwap.h"
 
 #include <gtest/gtest.h>
 
@@ -386,20 +387,18 @@ TEST_F(ImgWndTest, APictureShownUnderFiftyPixelsHighScrollsByPixelsWithoutFailin
     wnd.Close();
 }
 
-// Records when the window's first paint ended, so a test sees whether the open drew the picture before it
-// returned (a paint's own length on a loaded machine is not the open's).
-class FirstPaintImgWnd : public COpenImgWnd {
+// Notes whether the window was painted, so a test sees whether the open drew the picture before it returned.
+class PaintMarkImgWnd : public COpenImgWnd {
 public:
     using COpenImgWnd::COpenImgWnd;
 
     void OnDraw(Win32xx::CDC* dc) override
     {
         COpenImgWnd::OnDraw(dc);
-        if (!m_firstPaintAt)
-            m_firstPaintAt = GetTickCount64();
+        m_painted = true;
     }
 
-    ULONGLONG m_firstPaintAt = 0;
+    bool m_painted = false;
 };
 
 TEST_F(ImgWndTest, AnOpenedPictureIsOnTheScreenWhenTheOpenReturnsWithoutTheViewersSettleWait)
@@ -408,11 +407,18 @@ TEST_F(ImgWndTest, AnOpenedPictureIsOnTheScreenWhenTheOpenReturnsWithoutTheViewe
     // picture does not wait for the message loop to be drawn.
     const CourseResPtr res = StoreMaterial("img-open", L"打开", L".png", MakePng(800, 600, BandColour));
     ASSERT_TRUE(res);
-    FirstPaintImgWnd wnd(res, &m_owner);
-    ASSERT_TRUE(wnd.OpenShow());
-    const ULONGLONG returnedAt = GetTickCount64();
-    ASSERT_NE(0u, wnd.m_firstPaintAt) << "the picture was not drawn during the open";
-    EXPECT_LT(returnedAt - wnd.m_firstPaintAt, COPenResWnd::kSettleMs);
+    PaintMarkImgWnd wnd(res, &m_owner);
+    bool opened = false;
+    DWORD pausedMs = 0;
+    {
+        TestSupport::SleepTally sleeps;
+        ASSERT_TRUE(sleeps.Ok());
+        opened = wnd.OpenShow();
+        pausedMs = sleeps.AskedMs();
+    }
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(wnd.m_painted) << "the picture was not drawn during the open";
+    EXPECT_LT(pausedMs, COPenResWnd::kSettleMs);
     EXPECT_EQ(0, DifferentFromFreshPaint(wnd));
     wnd.Close();
 }

@@ -87,7 +87,7 @@ TEST_F(InteractWndTest, AnEntryPointFromAnotherThreadRunsOnTheWindowsThreadWithi
     const DWORD waited = ::GetTickCount() - start;
     EXPECT_EQ(0, result.load());
     EXPECT_GE(waited + 100, CInteractWnd::kEntryPointWaitMs);
-    EXPECT_LT(waited, CInteractWnd::kEntryPointWaitMs + 3000);
+    EXPECT_LT(waited, CInteractWnd::kEntryPointWaitMs * 10) << "the caller did not give up";
     InteractionTest::PumpMessages();
     EXPECT_TRUE(WidgetTest::TakePosted(*m_wnd, WM_COMMAND).empty());
 }

@@ -7,10 +7,10 @@
 #include "interaction/LayeredImgCtrl.h"
 #include "tests/support/BadPictures.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ImportSwap.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -341,18 +341,22 @@ TEST_F(LayeredImgCtrlTest, FilesThatAreNotThereLeaveTheControlEmpty)
 }
 
 // A phone's photo that is no picture the program can show (random bytes between JPEG markers once
-// crashed the process, a huge claimed size froze it) takes its place as the placeholder, quickly, in
-// both modes; the pictures around it load as they are.
+// crashed the process, a huge claimed size froze it) takes its place as the placeholder, in both modes,
+// the ones whose header gives them away without a decoder's look; the pictures around it load as they are.
 TEST_F(LayeredImgCtrlTest, EveryBadPictureAPhoneCanSendShowsThePlaceholderInItsPlace)
 {
     const std::wstring good = Picture(L"good.bmp", 480, 360, [](int, int) { return kRed; });
     for (const TestSupport::BadPicture& picture : TestSupport::BadPictures()) {
         ASSERT_TRUE(m_folder.Write(L"bad.jpg", picture.bytes)) << picture.kind;
         const std::wstring bad = m_folder.File(L"bad.jpg");
-        const auto started = std::chrono::steady_clock::now();
+        TestSupport::DecodeTally decodes;
+        ASSERT_TRUE(decodes.Ok());
         ASSERT_EQ(1, m_ctrl->LoadImages({bad}, false)) << picture.kind;
         m_ctrl->SelectImage(0, false);
         EXPECT_TRUE(IsPlaceholderGrey(ViewPixel(33, 50))) << picture.kind;
+        if (picture.refusedByItsHeader) {
+            EXPECT_EQ(0, decodes.Calls()) << picture.kind;
+        }
         // One page, as a student's answer is shown: the good picture under the placeholder.
         ASSERT_EQ(2, m_ctrl->LoadImages({bad, good}, true)) << picture.kind;
         m_ctrl->SelectImage(0, false);
@@ -361,7 +365,6 @@ TEST_F(LayeredImgCtrlTest, EveryBadPictureAPhoneCanSendShowsThePlaceholderInItsP
         EXPECT_TRUE(IsPlaceholderGrey(RenderedPixel(static_cast<int>(40 * scale), static_cast<int>(60 * scale))))
             << picture.kind;
         EXPECT_EQ(kRed, RenderedPixel(200, static_cast<int>(500 * scale))) << picture.kind;
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << picture.kind;
     }
 }
 

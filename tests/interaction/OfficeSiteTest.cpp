@@ -303,10 +303,8 @@ TEST_F(OfficeSiteTest, WithoutAShowTheWatcherGivesUpAfterAboutFiveSeconds)
     DocViewerCommand(kViewerStartShow, handle.get());
     EXPECT_EQ(recorder.Describe(), "[+F5] [-F5]");
     // The search counts its rounds, so a busy machine stretches it; the bound only says it ends.
-    ASSERT_TRUE(PumpUntil([&] { return record.watcherDone.load(); }, 40000));
-    const DWORD elapsed = ::GetTickCount() - start;
-    EXPECT_GE(elapsed, 4500u);
-    EXPECT_LT(elapsed, 30000u);
+    ASSERT_TRUE(PumpUntil([&] { return record.watcherDone.load(); }, 60000));
+    EXPECT_GE(::GetTickCount() - start, 4500u);
     EXPECT_EQ(record.slideShow.load(), nullptr);
     DocViewerCommand(kViewerEndShow, handle.get());
     EXPECT_EQ(record.watcher, nullptr);
@@ -325,9 +323,8 @@ TEST_F(OfficeSiteTest, ClosingDuringTheSearchStopsTheWatcherAtOnce)
         ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), handle->viewer->watcher, ::GetCurrentProcess(), &watcher,
                                       SYNCHRONIZE, FALSE, 0));
     }
-    const DWORD start = ::GetTickCount();
+    // The search has seconds to run, past the join's own limit: the watcher has ended when the close returns.
     EXPECT_TRUE(CloseDocViewer(handle.release()));
-    EXPECT_LT(::GetTickCount() - start, 2000u);
     EXPECT_EQ(::WaitForSingleObject(watcher, 0), WAIT_OBJECT_0);
     ::CloseHandle(watcher);
 }

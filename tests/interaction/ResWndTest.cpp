@@ -6,6 +6,7 @@
 #include "tests/interaction/ResWndTestSupport.h"
 #include "tests/interaction/WidgetTestSupport.h"
 #include "tests/shell/DialogTestSupport.h"
+#include "tests/support/ImportSwap.h"
 #include "tests/vqpdf/PdfFixtures.h"
 
 #include <gtest/gtest.h>
@@ -241,16 +242,16 @@ TEST_F(ResWndTest, ACloseFromAnotherThreadRunsOnTheWindowsThread)
     EXPECT_EQ("closed", m_owner.m_calls.back());
 }
 
-// Notes when the overlay last drew it: the overlay's drawing is the open's last step of any length.
-class DrawClock : public CLWidgetContainer {
+// Notes that the overlay drew it: the overlay's drawing is the open's last step of any length.
+class DrawnMark : public CLWidgetContainer {
 public:
-    explicit DrawClock(CLWidgetContainer* parent) : CLWidgetContainer(parent) { }
+    explicit DrawnMark(CLWidgetContainer* parent) : CLWidgetContainer(parent) { }
     void Draw(HDC target) override
     {
         CLWidgetContainer::Draw(target);
-        m_lastDrawMs = GetTickCount64();
+        m_drawn = true;
     }
-    ULONGLONG m_lastDrawMs = 0;
+    bool m_drawn = false;
 };
 
 TEST_F(ResWndTest, AWindowWithoutAViewerReturnsFromItsOpenWithoutTheViewersPause)
@@ -258,23 +259,28 @@ TEST_F(ResWndTest, AWindowWithoutAViewerReturnsFromItsOpenWithoutTheViewersPause
     // The pause lets the windows above a viewer settle before it takes the keyboard. Without a viewer
     // nothing follows it, and the window thread the phones and the remote wait on would stand still
     // for it at every exercise or picture opened.
-    DrawClock* clock = nullptr;
-    CInteractWnd::SetOverlayFrameFactory([&clock](CInteractWnd* host, int) {
+    DrawnMark* mark = nullptr;
+    CInteractWnd::SetOverlayFrameFactory([&mark](CInteractWnd* host, int) {
         std::unique_ptr<CLayeredFrame> frame(new WidgetTest::BareFrame(host));
-        clock = new DrawClock(frame.get());
-        clock->SetRect(0, 0, 100, 100);
+        mark = new DrawnMark(frame.get());
+        mark->SetRect(0, 0, 100, 100);
         return frame;
     });
     ModeResWnd wnd(MaterialOfType(L".pdf"), &m_owner, 0);
-    const bool opened = wnd.OpenShow();
-    const ULONGLONG returnedMs = GetTickCount64();
+    bool opened = false;
+    DWORD pausedMs = 0;
+    {
+        TestSupport::SleepTally sleeps;
+        ASSERT_TRUE(sleeps.Ok());
+        opened = wnd.OpenShow();
+        pausedMs = sleeps.AskedMs();
+    }
     CInteractWnd::SetOverlayFrameFactory(nullptr);
     ASSERT_TRUE(opened);
-    ASSERT_NE(nullptr, clock);
-    ASSERT_NE(0u, clock->m_lastDrawMs);
+    ASSERT_NE(nullptr, mark);
+    EXPECT_TRUE(mark->m_drawn) << "the overlay was not drawn during the open";
     EXPECT_EQ(nullptr, wnd.GetViewer());
-    // The pause alone lasts at least its length.
-    EXPECT_LT(returnedMs - clock->m_lastDrawMs, ULONGLONG{COPenResWnd::kSettleMs});
+    EXPECT_LT(pausedMs, COPenResWnd::kSettleMs);
     wnd.Close();
 }
 

@@ -16,7 +16,8 @@ namespace {
 // A stand-in program, started once, has logged its line well within this.
 const DWORD kLaunchWaitMs = 15000;
 
-// Counts the pauses of the wait and, when told, refuses to start commands instead of starting them.
+// Counts the pauses of the wait and, when told, refuses to start commands instead of starting them, or lets
+// a stand-in go at the first pause.
 class CountingRecorder : public ScreenRecorder {
 public:
     CountingRecorder(VideoInfo* video, DWORD releaseWaitMs = kReleaseWaitMs) : ScreenRecorder(video, releaseWaitMs) { }
@@ -33,11 +34,14 @@ public:
     int m_failing = 0;
     bool m_fake = false;
     int m_pauses = 0;
+    HANDLE m_releaseAtPause = nullptr;
 
 protected:
     void Pause(DWORD ms) override
     {
         ++m_pauses;
+        if (m_releaseAtPause)
+            SetEvent(m_releaseAtPause);
         ScreenRecorder::Pause(ms);
     }
 };
@@ -63,6 +67,7 @@ protected:
         SetEnvironmentVariableW(L"OLVIX_LAUNCH_LOG", nullptr);
         SetEnvironmentVariableW(L"OLVIX_LAUNCH_HOLD", nullptr);
         SetEnvironmentVariableW(L"OLVIX_LAUNCH_STAY_MS", nullptr);
+        SetEnvironmentVariableW(L"OLVIX_LAUNCH_UNTIL", nullptr);
     }
 
     // The logged lines, once there are `count` of them (fewer when the wait ran out).
@@ -162,19 +167,25 @@ TEST_F(ScreenRecorderTest, AFileTheProgramStillHoldsIsWaitedFor)
 {
     VideoInfo video{WriteVideo(L"held.mp4", 4321), 0};
     CountingRecorder recorder(&video);
-    // A first program holds the video for a while, as a capture program does until it has saved it;
-    // the ones Finish starts only log their command line.
+    // A first program holds the video, as a capture program does until it has saved it, and lets it go
+    // only once the wait has begun; the ones Finish starts only log their command line.
+    const std::wstring until = L"OlvixLaunchUntil-" + std::to_wstring(GetCurrentProcessId());
+    const HANDLE released = CreateEventW(nullptr, TRUE, FALSE, until.c_str());
+    ASSERT_NE(nullptr, released);
+    recorder.m_releaseAtPause = released;
     SetEnvironmentVariableW(L"OLVIX_LAUNCH_HOLD", L"1");
-    SetEnvironmentVariableW(L"OLVIX_LAUNCH_STAY_MS", L"1500");
+    SetEnvironmentVariableW(L"OLVIX_LAUNCH_UNTIL", until.c_str());
     ASSERT_TRUE(recorder.RunTool(ScreenRecorder::kStopCommand));
     ASSERT_EQ(1u, WaitForLaunches(1).size());
     SetEnvironmentVariableW(L"OLVIX_LAUNCH_HOLD", nullptr);
-    SetEnvironmentVariableW(L"OLVIX_LAUNCH_STAY_MS", nullptr);
+    SetEnvironmentVariableW(L"OLVIX_LAUNCH_UNTIL", nullptr);
 
     EXPECT_TRUE(recorder.Finish());
     EXPECT_EQ(4321, video.fileSize);
     EXPECT_GT(recorder.m_pauses, 0);
     WaitForLaunches(3);
+    SetEvent(released);
+    CloseHandle(released);
 }
 
 TEST_F(ScreenRecorderTest, NoFileAFolderOrAFileHeldPastTheWaitGiveMinusOne)

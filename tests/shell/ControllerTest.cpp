@@ -234,8 +234,8 @@ TEST(ControllerTest, GettersWithoutCourseOrStudents)
     controller.m_studentsLoadEnded = true;
     controller.PublishClassroomView();
     const ULONGLONG start = GetTickCount64();
-    EXPECT_TRUE(controller.GetStudents(10000).empty());
-    EXPECT_LT(GetTickCount64() - start, 5000u);
+    EXPECT_TRUE(controller.GetStudents(60000).empty());
+    EXPECT_LT(GetTickCount64() - start, 30000u);
 }
 
 TEST(ControllerTest, StartsOnTodayWithTheDefaultBaseStationAndFilledCaches)

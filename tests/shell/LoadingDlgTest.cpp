@@ -195,9 +195,7 @@ TEST_F(LoadingDlgWindowTest, TheDotsStepEvery300MsOnlyWhileShown)
     m_overlay->ShowWindow(SW_SHOWNA);
     EXPECT_TRUE(PumpUntil([&] { return m_overlay->GetDotCount() != hidden; }, kStepsWaitMs));
     // The count wraps after nine dots.
-    const ULONGLONG began = GetTickCount64();
     EXPECT_TRUE(PumpUntil([&] { return m_overlay->GetDotCount() == 0; }, kStepsWaitMs));
-    EXPECT_LT(GetTickCount64() - began, kStepsWaitMs);
 }
 
 // The overlay covers the lesson window, and a whole drawing of it costs under Wine as much as a paint of

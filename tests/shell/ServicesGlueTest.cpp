@@ -221,9 +221,10 @@ TEST_F(ServicesGlueTest, MiddlewareAnswersGoToAnsweringOrCountAsBuzzIn)
 TEST_F(ServicesGlueTest, UsbReceiverIsReleasedOnlyAfterItsThreadEnded)
 {
     m_controller->EnableUsbCardReceiver(true);
+    // The receiver's thread is held until the test lets it go: a call that came back did not wait for it.
     const DWORD start = GetTickCount();
     m_controller->EnableUsbCardReceiver(false);
-    EXPECT_LT(GetTickCount() - start, 5000u) << "bounded";
+    EXPECT_LT(GetTickCount() - start, 60000u) << "bounded";
     m_release = true;
     m_controller->EnableUsbCardReceiver(false);
     m_controller->EnableUsbCardReceiver(true);

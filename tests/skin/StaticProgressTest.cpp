@@ -140,6 +140,8 @@ TEST(ProgressTest, PositionPaintsItsShareOfTheTrack)
             for (int x = 0; x < width; ++x)
                 ASSERT_FALSE(green(surface.At(x, y))) << name << " x " << x;
             EXPECT_TRUE(Near(surface.At(width / 2, y), 0xE2E2E2)) << Hex(surface.At(width / 2, y));
+            // Left up, it would cover the next test's controls on the screen its captures read.
+            ::DestroyWindow(dialog);
             continue;
         }
         const int end = static_cast<int>(test.filledUpTo * (width - 1));

@@ -67,9 +67,10 @@ std::vector<BadPicture> BadPictures()
         pictures.push_back({"random bytes inside JPEG markers", RandomJpeg(seed)});
     const std::string jpeg = SmallJpeg();
     const size_t frame = FrameSizeOffset(jpeg);
-    pictures.push_back({"a JPEG cut inside its headers", jpeg.substr(0, frame == std::string::npos ? 20 : frame)});
-    pictures.push_back({"a few hundred bytes claiming 12000 x 12000", JpegClaiming(12000, 12000)});
-    pictures.push_back({"an empty file", std::string()});
+    pictures.push_back(
+        {"a JPEG cut inside its headers", jpeg.substr(0, frame == std::string::npos ? 20 : frame), true});
+    pictures.push_back({"a few hundred bytes claiming 12000 x 12000", JpegClaiming(12000, 12000), true});
+    pictures.push_back({"an empty file", std::string(), true});
     pictures.push_back({"text named as a JPEG", "这不是图片 (not a picture)\r\n"});
     return pictures;
 }

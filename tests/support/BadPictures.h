@@ -12,6 +12,9 @@ namespace TestSupport {
 struct BadPicture {
     const char* kind;
     std::string bytes;
+    // Its header alone shows it cannot be decoded (a JPEG without a readable size, or too large a one): no
+    // decoder ever reads it. The others go to the decoder, which refuses them.
+    bool refusedByItsHeader = false;
 };
 
 // A 16 x 12 JPEG of a gradient, encoded by GDI+: a few hundred bytes.

@@ -213,7 +213,8 @@ TEST_F(AnswerPollTest, PhoneAnswersArriveOneByOneOnceEachInOrder)
 
 TEST_F(AnswerPollTest, StoppingGivesUpTheRequestInFlight)
 {
-    Fault("/Exercises/answer", "slow", -1, {{"delay", "5"}, {"method", "GET"}});
+    // The poll's request is held until the test lets it go: a stop that came back did not wait for it.
+    Control("gate", {{"route", "/Exercises/answer"}, {"method", "GET"}, {"hold", "60"}});
     Recorder<AnswerInfo> recorder;
     Query4GAnswerParam block;
     PrepareAnswerPoll(block, recorder);
@@ -226,10 +227,9 @@ TEST_F(AnswerPollTest, StoppingGivesUpTheRequestInFlight)
     };
     ASSERT_TRUE(WaitUntil(polling, 10000));
     Sleep(200);
-    const ULONGLONG started = GetTickCount64();
     ASSERT_TRUE(StopPoll(block));
-    // The slow reply is not waited for: what remains is the clear command.
-    EXPECT_LT(GetTickCount64() - started, 1500u);
+    // The held reply is not waited for: what remains is the clear command.
+    EXPECT_GE(Control("open", {{"route", "/Exercises/answer"}})["data"].asInt(), 1);
     EXPECT_EQ(0u, recorder.Count());
     EXPECT_EQ("1", Commands()[1]["clear"].asString());
 }
@@ -477,7 +477,9 @@ TEST_F(AnswerPollTest, ClientDestroyedMidFetchEndsThePictureDownloadAndFetchesNo
     Json::Value data;
     data[kOpenQuestion].append(row);
     Fault("/Exercises/answers", "data", 1, {{"data", Json::writeString(Json::StreamWriterBuilder(), data)}});
-    Fault("/files/images/", "slow_file", -1, {{"delay", "1"}, {"chunk", "1"}});
+    // Each picture is held halfway until the test lets it go.
+    Fault("/files/images/", "slow_file", -1, {{"delay", "0"}});
+    Control("gate", {{"route", "midway:/files/images/"}, {"hold", "60"}});
 
     int calls = 0;
     std::unique_ptr<XtAnswersQueryParam> block(new XtAnswersQueryParam);
@@ -490,9 +492,9 @@ TEST_F(AnswerPollTest, ClientDestroyedMidFetchEndsThePictureDownloadAndFetchesNo
     ASSERT_TRUE(QueryExerciseAnswersAsync(m_client.get(), std::move(block)));
     ASSERT_TRUE(WaitUntil([] { return Requests("/files/images/wendt_a.png").size() == 1; }, 10000));
 
-    const ULONGLONG started = GetTickCount64();
     m_client.reset();
-    EXPECT_LT(GetTickCount64() - started, 5000u);
+    EXPECT_GE(Control("open", {{"route", "midway:/files/images/"}})["data"].asInt(), 1)
+        << "the client waited for the picture";
     // The fetch has ended with the client: no later picture was asked for, nothing was stored or told.
     EXPECT_EQ(0u, Requests("/files/images/wendt_b.png").size());
     EXPECT_TRUE(Stored(kOpenQuestion).empty());

@@ -144,6 +144,20 @@ TEST_F(AnswerUploadTest, SetSentWhileTheServiceFailsStaysPendingAndIsResentOnce)
     EXPECT_EQ(2u, Control("uploads", {{"kind", "answers"}})["data"].size());
 }
 
+// A set whose exercise the store does not hold (a program killed before the lesson reached its file)
+// cannot name the service's options: nothing is posted, and the set stays pending for a later upload.
+TEST_F(AnswerUploadTest, ASetWhoseExerciseIsNotStoredIsNotPostedAndStaysPending)
+{
+    auto answer = Answer(kMultipleChoice, "7001001", "ABD");
+    answer->xtid = "x-not-stored";
+    auto set = Set({answer});
+    RecordPendingSet(*set);
+
+    EXPECT_FALSE(Upload(set));
+    EXPECT_EQ(0u, Control("uploads", {{"kind", "answers"}})["data"].size());
+    EXPECT_EQ(1u, PendingSets().size());
+}
+
 TEST_F(AnswerUploadTest, StarterSendsNonEmptySetsOnly)
 {
     EXPECT_FALSE(UploadAnswersAsync(std::make_shared<AnswerList>(), m_client.get()));
@@ -346,14 +360,13 @@ TEST_F(AnswerUploadTest, PictureAtATrickleThatKeepsMovingIsUploaded)
 TEST_F(AnswerUploadTest, ClientDestroyedMidUploadEndsThePostInFlightAndPostsNoMore)
 {
     auto answer = WrittenAnswer("7001007", "0");
-    // Every picture is answered 4 s after it arrived: the three would take 12 s.
-    Fault("/Exercises/wendt", "slow", -1, {{"delay", "4"}});
+    // Every picture is held until the test lets it go.
+    Control("gate", {{"route", "/Exercises/wendt"}, {"hold", "60"}});
     ASSERT_TRUE(UploadWendtImagesCopyAsync(m_client.get(), answer));
     ASSERT_TRUE(WaitUntil([] { return Requests("/Exercises/wendt").size() == 1; }, 10000));
 
-    const ULONGLONG started = GetTickCount64();
     m_client.reset();
-    EXPECT_LT(GetTickCount64() - started, 5000u);
+    EXPECT_GE(Control("open", {{"route", "/Exercises/wendt"}})["data"].asInt(), 1) << "the client waited for the reply";
     // The worker has ended with the client: no later picture went out.
     EXPECT_EQ(1u, Requests("/Exercises/wendt").size());
     EXPECT_EQ("0", StoredIsTrue(*answer));

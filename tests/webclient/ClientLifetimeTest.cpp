@@ -54,10 +54,10 @@ TEST_F(ClientLifetimeTest, DestroyingTheClientGivesUpOnAWorkerPastItsLimit)
     const ULONGLONG started = GetTickCount64();
     m_client.reset();
     const ULONGLONG waited = GetTickCount64() - started;
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(worker.Get(), 0)) << "the client waited it out";
     SetEvent(release.Get());
     EXPECT_GE(waited, WebApiClient::kWorkerJoinMs - 100);
-    EXPECT_LT(waited, WebApiClient::kWorkerJoinMs + 5000u);
-    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(worker.Get(), 5000));
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(worker.Get(), 60000));
 }
 
 TEST_F(ClientLifetimeTest, StoppingClientStartsAndSendsNothing)

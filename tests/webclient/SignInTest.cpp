@@ -238,11 +238,11 @@ TEST_F(SignInTest, ReplyOfTheWrongShapeFailsWithoutWritingTheUser)
 
 TEST_F(SignInTest, SlowServiceFailsWithinTheRequestLimit)
 {
-    Fault("/user/login", "slow", 1);
-    const ULONGLONG started = GetTickCount64();
+    // Held past the request's limit, until the test lets it go.
+    Control("gate", {{"route", "/user/login"}, {"hold", "60"}});
     std::string error;
     EXPECT_FALSE(SignIn(kTeacherAccount, kTeacherPassword, &error));
-    EXPECT_LT(GetTickCount64() - started, 7500u);
+    EXPECT_GE(Control("open", {{"route", "/user/login"}})["data"].asInt(), 1) << "the sign-in waited for the reply";
     EXPECT_EQ(Ansi(std::string("登录失败") + kNetworkHint), error);
 }
 

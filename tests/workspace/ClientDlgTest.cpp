@@ -577,25 +577,25 @@ TEST_F(ClientDlgTest, TheTeachersPictureArrivesOnAWorkerWhileTheWindowAnswers)
         PumpUntil([&] { return GetFileAttributesW(facePath.c_str()) != INVALID_FILE_ATTRIBUTES; }, kPumpMs * 8));
     PumpUntil([] { return false; }, 300);
 
-    // A service that trickles the picture, two bytes every half second (some forty seconds for its 156
-    // bytes): the window is up with the default picture long before, and answers within 100 ms meanwhile.
-    ServiceTesting::Fault("/files/faces/", "slow_file", 1, {{"delay", "0.5"}, {"chunk", "2"}});
-    const ULONGLONG opening = GetTickCount64();
+    // A service that holds the picture halfway until the test lets it go: the window is up with the
+    // default picture all the same, and answers meanwhile (a window held by the picture would not, however
+    // long it was given).
+    ServiceTesting::Fault("/files/faces/", "slow_file", 1, {{"delay", "0"}, {"chunk", "2"}});
+    ServiceTesting::Control("gate", {{"route", "midway:/files/faces/"}, {"hold", "60"}});
     ASSERT_NO_FATAL_FAILURE(Open("2", true, withPicture));
-    EXPECT_LT(GetTickCount64() - opening, 15000u);
     const HWND window = m_dialog->GetHwnd();
     std::atomic<int> answered{0};
     std::atomic<bool> probed{false};
     std::thread prober([&] {
         for (int i = 0; i < 10; ++i) {
             DWORD_PTR result = 0;
-            if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 100, &result))
+            if (SendMessageTimeoutW(window, WM_NULL, 0, 0, 0, 10000, &result))
                 ++answered;
             Sleep(100);
         }
         probed = true;
     });
-    PumpUntil([&] { return probed.load(); }, 10000, window);
+    PumpUntil([&] { return probed.load(); }, 120000, window);
     prober.join();
     EXPECT_EQ(10, answered.load());
     EXPECT_EQ(defaultPicture, m_dialog->GetAvatarPath());

@@ -807,7 +807,11 @@ TEST_F(LessonResourcesTest, TheRowMenuPausesContinuesAndCancelsADownloadThatACli
     StoreTesting::DataRootScope root;
     ASSERT_TRUE(root.Ok());
     ASSERT_NO_FATAL_FAILURE(ShowTwoSlowDocuments("m-pause", "m-cancel"));
+    // The stand-in holds each transfer halfway until the test lets it go, so that it is seen under way
+    // however late a loaded machine starts it.
+    const char* const midway = "midway:/files/material/";
     const auto click = [&](CResInfoPane& row) {
+        ServiceTesting::Control("gate", {{"route", midway}, {"hold", "60"}});
         SendMessageW(m_dialog->GetHwnd(), UWM_OPEN_RESOURCE, 0,
                      reinterpret_cast<LPARAM>(new CourseResPtr(row.GetResource())));
         return PumpUntil(
@@ -815,8 +819,6 @@ TEST_F(LessonResourcesTest, TheRowMenuPausesContinuesAndCancelsADownloadThatACli
                 const int percent = row.GetLastPercent();
                 return row.GetResource()->state == 4 && percent > 0 && percent < 100;
             },
-            // A loaded machine starts the download's thread and its transfer late; the transfer itself
-            // takes two seconds.
             kWaitMs * 3);
     };
     const auto command = [](CResInfoPane& row, int id) { SendMessageW(row.GetHwnd(), WM_COMMAND, id, 0); };
@@ -828,8 +830,9 @@ TEST_F(LessonResourcesTest, TheRowMenuPausesContinuesAndCancelsADownloadThatACli
     EXPECT_TRUE(menu.pause && menu.cancel);
     command(*paused, kResCmdPause);
     ASSERT_TRUE(PumpUntil([&] { return paused->GetMenuState().pauseReadsContinue; }, kWaitMs));
-    // The transfer reports its progress, then pauses: its last report is queued by the time the pause
-    // shows, and is taken before the percent is held.
+    // The stand-in sends the rest now: only the pause holds the transfer. It reports its progress, then
+    // pauses: its last report is queued by the time the pause shows, and is taken before the percent is held.
+    ServiceTesting::Control("open", {{"route", midway}});
     PumpUntil([] { return true; }, 0);
     const int held = paused->GetLastPercent();
     Pump(1000); // ten chunks' time
@@ -846,6 +849,7 @@ TEST_F(LessonResourcesTest, TheRowMenuPausesContinuesAndCancelsADownloadThatACli
     ASSERT_NE(nullptr, cancelled);
     ASSERT_TRUE(click(*cancelled));
     command(*cancelled, kResCmdCancel);
+    ServiceTesting::Control("open", {{"route", midway}});
     EXPECT_EQ(4, cancelled->GetResource()->state);
     ASSERT_TRUE(PumpUntil([&] { return cancelled->GetResource()->state != 4; }, kWaitMs));
     EXPECT_LT(cancelled->GetLastPercent(), 100);

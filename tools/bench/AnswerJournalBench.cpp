@@ -15,6 +15,7 @@
 
 #include <windows.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -54,24 +55,65 @@ std::wstring MakeWorkFolder()
     return folder;
 }
 
-// Milliseconds for kRounds rounds of a class's answers, each round's `kClass` calls made one after
-// another on one thread, or all at once, one thread a student.
+// The folder's files (the stores, their journals and what SQLite left beside them), then the folder.
+void RemoveWorkFolder(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+// Milliseconds for kRounds rounds of a class's answers: each round's `kClass` calls made one after
+// another on one thread, or all at once, by a thread a student made before the clock starts and let go
+// together at each round.
 double RoundsMs(bool atOnce, const std::function<void(int student, int round)>& answer)
 {
-    Bench::Stopwatch watch;
-    for (int round = 0; round < kRounds; ++round) {
-        if (!atOnce) {
+    if (!atOnce) {
+        Bench::Stopwatch watch;
+        for (int round = 0; round < kRounds; ++round) {
             for (int student = 0; student < kClass; ++student)
                 answer(student, round);
-            continue;
         }
-        std::vector<std::thread> students;
-        for (int student = 0; student < kClass; ++student)
-            students.emplace_back([&answer, student, round] { answer(student, round); });
-        for (std::thread& thread : students)
-            thread.join();
+        return watch.ElapsedMs();
     }
-    return watch.ElapsedMs();
+    std::mutex lock;
+    std::condition_variable changed;
+    int round = -1;
+    int answered = 0;
+    std::vector<std::thread> students;
+    for (int student = 0; student < kClass; ++student) {
+        students.emplace_back([&, student] {
+            for (int mine = 0; mine < kRounds; ++mine) {
+                {
+                    std::unique_lock<std::mutex> guard(lock);
+                    changed.wait(guard, [&] { return round >= mine; });
+                }
+                answer(student, mine);
+                std::lock_guard<std::mutex> guard(lock);
+                ++answered;
+                changed.notify_all();
+            }
+        });
+    }
+    double ms = 0;
+    for (int next = 0; next < kRounds; ++next) {
+        Bench::Stopwatch watch;
+        std::unique_lock<std::mutex> guard(lock);
+        round = next;
+        changed.notify_all();
+        changed.wait(guard, [&] { return answered == kClass * (next + 1); });
+        ms += watch.ElapsedMs();
+    }
+    for (std::thread& thread : students)
+        thread.join();
+    return ms;
 }
 
 double AnswersPerSecond(double ms)
@@ -158,5 +200,6 @@ int main()
                     memoryMs * perAnswer);
         std::printf("  with journal / memory alone  %9.2f\n\n", memoryMs > 0 ? journalMs / memoryMs : 0);
     }
+    RemoveWorkFolder(folder);
     return 0;
 }

@@ -1,9 +1,10 @@
 // The launch recorder: a GUI program that stands in for a program another one starts (the bundled
 // browser, the installer). It appends one line, its own path and its whole command line, to the file
-// that OLVIX_LAUNCH_LOG names, then stays up for OLVIX_LAUNCH_STAY_MS milliseconds (none when unset), so
-// a test can see both what was started and that it was still running. With OLVIX_LAUNCH_HOLD set to 1 it
-// holds the file its first argument names open for writing, unshared, for that stay, as a recording
-// program holds its video until it has finished it.
+// that OLVIX_LAUNCH_LOG names, then stays up for OLVIX_LAUNCH_STAY_MS milliseconds (none when unset), or,
+// with OLVIX_LAUNCH_UNTIL naming an event, until the test sets that event, so a test can see both what was
+// started and that it was still running. With OLVIX_LAUNCH_HOLD set to 1 it holds the file its first
+// argument names open for writing, unshared, for that stay, as a recording program holds its video until
+// it has finished it.
 
 #include <windows.h>
 
@@ -74,9 +75,19 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     const HANDLE held = Environment(L"OLVIX_LAUNCH_HOLD") == L"1" ? HoldFirstArgument() : INVALID_HANDLE_VALUE;
     if (!AppendLine(logPath, Utf8(self) + "\t" + Utf8(GetCommandLineW()) + "\r\n"))
         return 1;
+    const std::wstring until = Environment(L"OLVIX_LAUNCH_UNTIL");
     const std::wstring stay = Environment(L"OLVIX_LAUNCH_STAY_MS");
-    const unsigned long stayMs = stay.empty() ? 0 : wcstoul(stay.c_str(), nullptr, 10);
-    Sleep(stayMs < kLongestStayMs ? stayMs : kLongestStayMs);
+    if (!until.empty()) {
+        // Waited for as the test's own event, even when the test has let go before the stand-in looks.
+        const HANDLE released = CreateEventW(nullptr, TRUE, FALSE, until.c_str());
+        if (released) {
+            WaitForSingleObject(released, kLongestStayMs);
+            CloseHandle(released);
+        }
+    } else {
+        const unsigned long stayMs = stay.empty() ? 0 : wcstoul(stay.c_str(), nullptr, 10);
+        Sleep(stayMs < kLongestStayMs ? stayMs : kLongestStayMs);
+    }
     if (held != INVALID_HANDLE_VALUE)
         CloseHandle(held);
     return 0;

@@ -59,14 +59,15 @@ def fault(args, state):
 
 
 def gate(args, state):
-    """Holds the requests to `route` until `open`, each for at most `hold` seconds (5 by default)."""
+    """Holds the requests to `route` (of `method` alone when given) until `open`, each for at most `hold`
+    seconds (5 by default)."""
     route = _arg(args, "route")
     if not route:
         raise KeyError("route")
     hold = _number(_arg(args, "hold"), 5.0, float)
     if not 0 < hold <= 60:
         raise ValueError("hold must be more than 0 and at most 60 seconds")
-    state.add_gate(Gate(route, hold))
+    state.add_gate(Gate(route, hold, _arg(args, "method") or None))
     return {"ret": 0}
 
 

@@ -101,8 +101,10 @@ class Handler(BaseHTTPRequestHandler):
         body = json.dumps(reply, ensure_ascii=False).encode("utf-8")
         self.send_bytes(200, "application/json; charset=utf-8", body)
 
-    def send_cut(self, content_type, body, slow_delay, chunk=None):
-        """The head with the full length, then the body slowly or only its first half."""
+    def send_cut(self, content_type, body, slow_delay, chunk=None, path=None):
+        """The head with the full length, then the body slowly or only its first half. Slowly, the second
+        half waits at a gate of "midway:<path>" too, so that a test sees a transfer under way for as long
+        as it wants."""
         self.send_response(200)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
@@ -113,7 +115,10 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.flush()
         else:
             step = chunk if chunk and chunk > 0 else 16 * 1024
+            half = len(body) // 2
             for offset in range(0, len(body), step):
+                if path is not None and offset <= half < offset + step:
+                    self.server.state.pass_gate("midway:" + path)
                 self.wfile.write(body[offset:offset + step])
                 self.wfile.flush()
                 time.sleep(slow_delay)
@@ -161,7 +166,7 @@ class Handler(BaseHTTPRequestHandler):
         })
 
         # A gate holds the request once it is logged, so that the test sees it came.
-        state.pass_gate(path)
+        state.pass_gate(path, method)
         if path.startswith("/files/") and method == "GET":
             self.serve_file(path, fault)
             return
@@ -263,7 +268,7 @@ class Handler(BaseHTTPRequestHandler):
         if fault is not None and fault.mode == "drop":
             self.drop()
         elif fault is not None and fault.mode == "slow_file":
-            self.send_cut(content_type, body, fault.delay if fault.delay is not None else 0.2, fault.chunk)
+            self.send_cut(content_type, body, fault.delay if fault.delay is not None else 0.2, fault.chunk, path)
         elif fault is not None and fault.mode in ("cut_file", "truncate"):
             self.send_cut(content_type, body, None)
         elif fault is not None and fault.mode == "error":

@@ -42,13 +42,16 @@ class Gate:
     for at most `hold` seconds, so that a request can be kept in flight while the client does something
     else; the client's own limit for a reply bounds `hold`."""
 
-    def __init__(self, route, hold):
+    def __init__(self, route, hold, method=None):
         self.route = route
         self.hold = hold
+        self.method = method
         self.opened = threading.Event()
         self.waiting = 0  # requests held now, under the state's lock
 
-    def matches(self, path):
+    def matches(self, path, method=None):
+        if self.method is not None and method != self.method:
+            return False
         if self.route.endswith("/"):
             return path.startswith(self.route)
         return path == self.route
@@ -128,10 +131,10 @@ class ServiceState:
         with self.lock:
             self.gates.append(gate)
 
-    def pass_gate(self, path):
-        """Waits while a gate of the path is shut, at most its hold."""
+    def pass_gate(self, path, method=None):
+        """Waits while a gate of the path (and method) is shut, at most its hold."""
         with self.lock:
-            gate = next((g for g in self.gates if g.matches(path)), None)
+            gate = next((g for g in self.gates if g.matches(path, method)), None)
             if gate is None:
                 return
             gate.waiting += 1
