@@ -165,9 +165,8 @@ def open_run(day, exercise_number, rng):
 
 def kill(control):
     """As a crash or a power cut ends the program: the teacher ends it at once with TerminateProcess (no exit
-    path runs) when the control folder holds a file "kill", within a few milliseconds; the file is gone once
-    it did. (A SIGKILL of the Wine process instead left Wine's socket for port 8888 behind now and then, and
-    no later start served the classroom.)"""
+    path runs, as in the end-to-end tests) when the control folder holds a file "kill", within a few
+    milliseconds; the file is gone once it did."""
     request = os.path.join(control, "kill")
     with open(request, "w"):
         pass
