@@ -8,7 +8,6 @@ import argparse
 import json
 import os
 import random
-import signal
 import sqlite3
 import subprocess
 import sys
@@ -33,6 +32,12 @@ RUN_MINUTES = 5
 TRIAL_LIMIT_S = 300
 # A loaded machine starts Wine, the display and the program slowly.
 START_LIMIT_S = 900
+# A start whose classroom server does not answer this long after the teacher saw the class taught is killed
+# and started again, at most this many times in a row: a trial needs the server.
+SERVER_LIMIT_S = 120
+STUCK_STARTS = 2
+# The teacher ends the program within milliseconds of the request; a loaded machine may take longer.
+KILL_LIMIT_S = 30
 # The restarted program sends what a kill left as it signs in, before the class is taught: by the time the
 # next trial starts, or a few seconds later. A kill that left nothing has nothing to send.
 RESEND_SETTLE_S = 20
@@ -108,17 +113,28 @@ def ready_lines(out):
     return [line for line in soak.read_lines(out) if line.startswith("ready")]
 
 
-def await_program(out, count, sandbox, entry):
-    """The program's process once the teacher printed its `count`-th "ready" (signed in, the class taught)
-    and its classroom server answers; None when it did not come."""
-    came = soak.wait_for(lambda: (len(ready_lines(out)) >= count or any(
-        line.startswith("failed") for line in soak.read_lines(out)) or sandbox.poll() is not None), START_LIMIT_S)
-    if not came or len(ready_lines(out)) < count:
-        return None
-    # The earlier program, killed, may linger a moment in /proc under the same name.
-    pid = soak.wait_for(lambda: soak.program_pid(entry) if soak.get("/pulse?uid=%s001&classid=%s" % (
-        soak.CLASS_ID, soak.CLASS_ID))[0] == 200 else None, START_LIMIT_S)
-    return pid
+def await_program(out, starts, sandbox, entry, control, notes):
+    """The program's process once the teacher printed its `starts`-th "ready" (signed in, the class taught)
+    and its classroom server answers, and the number of starts by then: a start whose server does not answer
+    is noted, killed and started again, a few times at most. None for the process when none came."""
+    for _ in range(STUCK_STARTS + 1):
+        came = soak.wait_for(lambda: (len(ready_lines(out)) >= starts or any(
+            line.startswith("failed") for line in soak.read_lines(out)) or sandbox.poll() is not None), START_LIMIT_S)
+        if not came or len(ready_lines(out)) < starts:
+            return None, starts
+        # The earlier program, killed, may linger a moment in /proc under the same name.
+        pid = soak.wait_for(lambda: soak.program_pid(entry) if soak.get("/pulse?uid=%s001&classid=%s" % (
+            soak.CLASS_ID, soak.CLASS_ID))[0] == 200 else None, SERVER_LIMIT_S)
+        if pid is not None:
+            return pid, starts
+        stuck = soak.program_pid(entry)
+        notes.append("start %d: signed in and taught, but its classroom server did not answer within %d s%s" % (
+            starts, SERVER_LIMIT_S, "; killed and started again" if stuck else ""))
+        if stuck is None:
+            return None, starts
+        kill(control)
+        starts += 1
+    return None, starts
 
 
 def open_run(day, exercise_number, rng):
@@ -147,13 +163,15 @@ def open_run(day, exercise_number, rng):
     return lesson, exercise, "", ctx
 
 
-def kill(pid):
-    """As a crash or a power cut ends the program: at once, no exit path (SIGKILL ends the Wine process and
-    every thread of it as TerminateProcess does)."""
-    try:
-        os.kill(pid, signal.SIGKILL)
-    except ProcessLookupError:
+def kill(control):
+    """As a crash or a power cut ends the program: the teacher ends it at once with TerminateProcess (no exit
+    path runs, as in the end-to-end tests) when the control folder holds a file "kill", within a few
+    milliseconds; the file is gone once it did."""
+    request = os.path.join(control, "kill")
+    with open(request, "w"):
         pass
+    if not soak.wait_for(lambda: not os.path.exists(request), KILL_LIMIT_S, 0.01):
+        os.remove(request)
 
 
 def await_resend(record, service_port):
@@ -163,8 +181,8 @@ def await_resend(record, service_port):
         x == record["exercise"] for x, _ in soak.uploaded_answers(service_port)), RESEND_SETTLE_S)
 
 
-def trial(number, kind, day, exercise_number, rng, pid):
-    """One trial on the running program `pid`, which it kills: what the phones sent and were told."""
+def trial(number, kind, day, exercise_number, rng, control):
+    """One trial on the running program, which it kills: what the phones sent and were told."""
     lesson, exercise, failure, ctx = open_run(day, exercise_number, rng)
     record = {"trial": number, "kind": kind, "day": day.isoformat(), "exercise": exercise, "instant_ms": None,
               "sent": {}, "taken": {}, "note": failure}
@@ -175,21 +193,21 @@ def trial(number, kind, day, exercise_number, rng, pid):
         started = time.monotonic()
         time.sleep(rng.uniform(0, SPREAD_S))
         phones_of_class.silenced.set()
-        kill(pid)
         record["instant_ms"] = round((time.monotonic() - started) * 1000.0)
+        kill(control)
     elif phones_of_class is not None:
         phones_of_class.join()
         stop = ctx.get("remote", "startset", [("uid", ctx.args.teacher)])
         if stop is not None and stop.reply_status() == "1":
             replied = time.monotonic()
             time.sleep(rng.uniform(0, MOST_AFTER_STOP_S))
-            kill(pid)
             record["instant_ms"] = round((time.monotonic() - replied) * 1000.0)
+            kill(control)
         else:
             record["note"] = "the stop was not taken"
     # A trial that went wrong ends as the others do: the program is killed and started again.
     if record["instant_ms"] is None:
-        kill(pid)
+        kill(control)
     if phones_of_class is not None:
         phones_of_class.join()
         record["sent"] = dict(phones_of_class.sent)
@@ -284,20 +302,22 @@ def main(argv):
     records = []
     notes = []
     try:
+        starts = 1
         for number, kind in enumerate(kinds):
-            pid = await_program(out, number + 1, sandbox, entry)
+            pid, starts = await_program(out, starts, sandbox, entry, control, notes)
             if pid is None:
                 notes.append("the program did not come up for trial %d (see %s)" % (number + 1, sandbox_log))
                 break
             if records:
                 await_resend(records[-1], service_port)
-            record = trial(number + 1, kind, days[number // 2], number % 2, rng, pid)
+            record = trial(number + 1, kind, days[number // 2], number % 2, rng, control)
             soak.log("trial %d (%s): killed at %s ms, %d sent, %d told \"1\" %s" % (
                 number + 1, kind, record["instant_ms"], len(record["sent"]), len(record["taken"]), record["note"]))
             records.append(record)
+            starts += 1
         # The last restart sends what the last kill left; the teacher then lets the program leave, whose exit
         # writes the store's file.
-        if records and await_program(out, len(records) + 1, sandbox, entry):
+        if records and await_program(out, starts, sandbox, entry, control, notes)[0] is not None:
             await_resend(records[-1], service_port)
         soak.end_sandbox(sandbox, control, [])
         stored = stored_answers(data_root)

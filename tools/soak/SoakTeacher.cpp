@@ -6,9 +6,10 @@
 // It points the program at the stand-in service (OLVIX_SERVICE_PORT_FILE) and, with --devices, at the
 // device service (OLVIX_DEVICE_SERVICE_PORT_FILE), starts it on the data root, signs in and teaches the
 // class, then pings the program's window thread once a second until CONTROL_FOLDER holds a file "stop"
-// (or MAX_MINUTES have passed), and asks the program to leave. With --restart, a program that ended
-// without being asked (tools/killtable kills it) is started, signed in and taught again, as a teacher
-// does after a crash. Each line it prints starts with a word:
+// (or MAX_MINUTES have passed), and asks the program to leave. A file "kill" in CONTROL_FOLDER ends the
+// program at once instead (TerminateProcess), and with --restart a program that ended without being asked
+// is started, signed in and taught again, as a teacher does after a crash (tools/killtable does both).
+// Each line it prints starts with a word:
 //   ready <pid> <controller's thread> <lesson window's thread>
 //   ping <epoch ms when sent> <reply ms, or -1 for no reply within the limit>
 //   ended <program's exit code>    (it ended by itself; with --restart, a "ready" follows)
@@ -16,11 +17,13 @@
 
 #include "tests/support/windriver/WinDriver.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -32,6 +35,8 @@ const DWORD kPingEveryMs = 1000;
 const DWORD kStartMs = 120000;
 const DWORD kStepMs = 60000;
 const DWORD kPollMs = 100;
+// A kill is asked for at an instant of a run: it follows within a few milliseconds.
+const DWORD kKillPollMs = 2;
 const DWORD kExitMs = 60000;
 // The sign-in dialog's button, the launcher's "讲课" tile.
 const int kLoginButtonId = 150;
@@ -168,6 +173,40 @@ HWND TeachClass(DWORD processId, const std::wstring& className)
     return today != nullptr ? today : WaitForDialog(processId, L"日期：", 0, kPollMs);
 }
 
+// Ends the program as a crash or a power cut does (TerminateProcess: no exit path runs) once CONTROL_FOLDER
+// holds a file "kill", which it removes. A thread of its own watches, so that a ping the program's window
+// thread is slow to answer never holds the kill back.
+class KillWatch {
+public:
+    KillWatch(HANDLE program, const std::wstring& controlFolder)
+        : m_thread([this, program, file = controlFolder + L"\\kill"] { Watch(program, file); })
+    {
+    }
+    ~KillWatch()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+
+    KillWatch(const KillWatch&) = delete;
+    KillWatch& operator=(const KillWatch&) = delete;
+
+private:
+    void Watch(HANDLE program, const std::wstring& file)
+    {
+        while (!m_done && WaitForSingleObject(program, kKillPollMs) == WAIT_TIMEOUT) {
+            if (GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                TerminateProcess(program, 1);
+                DeleteFileW(file.c_str());
+                return;
+            }
+        }
+    }
+
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
 bool StopAsked(const std::wstring& controlFolder)
 {
     return GetFileAttributesW((controlFolder + L"\\stop").c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -258,7 +297,10 @@ int wmain(int argc, wchar_t** argv)
         WinDriver::PrintLine(L"ready " + std::to_wstring(processId) + L" " +
                              std::to_wstring(GetWindowThreadProcessId(controller, nullptr)) + L" " +
                              std::to_wstring(GetWindowThreadProcessId(lesson, nullptr)));
-        PingUntilStopped(program, controller, controlFolder, deadline);
+        {
+            const KillWatch killWatch(program, controlFolder);
+            PingUntilStopped(program, controller, controlFolder, deadline);
+        }
         const bool ended = WaitForSingleObject(program, 0) == WAIT_OBJECT_0;
         if (!ended || !restart || StopAsked(controlFolder) || GetTickCount64() >= deadline) {
             WinDriver::PrintLine(L"exit " + std::to_wstring(EndProgram(program)));
