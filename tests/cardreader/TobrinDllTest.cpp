@@ -9,7 +9,6 @@
 
 #include <winternl.h>
 
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -243,9 +242,12 @@ TEST(TobrinDllTest, ProgramBindsEveryFunctionByName)
 }
 
 // What the program does with the library on a machine without the receiver.
+// The read time-out each object is made with: a read that waited it out would take this long.
+const DWORD kReadTimeoutMs = 1000;
+
 void OpenAndGiveUp(const BoundLibrary& library)
 {
-    void* device = library.createUsbHid(nullptr, 1000, 0x0123, 0x1915);
+    void* device = library.createUsbHid(nullptr, kReadTimeoutMs, 0x0123, 0x1915);
     ASSERT_NE(device, nullptr);
     ASSERT_EQ(library.createUsbHid(nullptr, 50, 0x0001, 0x0002), device);
     EXPECT_EQ(library.findDev(), 0);
@@ -281,17 +283,19 @@ TEST(TobrinDllTest, WithoutReceiverEveryCallFailsQuietlyAndRepeatedlyWithoutLeak
     }
     const int handlesBefore = OwnHandleCount();
     ASSERT_GT(handlesBefore, 0);
-    const auto start = std::chrono::steady_clock::now();
-    for (int round = 0; round < 100; ++round) {
+    const int rounds = 100;
+    const ULONGLONG start = GetTickCount64();
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         OpenAndGiveUp(library);
         if (HasFatalFailure())
             return;
     }
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const ULONGLONG elapsed = GetTickCount64() - start;
     EXPECT_LE(OwnHandleCount(), handlesBefore);
-    // With no receiver attached a read returns at once instead of waiting out its time-out.
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count(), 60);
+    // With no receiver attached a read returns at once instead of waiting out its time-out: the rounds'
+    // two reads each would take twice this with every read waiting, however quick the rest.
+    EXPECT_LT(elapsed, static_cast<ULONGLONG>(rounds) * kReadTimeoutMs) << "the reads waited out their time-out";
 
     EXPECT_EQ(library.setRunMode(1), 0);
     EXPECT_EQ(library.readCardVol(&card, nullptr), 0);

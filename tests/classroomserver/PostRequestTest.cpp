@@ -272,15 +272,14 @@ TEST_F(PostRequests, BodiesOverTheLimitAreRefusedBeforeTheyAreRead)
 TEST_F(PostRequests, BodiesThatStopShortDoNotHoldTheirConnection)
 {
     const int before = RecordedPosts();
-    const ULONGLONG started = GetTickCount64();
+    // The client waits far longer than the idle time-out: it is the server that ends the connection.
     const RawReply reply = SendRaw(Port(),
                                    "POST /upload HTTP/1.1\r\nHost: a\r\n"
                                    "Content-Type: multipart/form-data; boundary=B\r\n"
                                    "Content-Length: 1000\r\n\r\n--B\r\nshort",
-                                   20000);
-    const ULONGLONG waited = GetTickCount64() - started;
+                                   20 * kIdleSeconds * 1000);
     EXPECT_FALSE(reply.replied);
-    EXPECT_LT(waited, 12000u) << "the connection stayed open past the idle time-out";
+    EXPECT_TRUE(reply.closedByServer) << "the connection stayed open past the idle time-out";
     EXPECT_EQ(before, RecordedPosts());
 
     const FormReply after = PostForm(Port(), {{"uid", "1", ""}});

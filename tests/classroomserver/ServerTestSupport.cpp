@@ -132,8 +132,10 @@ RawReply SendRaw(uint16_t port, const std::string& request, const SendOptions& o
         if (select(0, &readable, nullptr, nullptr, &wait) <= 0)
             break;
         const int n = recv(s, buffer, sizeof(buffer), 0);
-        if (n <= 0)
+        if (n <= 0) {
+            reply.closedByServer = true;
             break;
+        }
         raw.append(buffer, static_cast<size_t>(n));
     }
     closesocket(s);

@@ -20,6 +20,7 @@ constexpr DWORD kTearDownStopMs = 5000;
 
 struct RawReply {
     bool replied = false; // a status line arrived before the time limit
+    bool closedByServer = false; // the server ended the connection before the time limit
     int status = 0;
     std::string headers; // the header block, without the status line
     std::string body;

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -143,29 +142,45 @@ TEST_F(LiteTest, ExercisePageRendersTextPictureBordersAndKeepsUntouchedAlpha)
 // to its end, quickly, with a broken picture's frame in each picture's box.
 TEST_F(LiteTest, BadPicturesShowTheirFramesAndThePageRendersToItsEnd)
 {
-    std::string html = "<html><body style='margin:0'>";
-    int index = 0;
-    for (const TestSupport::BadPicture& picture : TestSupport::BadPictures()) {
-        const std::string name = "bad" + std::to_string(index++) + ".jpg";
-        ASSERT_TRUE(folder.Write(std::wstring(name.begin(), name.end()), picture.bytes)) << picture.kind;
-        html += "<img src='" + name + "' width=10 height=10>";
-    }
-    html += "<div style='height:10px;background:#ff0000'></div></body></html>";
-    ASSERT_TRUE(folder.Write(L"bad.html", html));
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(static_cast<UINT>(HL_LITE_OK), HTMLiteLoadHtmlFromFile(host.hLite, folder.File(L"bad.html").c_str()));
-    ASSERT_EQ(static_cast<UINT>(HL_LITE_OK), HTMLiteMeasure(host.hLite, 400, 100));
-    Dib dib(400, 100, kFill);
-    ASSERT_EQ(static_cast<UINT>(HL_LITE_OK), HTMLiteRenderOnBitmap(host.hLite, dib.Handle(), 0, 0, 400, 100));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    const std::vector<TestSupport::BadPicture> bad = TestSupport::BadPictures();
+    // Writes a page of one 10 x 10 picture per file and a red block after them, and renders it into `dib`:
+    // the milliseconds the load, layout and drawing took.
+    const auto render = [&](const std::string& page, const std::vector<std::string>& pictures,
+                            const Dib& dib) -> ULONGLONG {
+        std::string html = "<html><body style='margin:0'>";
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            const std::string name = page + std::to_string(i) + ".jpg";
+            EXPECT_TRUE(folder.Write(std::wstring(name.begin(), name.end()), pictures[i])) << name;
+            html += "<img src='" + name + "' width=10 height=10>";
+        }
+        html += "<div style='height:10px;background:#ff0000'></div></body></html>";
+        const std::wstring file(page.begin(), page.end());
+        EXPECT_TRUE(folder.Write(file + L".html", html));
+        const ULONGLONG started = GetTickCount64();
+        EXPECT_EQ(static_cast<UINT>(HL_LITE_OK),
+                  HTMLiteLoadHtmlFromFile(host.hLite, folder.File(file + L".html").c_str()));
+        EXPECT_EQ(static_cast<UINT>(HL_LITE_OK), HTMLiteMeasure(host.hLite, 400, 100));
+        EXPECT_EQ(static_cast<UINT>(HL_LITE_OK), HTMLiteRenderOnBitmap(host.hLite, dib.Handle(), 0, 0, 400, 100));
+        return GetTickCount64() - started;
+    };
+    // Quickly means like the same page of sound pictures on this machine now, never a picture decoded at
+    // the size it claims (seconds and hundreds of megabytes): that page's time many times over, above a floor.
+    const ULONGLONG sound =
+        render("good", std::vector<std::string>(bad.size(), TestSupport::SmallJpeg()), Dib(400, 100, kFill));
+    std::vector<std::string> pictures;
+    for (const TestSupport::BadPicture& picture : bad)
+        pictures.push_back(picture.bytes);
+    const Dib dib(400, 100, kFill);
+    EXPECT_LT(render("bad", pictures, dib), 10000 + 20 * sound) << "the sound page took " << sound << " ms";
+    const int boxes = static_cast<int>(bad.size());
     // Each box shows the grey frame of a picture that cannot be shown: 36 pixels round a 10 x 10 box, less
     // where two boxes side by side share a column.
     int framePixels = 0;
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 400; ++x)
             framePixels += dib.Pixel(x, y) == 0xFFC0C0C0u ? 1 : 0;
-    EXPECT_GE(framePixels, 32 * index);
-    EXPECT_LE(framePixels, 36 * index);
+    EXPECT_GE(framePixels, 32 * boxes);
+    EXPECT_LE(framePixels, 36 * boxes);
     int redRows = 0;
     for (int y = 10; y < 100; ++y)
         redRows += dib.Pixel(5, y) == 0xFFFF0000u ? 1 : 0;

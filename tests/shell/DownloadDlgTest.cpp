@@ -193,9 +193,12 @@ TEST_F(DownloadDlgTest, CancelAndAltF4StopTheTransferAndCloseQuietly)
         {"Alt+F4", WM_SYSCOMMAND, SC_CLOSE},
     };
     Offer("normal");
+    const char* const midway = "midway:/files/update/";
     for (const auto& way : ways) {
-        // A slow installer: about 16 KiB every half second.
-        Fault("/files/update/", "slow_file", 1, {{"delay", "0.5"}});
+        // A slow installer held halfway until the test lets it go: a stop that waited for the transfer's
+        // end would not come before the gate opens.
+        Fault("/files/update/", "slow_file", 1, {{"delay", "0.05"}});
+        Control("gate", {{"route", midway}, {"hold", "60"}});
         m_watcher.Clear();
         RecordingDownloadDlg dialog(nullptr);
         dialog.GetUpdateInfo() = m_update;
@@ -203,10 +206,10 @@ TEST_F(DownloadDlgTest, CancelAndAltF4StopTheTransferAndCloseQuietly)
         ASSERT_TRUE(PumpUntil([&] { return dialog.IsWindow() && dialog.m_codes.empty() && IsTransferring(dialog); },
                               kDownloadWaitMs))
             << way.name;
-        const ULONGLONG pressed = GetTickCount64();
         PostMessageW(dialog.GetHwnd(), way.message, way.wParam, 0);
-        ASSERT_TRUE(PumpUntil([&] { return !dialog.m_codes.empty(); }, kDownloadWaitMs)) << way.name;
-        EXPECT_LT(GetTickCount64() - pressed, 5000u) << way.name << ": the transfer stops at its next report";
+        const bool stopped = PumpUntil([&] { return !dialog.m_codes.empty(); }, kDownloadWaitMs);
+        Control("open", {{"route", midway}});
+        ASSERT_TRUE(stopped) << way.name << ": the stop waited for the transfer";
         EXPECT_EQ(std::vector<int>{1}, dialog.m_codes) << way.name;
         EXPECT_FALSE(dialog.IsDownloading()) << way.name;
         EXPECT_TRUE(m_watcher.Boxes().empty()) << way.name;

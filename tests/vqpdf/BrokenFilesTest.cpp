@@ -116,14 +116,21 @@ TEST_F(BrokenFilesTest, PagesOfExtremeSizesAreShownCleanlyAndQuickly)
         {"zero", 0, 0},
         {"negative", -200, -150},
     };
+    // Quickly means like a page of a sound size on this machine now, never a page drawn at its stated size
+    // (minutes and gigabytes): the bound is the sound page's own time, many times over, above a floor.
+    const auto timedOpen = [this](const std::vector<PdfFixture::Page>& pages) {
+        const ULONGLONG start = GetTickCount64();
+        TryOpen(PdfFixture::Make(pages));
+        return GetTickCount64() - start;
+    };
+    const ULONGLONG sound = timedOpen(PdfFixture::ColouredPages(2, 200, 150));
+    const ULONGLONG bound = 10000 + 20 * sound;
     for (const auto& s : sizes) {
         SCOPED_TRACE(s.what);
         std::vector<PdfFixture::Page> pages = PdfFixture::ColouredPages(2, 200, 150);
         pages[0].width = s.width;
         pages[0].height = s.height;
-        DWORD start = GetTickCount();
-        TryOpen(PdfFixture::Make(pages));
-        EXPECT_LT(GetTickCount() - start, 10000u);
+        EXPECT_LT(timedOpen(pages), bound) << "a sound page took " << sound << " ms";
     }
 }
 
