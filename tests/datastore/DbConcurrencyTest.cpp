@@ -14,14 +14,17 @@ namespace {
 
 class DbConcurrencyTest : public StoreTest {
 protected:
+    // Looks at the clock after each message: a save that takes longer than the timer's interval (a loaded
+    // machine's disk) finds the next tick due at once, so a queue that is never empty must not hold the loop.
     void PumpMessagesFor(DWORD milliseconds)
     {
-        const DWORD start = GetTickCount();
-        while (GetTickCount() - start < milliseconds) {
+        const ULONGLONG start = GetTickCount64();
+        while (GetTickCount64() - start < milliseconds) {
             MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
                 DispatchMessageW(&message);
-            Sleep(1);
+            else
+                Sleep(1);
         }
     }
 };
@@ -80,9 +83,9 @@ TEST_F(DbConcurrencyTest, WritersAndReadersLoseNothingWhileTheTimerSaves)
         total += m_store->CountAnswers("x" + std::to_string(x), "c1", "k1", "1");
     EXPECT_EQ(writerCount * answersPerWriter, total);
 
-    // The timer alone brings the last rows into the file (within a bounded wait on a busy machine).
+    // The timer alone brings the last rows into the file; the bound only ends a test that would hang.
     int inFile = 0;
-    for (int waited = 0; waited < 5000 && inFile != writerCount * answersPerWriter; waited += 50) {
+    for (int waited = 0; waited < 120000 && inFile != writerCount * answersPerWriter; waited += 50) {
         PumpMessagesFor(50);
         inFile = FileScalar("SELECT COUNT(*) FROM exercise_answer;");
     }
