@@ -28,7 +28,8 @@ using E2E::ServerReply;
 
 namespace {
 
-const DWORD kStepMs = 20000;
+using E2E::kStepMs;
+
 const DWORD kEndMs = 30000;
 // A class answering at once queues its answers behind one another on the program's UI thread; a slow
 // machine may take seconds for the last of them.

@@ -22,7 +22,8 @@ using E2E::Ask;
 
 namespace {
 
-const DWORD kStepMs = 20000;
+using E2E::kStepMs;
+
 const DWORD kEndMs = 30000;
 // The devices answer once a second; sixty answers reach the UI thread one message each.
 const DWORD kCountedMs = 60000;

@@ -14,8 +14,6 @@ namespace {
 const DWORD kPollMs = 100;
 // The static text of a message box has this control id.
 const int kMessageBoxTextId = 0xFFFF;
-const DWORD kStartMs = 30000;
-const DWORD kStepMs = 20000;
 const int kLoginButtonId = 150;
 const int kOfflineButtonId = 1040;
 // The launcher's first tile, "讲课", and the stand-in's class 7001.

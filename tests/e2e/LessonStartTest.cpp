@@ -21,8 +21,9 @@ using E2E::ProgramSession;
 
 namespace {
 
-const DWORD kStartMs = 30000;
-const DWORD kStepMs = 20000;
+using E2E::kStartMs;
+using E2E::kStepMs;
+
 const DWORD kEndMs = 30000;
 const int kLoginButtonId = 150;
 const int kSchoolComboId = 1041;

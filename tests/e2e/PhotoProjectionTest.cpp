@@ -19,7 +19,8 @@
 
 namespace {
 
-const DWORD kStepMs = 20000;
+using E2E::kStepMs;
+
 const DWORD kEndMs = 30000;
 // The week bar's Monday: it always has lessons, and its first card's materials include a ".pdf".
 const int kMondayButtonId = 301;

@@ -34,6 +34,12 @@ namespace E2E {
 // What an exit code reads as when the program did not end in time or could not be started.
 constexpr int kNoExitCode = -1000;
 
+// The bounds of the program's start and of one step of a driven lesson (a window up, a list filled, a
+// reply read). They only end a test that would hang: a busy two-core machine took 20 s to show the lesson
+// window that a quiet one shows in 3, so they are many times that.
+constexpr DWORD kStartMs = 180000;
+constexpr DWORD kStepMs = 120000;
+
 class ProgramSession : public ::testing::Test {
 protected:
     ProgramSession();

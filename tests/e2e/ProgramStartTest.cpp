@@ -4,7 +4,8 @@ using E2E::ProgramSession;
 
 namespace {
 
-const DWORD kStartMs = 30000;
+using E2E::kStartMs;
+
 const DWORD kEndMs = 30000;
 
 class ProgramStartTest : public ProgramSession { };

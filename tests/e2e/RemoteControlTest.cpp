@@ -24,8 +24,9 @@ using E2E::ServerReply;
 
 namespace {
 
-const DWORD kStartMs = 30000;
-const DWORD kStepMs = 20000;
+using E2E::kStartMs;
+using E2E::kStepMs;
+
 const DWORD kEndMs = 30000;
 const DWORD kReplyWaitMs = 5000;
 // A day or a lesson the remote chooses is loaded from the web service first; the server waits up to 10 s.

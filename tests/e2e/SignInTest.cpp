@@ -13,7 +13,8 @@ using E2E::ProgramSession;
 
 namespace {
 
-const DWORD kStartMs = 30000;
+using E2E::kStartMs;
+
 const DWORD kAnswerMs = 20000;
 const DWORD kEndMs = 30000;
 const int kLoginButtonId = 150;

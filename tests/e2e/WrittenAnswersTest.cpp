@@ -22,7 +22,8 @@
 
 namespace {
 
-const DWORD kStepMs = 20000;
+using E2E::kStepMs;
+
 const DWORD kEndMs = 30000;
 const DWORD kPollMs = 250;
 const wchar_t kOverlayClass[] = L"QmLayeredWnd";
