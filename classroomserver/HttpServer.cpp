@@ -84,28 +84,6 @@ void HoldReadingUntilReplied(evhttp_connection* connection)
     bufferevent_disable(evhttp_connection_get_bufferevent(connection), EV_READ);
 }
 
-// Has `http` serve `port` on every address of the machine. libevent's own listening socket queues 128
-// connects: a flood that reconnects whatever the server closes keeps that queue full, and a phone's
-// connect beyond it is dropped, for its system to try again only after one, three, seven seconds. The
-// system's largest queue holds a classroom's connects behind any flood's.
-bool ListenOn(evhttp* http, uint16_t port)
-{
-    const evutil_socket_t listening = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (listening == INVALID_SOCKET)
-        return false;
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (evutil_make_socket_nonblocking(listening) != 0 ||
-        bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(listening, SOMAXCONN) != 0 || evhttp_accept_socket_with_handle(http, listening) == nullptr) {
-        evutil_closesocket(listening);
-        return false;
-    }
-    return true;
-}
-
 // libevent reads the body by the first Content-Length; a second one that differs means the client and
 // anything between it and us may disagree on where the request ends.
 bool HasConflictingContentLengths(evhttp_request* request)
@@ -320,7 +298,7 @@ bool CHttpServer::BindWhenFree(evhttp* http)
 {
     const uint16_t port = m_port;
     bool told = false;
-    while (!ListenOn(http, port)) {
+    while (evhttp_bind_socket_with_handle(http, "0.0.0.0", port) == nullptr) {
         KeepLastError(Utils::FormatString("couldn't bind to port %d.", static_cast<int>(port)));
         if (!told && m_onPortBusy)
             m_onPortBusy(port, m_user);
