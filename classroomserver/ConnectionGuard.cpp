@@ -136,17 +136,16 @@ bool CConnectionGuard::BeyondCount(const Connection& record) const
     return BeyondShare(record) || m_adopted > static_cast<size_t>(m_limits.maxConnections);
 }
 
-void CConnectionGuard::MakeRoomFor(Connection& newcomer)
+bool CConnectionGuard::MakeRoomFor(Connection& newcomer)
 {
     if (!BeyondCount(newcomer))
-        return;
-    const bool beyondShare = BeyondShare(newcomer);
-    Connection* idle = Yielding(beyondShare ? &newcomer.address : nullptr, newcomer, false);
+        return true;
+    Connection* idle = Yielding(BeyondShare(newcomer) ? &newcomer.address : nullptr, newcomer, false);
+    if (idle == nullptr)
+        return false;
     // Tells the guard at once, so the counts are right for the next newcomer.
-    if (idle != nullptr)
-        evhttp_connection_free(idle->connection);
-    else
-        newcomer.keptBeyondSince = GetTickCount64();
+    evhttp_connection_free(idle->connection);
+    return true;
 }
 
 void CConnectionGuard::MakeRoomForRequest(Connection& record)
@@ -154,7 +153,7 @@ void CConnectionGuard::MakeRoomForRequest(Connection& record)
     record.keptBeyondSince = 0;
     if (!BeyondCount(record))
         return;
-    // A whole request is served; a connection whose request is not, of the same address first, yields.
+    // A whole request is served; a connection that sends none, of the same address first, yields.
     Connection* yielding = BeyondShare(record) ? Yielding(&record.address, record, true) : nullptr;
     if (yielding == nullptr)
         yielding = Yielding(nullptr, record, true);
@@ -163,27 +162,44 @@ void CConnectionGuard::MakeRoomForRequest(Connection& record)
 }
 
 CConnectionGuard::Connection* CConnectionGuard::Yielding(const std::string* address, const Connection& besides,
-                                                         bool halfSent)
+                                                         bool forWholeRequest)
 {
-    Connection* idle = nullptr;
-    Connection* oldestStarted = nullptr;
+    std::vector<Connection*> idle;
+    std::vector<Connection*> started;
     for (auto& entry : m_connections) {
         Connection& record = *entry.second;
-        if (&record == &besides || record.connection == nullptr || record.replying)
+        // A connection whose request came in whole is answered first; a kept newcomer has its own wait.
+        if (&record == &besides || record.connection == nullptr || record.replying || record.keptBeyondSince != 0)
             continue;
         if (address != nullptr && record.address != *address)
             continue;
-        if (record.requestBytes == 0) {
-            // A newcomer kept beyond a count has its own short wait: its request may be on its way.
-            if (record.keptBeyondSince != 0)
-                continue;
-            if (idle == nullptr || record.lastActivity < idle->lastActivity)
-                idle = &record;
-        } else if (oldestStarted == nullptr || record.requestStart < oldestStarted->requestStart) {
-            oldestStarted = &record;
-        }
+        (record.requestBytes == 0 ? idle : started).push_back(&record);
     }
-    return idle != nullptr || !halfSent ? idle : oldestStarted;
+    // The one active least recently, of those that have sent nothing; the one whose request started
+    // first, of those whose requests are not whole.
+    Connection* found = FirstWithoutUnreadBytes(
+        idle, [](const Connection* a, const Connection* b) { return a->lastActivity < b->lastActivity; });
+    if (found != nullptr || !forWholeRequest)
+        return found;
+    return FirstWithoutUnreadBytes(
+        started, [](const Connection* a, const Connection* b) { return a->requestStart < b->requestStart; });
+}
+
+template<typename Order>
+CConnectionGuard::Connection* CConnectionGuard::FirstWithoutUnreadBytes(std::vector<Connection*>& candidates,
+                                                                        Order order)
+{
+    // Bytes that wait in a connection's socket may be a whole request that the loop has not read yet:
+    // such a connection is passed over. Each question costs a call into the system, so the first in order
+    // is asked alone, and the next only when it has some.
+    while (!candidates.empty()) {
+        const auto first = std::min_element(candidates.begin(), candidates.end(), order);
+        if (!HasUnreadBytes(**first))
+            return *first;
+        *first = candidates.back();
+        candidates.pop_back();
+    }
+    return nullptr;
 }
 
 void CConnectionGuard::MarkActive(Connection& record)
@@ -247,8 +263,8 @@ void CConnectionGuard::Sweep()
     std::sort(fresh.begin(), fresh.end(),
               [](const Connection* a, const Connection* b) { return a->lastActivity < b->lastActivity; });
     for (Connection* record : fresh) {
-        if (Adopt(*record))
-            MakeRoomFor(*record);
+        if (Adopt(*record) && !MakeRoomFor(*record))
+            record->keptBeyondSince = GetTickCount64();
     }
 
     const ULONGLONG now = GetTickCount64();
@@ -267,7 +283,9 @@ void CConnectionGuard::Sweep()
             record.keptBeyondSince = 0;
             keptTooLong = false;
         }
-        if (record.closeNow || (late && !HasUnreadBytes(record)) || keptTooLong)
+        // A connection whose bytes wait in its socket is read before it is judged: they may be a whole
+        // request that a handler holding the loop kept it from reading.
+        if (record.closeNow || ((late || keptTooLong) && !HasUnreadBytes(record)))
             closing.push_back(record.connection);
     }
     for (evhttp_connection* connection : closing)

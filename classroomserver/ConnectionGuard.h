@@ -7,8 +7,10 @@
 // own address, when that holds its share) is closed instead. When every candidate has a request in
 // progress, the newcomer is kept a short while: once its own request is whole, a connection whose request
 // is not yields to it, whatever its address (a class behind one address outlasts a flood from it);
-// otherwise the newcomer goes. A request that came in whole is never cut short. A connection beyond the
-// deadline or the bytes is closed without a reply; the others are served as before.
+// otherwise the newcomer goes. A connection that has delivered a whole request is never closed before its
+// reply: neither one whose request is being answered, nor one whose bytes wait in its socket for the loop
+// to read them, however long a handler held the loop. A connection beyond the deadline or the bytes is
+// closed without a reply; the others are served as before.
 
 #include "classroomserver/ConnectionLimits.h"
 #include "classroomserver/EventHandles.h"
@@ -18,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class CConnectionGuard {
 public:
@@ -44,17 +47,20 @@ private:
     // Its address holds more than its share; it is beyond either count.
     bool BeyondShare(const Connection& record) const;
     bool BeyondCount(const Connection& record) const;
-    // Once the newcomer is beyond a count, closes the connection idle longest; when none is idle, the
-    // newcomer is kept until its request is whole, or closed after a short wait.
-    void MakeRoomFor(Connection& newcomer);
+    // Once the newcomer is beyond a count, closes the connection idle longest; false when none is idle
+    // (the newcomer is then kept until its request is whole, or closed after a short wait).
+    bool MakeRoomFor(Connection& newcomer);
     // A kept newcomer's request came in whole: a connection without one (idle, or with the request that
     // started first) is closed instead, of its own address first, then of any.
     void MakeRoomForRequest(Connection& record);
     // The adopted connection besides `besides`, of `address` when one is given, with no request in
-    // progress that was active least recently (a kept newcomer is not one); none idle and `halfSent`, the
-    // one whose request in progress started first. Never one whose request came in whole; null when
-    // there is none.
-    Connection* Yielding(const std::string* address, const Connection& besides, bool halfSent);
+    // progress that was active least recently; none idle and `forWholeRequest`, the one whose request in
+    // progress started first. Never a kept newcomer, nor one whose request came in whole or whose bytes
+    // wait in its socket; null when there is none.
+    Connection* Yielding(const std::string* address, const Connection& besides, bool forWholeRequest);
+    // The first of `candidates` in `order` with no bytes waiting in its socket; null when there is none.
+    template<typename Order>
+    static Connection* FirstWithoutUnreadBytes(std::vector<Connection*>& candidates, Order order);
     void MarkActive(Connection& record);
     void AddBytes(Connection& record, size_t count);
     void Sweep();

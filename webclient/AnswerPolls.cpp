@@ -80,7 +80,11 @@ bool WebApiClient::Post4GRaceCommand(const std::string& classid, bool clear)
 
 bool WebApiClient::Run4GAnswerPoll(Query4GAnswerParam& block)
 {
-    const CPollCommandOrder::Hold inOrder = m_answerCommandOrder.Take([this] { return IsStopping(); });
+    const CPollCommandOrder::Hold inOrder =
+        m_answerCommandOrder.Take([&] { return block.stop.load() != 0 || IsStopping(); });
+    // Stopped before its start went out, a poll sends nothing: its end would only end a later run.
+    if (block.stop.load() != 0)
+        return true;
     if (!Post4GAnswerCommand(block.classid, block.kcid, block.xtid, block.ytlx, false) && block.startFailed)
         RunUnlessStopped(block.stop, block.idle.Get(), [&] { block.startFailed(&block, block.owner); });
     AnswerList results;

@@ -84,7 +84,11 @@ void SaveCardAnswers(CardQueryParam& block)
 
 bool WebApiClient::RunCardPoll(CardQueryParam& block)
 {
-    const CPollCommandOrder::Hold inOrder = m_cardCommandOrder.Take([this] { return IsStopping(); });
+    const CPollCommandOrder::Hold inOrder =
+        m_cardCommandOrder.Take([&] { return block.stop.load() != 0 || IsStopping(); });
+    // Stopped before its start went out, a poll sends nothing: its end would only end a later run.
+    if (block.stop.load() != 0)
+        return true;
     CardList cards;
     block.cards = &cards;
     const std::string base = Utils::AppendQuery(GetApiBase() + "/Card/lists", {{"classid", block.classid}});

@@ -43,7 +43,8 @@ public:
         HANDLE m_mutex;
     };
 
-    // Waits for the earlier poll's end, until `giveUp` says the caller is going (the client stopping).
+    // Waits for the earlier poll's end, until `giveUp` says the caller is going (its poll stopped, or the
+    // client stopping).
     Hold Take(const std::function<bool()>& giveUp)
     {
         if (!m_mutex)

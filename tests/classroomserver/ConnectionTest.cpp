@@ -2,6 +2,7 @@
 // that trickle or hoard, against which the server must keep answering the classroom.
 
 #include "tests/classroomserver/ServerTestSupport.h"
+#include "tests/support/LoopbackFlood.h"
 #include "tests/support/LoopbackSocket.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include <windows.h>
 #include <ws2tcpip.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -402,7 +405,8 @@ TEST_F(LimitedConnections, OneAddressHoldsAtMostItsShare)
 }
 
 // A class behind one address (a hotspot's) while a flood holds the slots, from that address or another:
-// connections that are idle or whose requests never end yield to the phones' whole requests.
+// connections that are idle or whose requests never end yield to the phones' whole requests, one for each
+// phone, and the flood keeps the rest of its slots.
 TEST_F(LimitedConnections, PhonesWholeRequestsAreServedWhateverFloodsTheSlots)
 {
     const char* const trickle = "GET /pulse?slow=1 HTTP/1.1\r\n";
@@ -426,10 +430,64 @@ TEST_F(LimitedConnections, PhonesWholeRequestsAreServedWhateverFloodsTheSlots)
             Crowd flood(Port(), 12, c.floodAddress);
             flood.SendToEach(c.floodBytes);
             Sleep(400);
+            // Its newcomers beyond the share have been kept a while and then gone, or made room.
+            WaitWhile([&] { return flood.OpenCount() > c.perAddress; });
+            const int floodLeft = flood.OpenCount() - 4;
             Crowd phones(Port(), 4);
             phones.SendToEach("GET /pulse?n=1 HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
             WaitWhile([&] { return phones.OpenCount() > 0; });
             EXPECT_EQ(4, Occurrences(phones.Received(), " 200 OK\r\n")) << phones.Received();
+            WaitWhile([&] { return flood.OpenCount() > floodLeft; });
+            EXPECT_EQ(floodLeft, flood.OpenCount());
+            EXPECT_EQ("", flood.Received());
+        }
+        EXPECT_TRUE(StopHttpServerThread(&m_param, kTearDownStopMs));
+    }
+}
+
+// A class behind one address (a school hotspot's, a shared laptop's) while a thousand connections of that
+// address send nothing or trickle, each opened again as soon as the server closes it: every phone's whole
+// request is answered, with the server's own limits. Each answer holds the server's thread a moment, as
+// storing it does, while the flood's newcomers queue up to be taken in together with the phones.
+TEST_F(LimitedConnections, AClassBehindOneAddressIsAnsweredWhateverFloodsFromIt)
+{
+    using Kind = TestSupport::CLoopbackFlood::Kind;
+    const char* const hotspot = "127.0.0.2";
+    const struct {
+        const char* what;
+        Kind kind;
+    } cases[] = {
+        {"idle", Kind::Idle},
+        {"trickling", Kind::Trickle},
+    };
+    const int kFlood = 1000;
+    const int kPhones = 60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartWith(ConnectionLimits());
+        {
+            TestSupport::CLoopbackFlood flood(Port(), kFlood, hotspot, c.kind);
+            // Under way: every slot it may take is taken, and the server has closed some to make room.
+            WaitWhile([&] { return flood.Opened() < kFlood || flood.Closed() < kFlood / 4; });
+            ASSERT_GE(flood.Closed(), kFlood / 4);
+            std::atomic<int> answered{0};
+            std::vector<std::thread> phones;
+            for (int i = 0; i < kPhones; ++i) {
+                phones.emplace_back([&, i] {
+                    SendOptions options;
+                    options.sourceAddress = hotspot;
+                    // Only ends a hang: a phone's connect may wait out a full backlog's retries.
+                    options.timeoutMs = 60000;
+                    const RawReply reply = SendRaw(Port(),
+                                                   "GET /hold?ms=30&uid=s" + std::to_string(i) +
+                                                       " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n",
+                                                   options);
+                    answered += reply.status == 200 ? 1 : 0;
+                });
+            }
+            for (std::thread& phone : phones)
+                phone.join();
+            EXPECT_EQ(kPhones, answered.load());
         }
         EXPECT_TRUE(StopHttpServerThread(&m_param, kTearDownStopMs));
     }

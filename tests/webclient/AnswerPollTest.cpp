@@ -8,6 +8,7 @@
 
 #include <json/writer.h>
 
+#include <functional>
 #include <mutex>
 
 using namespace ServiceTesting;
@@ -136,6 +137,70 @@ protected:
     }
 
     Json::Value Commands() { return Control("uploads", {{"kind", "commands"}})["data"]; }
+
+    // The commands the service took, in order: "start" or "end" each, of the phones' polls and the cards'.
+    std::vector<std::string> CommandNames()
+    {
+        std::vector<std::string> names;
+        for (const Json::Value& command : Commands()) {
+            if (command.isMember("card"))
+                names.push_back(command["card"].asString());
+            else
+                names.push_back(command["clear"].asString() == "1" ? "end" : "start");
+        }
+        return names;
+    }
+
+    // Whether the service has been sent a poll's end, of the phones' kind (a POST with "clear") or the
+    // cards' (a GET whose method is "end").
+    bool EndSent(const std::string& route)
+    {
+        for (const auto& request : Requests(route)) {
+            if (request["form"].isMember("clear") ||
+                request["query"].asString().find("method=end") != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
+    // Three runs of a kind in a row while the first run's end is held at the service: the second run is
+    // stopped while it waits its turn, and its thread ends while the end is still held, having sent
+    // nothing; the third is started once the end went through. `start` starts a run's poll.
+    template<typename Block>
+    void RunThreeWhileTheFirstEndIsHeld(const std::string& route, const std::string& method, Block& first,
+                                        Block& second, Block& third, const std::function<bool(Block&)>& start)
+    {
+        // However the test ends, no poll outlives the blocks it reports through.
+        struct StopAll {
+            Block* runs[3];
+            ~StopAll()
+            {
+                for (Block* run : runs) {
+                    run->stop = 1;
+                    if (run->thread)
+                        WaitForSingleObject(run->thread.Get(), 30000);
+                }
+            }
+        } stopAll{{&first, &second, &third}};
+        ASSERT_TRUE(start(first));
+        ASSERT_TRUE(WaitUntil([&] { return Commands().size() >= 1; }, 10000));
+        Control("gate", {{"route", route}, {"method", method}, {"hold", "60"}});
+        first.stop = 1;
+        ASSERT_TRUE(WaitUntil([&] { return EndSent(route); }, 10000));
+
+        ASSERT_TRUE(start(second));
+        Sleep(300); // waiting its turn
+        // Bounded only to end a hang: the held end is not let go before the test opens the gate.
+        EXPECT_TRUE(StopPoll(second, 20000)) << "the stopped poll waited for the earlier end";
+        EXPECT_GE(Control("open", {{"route", route}})["data"].asInt(), 1) << "the first end was let go too early";
+        ASSERT_TRUE(WaitUntil([&] { return Commands().size() >= 2; }, 10000));
+
+        ASSERT_TRUE(start(third));
+        ASSERT_TRUE(WaitUntil([&] { return Commands().size() >= 3; }, 10000));
+        ASSERT_TRUE(StopPoll(third));
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(first.thread.Get(), 10000));
+        EXPECT_EQ((std::vector<std::string>{"start", "end", "start", "end"}), CommandNames());
+    }
 
     // The poll sent two commands: its start, told by one member's value, and its end by another's.
     void ExpectStartAndEnd(const char* startMember, const char* startValue, const char* endMember, const char* endValue)
@@ -272,6 +337,56 @@ TEST_F(AnswerPollTest, ANewPollStartsOnlyOnceTheEndOfThePollBeforeHasReachedTheS
     for (Json::ArrayIndex i = 0; i < commands.size(); ++i)
         EXPECT_EQ(clears[i], commands[i]["clear"].asString()) << "command " << i;
     EXPECT_EQ(0u, first.Count());
+}
+
+// A run stopped before its start went out sends nothing, then or later: its end, reaching the service after a
+// later run's start, would end that run there, and the answers after it would not be collected.
+TEST_F(AnswerPollTest, APhonePollStoppedWhileItWaitsItsTurnSendsNothing)
+{
+    Recorder<AnswerInfo> recorder;
+    Query4GAnswerParam runs[3];
+    for (auto& run : runs)
+        PrepareAnswerPoll(run, recorder);
+    RunThreeWhileTheFirstEndIsHeld<Query4GAnswerParam>(
+        "/Exercises/answer", "POST", runs[0], runs[1], runs[2],
+        [&](Query4GAnswerParam& run) { return Poll4GAnswersAsync(m_client.get(), &run); });
+}
+
+TEST_F(AnswerPollTest, ACardPollStoppedWhileItWaitsItsTurnSendsNothing)
+{
+    CardPoll runs[3];
+    for (auto& run : runs) {
+        PrepareCardPoll(run, kSingleChoice);
+        // No query comes between a run's start and its end: only the commands meet the gate.
+        run.block.interval = 600000;
+    }
+    RunThreeWhileTheFirstEndIsHeld<CardQueryParam>(
+        "/Card/lists", "GET", runs[0].block, runs[1].block, runs[2].block,
+        [&](CardQueryParam& run) { return PollCardAnswersAsync(m_client.get(), &run); });
+}
+
+// As the phones' polls: the service takes the cards' start and end per class, so a run's start waits for
+// the end of the run before it, which reaches the service late.
+TEST_F(AnswerPollTest, ANewCardPollStartsOnlyOnceTheEndOfThePollBeforeHasReachedTheService)
+{
+    CardPoll first;
+    CardPoll second;
+    for (CardPoll* run : {&first, &second}) {
+        PrepareCardPoll(*run, kSingleChoice);
+        run->block.interval = 600000;
+    }
+    ASSERT_TRUE(PollCardAnswersAsync(m_client.get(), &first.block));
+    ASSERT_TRUE(WaitUntil([&] { return Commands().size() >= 1; }, 10000));
+    // The next request of the route is the first run's end.
+    Fault("/Card/lists", "slow", 1, {{"delay", "2"}, {"method", "GET"}});
+    first.block.stop = 1;
+    ASSERT_TRUE(WaitUntil([&] { return EndSent("/Card/lists"); }, 10000));
+
+    ASSERT_TRUE(PollCardAnswersAsync(m_client.get(), &second.block));
+    ASSERT_TRUE(WaitUntil([&] { return Commands().size() >= 3; }, 20000));
+    ASSERT_TRUE(StopPoll(second.block));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(first.block.thread.Get(), 10000));
+    EXPECT_EQ((std::vector<std::string>{"start", "end", "start", "end"}), CommandNames());
 }
 
 TEST_F(AnswerPollTest, RaceNamesTheEarliestBuzzInAndStopsItself)
