@@ -296,7 +296,7 @@ void CAnswerStatePopup::StartCardPoll(WebApiClient* client, const std::string& c
     };
     block.resource = m_resource.get();
     block.exercise = &m_exercise;
-    block.jieid = m_context->GetCourseJieid();
+    block.jieid = m_context->GetLessonJieid(m_resource.get());
     block.classid = classId;
     block.interval = kPollIntervalMs;
     PollCardAnswersAsync(client, m_cardPoll);
@@ -486,7 +486,7 @@ bool CAnswerStatePopup::SubmitAnswer(const std::string& uid, const std::string& 
     answer->sxda = text;
     answer->xtlx = exercise.tx;
     answer->sksylx = m_resource ? m_resource->ytlx : std::string();
-    answer->jieid = m_context->GetCourseJieid();
+    answer->jieid = m_context->GetLessonJieid(m_resource.get());
     answer->kcid = kcid;
     answer->is_true = exercise.tx != QuestionType::kOpen && IsAnswerCorrect(exercise, text) ? "1" : "0";
     answer->date = Utils::ToEpochSecondsString(Utils::Now());
@@ -565,7 +565,7 @@ void CAnswerStatePopup::RecordAnswer(const XTInfo& exercise, const CourseResInfo
     AnswerInfo answer;
     answer.uid = uid;
     FillKeys(answer, exercise, res);
-    answer.jieid = m_context->GetCourseJieid();
+    answer.jieid = m_context->GetLessonJieid(res);
     answer.xtlx = exercise.tx;
     answer.sxda = kept;
     answer.is_true = IsAnswerCorrect(exercise, kept) ? "1" : "0";
@@ -673,7 +673,7 @@ void CAnswerStatePopup::OnCardKey(const std::string& uid, const std::string& pre
             answer.sxda = key;
         }
     } else {
-        answer.jieid = m_context->GetCourseJieid();
+        answer.jieid = m_context->GetLessonJieid(m_resource.get());
         answer.xtlx = m_exercise.tx;
         answer.sxda = key;
     }

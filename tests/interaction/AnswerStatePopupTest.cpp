@@ -2,6 +2,7 @@
 #include "ResWndTestSupport.h"
 #include "WidgetTestSupport.h"
 
+#include "datastore/AnswerLesson.h"
 #include "datastore/DbManager.h"
 #include "foundation/FileUtils.h"
 #include "foundation/StringUtils.h"
@@ -52,7 +53,8 @@ public:
         return found == m_students.end() ? nullptr : found->second;
     }
     int GetClassSize() override { return static_cast<int>(m_students.size()); }
-    std::string GetCourseJieid() override { return "j1"; }
+    // Each lesson's section is named after it: an answer shows whose lesson's section it carries.
+    std::string GetLessonJieid(const CourseResInfo* res) override { return res ? "j-" + AnswerLessonId(*res) : ""; }
     CourseResPtr GetCurrentResource() override { return nullptr; }
     bool IsOnline() override { return false; }
     WebApiClient* GetWebClient() override { return nullptr; }
@@ -81,7 +83,6 @@ public:
         m_stats.push_back(res->zyid + " " + std::to_string(correct) + "/" + std::to_string(total));
     }
     void EnableReceivers(bool on) override { m_receivers.push_back(on); }
-
     std::vector<bool> m_receivers;
     std::vector<std::string> m_stats;
 
@@ -337,6 +338,31 @@ TEST_F(AnswerStatePopupTest, KeysOfEachSourceBecomeTheStoredLetters)
     ASSERT_TRUE(m_wnd->StartAnswering());
     EXPECT_FALSE(m_popup->HasStoredAnswers());
     EXPECT_EQ("0", m_wnd->GetStoredAnswers()[0]->submitted);
+    ASSERT_TRUE(m_wnd->StopAnswering());
+}
+
+// Whatever brings an answer (a phone, a device, a card's key or its reader's JSON), it carries the
+// section of the lesson of the exercise it answers.
+TEST_F(AnswerStatePopupTest, EverySourcesAnswerCarriesTheSectionOfTheRunsOwnLesson)
+{
+    m_context = std::make_shared<FakeContext>(m_store.get(), 4);
+    Open("x-single", "danxt");
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    EXPECT_TRUE(m_frame->SubmitStudentAnswer("s1", "A", "k1", "x-single"));
+    m_popup->OnDeviceAnswer("s2", {"B"});
+    m_popup->OnCardJson("s3", "0", "c");
+    m_popup->OnCardKey("s4", "D");
+    for (const char* uid : {"s1", "s2", "s3", "s4"}) {
+        SCOPED_TRACE(uid);
+        AnswerInfo key;
+        key.uid = uid;
+        key.xtid = "x-single";
+        key.bjid = "7001";
+        key.kcid = "k1";
+        key.sksylx = "1";
+        ASSERT_TRUE(m_store->LoadStudentAnswer(key));
+        EXPECT_EQ("j-k1", key.jieid);
+    }
     ASSERT_TRUE(m_wnd->StopAnswering());
 }
 

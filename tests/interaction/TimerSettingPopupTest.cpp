@@ -25,7 +25,7 @@ public:
     std::string GetClassId() override { return "7001"; }
     std::shared_ptr<StudentInfo> FindStudent(const std::string&) override { return nullptr; }
     int GetClassSize() override { return 0; }
-    std::string GetCourseJieid() override { return "j1"; }
+    std::string GetLessonJieid(const CourseResInfo*) override { return "j1"; }
     CourseResPtr GetCurrentResource() override { return nullptr; }
     bool IsOnline() override { return false; }
     WebApiClient* GetWebClient() override { return nullptr; }
