@@ -488,6 +488,19 @@ bool CInteractWnd::StopAnswering()
     return true;
 }
 
+void CInteractWnd::EndRunsBeforeHiding()
+{
+    StopAnswering();
+    if (!m_frame)
+        return;
+    // Hiding the popup stops it: a race without a winner records nothing, a pick records its student.
+    for (const CoursePopupKind kind : {CoursePopupKind::kRace, CoursePopupKind::kRandom}) {
+        const std::shared_ptr<CRacingDlg> popup = LessonRacePopup(kind);
+        if (popup && popup->m_visible && popup->IsRunning())
+            m_frame->HidePopup(popup->m_id);
+    }
+}
+
 bool CInteractWnd::SwitchAnswering()
 {
     return m_answering ? StopAnswering() : StartAnswering();

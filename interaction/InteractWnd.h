@@ -73,6 +73,10 @@ public:
     // UI thread; under the answering lock.
     virtual bool StartAnswering();
     virtual bool StopAnswering();
+    // UI thread, before the window hides: the answering run, race and random pick this overlay shows end,
+    // each saved as its stop saves it. Hidden, nobody sees them count, and another window's run would
+    // share the class's phones and receivers with them.
+    void EndRunsBeforeHiding();
 
     // Any thread: posts WM_COMMAND (id, button) when the frame has that button and it is enabled.
     bool ClickButton(int id);

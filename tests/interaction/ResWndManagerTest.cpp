@@ -13,6 +13,7 @@
 #include "interaction/OpenDocWnd.h"
 #include "interaction/OpenImgWnd.h"
 #include "interaction/OpenResWndLimits.h"
+#include "interaction/OpenXtFrame.h"
 #include "interaction/OpenXtWnd.h"
 #include "interaction/OverlayFrames.h"
 #include "shell/AppMessages.h"
@@ -22,6 +23,7 @@
 #include "tests/interaction/ResWndTestSupport.h"
 #include "tests/interaction/WidgetTestSupport.h"
 #include "tests/shell/DialogTestSupport.h"
+#include "tests/support/AnswerContexts.h"
 #include "tests/support/TempFolder.h"
 #include "tests/vqpdf/PdfFixtures.h"
 
@@ -515,6 +517,73 @@ TEST_F(ManagerTest, TheWindowLimitClosesMaterialWindowsOfOtherTabsFirstAndTheirC
         for (const auto& tab : m_lesson->tabs)
             m_controller.RemoveOpenedTab(tab.second.get());
         m_lesson->tabs.clear();
+    }
+}
+
+// The class of 60 offline, over the process's store: the runs keep their answers, and the receivers' uses
+// are recorded.
+class OfflineClassContext : public AnswerTesting::OnlineClassContext {
+public:
+    OfflineClassContext() : OnlineClassContext(CDbManager::GetInstance(), nullptr) { }
+    bool IsOnline() override { return false; }
+    void EnableReceivers(bool on) override { receivers.push_back(on); }
+
+    std::vector<bool> receivers;
+};
+
+// The pending state of the runs of exercise `xtid`: "1" once a run of it was saved, "none" before.
+std::string RunState(const std::string& xtid)
+{
+    XtAnswerStateList states;
+    CDbManager::GetInstance()->LoadAnswerUploadStates(states);
+    for (const auto& state : states) {
+        if (state->xtid == xtid)
+            return state->status;
+    }
+    return "none";
+}
+
+// A run goes on only where the teacher sees it: another exercise opened in front of its window, or the
+// window put away with Escape, ends the run and saves it first, as a close does, and lets the receivers
+// go; the window that comes back later shows no run.
+TEST_F(ManagerTest, AnExerciseWindowThatHidesEndsAndSavesItsRunFirst)
+{
+    auto context = std::make_shared<OfflineClassContext>();
+    CInteractWnd::SetOverlayFrameFactory([context](CInteractWnd* host, int) {
+        return std::unique_ptr<CLayeredFrame>(new AnswerTesting::ContextXtFrame(host, false, context));
+    });
+    const CourseResPtr first = Exercise("run-1", "lesson-1");
+    const CourseResPtr second = Exercise("run-2", "lesson-1");
+    // Exercises of the lesson itself, which a run may answer.
+    first->groupKind = second->groupKind = "1";
+    const struct {
+        const char* name;
+        CourseResPtr running;
+        std::function<void()> hide;
+    } cases[] = {
+        {"another exercise opens", first, [&] { ASSERT_TRUE(m_manager->Open(second)); }},
+        {"Escape", second, [&] { m_manager->FindWindow(second)->SendMessage(WM_KEYUP, VK_ESCAPE, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_manager->Open(c.running));
+        const std::shared_ptr<COPenResWnd> wnd = m_manager->FindWindow(c.running);
+        ASSERT_TRUE(wnd);
+        const std::shared_ptr<CInteractWnd> overlay = wnd->GetOverlay();
+        auto* frame = dynamic_cast<COpenXtFrame*>(overlay->GetFrame());
+        ASSERT_NE(nullptr, frame);
+        context->receivers.clear();
+        ASSERT_TRUE(overlay->StartAnswering());
+        EXPECT_TRUE(frame->SubmitStudentAnswer("7001001", "A", "lesson-1", c.running->zyid));
+        InteractionTest::PumpMessages();
+
+        c.hide();
+        InteractionTest::PumpMessages();
+        EXPECT_FALSE(Visible(wnd));
+        EXPECT_FALSE(overlay->IsAnswering());
+        EXPECT_EQ("1", RunState(c.running->zyid)) << "saved as it ended";
+        EXPECT_EQ((std::vector<bool>{true, false}), context->receivers);
+        EXPECT_FALSE(frame->SubmitStudentAnswer("7001002", "A", "lesson-1", c.running->zyid)) << "taken by no run";
     }
 }
 
