@@ -466,11 +466,12 @@ TEST_F(AnswerStatePopupTest, TrueOrFalseKeysOfEverySourceAreStoredUpperCase)
 TEST_F(AnswerStatePopupTest, ATimedRunWithPhotosProjectedOverItReachesItsTimeUp)
 {
     Open("x-photos", "danxt");
-    bool set = false;
-    std::thread server([&] { set = m_wnd->SetAnswerTime(1); });
+    std::atomic<int> set{-1};
+    std::thread server([&] { set = m_wnd->SetAnswerTime(1) ? 1 : 0; });
+    // The setting is a call on this thread: served while the server's thread waits for it.
+    InteractionTest::PumpUntil([&] { return set != -1; }, 30000);
     server.join();
-    InteractionTest::PumpMessages();
-    ASSERT_TRUE(set);
+    ASSERT_EQ(1, set);
     ASSERT_TRUE(m_wnd->StartAnswering());
     ASSERT_NE(0, m_frame->m_clock->m_countdownTimerId);
     m_frame->m_clock->m_minutes = 0; // two seconds left, not the whole minute
