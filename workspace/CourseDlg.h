@@ -208,7 +208,8 @@ private:
     bool IsPreviewOnly() const;
     // The resource area.
     void AddResourceRows(const Win32xx::CString& courseTitle, const ResInfoCatList& list, bool numbered);
-    void ReuseTabResources(CourseTab& tab, int expected, ResInfoCatList& list);
+    // The rows `list` the service lists now take the tab's records of the same resources.
+    void ReuseTabResources(CourseTab& tab, ResInfoCatList& list);
     // The rows of lesson `lessonId` (empty while none is shown or the rows are rebuilt).
     void SetResList(ResInfoCatList list, const std::string& lessonId = std::string());
     // Something the classroom server's copy holds (CopyShownState) changed: it is made again, and
