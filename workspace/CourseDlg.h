@@ -215,6 +215,12 @@ private:
     // Something the classroom server's copy holds (CopyShownState) changed: it is made again, and
     // published once the handler that changed it is done.
     void MarkShownChanged() { m_shownChanged = true; }
+    // A group change of the classroom server's is taken: the server learns it with the next publish.
+    void TakeRemoteGroupChange()
+    {
+        CountRemoteGroupChange();
+        MarkShownChanged();
+    }
     INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void StartAnswersQuery(const ClassResInfo& lecture);
     static void OnAnswersQueryDone(struct XtAnswersQueryParam* block, void* owner);

@@ -220,6 +220,7 @@ std::shared_ptr<const LessonWindowState> CCourseDlg::CopyShownState()
         state->group.push_back(res ? std::make_shared<CourseResInfo>(*res) : nullptr);
     state->groupMode = m_xtGroupMode != 0;
     state->groupOpened = m_xtGroupOpened != 0;
+    state->remoteGroupChanges = GetRemoteGroupChanges();
     m_shownState = std::move(state);
     m_shownChanged = false;
     return m_shownState;
