@@ -230,6 +230,8 @@ TEST_F(ManagerTest, TheCurrentResourceAgainDoesNothingAndAHiddenWindowIsRestored
 
 TEST_F(ManagerTest, ATwentyFirstCourseGetsTheTabLimitBoxWhileACourseWithATabOpens)
 {
+    // The box names the limit that refuses, however many tabs the strip shows at its width.
+    m_lesson->maxTabs = 15;
     for (int i = 1; i <= OpenResWndManager::kTabPanelLimit; ++i)
         m_lesson->AddTab("course-" + std::to_string(i), {});
     const CourseResPtr outside = Material("limit-out", "course-21", L".pdf");
