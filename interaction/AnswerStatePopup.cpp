@@ -721,8 +721,27 @@ void CAnswerStatePopup::UpdatePins(const AnswerInfo& answer)
     }
 }
 
+void CAnswerStatePopup::RefreshTileFaces()
+{
+    if (!m_context)
+        return;
+    const auto hasFace = [](const StudentInfo& student) {
+        return student.face_image && student.face_image->GetWidth() > 0;
+    };
+    for (CStudentShow* tile : GetTiles()) {
+        if (!tile->m_student || hasFace(*tile->m_student))
+            continue;
+        const std::shared_ptr<StudentInfo> now = m_context->FindStudent(tile->m_student->uid);
+        if (!now || !hasFace(*now))
+            continue;
+        tile->m_student->face_image = now->face_image;
+        QueueRepaint(tile->GetRect());
+    }
+}
+
 void CAnswerStatePopup::AddTile(const StudentInfo& student)
 {
+    RefreshTileFaces();
     const bool group = InGroupFrame();
     for (CStudentShow* tile : GetTiles()) {
         if (!tile->m_student || tile->m_student->uid != student.uid)

@@ -83,6 +83,12 @@ public:
         m_stats.push_back(res->zyid + " " + std::to_string(correct) + "/" + std::to_string(total));
     }
     void EnableReceivers(bool on) override { m_receivers.push_back(on); }
+    // The class's faces are loaded: the student's picture from now on.
+    void GiveFace(const std::string& uid, std::shared_ptr<Gdiplus::Image> face)
+    {
+        m_students.at(uid)->face_image = std::move(face);
+    }
+
     std::vector<bool> m_receivers;
     std::vector<std::string> m_stats;
 
@@ -363,6 +369,27 @@ TEST_F(AnswerStatePopupTest, EverySourcesAnswerCarriesTheSectionOfTheRunsOwnLess
         ASSERT_TRUE(m_store->LoadStudentAnswer(key));
         EXPECT_EQ("j-k1", key.jieid);
     }
+    ASSERT_TRUE(m_wnd->StopAnswering());
+}
+
+// The run's first answer came before the class's faces were loaded: the tile takes the student's face
+// once the class has it, at the next answer of anyone, not only at the student's own.
+TEST_F(AnswerStatePopupTest, ATileMadeBeforeTheFacesWereLoadedTakesItsFaceOnceTheyAre)
+{
+    Open("x-faces", "danxt");
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    EXPECT_TRUE(m_frame->SubmitStudentAnswer("s1", "A", "k1", "x-faces"));
+    InteractionTest::PumpMessages();
+    ASSERT_EQ(1u, m_popup->GetTileStudents().size());
+    EXPECT_FALSE(m_popup->GetTileStudents()[0].face_image);
+
+    auto face = std::make_shared<Gdiplus::Bitmap>(8, 8, PixelFormat32bppARGB);
+    m_context->GiveFace("s1", face);
+    EXPECT_TRUE(m_frame->SubmitStudentAnswer("s2", "B", "k1", "x-faces"));
+    InteractionTest::PumpMessages();
+    const std::vector<StudentInfo> tiles = m_popup->GetTileStudents();
+    ASSERT_EQ(2u, tiles.size());
+    EXPECT_EQ(face, tiles[0].face_image);
     ASSERT_TRUE(m_wnd->StopAnswering());
 }
 
