@@ -16,6 +16,7 @@
 #include "interaction/OpenXtFrame.h"
 #include "interaction/OpenXtWnd.h"
 #include "interaction/OverlayFrames.h"
+#include "interaction/RacingDlg.h"
 #include "shell/AppMessages.h"
 
 #include "tests/interaction/InteractionTestSupport.h"
@@ -587,6 +588,31 @@ TEST_F(ManagerTest, AnExerciseWindowThatHidesEndsAndSavesItsRunFirst)
         EXPECT_EQ((std::vector<bool>{true, false}), context->receivers);
         EXPECT_FALSE(frame->SubmitStudentAnswer("7001002", "A", "lesson-1", c.running->zyid)) << "taken by no run";
     }
+}
+
+// A lesson's race runs in the window it was started in: another exercise of the lesson opened in front of
+// that window stops it, so that it is not left running where no one sees it and then stopped from the
+// other window.
+TEST_F(ManagerTest, ARaceOfAWindowThatHidesEndsWithIt)
+{
+    auto context = std::make_shared<OfflineClassContext>();
+    CInteractWnd::SetOverlayFrameFactory([context](CInteractWnd* host, int) {
+        return std::unique_ptr<CLayeredFrame>(new AnswerTesting::ContextXtFrame(host, false, context));
+    });
+    const CourseResPtr first = Exercise("race-1", "lesson-1");
+    const CourseResPtr second = Exercise("race-2", "lesson-1");
+    ASSERT_TRUE(m_manager->Open(first));
+    const std::shared_ptr<CInteractWnd> overlay = m_manager->FindWindow(first)->GetOverlay();
+    ASSERT_TRUE(overlay->GetFrame()->OnToolbarCommand(ID_BTN_RACE));
+    CRacingDlg* race = overlay->GetRacingDlg();
+    ASSERT_NE(nullptr, race);
+    ASSERT_TRUE(race->ClickStart());
+    ASSERT_TRUE(InteractionTest::PumpUntil([&] { return race->IsRunning(); }));
+
+    ASSERT_TRUE(m_manager->Open(second));
+    InteractionTest::PumpMessages();
+    EXPECT_FALSE(race->IsRunning());
+    EXPECT_FALSE(race->m_visible);
 }
 
 TEST_F(ManagerTest, NextAndPreviousWalkTheTabAndTheButtonsShowThePosition)
