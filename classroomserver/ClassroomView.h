@@ -103,6 +103,24 @@ struct ClassroomView {
     {
         return students && students->classId == classId ? students->list : StudentList();
     }
+    // The lesson of that id among the opened course tabs' and the stored day's; null when neither holds
+    // it. A resource's own lesson, which the lesson window may have left for another lesson or day.
+    std::shared_ptr<const CourseInfo> FindLesson(const std::string& lessonId) const
+    {
+        if (lessonId.empty())
+            return nullptr;
+        for (const auto& lesson : openedTabLessons) {
+            if (lesson && lesson->id == lessonId)
+                return lesson;
+        }
+        if (lessons && lessons->classId == classId) {
+            for (const auto& lesson : lessons->lessons) {
+                if (lesson && lesson->id == lessonId)
+                    return lesson;
+            }
+        }
+        return nullptr;
+    }
 };
 
 // The one published view. Publish and Read are short and may be called from any thread; the controller

@@ -35,4 +35,7 @@ struct LessonWindowState {
     std::vector<CourseResPtr> group;
     bool groupMode = false;
     bool groupOpened = false;
+    // How many of the classroom server's posted group changes the window has taken, in the order they
+    // were posted; the later ones still wait in its queue.
+    unsigned remoteGroupChanges = 0;
 };

@@ -2,6 +2,7 @@
 // change is posted to the window that owns it (overlay, lesson window, controller, group window); the
 // replies are built from the view the UI thread published, so the server thread never waits on the UI.
 
+#include "classroomserver/PendingGroupChanges.h"
 #include "classroomserver/RequestRouter.h"
 #include "classroomserver/RouterReplies.h"
 #include "datastore/DbRecords.h"
@@ -194,7 +195,9 @@ void RequestRouter::OnActAddXt2Group(RequestRouter& router, QueryMap& query, std
         return;
     }
     const LessonWindowState& shown = *view->shown;
-    std::vector<CourseResPtr> list = shown.group;
+    // The group as the lesson window will hold it: earlier changes may still wait in its queue.
+    PendingGroupChanges& pending = router.GroupChanges();
+    std::vector<CourseResPtr> list = pending.Apply(view->lessonWindow, shown);
     const ShownRow* row = FindShownRow(shown, kcid, xtid);
     bool posted = false;
     // Nothing is built for an exercise the shown lesson does not have.
@@ -210,15 +213,28 @@ void RequestRouter::OnActAddXt2Group(RequestRouter& router, QueryMap& query, std
             info->courseTitle = Utils::Utf8ToWide(shown.lessonTitle).c_str();
             info->categoryName = GetResCategoryName(res.category);
             posted = Utils::PostOwned(view->lessonWindow, UWM_XTGROUP_ADD, 1, std::move(info));
-            if (posted)
+            if (posted) {
                 list.push_back(std::make_shared<CourseResInfo>(res));
+                pending.Added(view->lessonWindow, shown, res);
+            }
         }
     } else if (row && action == "remove" && !shown.groupOpened) {
         posted = Utils::PostOwned(view->lessonWindow, UWM_XTGROUP_REMOVE, 1,
                                   std::unique_ptr<Kcid_Xtid>(new Kcid_Xtid{kcid, xtid}));
-        // The record itself leaves, not another one that merely names the same exercise.
-        if (posted && row->groupIndex >= 0 && row->groupIndex < static_cast<int>(list.size()))
-            list.erase(list.begin() + row->groupIndex);
+        if (posted) {
+            // The record itself leaves, not another one that merely names the same exercise; a row not in
+            // the published group leaves as the add still queued for it.
+            const bool published = row->groupIndex >= 0 && row->groupIndex < static_cast<int>(shown.group.size());
+            const auto leaving = published
+                ? std::find(list.begin(), list.end(), shown.group[row->groupIndex])
+                : std::find_if(list.begin(), list.end(), [&](const CourseResPtr& entry) {
+                      return entry && std::find(shown.group.begin(), shown.group.end(), entry) == shown.group.end() &&
+                          CourseResInfo::IsSameResource(*entry, row->res);
+                  });
+            if (leaving != list.end())
+                list.erase(leaving);
+            pending.Removed(view->lessonWindow, shown, row->res);
+        }
     }
     WriteGroupReply(reply, list, owner, posted);
 }

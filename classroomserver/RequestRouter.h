@@ -15,6 +15,7 @@
 // (classroomserver/ClassroomView.h), and the windows are changed only by posts and bounded calls onto
 // the UI thread.
 
+#include "classroomserver/PendingGroupChanges.h"
 #include "classroomserver/PostDataItem.h"
 #include "classroomserver/RequestUri.h"
 #include "classroomserver/ServerHost.h"
@@ -50,6 +51,8 @@ public:
     bool DispatchPost(const std::string& key, PostPartList& parts, std::string& reply);
 
     ServerHost& Owner() { return m_owner; }
+    // The exercise-group changes posted to the lesson window that its published group does not show yet.
+    PendingGroupChanges& GroupChanges() { return m_groupChanges; }
 
     // True for a GET route whose handler may wait for the UI thread, which the server then runs off its
     // loop, so that the phones' requests are answered meanwhile.
@@ -170,6 +173,7 @@ private:
 
     ServerHost& m_owner;
     Clock m_clock;
+    PendingGroupChanges m_groupChanges;
     std::atomic<bool> m_stopping{false};
     std::map<std::string, GetRoute> m_getRoutes;
     std::map<std::string, PostRoute> m_postRoutes;

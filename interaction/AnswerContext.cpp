@@ -1,5 +1,6 @@
 #include "interaction/AnswerContext.h"
 
+#include "datastore/AnswerLesson.h"
 #include "datastore/DbManager.h"
 #include "shell/ClientApp.h"
 #include "shell/MainWnd.h"
@@ -20,7 +21,14 @@ public:
         return m_controller->ReadClassroomView()->FindStudent(uid);
     }
     int GetClassSize() override { return static_cast<int>(m_controller->GetStudents(kStudentsWaitMs).size()); }
-    std::string GetCourseJieid() override { return m_controller->GetCourseJieid(); }
+    std::string GetLessonJieid(const CourseResInfo* res) override
+    {
+        if (!res)
+            return std::string();
+        const std::shared_ptr<const CourseInfo> lesson =
+            m_controller->ReadClassroomView()->FindLesson(AnswerLessonId(*res));
+        return lesson ? lesson->jieid : res->jieid;
+    }
     CourseResPtr GetCurrentResource() override { return m_controller->ReadClassroomView()->curRes; }
     bool IsOnline() override { return m_controller->m_online && m_controller->m_lessonOnline; }
     WebApiClient* GetWebClient() override { return &m_controller->GetWebClient(); }
@@ -35,11 +43,8 @@ public:
     {
         m_controller->SetResAnswerStats(res, correct, total);
     }
-    void EnableReceivers(bool on) override
-    {
-        m_controller->EnableUsbCardReceiver(on);
-        m_controller->EnableQxReceiver(on);
-    }
+    // This popup's runs hold the receivers: another popup's run keeps them on after this one's end.
+    void EnableReceivers(bool on) override { m_controller->HoldReceivers(this, on); }
 
 private:
     CMainWnd* m_controller;

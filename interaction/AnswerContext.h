@@ -24,7 +24,9 @@ public:
     virtual std::shared_ptr<StudentInfo> FindStudent(const std::string& uid) = 0;
     // Waits for the class's students to be loaded.
     virtual int GetClassSize() = 0;
-    virtual std::string GetCourseJieid() = 0;
+    // The section of the resource's own lesson, which the lesson window may have left since; without a
+    // resource, or its lesson not known, the section the resource was listed with.
+    virtual std::string GetLessonJieid(const CourseResInfo* res) = 0;
     // The resource the controller has current; its lesson and usage type key the answers.
     virtual CourseResPtr GetCurrentResource() = 0;
     // The controller and the lesson are online: polls run and answers are sent.

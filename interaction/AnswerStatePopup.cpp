@@ -296,7 +296,7 @@ void CAnswerStatePopup::StartCardPoll(WebApiClient* client, const std::string& c
     };
     block.resource = m_resource.get();
     block.exercise = &m_exercise;
-    block.jieid = m_context->GetCourseJieid();
+    block.jieid = m_context->GetLessonJieid(m_resource.get());
     block.classid = classId;
     block.interval = kPollIntervalMs;
     PollCardAnswersAsync(client, m_cardPoll);
@@ -486,7 +486,7 @@ bool CAnswerStatePopup::SubmitAnswer(const std::string& uid, const std::string& 
     answer->sxda = text;
     answer->xtlx = exercise.tx;
     answer->sksylx = m_resource ? m_resource->ytlx : std::string();
-    answer->jieid = m_context->GetCourseJieid();
+    answer->jieid = m_context->GetLessonJieid(m_resource.get());
     answer->kcid = kcid;
     answer->is_true = exercise.tx != QuestionType::kOpen && IsAnswerCorrect(exercise, text) ? "1" : "0";
     answer->date = Utils::ToEpochSecondsString(Utils::Now());
@@ -565,7 +565,7 @@ void CAnswerStatePopup::RecordAnswer(const XTInfo& exercise, const CourseResInfo
     AnswerInfo answer;
     answer.uid = uid;
     FillKeys(answer, exercise, res);
-    answer.jieid = m_context->GetCourseJieid();
+    answer.jieid = m_context->GetLessonJieid(res);
     answer.xtlx = exercise.tx;
     answer.sxda = kept;
     answer.is_true = IsAnswerCorrect(exercise, kept) ? "1" : "0";
@@ -673,7 +673,7 @@ void CAnswerStatePopup::OnCardKey(const std::string& uid, const std::string& pre
             answer.sxda = key;
         }
     } else {
-        answer.jieid = m_context->GetCourseJieid();
+        answer.jieid = m_context->GetLessonJieid(m_resource.get());
         answer.xtlx = m_exercise.tx;
         answer.sxda = key;
     }
@@ -721,8 +721,27 @@ void CAnswerStatePopup::UpdatePins(const AnswerInfo& answer)
     }
 }
 
+void CAnswerStatePopup::RefreshTileFaces()
+{
+    if (!m_context)
+        return;
+    const auto hasFace = [](const StudentInfo& student) {
+        return student.face_image && student.face_image->GetWidth() > 0;
+    };
+    for (CStudentShow* tile : GetTiles()) {
+        if (!tile->m_student || hasFace(*tile->m_student))
+            continue;
+        const std::shared_ptr<StudentInfo> now = m_context->FindStudent(tile->m_student->uid);
+        if (!now || !hasFace(*now))
+            continue;
+        tile->m_student->face_image = now->face_image;
+        QueueRepaint(tile->GetRect());
+    }
+}
+
 void CAnswerStatePopup::AddTile(const StudentInfo& student)
 {
+    RefreshTileFaces();
     const bool group = InGroupFrame();
     for (CStudentShow* tile : GetTiles()) {
         if (!tile->m_student || tile->m_student->uid != student.uid)

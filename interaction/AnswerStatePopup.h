@@ -99,6 +99,8 @@ private:
     // the teacher's next command, and the last tiles, waiting behind them all. Tiles side by side in a row
     // are drawn as one area; a burst that wraps a row draws its tiles, not the whole rows.
     void QueueRepaint(const RECT& changed);
+    // Tiles made before the class's faces were loaded take them once the class has them.
+    void RefreshTileFaces();
     // Draws what QueueRepaint gathered.
     void RepaintChanges();
     bool InGroupFrame() const;

@@ -488,6 +488,19 @@ bool CInteractWnd::StopAnswering()
     return true;
 }
 
+void CInteractWnd::EndRunsBeforeHiding()
+{
+    StopAnswering();
+    if (!m_frame)
+        return;
+    // Hiding the popup stops it: a race without a winner records nothing, a pick records its student.
+    for (const CoursePopupKind kind : {CoursePopupKind::kRace, CoursePopupKind::kRandom}) {
+        const std::shared_ptr<CRacingDlg> popup = LessonRacePopup(kind);
+        if (popup && popup->m_visible && popup->IsRunning())
+            m_frame->HidePopup(popup->m_id);
+    }
+}
+
 bool CInteractWnd::SwitchAnswering()
 {
     return m_answering ? StopAnswering() : StartAnswering();
@@ -663,9 +676,15 @@ CTimerSettingPopup* CInteractWnd::GetAnswerTimePopup() const
 
 bool CInteractWnd::SetAnswerTime(int minutes)
 {
-    if (!GetAnswerTimePopup())
-        return false;
-    return PostMessage(UWM_SET_ANSWER_TIME, static_cast<WPARAM>(static_cast<INT_PTR>(minutes))) != FALSE;
+    // Set before the caller goes on: the remote's start that follows is a call on this thread too, and
+    // would overtake a posted setting, so that the run would count up while the popup shows the minutes.
+    return OnWindowThread([this, minutes]() {
+        CTimerSettingPopup* popup = GetAnswerTimePopup();
+        if (!popup)
+            return false;
+        popup->SetMinutes(minutes);
+        return true;
+    });
 }
 
 CLayeredWidget* CInteractWnd::ProjectionChild(int* id) const

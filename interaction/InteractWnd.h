@@ -73,6 +73,10 @@ public:
     // UI thread; under the answering lock.
     virtual bool StartAnswering();
     virtual bool StopAnswering();
+    // UI thread, before the window hides: the answering run, race and random pick this overlay shows end,
+    // each saved as its stop saves it. Hidden, nobody sees them count, and another window's run would
+    // share the class's phones and receivers with them.
+    void EndRunsBeforeHiding();
 
     // Any thread: posts WM_COMMAND (id, button) when the frame has that button and it is enabled.
     bool ClickButton(int id);
@@ -103,8 +107,9 @@ public:
     bool IsRaceRunning() const;
     // Any thread: the student wins the race this overlay runs; false when none runs or another was first.
     bool SetRaceWinner(const std::shared_ptr<StudentInfo>& student);
-    // Any thread: the next run's answering time in minutes (kept within 0..99), posted to the exercise
-    // frame's answer-time popup; false without one.
+    // Any thread: the next run's answering time in minutes (kept within 0..99), set on the exercise
+    // frame's answer-time popup before the call returns; false without one, or when the UI thread did
+    // not take it within kEntryPointWaitMs.
     bool SetAnswerTime(int minutes);
     // The answer-time popup of an exercise frame, else null.
     CTimerSettingPopup* GetAnswerTimePopup() const;

@@ -127,6 +127,8 @@ bool COPenResWnd::OpenAndShow()
 
 void COPenResWnd::Hide()
 {
+    // As a close does: a run goes on only where the teacher sees it.
+    m_overlay->EndRunsBeforeHiding();
     if (m_viewer)
         DocViewerCommand(kViewerShowEnd, m_viewer);
     m_savedRect = {-2, -2, GetSystemMetrics(SM_CXSCREEN) + 2, GetSystemMetrics(SM_CYSCREEN) + 2};

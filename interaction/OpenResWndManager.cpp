@@ -340,9 +340,10 @@ void OpenResWndManager::ShowTabLimitMessage()
     static std::atomic<bool> shown{false};
     if (shown.exchange(true))
         return;
-    LessonWindow* lesson = Lesson();
+    // The number is the limit that refused the open, not the strip's width-based count of tabs it can
+    // show, which a narrow strip puts lower.
     wchar_t text[256];
-    swprintf(text, sizeof(text) / sizeof(text[0]), kTabLimitFormat, lesson ? lesson->GetMaxTabCount() : 0);
+    swprintf(text, sizeof(text) / sizeof(text[0]), kTabLimitFormat, kTabPanelLimit);
     ShowMessage(text, kNoticeCaption, MB_OK | MB_ICONEXCLAMATION);
     shown = false;
 }

@@ -24,15 +24,15 @@ public:
     WebApiClient* GetWebClient() override { return &m_controller->GetWebClient(); }
     // The store the controller sends the pending results from.
     CDbManager* GetStore() override { return &m_controller->Store(); }
-    std::shared_ptr<CourseInfo> GetCurrentCourse() override { return m_controller->GetCurCourse(); }
     std::string GetCurrentCourseId() override { return m_controller->GetCurCourseId(); }
     std::string GetSchoolId() override { return m_controller->GetCurSchoolId(); }
     CourseResPtr GetCurrentResource() override { return m_controller->ReadClassroomView()->curRes; }
-    void EnableReceivers(bool on) override
+    std::shared_ptr<const CourseInfo> FindLesson(const std::string& lessonId) override
     {
-        m_controller->EnableUsbCardReceiver(on);
-        m_controller->EnableQxReceiver(on);
+        return m_controller->ReadClassroomView()->FindLesson(lessonId);
     }
+    // This popup's runs hold the receivers: another popup's run keeps them on after this one's end.
+    void EnableReceivers(bool on) override { m_controller->HoldReceivers(this, on); }
     void UploadPendingResults() override { m_controller->UploadPendingRaceRandom(); }
 
 private:

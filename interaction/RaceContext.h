@@ -28,11 +28,13 @@ public:
     virtual bool IsOnline() = 0;
     virtual WebApiClient* GetWebClient() = 0;
     virtual CDbManager* GetStore() = 0;
-    // The controller's current lesson (null without one), its id and school, and its current resource.
-    virtual std::shared_ptr<CourseInfo> GetCurrentCourse() = 0;
+    // The controller's current lesson's id (empty without one), its school and its current resource.
     virtual std::string GetCurrentCourseId() = 0;
     virtual std::string GetSchoolId() = 0;
     virtual CourseResPtr GetCurrentResource() = 0;
+    // A lesson of an open course tab or of the day shown, by id; null when neither holds it. A result
+    // names the lesson of the resource it ran on, which the lesson window may no longer show.
+    virtual std::shared_ptr<const CourseInfo> FindLesson(const std::string& lessonId) = 0;
     // The USB card receiver and the answer-device middleware.
     virtual void EnableReceivers(bool on) = 0;
     // Sends the stored results that wait for the service.

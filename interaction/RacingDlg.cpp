@@ -1,5 +1,6 @@
 #include "interaction/RacingDlg.h"
 
+#include "datastore/AnswerLesson.h"
 #include "datastore/DbManager.h"
 #include "foundation/Clock.h"
 #include "foundation/DateUtils.h"
@@ -201,6 +202,7 @@ void CRacingDlg::Start()
         m_winnerArrived = false;
         m_running = 1;
     }
+    TakeRunResource();
     ShowRunning(true);
     m_blinkTimer.Start(m_hostWnd, kBlinkProperty, this, kBlinkMs,
                        [](void* popup) { static_cast<CRacingDlg*>(popup)->Blink(); });
@@ -391,6 +393,11 @@ void CRacingDlg::OnWinnerPosted(const RaceWinner& winner)
     SaveRaceRandom(kRaceType, winner.student->uid);
 }
 
+void CRacingDlg::TakeRunResource()
+{
+    m_runResource = m_context ? m_context->GetCurrentResource() : nullptr;
+}
+
 void CRacingDlg::SaveRaceRandom(const char* type, const std::string& uid)
 {
     if (m_saved || !m_context)
@@ -402,15 +409,17 @@ void CRacingDlg::SaveRaceRandom(const char* type, const std::string& uid)
     record.kcid = m_context->GetCurrentCourseId();
     record.schoolid = m_context->GetSchoolId();
     record.type = type;
-    const CourseResPtr resource = m_context->GetCurrentResource();
-    const std::shared_ptr<CourseInfo> course = m_context->GetCurrentCourse();
-    if (resource) {
+    if (const CourseResPtr& resource = m_runResource) {
         record.zyid = resource->zyid;
-        if (course && IsExerciseResourceType(resource->zyid)) {
+        if (IsExerciseResourceType(resource->zyid)) {
             record.kcid = kGroupLessonId;
             record.zytype = std::string(kGroupLessonId) + "-exercise";
-        } else if (course) {
-            record.zytype = ResourceKind(*course, *resource);
+        } else {
+            // The lesson the resource belongs to, not the one the lesson window went to since: a
+            // resource opened from a course tab runs while the window shows another lesson or day.
+            record.kcid = AnswerLessonId(*resource);
+            if (const std::shared_ptr<const CourseInfo> lesson = m_context->FindLesson(record.kcid))
+                record.zytype = ResourceKind(*lesson, *resource);
         }
     }
     record.create_time = Utils::ToEpochSecondsString(Utils::Now());

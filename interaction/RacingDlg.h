@@ -78,8 +78,11 @@ public:
     CImgButton* GetStopButton() const { return m_stopButton; }
 
 protected:
-    // The record of this race or pick, written once.
+    // The record of this race or pick, written once, naming the resource it started on and that
+    // resource's own lesson.
     void SaveRaceRandom(const char* type, const std::string& uid);
+    // A start: the resource in front is the one the record names.
+    void TakeRunResource();
     // Puts the buttons and the running flag in the idle or running state and repaints.
     void ShowRunning(bool running);
     HWND HostWnd() const { return m_hostWnd; }
@@ -89,6 +92,8 @@ protected:
     std::atomic<int> m_running{0};
     bool m_saved = false;
     Utils::CriticalSection m_lock;
+    // The resource in front when the race or pick started; UI thread.
+    CourseResPtr m_runResource;
 
 private:
     void DeclareWinner(const std::string& uid);

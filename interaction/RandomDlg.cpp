@@ -32,6 +32,7 @@ void CRandomDlg::Start()
         host = overlay->GetHwnd();
     m_picked = -1;
     m_saved = false;
+    TakeRunResource();
     m_running = 1;
     ShowRunning(true);
     m_pickTimer.Start(host, kPickProperty, this, kPickMs,

@@ -3,9 +3,10 @@
 // The answer-time popup of an exercise frame: two columns of ten radio buttons choose the tens and the
 // units of the answering time in whole minutes (0 to 99), shown large beside them with "分钟". The next
 // run's clock counts down from it (0 counts up). The classroom server sets it remotely through the
-// overlay's UWM_SET_ANSWER_TIME, every stop of a run sets it back to 0.
+// overlay's SetAnswerTime, every stop of a run sets it back to 0.
 //
-// Threads: the UI thread only; other threads post UWM_SET_ANSWER_TIME to the overlay.
+// Threads: the UI thread only; other threads call the overlay's SetAnswerTime, which runs on that
+// thread, or post UWM_SET_ANSWER_TIME to the overlay.
 
 #include "interaction/PopupDlg.h"
 

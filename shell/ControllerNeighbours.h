@@ -130,6 +130,15 @@ public:
     // (classroomserver/LessonWindowState.h). This one copies what the reads above tell, anew on each call: the rows
     // are of GetCurCourse's lesson.
     virtual std::shared_ptr<const LessonWindowState> CopyShownState();
+
+    // UI thread: the window took one of the exercise-group changes the classroom server posts it
+    // (UWM_XTGROUP_ADD or UWM_XTGROUP_REMOVE with wParam 1), whatever it changed. The count goes out
+    // with what the window shows, so that the server knows which of its changes are still queued.
+    void CountRemoteGroupChange() { ++m_remoteGroupChanges; }
+    unsigned GetRemoteGroupChanges() const { return m_remoteGroupChanges; }
+
+private:
+    unsigned m_remoteGroupChanges = 0;
 };
 
 // The unsent-lessons reminder.

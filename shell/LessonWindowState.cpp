@@ -27,5 +27,6 @@ std::shared_ptr<const LessonWindowState> LessonWindow::CopyShownState()
         state->group.push_back(res ? std::make_shared<CourseResInfo>(*res) : nullptr);
     state->groupMode = IsXtGroupMode();
     state->groupOpened = IsXtGroupOpened();
+    state->remoteGroupChanges = GetRemoteGroupChanges();
     return state;
 }

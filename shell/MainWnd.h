@@ -28,6 +28,7 @@
 #include <map>
 #include <mutex>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,10 @@ public:
     void EnableCardService(bool on);
     void EnableUsbCardReceiver(bool on);
     void EnableQxReceiver(bool on);
+    // UI thread: an answering run or a race (`holder`) needs the USB card receiver and the answer-device
+    // middleware, or no longer does. Both are on while any holder needs them: a run that ends leaves
+    // them to another window's run that is still on.
+    void HoldReceivers(const void* holder, bool on);
     // "A" ... "PAUSE" for the base station's key values 0 to 14, "" for any other.
     static std::string CardKeyNames(int key);
 
@@ -405,6 +410,8 @@ protected:
     std::unique_ptr<CardService> m_cardService;
     std::unique_ptr<Utils::CThreadBase> m_usbReceiver;
     std::unique_ptr<DeviceReceiver> m_qxReceiver;
+    // The runs and races the receivers are on for; UI thread.
+    std::set<const void*> m_receiverHolders;
     // Made on first use, by the UI thread or the server's.
     std::mutex m_imgUploadsLock;
     std::shared_ptr<CImgUploadThread> m_imgUploads;

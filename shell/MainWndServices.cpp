@@ -182,7 +182,11 @@ bool CMainWnd::IsPostForCurrentClass(const PostedParts& parts)
 bool CMainWnd::OnWrittenAnswerPost(const PostedParts& parts, AnswerInfo& answer)
 {
     const std::shared_ptr<const ClassroomView> view = ReadClassroomView();
-    const std::string& jieid = view->jieid;
+    answer.kcid = FindPartText("kcid", parts);
+    // The section of the answer's own lesson: the lesson window may show another lesson or day while
+    // the exercise runs in the lesson's tab.
+    const std::shared_ptr<const CourseInfo> lesson = view->FindLesson(answer.kcid);
+    const std::string& jieid = lesson ? lesson->jieid : view->jieid;
     if (jieid.empty())
         return false;
     answer.xtlx = "wendt";
@@ -190,7 +194,6 @@ bool CMainWnd::OnWrittenAnswerPost(const PostedParts& parts, AnswerInfo& answer)
     answer.jieid = jieid;
     answer.flag = "0";
     answer.xtid = FindPartText("xtid", parts);
-    answer.kcid = FindPartText("kcid", parts);
     answer.sksylx = FindPartText("sksylx", parts);
     answer.date = Utils::ToEpochSecondsString(Utils::Now());
     answer.uid = FindPartText("uid", parts);
@@ -337,6 +340,21 @@ void CMainWnd::EnableQxReceiver(bool on)
         m_qxReceiver->OpenAndStart();
 }
 
+void CMainWnd::HoldReceivers(const void* holder, bool on)
+{
+    const bool wereOn = !m_receiverHolders.empty();
+    if (on)
+        m_receiverHolders.insert(holder);
+    else
+        m_receiverHolders.erase(holder);
+    // The first holder switches them on and the last one's end switches them off; a run that starts
+    // while another has them on leaves them running, and a run that ends leaves them to the others.
+    if (on ? wereOn : !m_receiverHolders.empty())
+        return;
+    EnableUsbCardReceiver(on);
+    EnableQxReceiver(on);
+}
+
 std::string CMainWnd::CardKeyNames(int key)
 {
     static const char* const kNames[] = {"A", "B", "C", "D", "E",    "F",        "G",    "H",
@@ -421,6 +439,7 @@ void CMainWnd::StopServices()
     // The photo queue first: its thread writes the store.
     if (m_imgUploads)
         m_imgUploads->StopAndJoin();
+    m_receiverHolders.clear();
     EnableUsbCardReceiver(false);
     EnableQxReceiver(false);
     if (m_cardService)

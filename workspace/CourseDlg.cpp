@@ -461,10 +461,14 @@ INT_PTR CCourseDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == 1 && info && info->res)
             info->res = FindCourseRes(info->res->kcid, info->res->zyid);
         OnXtGroupAdd(std::move(info));
+        if (wParam == 1)
+            TakeRemoteGroupChange();
         return MessageResult(1);
     }
     case UWM_XTGROUP_REMOVE:
         OnXtGroupRemove(wParam, lParam);
+        if (wParam == 1)
+            TakeRemoteGroupChange();
         return MessageResult(1);
     case UWM_XTGROUP_RESET:
         OnXtGroupReset();

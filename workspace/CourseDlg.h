@@ -208,12 +208,19 @@ private:
     bool IsPreviewOnly() const;
     // The resource area.
     void AddResourceRows(const Win32xx::CString& courseTitle, const ResInfoCatList& list, bool numbered);
-    void ReuseTabResources(CourseTab& tab, int expected, ResInfoCatList& list);
+    // The rows `list` the service lists now take the tab's records of the same resources.
+    void ReuseTabResources(CourseTab& tab, ResInfoCatList& list);
     // The rows of lesson `lessonId` (empty while none is shown or the rows are rebuilt).
     void SetResList(ResInfoCatList list, const std::string& lessonId = std::string());
     // Something the classroom server's copy holds (CopyShownState) changed: it is made again, and
     // published once the handler that changed it is done.
     void MarkShownChanged() { m_shownChanged = true; }
+    // A group change of the classroom server's is taken: the server learns it with the next publish.
+    void TakeRemoteGroupChange()
+    {
+        CountRemoteGroupChange();
+        MarkShownChanged();
+    }
     INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void StartAnswersQuery(const ClassResInfo& lecture);
     static void OnAnswersQueryDone(struct XtAnswersQueryParam* block, void* owner);

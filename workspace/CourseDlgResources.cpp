@@ -81,19 +81,22 @@ void CCourseDlg::ShowCourse(const ClassResInfo& lecture, const std::shared_ptr<C
     // The rows are built and numbered apart and published whole, so that the classroom server's thread
     // sees the last lesson's list or the new one, never one half made.
     const Win32xx::CString courseTitle = Utils::Utf8ToWide(course->title).c_str();
-    const int expected = CountLectureResources(*course, lecture);
     ResInfoCatList rows;
+    CourseResListContext context;
+    context.materialCache = m_materialThread;
+    if (m_courseList && m_courseList->IsWindow())
+        context.selectedJieid = m_courseList->GetView().GetSelectedJieid();
+    BuildCourseResList(rows, context, *course, lecture);
+    // The rows are those the service lists now; a lesson whose tab is open keeps the tab's records of
+    // them, which its open windows, downloads and counts name.
     COpenCourseTab* tab = m_tabs && m_tabs->IsWindow() ? m_tabs->FindTab(course->id) : nullptr;
-    if (tab != nullptr)
-        ReuseTabResources(*tab, expected, rows);
-    bool numbered = false;
-    if (rows.empty() && tab == nullptr) {
-        CourseResListContext context;
-        context.materialCache = m_materialThread;
-        if (m_courseList && m_courseList->IsWindow())
-            context.selectedJieid = m_courseList->GetView().GetSelectedJieid();
-        BuildCourseResList(rows, context, *course, lecture);
-        numbered = true;
+    const bool numbered = tab == nullptr;
+    if (tab != nullptr) {
+        ReuseTabResources(*tab, rows);
+        std::vector<CourseResPtr> records;
+        for (const std::shared_ptr<ResInfoCatData>& entry : rows)
+            records.push_back(entry->res);
+        tab->SetResList(records);
     }
     if (CCourseResView* view = GetResourceView()) {
         if (rows.empty())
@@ -115,33 +118,37 @@ void CCourseDlg::ShowCourse(const ClassResInfo& lecture, const std::shared_ptr<C
         RefreshAnswerStats(lecture.id);
 }
 
-void CCourseDlg::ReuseTabResources(CourseTab& tab, int expected, ResInfoCatList& list)
+void CCourseDlg::ReuseTabResources(CourseTab& tab, ResInfoCatList& list)
 {
-    std::vector<CourseResPtr> rows = tab.GetResList();
-    const std::vector<CourseResPtr> group = GetXtGroupResList();
+    // The lesson's records: the tab's, and those it handed to the exercise group.
+    std::vector<CourseResPtr> kept = tab.GetResList();
     const std::string courseId = m_shownCourse->id;
-    if (!group.empty() && static_cast<int>(rows.size()) < expected) {
-        // Exercises handed to the group go back to their places in the lesson.
-        for (const CourseResPtr& res : group) {
-            if (!res || (res->kcid != courseId && res->savedKcid != courseId))
-                continue;
-            if (res->order == 1) {
-                rows.insert(rows.begin(), res);
-                continue;
-            }
-            const auto after = std::find_if(rows.begin(), rows.end(),
-                                            [&](const CourseResPtr& row) { return row && row->order > res->order; });
-            rows.insert(after, res);
-        }
+    for (const CourseResPtr& res : GetXtGroupResList()) {
+        if (res && (res->kcid == courseId || res->savedKcid == courseId))
+            kept.push_back(res);
     }
-    for (const CourseResPtr& res : rows) {
-        if (!res)
+    int lastOrder = 0;
+    for (const CourseResPtr& res : kept) {
+        if (res)
+            lastOrder = std::max(lastOrder, res->order);
+    }
+    // A kept record keeps its name and number; a new one is numbered after them and named by its place
+    // among the exercises. Records the service no longer lists are left out.
+    int exercise = 0;
+    for (const std::shared_ptr<ResInfoCatData>& entry : list) {
+        CourseResInfo& fresh = *entry->res;
+        const bool isExercise = fresh.zyqf == "2";
+        exercise += isExercise ? 1 : 0;
+        const auto same = std::find_if(kept.begin(), kept.end(), [&](const CourseResPtr& res) {
+            return res && res->zyid == fresh.zyid && res->zyqf == fresh.zyqf;
+        });
+        if (same != kept.end()) {
+            entry->res = *same;
             continue;
-        auto entry = std::make_shared<ResInfoCatData>();
-        entry->res = res;
-        entry->category = res->category;
-        entry->questionType = res->tx;
-        list.push_back(entry);
+        }
+        fresh.order = ++lastOrder;
+        if (isExercise)
+            NameExercise(*entry, exercise);
     }
 }
 
@@ -213,6 +220,7 @@ std::shared_ptr<const LessonWindowState> CCourseDlg::CopyShownState()
         state->group.push_back(res ? std::make_shared<CourseResInfo>(*res) : nullptr);
     state->groupMode = m_xtGroupMode != 0;
     state->groupOpened = m_xtGroupOpened != 0;
+    state->remoteGroupChanges = GetRemoteGroupChanges();
     m_shownState = std::move(state);
     m_shownChanged = false;
     return m_shownState;

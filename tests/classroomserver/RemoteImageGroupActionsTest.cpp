@@ -92,6 +92,8 @@ protected:
             return TRUE;
         case UWM_XTGROUP_ADD: {
             received.push_back(message);
+            if (wParam == 1)
+                CountRemoteGroupChange();
             const auto info = Utils::TakeOwned<XtGroupInfo>(lParam);
             added.push_back(std::wstring(info->courseTitle.c_str()) + L"|" + info->categoryName.c_str());
             // The server's copy names the exercise: the group takes the lesson's own record of it.
@@ -104,6 +106,8 @@ protected:
         }
         case UWM_XTGROUP_REMOVE: {
             received.push_back(message);
+            if (wParam == 1)
+                CountRemoteGroupChange();
             const auto named = Utils::TakeOwned<Kcid_Xtid>(lParam);
             const auto row = std::find_if(group.begin(), group.end(), [&](const CourseResPtr& res) {
                 return res->zyid == named->xtid && (res->kcid == named->kcid || res->savedKcid == named->kcid);
@@ -194,6 +198,17 @@ protected:
         query["classid"] = kClass;
         query["cmdname"] = name;
         return Get("interact", query);
+    }
+    // One action while the lesson window's thread is busy: nothing posted to it is taken, and nothing new
+    // is published, until the test lets it.
+    std::string ActWhileBusy(const char* name, QueryMap query)
+    {
+        m_now += 1000;
+        query["classid"] = kClass;
+        query["cmdname"] = name;
+        std::string reply;
+        EXPECT_TRUE(m_router->DispatchGet("interact", query, reply));
+        return reply;
     }
     // Dispatches what was posted to this thread's windows.
     static void Drain()
@@ -305,6 +320,36 @@ TEST_F(RemoteImageGroup, AddAndRemoveAnswerTheListTheLessonWindowHasOnceItHandle
     }
     const std::wstring added = Utils::Utf8ToWide(kLessonTitle) + L"|" + GetResCategoryName(0).c_str();
     EXPECT_EQ(std::vector<std::wstring>(2, added), m_group->added) << "the shown lesson's title and the category";
+}
+
+// The remote adds and removes in quick succession while the lesson window's thread is busy: each reply
+// is the group as the window will hold it, the changes still queued included, and so is the group the
+// window then holds.
+TEST_F(RemoteImageGroup, QuickChangesWhileTheLessonWindowIsBusyAnswerTheGroupWithTheQueuedOnes)
+{
+    m_controller->PublishClassroomView();
+    const struct {
+        const char* action;
+        const char* xtid;
+        std::vector<std::string> list;
+    } steps[] = {
+        {"add", "x2", {"x1", "x2"}},       {"add", "x4", {"x1", "x2", "x4"}},
+        {"add", "x2", {"x1", "x2", "x4"}}, // queued already
+        {"remove", "x1", {"x2", "x4"}},    {"remove", "x2", {"x4"}}, // leaves as its add is still queued
+        {"add", "x1", {"x4", "x1"}},
+    };
+    for (const auto& step : steps) {
+        const std::string label = std::string(step.action) + " " + step.xtid;
+        const std::string reply =
+            ActWhileBusy("addxt2group", {{"action", step.action}, {"kcid", "k1"}, {"xtid", step.xtid}});
+        EXPECT_EQ(step.list, ListedIds(reply)) << label;
+    }
+    ASSERT_TRUE(ShellTest::PumpFor([&] { return m_group->received.size() == 5; }, 2000));
+    Drain();
+    EXPECT_EQ((std::vector<std::string>{"x4", "x1"}), Ids(m_group->group));
+    // Once the window has taken them, its published group is the answer.
+    EXPECT_EQ((std::vector<std::string>{"x4", "x1"}),
+              ListedIds(Act("addxt2group", {{"action", "add"}, {"kcid", "k1"}, {"xtid", "x4"}})));
 }
 
 TEST_F(RemoteImageGroup, WhileTheGroupIsOpenRemoveAndResetAnswerTheListUnchanged)

@@ -2,6 +2,7 @@
 #include "ResWndTestSupport.h"
 #include "WidgetTestSupport.h"
 
+#include "datastore/AnswerLesson.h"
 #include "datastore/DbManager.h"
 #include "foundation/FileUtils.h"
 #include "foundation/StringUtils.h"
@@ -52,7 +53,8 @@ public:
         return found == m_students.end() ? nullptr : found->second;
     }
     int GetClassSize() override { return static_cast<int>(m_students.size()); }
-    std::string GetCourseJieid() override { return "j1"; }
+    // Each lesson's section is named after it: an answer shows whose lesson's section it carries.
+    std::string GetLessonJieid(const CourseResInfo* res) override { return res ? "j-" + AnswerLessonId(*res) : ""; }
     CourseResPtr GetCurrentResource() override { return nullptr; }
     bool IsOnline() override { return false; }
     WebApiClient* GetWebClient() override { return nullptr; }
@@ -81,6 +83,11 @@ public:
         m_stats.push_back(res->zyid + " " + std::to_string(correct) + "/" + std::to_string(total));
     }
     void EnableReceivers(bool on) override { m_receivers.push_back(on); }
+    // The class's faces are loaded: the student's picture from now on.
+    void GiveFace(const std::string& uid, std::shared_ptr<Gdiplus::Image> face)
+    {
+        m_students.at(uid)->face_image = std::move(face);
+    }
 
     std::vector<bool> m_receivers;
     std::vector<std::string> m_stats;
@@ -340,6 +347,52 @@ TEST_F(AnswerStatePopupTest, KeysOfEachSourceBecomeTheStoredLetters)
     ASSERT_TRUE(m_wnd->StopAnswering());
 }
 
+// Whatever brings an answer (a phone, a device, a card's key or its reader's JSON), it carries the
+// section of the lesson of the exercise it answers.
+TEST_F(AnswerStatePopupTest, EverySourcesAnswerCarriesTheSectionOfTheRunsOwnLesson)
+{
+    m_context = std::make_shared<FakeContext>(m_store.get(), 4);
+    Open("x-single", "danxt");
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    EXPECT_TRUE(m_frame->SubmitStudentAnswer("s1", "A", "k1", "x-single"));
+    m_popup->OnDeviceAnswer("s2", {"B"});
+    m_popup->OnCardJson("s3", "0", "c");
+    m_popup->OnCardKey("s4", "D");
+    for (const char* uid : {"s1", "s2", "s3", "s4"}) {
+        SCOPED_TRACE(uid);
+        AnswerInfo key;
+        key.uid = uid;
+        key.xtid = "x-single";
+        key.bjid = "7001";
+        key.kcid = "k1";
+        key.sksylx = "1";
+        ASSERT_TRUE(m_store->LoadStudentAnswer(key));
+        EXPECT_EQ("j-k1", key.jieid);
+    }
+    ASSERT_TRUE(m_wnd->StopAnswering());
+}
+
+// The run's first answer came before the class's faces were loaded: the tile takes the student's face
+// once the class has it, at the next answer of anyone, not only at the student's own.
+TEST_F(AnswerStatePopupTest, ATileMadeBeforeTheFacesWereLoadedTakesItsFaceOnceTheyAre)
+{
+    Open("x-faces", "danxt");
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    EXPECT_TRUE(m_frame->SubmitStudentAnswer("s1", "A", "k1", "x-faces"));
+    InteractionTest::PumpMessages();
+    ASSERT_EQ(1u, m_popup->GetTileStudents().size());
+    EXPECT_FALSE(m_popup->GetTileStudents()[0].face_image);
+
+    auto face = std::make_shared<Gdiplus::Bitmap>(8, 8, PixelFormat32bppARGB);
+    m_context->GiveFace("s1", face);
+    EXPECT_TRUE(m_frame->SubmitStudentAnswer("s2", "B", "k1", "x-faces"));
+    InteractionTest::PumpMessages();
+    const std::vector<StudentInfo> tiles = m_popup->GetTileStudents();
+    ASSERT_EQ(2u, tiles.size());
+    EXPECT_EQ(face, tiles[0].face_image);
+    ASSERT_TRUE(m_wnd->StopAnswering());
+}
+
 // A class answers in bursts: each burst's tiles are drawn once, the tiles of a row together, and the
 // count apart, and nothing else of the overlay: not the rows' other tiles. The overlay then shows what a
 // full redraw draws. The second burst's tiles start mid-row and wrap.
@@ -440,11 +493,12 @@ TEST_F(AnswerStatePopupTest, TrueOrFalseKeysOfEverySourceAreStoredUpperCase)
 TEST_F(AnswerStatePopupTest, ATimedRunWithPhotosProjectedOverItReachesItsTimeUp)
 {
     Open("x-photos", "danxt");
-    bool set = false;
-    std::thread server([&] { set = m_wnd->SetAnswerTime(1); });
+    std::atomic<int> set{-1};
+    std::thread server([&] { set = m_wnd->SetAnswerTime(1) ? 1 : 0; });
+    // The setting is a call on this thread: served while the server's thread waits for it.
+    InteractionTest::PumpUntil([&] { return set != -1; }, 30000);
     server.join();
-    InteractionTest::PumpMessages();
-    ASSERT_TRUE(set);
+    ASSERT_EQ(1, set);
     ASSERT_TRUE(m_wnd->StartAnswering());
     ASSERT_NE(0, m_frame->m_clock->m_countdownTimerId);
     m_frame->m_clock->m_minutes = 0; // two seconds left, not the whole minute

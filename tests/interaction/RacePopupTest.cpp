@@ -61,10 +61,13 @@ public:
     bool IsOnline() override { return m_online; }
     WebApiClient* GetWebClient() override { return m_client; }
     CDbManager* GetStore() override { return m_store; }
-    std::shared_ptr<CourseInfo> GetCurrentCourse() override { return m_course; }
     std::string GetCurrentCourseId() override { return m_course ? m_course->id : std::string(); }
     std::string GetSchoolId() override { return "501"; }
     CourseResPtr GetCurrentResource() override { return m_resource; }
+    std::shared_ptr<const CourseInfo> FindLesson(const std::string& lessonId) override
+    {
+        return m_course && m_course->id == lessonId ? m_course : nullptr;
+    }
     void EnableReceivers(bool on) override { m_receivers.push_back(on); }
     void UploadPendingResults() override { ++m_uploads; }
 
@@ -331,7 +334,7 @@ TEST_F(RacePopupTest, ARecordNamesTheResourceItRanOn)
         {"x1", "2", "0", "k1", "course-exercise"},
         {"h1", "4", "1", "k1", requirement.c_str()},
         {"m2", "", "0", "k1", "course-material"},
-        {"m3", "1", "", "", ""}, // no lesson: no kind
+        {"m3", "1", "", "k1", ""}, // its lesson not known: no kind
     };
     m_context->m_online = true;
     for (const Case& c : cases) {
@@ -339,6 +342,7 @@ TEST_F(RacePopupTest, ARecordNamesTheResourceItRanOn)
         auto resource = std::make_shared<CourseResInfo>();
         resource->zyid = c.zyid;
         resource->zyqf = c.zyqf;
+        resource->kcid = c.kcid;
         m_context->m_resource = resource;
         m_context->m_course.reset();
         if (*c.lx) {

@@ -60,13 +60,15 @@ public:
     void UpdateXtCheckboxes() override { }
     void SetResAnswerStats(const CourseResPtr&, int, int) override { }
     int GetCourseTabCount() override { return static_cast<int>(tabs.size()); }
-    int GetMaxTabCount() override { return OpenResWndManager::kTabPanelLimit; }
+    int GetMaxTabCount() override { return maxTabs; }
     CourseResPtr GetCourseResAt(int order, bool inGroup) override;
 
     FakeTab& AddTab(const std::string& courseId, const std::vector<CourseResPtr>& resources);
 
     std::map<std::string, std::unique_ptr<FakeTab>> tabs;
     std::vector<std::string> removed;
+    // The tabs the strip shows at its width; a narrow strip shows fewer than the limit.
+    int maxTabs = OpenResWndManager::kTabPanelLimit;
 };
 
 class Controller : public CMainWnd {

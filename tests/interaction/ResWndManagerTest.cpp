@@ -13,8 +13,10 @@
 #include "interaction/OpenDocWnd.h"
 #include "interaction/OpenImgWnd.h"
 #include "interaction/OpenResWndLimits.h"
+#include "interaction/OpenXtFrame.h"
 #include "interaction/OpenXtWnd.h"
 #include "interaction/OverlayFrames.h"
+#include "interaction/RacingDlg.h"
 #include "shell/AppMessages.h"
 
 #include "tests/interaction/InteractionTestSupport.h"
@@ -22,6 +24,7 @@
 #include "tests/interaction/ResWndTestSupport.h"
 #include "tests/interaction/WidgetTestSupport.h"
 #include "tests/shell/DialogTestSupport.h"
+#include "tests/support/AnswerContexts.h"
 #include "tests/support/TempFolder.h"
 #include "tests/vqpdf/PdfFixtures.h"
 
@@ -228,6 +231,8 @@ TEST_F(ManagerTest, TheCurrentResourceAgainDoesNothingAndAHiddenWindowIsRestored
 
 TEST_F(ManagerTest, ATwentyFirstCourseGetsTheTabLimitBoxWhileACourseWithATabOpens)
 {
+    // The box names the limit that refuses, however many tabs the strip shows at its width.
+    m_lesson->maxTabs = 15;
     for (int i = 1; i <= OpenResWndManager::kTabPanelLimit; ++i)
         m_lesson->AddTab("course-" + std::to_string(i), {});
     const CourseResPtr outside = Material("limit-out", "course-21", L".pdf");
@@ -516,6 +521,98 @@ TEST_F(ManagerTest, TheWindowLimitClosesMaterialWindowsOfOtherTabsFirstAndTheirC
             m_controller.RemoveOpenedTab(tab.second.get());
         m_lesson->tabs.clear();
     }
+}
+
+// The class of 60 offline, over the process's store: the runs keep their answers, and the receivers' uses
+// are recorded.
+class OfflineClassContext : public AnswerTesting::OnlineClassContext {
+public:
+    OfflineClassContext() : OnlineClassContext(CDbManager::GetInstance(), nullptr) { }
+    bool IsOnline() override { return false; }
+    void EnableReceivers(bool on) override { receivers.push_back(on); }
+
+    std::vector<bool> receivers;
+};
+
+// The pending state of the runs of exercise `xtid`: "1" once a run of it was saved, "none" before.
+std::string RunState(const std::string& xtid)
+{
+    XtAnswerStateList states;
+    CDbManager::GetInstance()->LoadAnswerUploadStates(states);
+    for (const auto& state : states) {
+        if (state->xtid == xtid)
+            return state->status;
+    }
+    return "none";
+}
+
+// A run goes on only where the teacher sees it: another exercise opened in front of its window, or the
+// window put away with Escape, ends the run and saves it first, as a close does, and lets the receivers
+// go; the window that comes back later shows no run.
+TEST_F(ManagerTest, AnExerciseWindowThatHidesEndsAndSavesItsRunFirst)
+{
+    auto context = std::make_shared<OfflineClassContext>();
+    CInteractWnd::SetOverlayFrameFactory([context](CInteractWnd* host, int) {
+        return std::unique_ptr<CLayeredFrame>(new AnswerTesting::ContextXtFrame(host, false, context));
+    });
+    const CourseResPtr first = Exercise("run-1", "lesson-1");
+    const CourseResPtr second = Exercise("run-2", "lesson-1");
+    // Exercises of the lesson itself, which a run may answer.
+    first->groupKind = second->groupKind = "1";
+    const struct {
+        const char* name;
+        CourseResPtr running;
+        std::function<void()> hide;
+    } cases[] = {
+        {"another exercise opens", first, [&] { ASSERT_TRUE(m_manager->Open(second)); }},
+        {"Escape", second, [&] { m_manager->FindWindow(second)->SendMessage(WM_KEYUP, VK_ESCAPE, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_manager->Open(c.running));
+        const std::shared_ptr<COPenResWnd> wnd = m_manager->FindWindow(c.running);
+        ASSERT_TRUE(wnd);
+        const std::shared_ptr<CInteractWnd> overlay = wnd->GetOverlay();
+        auto* frame = dynamic_cast<COpenXtFrame*>(overlay->GetFrame());
+        ASSERT_NE(nullptr, frame);
+        context->receivers.clear();
+        ASSERT_TRUE(overlay->StartAnswering());
+        EXPECT_TRUE(frame->SubmitStudentAnswer("7001001", "A", "lesson-1", c.running->zyid));
+        InteractionTest::PumpMessages();
+
+        c.hide();
+        InteractionTest::PumpMessages();
+        EXPECT_FALSE(Visible(wnd));
+        EXPECT_FALSE(overlay->IsAnswering());
+        EXPECT_EQ("1", RunState(c.running->zyid)) << "saved as it ended";
+        EXPECT_EQ((std::vector<bool>{true, false}), context->receivers);
+        EXPECT_FALSE(frame->SubmitStudentAnswer("7001002", "A", "lesson-1", c.running->zyid)) << "taken by no run";
+    }
+}
+
+// A lesson's race runs in the window it was started in: another exercise of the lesson opened in front of
+// that window stops it, so that it is not left running where no one sees it and then stopped from the
+// other window.
+TEST_F(ManagerTest, ARaceOfAWindowThatHidesEndsWithIt)
+{
+    auto context = std::make_shared<OfflineClassContext>();
+    CInteractWnd::SetOverlayFrameFactory([context](CInteractWnd* host, int) {
+        return std::unique_ptr<CLayeredFrame>(new AnswerTesting::ContextXtFrame(host, false, context));
+    });
+    const CourseResPtr first = Exercise("race-1", "lesson-1");
+    const CourseResPtr second = Exercise("race-2", "lesson-1");
+    ASSERT_TRUE(m_manager->Open(first));
+    const std::shared_ptr<CInteractWnd> overlay = m_manager->FindWindow(first)->GetOverlay();
+    ASSERT_TRUE(overlay->GetFrame()->OnToolbarCommand(ID_BTN_RACE));
+    CRacingDlg* race = overlay->GetRacingDlg();
+    ASSERT_NE(nullptr, race);
+    ASSERT_TRUE(race->ClickStart());
+    ASSERT_TRUE(InteractionTest::PumpUntil([&] { return race->IsRunning(); }));
+
+    ASSERT_TRUE(m_manager->Open(second));
+    InteractionTest::PumpMessages();
+    EXPECT_FALSE(race->IsRunning());
+    EXPECT_FALSE(race->m_visible);
 }
 
 TEST_F(ManagerTest, NextAndPreviousWalkTheTabAndTheButtonsShowThePosition)

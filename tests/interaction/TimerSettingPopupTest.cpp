@@ -18,6 +18,11 @@
 
 namespace {
 
+// Only ends a hang: the overlay's thread takes a call at its next message.
+const DWORD kHangMs = 30000;
+// The overlay's thread busy elsewhere while the remote's requests come.
+const DWORD kBusyMs = 500;
+
 // An empty class, offline: the runs here only time themselves.
 class QuietContext : public AnswerContext {
 public:
@@ -25,7 +30,7 @@ public:
     std::string GetClassId() override { return "7001"; }
     std::shared_ptr<StudentInfo> FindStudent(const std::string&) override { return nullptr; }
     int GetClassSize() override { return 0; }
-    std::string GetCourseJieid() override { return "j1"; }
+    std::string GetLessonJieid(const CourseResInfo*) override { return "j1"; }
     CourseResPtr GetCurrentResource() override { return nullptr; }
     bool IsOnline() override { return false; }
     WebApiClient* GetWebClient() override { return nullptr; }
@@ -85,8 +90,8 @@ protected:
     {
         std::atomic<int> result{-1};
         std::thread server([&] { result = m_wnd->SetAnswerTime(minutes) ? 1 : 0; });
+        InteractionTest::PumpUntil([&] { return result != -1; }, kHangMs);
         server.join();
-        InteractionTest::PumpMessages();
         return result == 1;
     }
     // The checked button of each column as "tens units"; "?" for a column without exactly one.
@@ -181,6 +186,27 @@ TEST_F(TimerSettingPopupTest, ARunCountsDownFromTheSetMinutesAndResetsThemWhenIt
     ASSERT_TRUE(m_wnd->StartAnswering());
     EXPECT_EQ(0, m_frame->m_clock->m_minutes);
     EXPECT_NE(0, m_frame->m_clock->m_countUpTimerId);
+    ASSERT_TRUE(m_wnd->StopAnswering());
+}
+
+// The remote's start with a time sets the minutes and then starts the run, each a call of the classroom
+// server's thread on the overlay's: with that thread busy when both come, the run still counts down from
+// the minutes asked for, never up from 0 with the popup showing them.
+TEST_F(TimerSettingPopupTest, TheRemotesStartWithATimeCountsDownFromItWhileTheWindowThreadIsBusy)
+{
+    std::atomic<int> started{-1};
+    std::thread server([&] {
+        const bool set = m_wnd->SetAnswerTime(4);
+        started = set && m_wnd->ToggleAnswering() ? 1 : 0;
+    });
+    // The overlay's thread is busy while both requests arrive.
+    ::Sleep(kBusyMs);
+    ASSERT_TRUE(InteractionTest::PumpUntil([&] { return started != -1; }, kHangMs));
+    server.join();
+    ASSERT_EQ(1, started);
+    EXPECT_EQ(4, m_frame->m_clock->m_minutes);
+    EXPECT_NE(0, m_frame->m_clock->m_countdownTimerId);
+    EXPECT_EQ(0, m_frame->m_clock->m_countUpTimerId);
     ASSERT_TRUE(m_wnd->StopAnswering());
 }
 

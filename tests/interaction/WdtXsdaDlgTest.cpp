@@ -36,7 +36,7 @@ public:
         return found == m_students.end() ? nullptr : found->second;
     }
     int GetClassSize() override { return static_cast<int>(m_students.size()); }
-    std::string GetCourseJieid() override { return "j1"; }
+    std::string GetLessonJieid(const CourseResInfo*) override { return "j1"; }
     CourseResPtr GetCurrentResource() override { return nullptr; }
     bool IsOnline() override { return false; }
     WebApiClient* GetWebClient() override { return nullptr; }

@@ -125,8 +125,11 @@ void FakeLessonWindow::SetFinishCounts(const std::map<std::string, std::string>&
 CourseTab* FakeLessonWindow::OpenCourseTab(const std::shared_ptr<CourseInfo>& course)
 {
     std::unique_ptr<FakeTab>& tab = tabs[course->id];
-    if (!tab)
+    if (!tab) {
+        // As the real strip's new tab, given the lesson.
         tab = std::make_unique<FakeTab>();
+        tab->course = course;
+    }
     return tab.get();
 }
 

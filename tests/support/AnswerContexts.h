@@ -31,7 +31,7 @@ public:
         return student;
     }
     int GetClassSize() override { return 60; }
-    std::string GetCourseJieid() override { return "330"; }
+    std::string GetLessonJieid(const CourseResInfo*) override { return "330"; }
     CourseResPtr GetCurrentResource() override { return nullptr; }
     bool IsOnline() override { return true; }
     WebApiClient* GetWebClient() override { return m_client; }

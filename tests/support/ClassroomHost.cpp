@@ -70,6 +70,7 @@ void ClassroomHost::SetUp()
     neighbours.openResources = [this](CMainWnd&) {
         return std::unique_ptr<OpenResources>(new ShellTest::FakeOpenResources(m_open));
     };
+    AddNeighbours(neighbours);
     m_controller = std::make_unique<ShellTest::FakedController>(neighbours, m_store.get());
     ASSERT_NE(nullptr, m_controller->Create(nullptr));
     m_controller->GetWebClient().SetRunModeFile(m_runModePath);

@@ -86,6 +86,9 @@ protected:
     // (FakeLessonWindow::followsDays), those made for a later class choice too.
     bool m_lessonWindowsFollowDays = false;
 
+    // What a fixture adds to the controller's neighbours before the controller is made.
+    virtual void AddNeighbours(ControllerNeighbours&) { }
+
 private:
     void SignInController();
     void ChooseLessonAndExercise();

@@ -420,6 +420,50 @@ TEST(ResourceAreaPaintTest, TheBackgroundIsDrawnOncePerSizeAndKindOfLesson)
 }
 
 // One group cannot be collapsed; with two, each can, and expanding shows every category header again.
+// A lesson shown again while its course tab is open takes the rows the service lists now: a resource
+// added on the web gets its row, a removed one loses it, and those still listed keep the tab's records
+// (their names, numbers and the windows that name them). The tab and what the classroom server reads
+// follow the same list.
+TEST_F(LessonResourcesTest, ALessonShownAgainWithItsTabOpenTakesTheRowsTheServiceListsNow)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const std::shared_ptr<CourseInfo> lesson = Lesson("k1", "分数的意义");
+    Show(FourExercises(), lesson);
+    CourseTab* tab = m_dialog->OpenCourseTab(lesson);
+    ASSERT_NE(nullptr, tab);
+    const CourseResPtr kept = m_dialog->FindCourseRes("k1", "x3");
+    ASSERT_TRUE(kept);
+
+    ClassResInfo other;
+    other.id = "k2";
+    other.groups["jksc"] = {Row("x7", "2", "乘法", "danxt")};
+    Show(other, Lesson("k2", "分数的乘法"));
+    // On the web meanwhile: the second exercise removed, a handout added.
+    ClassResInfo changed;
+    changed.id = "k1";
+    changed.groups["jksc"] = {Row("m1", "1", "课堂视频", "", ".mp4"), Row("x1", "2", "加法", "danxt"),
+                              Row("x3", "2", "", "pdt"), Row("x4", "2", "说说理由", "wendt"),
+                              Row("m2", "1", "讲义", "", ".pdf")};
+    Show(changed, lesson);
+
+    const std::vector<std::wstring> expected = {L"课堂视频.mp4", L"【单选题】加法", L"【判断题】习题3",
+                                                L"【问答题】说说理由", L"讲义.pdf"};
+    EXPECT_EQ(expected, RowTitles(View()));
+    EXPECT_EQ(kept, m_dialog->FindCourseRes("k1", "x3")) << "the tab's record";
+    EXPECT_EQ(4, kept->order);
+    EXPECT_EQ(nullptr, m_dialog->FindCourseRes("k1", "x2"));
+    std::vector<std::string> tabIds;
+    for (const CourseResPtr& res : tab->GetResList())
+        tabIds.push_back(res->zyid);
+    EXPECT_EQ((std::vector<std::string>{"m1", "x1", "x3", "x4", "m2"}), tabIds);
+    std::vector<std::string> published;
+    for (const ShownRow& row : m_dialog->CopyShownState()->rows)
+        published.push_back(row.res.zyid);
+    EXPECT_EQ(tabIds, published);
+    // The added handout is numbered after the tab's records: no two rows share a number.
+    EXPECT_EQ(6, m_dialog->FindCourseRes("k1", "m2")->order);
+}
+
 TEST_F(LessonResourcesTest, GroupsCollapseOnlyWhenThereAreSeveral)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
