@@ -176,3 +176,22 @@ TEST_F(CourseListTest, AsyncQueryReportsWithItsBlock)
     EXPECT_EQ(kClass60, block->classid);
     EXPECT_EQ(4u, StoredDay(DayKey(2024, 3, 15)).size());
 }
+
+// A reply nested past the JSON reader's limit, through the lesson window's own call: the request thread
+// reports a failure with a readable error, and the stored day stays.
+TEST_F(CourseListTest, AsyncQueryOfAReplyNestedTooDeeplyReportsAFailure)
+{
+    ASSERT_TRUE(FetchDay(kFriday));
+    const auto before = StoredTitles(DayKey(2024, 3, 15));
+    std::string deep = R"({"ret":0,"data":[)";
+    deep += std::string(2100, '[') + std::string(2100, ']') + "]}";
+    FaultBody("/Course/lists", deep, 1);
+
+    ASSERT_TRUE(QueryCourseListAsync(*m_client, kClass60, std::string(kFriday) + " 00:00:00",
+                                     std::string(kFriday) + " 23:59:59"));
+    ASSERT_TRUE(m_listener->WaitFor(1, 20000));
+    const auto report = m_listener->Reports()[0];
+    EXPECT_EQ(0, report.result);
+    EXPECT_EQ(Ansi("服务器返回的数据无法读取"), report.error);
+    EXPECT_EQ(before, StoredTitles(DayKey(2024, 3, 15)));
+}
