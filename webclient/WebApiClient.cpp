@@ -26,6 +26,9 @@ bool HasEnded(const SharedHandle& thread)
 // What the teacher reads of a reply that could not be read: the reader's own texts are its internals.
 const char kUnreadableReply[] = "服务器返回的数据无法读取";
 
+// What the teacher reads of a reply whose values are not of the types the request reads.
+const char kMalformedReply[] = "服务器返回的数据格式有误";
+
 enum class ParseResult { kJson, kNotJson, kUnreadable };
 
 // The reader reports text that is not JSON by its result, but raises where a reply nests deeper than
@@ -152,9 +155,13 @@ void WebApiClient::ForgetThreadError()
     m_threadErrors.erase(GetCurrentThreadId());
 }
 
-void WebApiClient::SetReadError(const std::exception& error)
+void WebApiClient::SetReadError(const std::exception& error, const char* errorPrefix)
 {
-    SetError(error.what());
+    if (dynamic_cast<const Json::Exception*>(&error) == nullptr) {
+        SetError(error.what());
+        return;
+    }
+    SetError(Utils::Utf8ToAnsi(errorPrefix ? std::string(errorPrefix) + "：" + kMalformedReply : kMalformedReply));
 }
 
 const Json::Value* WebApiClient::RequiredData(const Json::Value& reply, const char* errorPrefix)

@@ -156,6 +156,25 @@ TEST_F(CourseListTest, EveryFailureLeavesTheStoredDay)
     }
 }
 
+// A "data" that is not a list, or a list of anything but lessons, says nothing about the day: the call
+// fails in the program's words and the stored day stays.
+TEST_F(CourseListTest, DataOfAnotherTypeFailsAndLeavesTheStoredDay)
+{
+    ASSERT_TRUE(FetchDay(kFriday));
+    const std::string dayKey = DayKey(2024, 3, 15);
+    const auto before = StoredTitles(dayKey);
+    ASSERT_EQ(4u, before.size());
+    for (const char* data : {R"("7001202403150")", "0", "7001", "1.5", "true", "false", R"([1])", R"([null])",
+                             R"(["lesson"])", R"([[{"id":"x"}]])", R"({"a":7})"}) {
+        SCOPED_TRACE(data);
+        Fault("/Course/lists", "data", 1, {{"data", data}});
+        m_client->SetLastErrorText("earlier");
+        EXPECT_FALSE(FetchDay(kFriday));
+        EXPECT_EQ(Ansi("获取课程列表失败：服务器返回的数据格式有误"), m_client->GetLastErrorText());
+        EXPECT_EQ(before, StoredTitles(dayKey));
+    }
+}
+
 TEST_F(CourseListTest, StartThatIsNotADateIsRefusedBeforeSending)
 {
     EXPECT_FALSE(m_client->QueryCourseList(kClass60, "", ""));
