@@ -235,10 +235,17 @@ Gdiplus::Bitmap* LoadBitmapFromMemory(const wchar_t* path)
     std::vector<unsigned char> bytes;
     if (path == nullptr || !ReadWholeFile(path, bytes) || !IsDecodablePicture(bytes.data(), bytes.size()))
         return nullptr;
+    return DecodeBitmap(bytes.data(), bytes.size());
+}
+
+Gdiplus::Bitmap* DecodeBitmap(const unsigned char* data, size_t size)
+{
+    if (data == nullptr || size == 0)
+        return nullptr;
     // A stream over a global block lets a seek pass the data's end and reads on from there under Wine; a
     // JPEG's segment lengths, which are whatever the phone sent, then walk the decoder out of the block.
     // The memory stream's reads stop at the end.
-    IStream* stream = ::SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size()));
+    IStream* stream = ::SHCreateMemStream(data, static_cast<UINT>(size));
     if (stream == nullptr)
         return nullptr;
     Gdiplus::Bitmap* copy = nullptr;
