@@ -3,6 +3,7 @@
 #include "foundation/DrawingHelpers.h"
 #include "foundation/PictureSize.h"
 #include "tests/support/BadPictures.h"
+#include "tests/support/PictureBytes.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ImportSwap.h"
 
@@ -179,6 +180,29 @@ TEST_F(PictureLoadingTest, DecodingStopsAtTheBytesEndWhateverTheirSegmentsClaim)
         Utils::DecodeBitmap(reinterpret_cast<const unsigned char*>(good.data()), good.size()));
     ASSERT_NE(nullptr, decoded);
     EXPECT_EQ(16u, decoded->GetWidth());
+}
+
+// A photo cut short inside its scan data (a phone's upload that broke off) shows the rows it holds, as a
+// viewer shows them, where it used to show only the placeholder.
+TEST_F(PictureLoadingTest, APhotoCutInsideItsScanDataShowsTheRowsItHolds)
+{
+    Gdiplus::Bitmap drawn(64, 64, PixelFormat24bppRGB);
+    for (int x = 0; x < 64; ++x) {
+        for (int y = 0; y < 64; ++y)
+            drawn.SetPixel(x, y, y < 32 ? Gdiplus::Color(255, 220, 20, 20) : Gdiplus::Color(255, 20, 20, 220));
+    }
+    const std::string jpeg = TestSupport::EncodedBytes(drawn, L"image/jpeg");
+    ASSERT_FALSE(jpeg.empty());
+    const std::string cut = jpeg.substr(0, jpeg.size() - (jpeg.size() - jpeg.find("\xFF\xDA")) / 3);
+    ASSERT_TRUE(m_folder.Write(L"cut.jpg", cut));
+    const std::unique_ptr<Gdiplus::Bitmap> bitmap(Utils::LoadBitmapFromMemory(m_folder.File(L"cut.jpg").c_str()));
+    ASSERT_NE(nullptr, bitmap);
+    EXPECT_EQ(64u, bitmap->GetWidth());
+    EXPECT_EQ(64u, bitmap->GetHeight());
+    Gdiplus::Color top;
+    ASSERT_EQ(Gdiplus::Ok, bitmap->GetPixel(10, 4, &top));
+    EXPECT_GT(top.GetR(), 180);
+    EXPECT_LT(top.GetB(), 80);
 }
 
 } // namespace
