@@ -200,6 +200,8 @@ TEST_F(PhonesTest, TheTeachersPhotosAreKeptInTheirNamedOrderAndTheOverlayIsTold)
 TEST_F(PhonesTest, EveryPhotoTheTeachersPhoneSendsKeepsItsPlaceInTheProjection)
 {
     GdiplusHold gdiplus;
+    RouterTest::MessageNote note;
+    Overlay().hwnd = note.Hwnd();
     const std::string png = TestSupport::SmallPng();
     const std::vector<ServerTest::SeenPart> photos = {
         {"a.png", png, false},
@@ -220,6 +222,7 @@ TEST_F(PhonesTest, EveryPhotoTheTeachersPhoneSendsKeepsItsPlaceInTheProjection)
                                          folder + L"e.jpg"}),
               m_controller->TakeProjectionList(fresh));
     EXPECT_FALSE(Utils::FileExists(folder + L"a.png")) << "a converted photo leaves no PNG behind";
+    Overlay().hwnd = nullptr;
 }
 
 } // namespace
