@@ -66,12 +66,22 @@ bool CDbManager::ReplaceCourses(const std::string& classId, const std::string& t
             for (; !query.eof(); query.nextRow())
                 storedRows.emplace(query.getStringField(1), query.getIntField(0));
         }
+        // A lesson the list names twice is one lesson: its last listing is written over the row of its
+        // first, as a later reply would be.
+        std::map<std::string, int> listedRows;
         for (const auto& course : courses) {
+            const auto listed = listedRows.find(course->id);
+            if (listed != listedRows.end()) {
+                UpdateCourseRow(*m_db, listed->second, *course);
+                continue;
+            }
             const auto stored = storedRows.find(course->id);
             if (stored == storedRows.end()) {
                 InsertCourse(*course);
+                listedRows.emplace(course->id, m_db->execScalar("SELECT last_insert_rowid();"));
             } else {
                 UpdateCourseRow(*m_db, stored->second, *course);
+                listedRows.emplace(course->id, stored->second);
                 storedRows.erase(stored);
             }
         }

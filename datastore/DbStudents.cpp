@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <memory>
+#include <map>
 #include <mutex>
 
 namespace {
@@ -213,6 +214,8 @@ CDbManager::StudentsWrite CDbManager::WriteStudents(const StudentList& students,
     CppSQLite3Buffer sql;
     m_db->execDML(sql.format("DELETE FROM student WHERE [classid]=(%Q);", classId.c_str()));
     const std::string columns = ColumnNames(kStudentColumns);
+    // A student the list names twice is one student: the last listing is the one kept.
+    std::map<std::string, int> listedRows;
     for (const auto& student : students) {
         if (runCtrl != nullptr) {
             const int state = runCtrl->GetState();
@@ -221,8 +224,12 @@ CDbManager::StudentsWrite CDbManager::WriteStudents(const StudentList& students,
             if (state == Utils::kRunStateStop)
                 return StudentsWrite::Failed;
         }
+        const auto listed = listedRows.find(student->uid);
+        if (listed != listedRows.end())
+            m_db->execDML(sql.format("DELETE FROM student WHERE rowid=%d;", listed->second));
         m_db->execDML(sql.format("INSERT INTO student (%s) VALUES (%s);", columns.c_str(),
                                  ColumnValues(*student, kStudentColumns).c_str()));
+        listedRows[student->uid] = m_db->execScalar("SELECT last_insert_rowid();");
     }
     savepoint.Commit();
     return StudentsWrite::Done;

@@ -235,10 +235,24 @@ Gdiplus::Bitmap* LoadBitmapFromMemory(const wchar_t* path)
     std::vector<unsigned char> bytes;
     if (path == nullptr || !ReadWholeFile(path, bytes) || !IsDecodablePicture(bytes.data(), bytes.size()))
         return nullptr;
+    // A JPEG cut short (an upload that broke off) ends inside its scan data, where the decoder gives up
+    // on the whole picture. Given its end marker, it decodes the rows the data holds and fills the rest,
+    // as viewers show such a photo.
+    const bool cutJpeg = bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 &&
+        !(bytes[bytes.size() - 2] == 0xFF && bytes[bytes.size() - 1] == 0xD9);
+    if (cutJpeg)
+        bytes.insert(bytes.end(), {0xFF, 0xD9});
+    return DecodeBitmap(bytes.data(), bytes.size());
+}
+
+Gdiplus::Bitmap* DecodeBitmap(const unsigned char* data, size_t size)
+{
+    if (data == nullptr || size == 0)
+        return nullptr;
     // A stream over a global block lets a seek pass the data's end and reads on from there under Wine; a
     // JPEG's segment lengths, which are whatever the phone sent, then walk the decoder out of the block.
     // The memory stream's reads stop at the end.
-    IStream* stream = ::SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size()));
+    IStream* stream = ::SHCreateMemStream(data, static_cast<UINT>(size));
     if (stream == nullptr)
         return nullptr;
     Gdiplus::Bitmap* copy = nullptr;

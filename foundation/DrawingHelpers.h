@@ -63,6 +63,10 @@ Gdiplus::Bitmap* LoadBitmapFile(const wchar_t* path);
 // can be replaced while the picture is shown. Null for a file that cannot be read or decoded, and for one
 // whose header claims a picture too large to decode (IsDecodablePicture).
 Gdiplus::Bitmap* LoadBitmapFromMemory(const wchar_t* path);
+// The decoding step of LoadBitmapFromMemory: the bytes decoded into a bitmap of its own, with the
+// decoder's reads stopping at their end whatever lengths they claim. Null when they do not decode. It
+// checks no header: callers ask IsDecodablePicture first.
+Gdiplus::Bitmap* DecodeBitmap(const unsigned char* data, size_t size);
 // Whether the file can be read and its header allows decoding it (IsDecodablePicture): checked before a
 // file a phone sent goes to a decoder that reads it itself.
 bool IsDecodablePictureFile(const wchar_t* path);

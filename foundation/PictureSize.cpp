@@ -44,6 +44,12 @@ bool IsJpeg(const unsigned char* data, size_t size)
     return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
+// Markers that stand alone, without a length: TEM, the restart markers RST0 to RST7 and SOI.
+bool IsStandAloneMarker(unsigned char marker)
+{
+    return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8);
+}
+
 // Walks the segments the way a decoder does: stray bytes between segments are skipped up to the next
 // marker, markers without a length stand alone, and the first frame header (SOF0 to SOF15 but the
 // table markers DHT, JPG and DAC) gives the size. The scan data starts after SOS: no frame header then.
@@ -61,7 +67,7 @@ bool ReadJpegSize(const unsigned char* data, size_t size, int& width, int& heigh
             continue;
         }
         at += 2;
-        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+        if (marker == 0x00 || IsStandAloneMarker(marker))
             continue;
         if (marker == 0xD9 || marker == 0xDA || at + 2 > size)
             return false;
@@ -79,6 +85,59 @@ bool ReadJpegSize(const unsigned char* data, size_t size, int& width, int& heigh
         at += length;
     }
     return false;
+}
+
+// Every segment of a JPEG lies within the file: the headers up to the first scan, then each segment
+// between scans (a progressive JPEG's further tables and scan headers). The entropy-coded data between
+// them may end early: a cut photo still shows its top, as in any viewer. A length past the end is what
+// a decoder reads as its allocation or walks its stream by, whatever the bytes hold.
+bool JpegSegmentsFit(const unsigned char* data, size_t size)
+{
+    // Inside entropy-coded data a 0xFF byte is always followed by 0x00 (a stuffed byte) or a marker, so
+    // one walk finds the segments between the scans too.
+    size_t at = 2;
+    while (at + 1 < size) {
+        if (data[at] != 0xFF) {
+            ++at;
+            continue;
+        }
+        const unsigned char marker = data[at + 1];
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        at += 2;
+        if (marker == 0x00 || IsStandAloneMarker(marker))
+            continue;
+        if (marker == 0xD9)
+            return true;
+        if (at + 2 > size)
+            return false;
+        const size_t length = BigEndian16(data + at);
+        if (length < 2 || at + length > size)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+// Every chunk of a PNG, with its length, name and check value, lies within the file up to IEND; a
+// chunk's length beyond 2^31 - 1 is invalid whatever follows. Decoders take a chunk's length as the
+// size to allocate and read: a 20 KB file whose text chunk claims two gigabytes cost that much memory
+// before it was refused.
+bool PngChunksFit(const unsigned char* data, size_t size)
+{
+    const size_t kChunkFrame = 12; // length, name and check value
+    size_t at = 8;
+    while (at + 8 <= size) {
+        const unsigned long length = BigEndian32(data + at);
+        if (length > 0x7FFFFFFFUL || size - at < kChunkFrame || length > size - at - kChunkFrame)
+            return false;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0)
+            return true;
+        at += kChunkFrame + length;
+    }
+    return true;
 }
 
 } // namespace
@@ -132,6 +191,10 @@ bool IsDecodableSize(int width, int height)
 bool IsDecodablePicture(const unsigned char* data, size_t size)
 {
     if (data == nullptr || size == 0)
+        return false;
+    if (IsJpeg(data, size) && !JpegSegmentsFit(data, size))
+        return false;
+    if (StartsWith(data, size, "\x89PNG\r\n\x1A\n", 8) && !PngChunksFit(data, size))
         return false;
     int width = 0;
     int height = 0;

@@ -22,10 +22,10 @@ bool ReadClaimedPictureSize(const unsigned char* data, size_t size, int& width, 
 // Sides of 1 to kLongestPictureSide and at most kLargestPicturePixels pixels.
 bool IsDecodableSize(int width, int height);
 
-// Whether the bytes may go to a decoder: not empty, and when the header's size can be read, a
-// decodable size. A JPEG
-// without a readable frame header is refused too: no decoder could show it. Other formats go on to the
-// decoder, which checks its own.
+// Whether the bytes may go to a decoder: not empty, every JPEG segment and PNG chunk within the bytes
+// (decoders allocate and seek by the lengths they claim), and when the header's size can be read, a
+// decodable size. A JPEG without a readable frame header is refused too: no decoder could show it.
+// Other formats go on to the decoder, which checks its own.
 bool IsDecodablePicture(const unsigned char* data, size_t size);
 
 } // namespace Utils

@@ -1,6 +1,7 @@
 #include "interaction/OpenImgWnd.h"
 
 #include "datastore/CachedFiles.h"
+#include "foundation/DrawingHelpers.h"
 #include "framework/ScrollRequest.h"
 #include "interaction/InteractWnd.h"
 
@@ -42,6 +43,12 @@ void COpenImgWnd::OnInitialUpdate()
 {
     if (!m_resource || !EnsureMaterialCached(m_resource->zyid, m_path, false, DownloadProgress())) {
         ShowUnavailable();
+        Destroy();
+        return;
+    }
+    // The material is whatever the service's file holds: its header and segments are checked before a
+    // decoder takes its claims as the memory to use.
+    if (!Utils::IsDecodablePictureFile(m_path.c_str())) {
         Destroy();
         return;
     }

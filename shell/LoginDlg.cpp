@@ -3,6 +3,7 @@
 #include "datastore/CacheFolders.h"
 #include "datastore/DbManager.h"
 #include "foundation/AppInfo.h"
+#include "foundation/DrawingHelpers.h"
 #include "foundation/OwnedMessage.h"
 #include "foundation/StringUtils.h"
 #include "shell/AppMessages.h"
@@ -474,6 +475,9 @@ void CLoginDlg::OnDraw(Win32xx::CDC* dc)
         if (!face.empty() && ::GetFileAttributesW(face.c_str()) != INVALID_FILE_ATTRIBUTES)
             picture = face;
     }
+    // The user's picture is the service's file: checked before a decoder takes its claims.
+    if (!Utils::IsDecodablePictureFile(picture.c_str()))
+        return;
     Gdiplus::Image image(picture.c_str());
     if (image.GetLastStatus() != Gdiplus::Ok)
         return;

@@ -245,10 +245,11 @@ bool CMainWnd::OnProjectImagesPost(const PostedParts& parts)
         if (folder.empty() || !IsPlainFileName(name))
             continue;
         std::wstring path = folder + name;
-        if (LowerExtension(path) == L".png") {
-            std::wstring jpeg = path;
-            if (!ChangeExtension(L".jpg", jpeg) || !ConvertImageFile(jpeg, path, L"jpeg"))
-                continue;
+        // A PNG that does not convert stays as it came: the projection shows it as the placeholder, so
+        // the teacher sees every photo the phone sent, in its place.
+        std::wstring jpeg = path;
+        if (LowerExtension(path) == L".png" && ChangeExtension(L".jpg", jpeg) &&
+            ConvertImageFile(jpeg, path, L"jpeg")) {
             DeleteFileW(path.c_str());
             path = jpeg;
         }

@@ -23,12 +23,29 @@ bool HasEnded(const SharedHandle& thread)
     return !thread || WaitForSingleObject(thread.Get(), 0) != WAIT_TIMEOUT;
 }
 
-bool ParseJson(const std::string& text, Json::Value& value)
+// What the teacher reads of a reply that could not be read: the reader's own texts are its internals.
+const char kUnreadableReply[] = "服务器返回的数据无法读取";
+
+// What the teacher reads of a reply whose values are not of the types the request reads.
+const char kMalformedReply[] = "服务器返回的数据格式有误";
+
+enum class ParseResult { kJson, kNotJson, kUnreadable };
+
+// The reader reports text that is not JSON by its result, but raises where a reply nests deeper than
+// its stack limit (a thousand levels) or runs it out of memory. No good reply comes near either, and
+// whoever sits between the program and the service can send one: it fails the request like the rest.
+ParseResult ParseJson(const std::string& text, Json::Value& value)
 {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(text.data(), text.data() + text.size(), &value, &errors);
+    try {
+        Json::CharReaderBuilder builder;
+        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        std::string errors;
+        return reader->parse(text.data(), text.data() + text.size(), &value, &errors) ? ParseResult::kJson
+                                                                                      : ParseResult::kNotJson;
+    } catch (const std::exception&) {
+        value = Json::Value();
+        return ParseResult::kUnreadable;
+    }
 }
 
 } // namespace
@@ -138,9 +155,13 @@ void WebApiClient::ForgetThreadError()
     m_threadErrors.erase(GetCurrentThreadId());
 }
 
-void WebApiClient::SetReadError(const std::exception& error)
+void WebApiClient::SetReadError(const std::exception& error, const char* errorPrefix)
 {
-    SetError(error.what());
+    if (dynamic_cast<const Json::Exception*>(&error) == nullptr) {
+        SetError(error.what());
+        return;
+    }
+    SetError(Utils::Utf8ToAnsi(errorPrefix ? std::string(errorPrefix) + "：" + kMalformedReply : kMalformedReply));
 }
 
 const Json::Value* WebApiClient::RequiredData(const Json::Value& reply, const char* errorPrefix)
@@ -202,8 +223,15 @@ void WebApiClient::SetTransportError(const char* errorPrefix)
 bool WebApiClient::ReadReply(const std::string& response, Json::Value& reply)
 {
     reply = Json::Value();
-    if (!ParseJson(response, reply))
+    switch (ParseJson(response, reply)) {
+    case ParseResult::kJson:
+        break;
+    case ParseResult::kNotJson:
         return false;
+    case ParseResult::kUnreadable:
+        SetError(Utils::Utf8ToAnsi(kUnreadableReply));
+        return false;
+    }
     int ret = 0;
     if (!RunGuarded([&] {
             ret = reply["ret"].asInt();

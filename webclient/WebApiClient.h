@@ -89,9 +89,10 @@ public:
 
     // The request frame. The URL and body go out as given: callers percent-encode every value they put
     // in them. A transport failure sets the error prefix (UTF-8) followed by "，请检查网络连接！" when a
-    // prefix is given; a reply that is not JSON keeps the previous error; a reply whose "ret" is not 0
-    // sets its "msg"; a "ret" that is not a number sets the JSON library's text. Errors are kept in the
-    // ANSI code page.
+    // prefix is given; a reply that is not JSON keeps the previous error, and one nested past the JSON
+    // reader's limit says it could not be read; a reply whose "ret" is not 0 sets its "msg"; a "ret"
+    // that is not a number says the reply's data has the wrong format. Errors are kept in the ANSI code
+    // page.
     bool SendRequest(const std::string& url, const std::string* body, Json::Value& reply, const char* errorPrefix,
                      bool sendHeaders, int method);
 
@@ -204,15 +205,16 @@ private:
         if (!SendRequest(url, body, reply, errorPrefix, true, method))
             return false;
         const Json::Value& accepted = reply;
-        return RunGuarded([&]() -> bool { return read(accepted); });
+        return RunGuarded([&]() -> bool { return read(accepted); }, errorPrefix);
     }
-    // Runs `work()` for its result; a failure it raises becomes the error text, and the result false.
-    template<typename Work> bool RunGuarded(Work&& work)
+    // Runs `work()` for its result; a failure it raises becomes the error text (after the prefix, when
+    // one is given and the failure is the reply's), and the result false.
+    template<typename Work> bool RunGuarded(Work&& work, const char* errorPrefix = nullptr)
     {
         try {
             return work();
         } catch (const std::exception& error) {
-            SetReadError(error);
+            SetReadError(error, errorPrefix);
             return false;
         }
     }
@@ -229,8 +231,10 @@ private:
     // Records a failure for every reader and for the calling thread's own report.
     void SetError(const std::string& text);
     void ForgetThreadError();
-    // A failure raised while a reply was read: its text becomes the error.
-    void SetReadError(const std::exception& error);
+    // A failure raised while a reply was read. A reply of the wrong shape is told in the program's own
+    // words, after the request's prefix when it has one: the JSON library's texts are its internals.
+    // Any other failure (the store's) keeps its own text.
+    void SetReadError(const std::exception& error, const char* errorPrefix);
 
     Utils::CThreadRunCtrol m_runCtrl;
     UserInfo* m_user;

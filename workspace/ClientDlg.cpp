@@ -3,6 +3,7 @@
 #include "datastore/CacheFolders.h"
 #include "datastore/DbManager.h"
 #include "foundation/AppInfo.h"
+#include "foundation/DrawingHelpers.h"
 #include "foundation/StringUtils.h"
 #include "foundation/SystemFonts.h"
 #include "shell/AppMessages.h"
@@ -320,9 +321,12 @@ void CClientDlg::OnDraw(Win32xx::CDC* dc)
                  Gdiplus::RectF(100.0f, 58.0f, width - 100.0f, 24.0f), Gdiplus::StringAlignmentNear,
                  Gdiplus::StringAlignmentNear);
 
-    Gdiplus::Image avatar(m_avatarPath.c_str());
-    if (avatar.GetLastStatus() == Gdiplus::Ok)
-        graphics.DrawImage(&avatar, 10, 52 - a, kAvatarSize, kAvatarSize);
+    // The user's picture is the service's file: checked before a decoder takes its claims.
+    if (Utils::IsDecodablePictureFile(m_avatarPath.c_str())) {
+        Gdiplus::Image avatar(m_avatarPath.c_str());
+        if (avatar.GetLastStatus() == Gdiplus::Ok)
+            graphics.DrawImage(&avatar, 10, 52 - a, kAvatarSize, kAvatarSize);
+    }
 
     LOGFONTW versionFont = Utils::SystemFonts::Instance()->Caption();
     versionFont.lfHeight += versionFont.lfHeight < 0 ? 1 : -1;

@@ -8,6 +8,8 @@
 #include "shell/AppMessages.h"
 #include "shell/MainWnd.h"
 #include "tests/classroomserver/RouterFixture.h"
+#include "shell/GdiplusHold.h"
+#include "tests/support/BadPictures.h"
 #include "tests/support/ClassroomHost.h"
 #include "tests/support/TempFolder.h"
 
@@ -189,6 +191,37 @@ TEST_F(PhonesTest, TheTeachersPhotosAreKeptInTheirNamedOrderAndTheOverlayIsTold)
     EXPECT_EQ("third photo", TestSupport::TempFolder::Read(folder + L"c.jpg"));
     ASSERT_TRUE(ShellTest::PumpFor([&] { return !note.messages.empty(); }, 5000));
     EXPECT_EQ(std::vector<UINT>{UWM_HTTP_PROJECT}, note.messages);
+    Overlay().hwnd = nullptr;
+}
+
+// Photos sent as PNG are projected as JPEG; those that cannot be converted (cut, or claiming chunks of
+// gigabytes) keep their place in the list, for the projection to show as placeholders, and none is
+// decoded at the cost of its claims.
+TEST_F(PhonesTest, EveryPhotoTheTeachersPhoneSendsKeepsItsPlaceInTheProjection)
+{
+    GdiplusHold gdiplus;
+    RouterTest::MessageNote note;
+    Overlay().hwnd = note.Hwnd();
+    const std::string png = TestSupport::SmallPng();
+    const std::vector<ServerTest::SeenPart> photos = {
+        {"a.png", png, false},
+        {"b.png", TestSupport::PngWithTextClaiming(0x7FFFFF00UL), false},
+        {"c.png", png.substr(0, png.size() / 2), false},
+        {"d.png", "这不是图片", false},
+        {"e.jpg", TestSupport::SmallJpeg(), false},
+    };
+    std::vector<ServerTest::SeenPart> parts = {{"cmd", "project"},
+                                               {"xsbjid", kClass60},
+                                               {"uid", ServiceTesting::kTeacherUid},
+                                               {"img_files", "a.png|b.png|c.png|d.png|e.jpg"}};
+    parts.insert(parts.end(), photos.begin(), photos.end());
+    EXPECT_EQ(kTaken, Send(parts).body);
+    const std::wstring folder = GetPicCacheFolder(kClass60, ServiceTesting::kTeacherUid);
+    bool fresh = false;
+    EXPECT_EQ((std::vector<std::wstring>{folder + L"a.jpg", folder + L"b.png", folder + L"c.png", folder + L"d.png",
+                                         folder + L"e.jpg"}),
+              m_controller->TakeProjectionList(fresh));
+    EXPECT_FALSE(Utils::FileExists(folder + L"a.png")) << "a converted photo leaves no PNG behind";
     Overlay().hwnd = nullptr;
 }
 

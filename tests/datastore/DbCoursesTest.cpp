@@ -3,6 +3,7 @@
 #include "tests/datastore/StoreFixture.h"
 
 #include <algorithm>
+#include <map>
 
 using namespace StoreTesting;
 
@@ -317,6 +318,47 @@ TEST_F(DbCoursesTest, FailedDayReplacementKeepsTheStoredDay)
     ASSERT_EQ(2u, loaded.size());
     for (const auto& course : loaded)
         EXPECT_EQ("第一课 'quoted'", course->title) << course->id;
+}
+
+// A lesson named more than once in a day's list is one row, whether it is new or already stored, and
+// holds its last listing's texts.
+TEST_F(DbCoursesTest, LessonListedRepeatedlyIsStoredOnce)
+{
+    const auto titled = [](const std::string& id, const std::string& title) {
+        auto course = MakeCourse(id, "c1", DayKey(0), "t1");
+        course->title = title;
+        return course;
+    };
+    struct Case {
+        const char* what;
+        CourseList listed;
+        std::map<std::string, std::string> stored;
+    };
+    CourseList repeatedDay;
+    for (int round = 0; round < 200; ++round) {
+        for (const char* id : {"k1", "k2", "k3", "k4"})
+            repeatedDay.push_back(titled(id, "round " + std::to_string(round)));
+    }
+    const Case cases[] = {
+        {"a new lesson twice", {titled("k5", "first"), titled("k5", "second")}, {{"k5", "second"}}},
+        {"a stored lesson twice",
+         {titled("k1", "first"), titled("k2", "b"), titled("k1", "second")},
+         {{"k1", "second"}, {"k2", "b"}}},
+        {"the day two hundred times",
+         repeatedDay,
+         {{"k1", "round 199"}, {"k2", "round 199"}, {"k3", "round 199"}, {"k4", "round 199"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(m_store->ReplaceCourses("c1", "t1", DayKey(0), {titled("k1", "stored"), titled("k2", "b")}));
+        ASSERT_TRUE(m_store->ReplaceCourses("c1", "t1", DayKey(0), c.listed));
+        std::map<std::string, std::string> stored;
+        const CourseList loaded = Load(DayKey(0));
+        for (const auto& course : loaded)
+            stored[course->id] = course->title;
+        EXPECT_EQ(c.stored.size(), loaded.size());
+        EXPECT_EQ(c.stored, stored);
+    }
 }
 
 } // namespace

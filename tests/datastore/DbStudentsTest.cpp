@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 #include <thread>
 
 using namespace StoreTesting;
@@ -85,6 +86,38 @@ TEST_F(DbStudentsTest, ReplacedClassLoadsBackInOrder)
     ASSERT_TRUE(m_store->ReplaceStudents(Numbered("c1", 1, "n"), "c1", nullptr));
     ASSERT_EQ(1u, Students("c1").size());
     EXPECT_EQ(2u, Students("c2").size());
+}
+
+// A student named more than once in a class's list is one row, holding the last listing.
+TEST_F(DbStudentsTest, StudentListedRepeatedlyIsStoredOnce)
+{
+    StudentList firstTwice = Numbered("c1", 3, "s");
+    firstTwice.push_back(MakeStudent("s0", "c1", "2000"));
+    StudentList classRepeated;
+    for (int round = 0; round < 200; ++round) {
+        for (const auto& student : Numbered("c1", 60, "s"))
+            classRepeated.push_back(student);
+    }
+    struct Case {
+        const char* what;
+        StudentList listed;
+        size_t rows;
+    };
+    const Case cases[] = {{"the first student twice", firstTwice, 3u}, {"the class 200 times", classRepeated, 60u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(m_store->ReplaceStudents(c.listed, "c1", nullptr));
+        const StudentList loaded = Students("c1");
+        EXPECT_EQ(c.rows, loaded.size());
+        std::set<std::string> uids;
+        for (const auto& student : loaded)
+            uids.insert(student->uid);
+        EXPECT_EQ(c.rows, uids.size());
+    }
+    EXPECT_EQ("s0", m_store->FindStudentByCard("c1", "1000"));
+    ASSERT_TRUE(m_store->ReplaceStudents(firstTwice, "c1", nullptr));
+    EXPECT_EQ("s0", m_store->FindStudentByCard("c1", "2000")) << "the last listing is kept";
+    EXPECT_EQ("", m_store->FindStudentByCard("c1", "1000"));
 }
 
 TEST_F(DbStudentsTest, CardLookups)

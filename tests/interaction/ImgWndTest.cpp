@@ -4,6 +4,7 @@
 #include "tests/interaction/ResWndTestSupport.h"
 #include "tests/interaction/WidgetTestSupport.h"
 #include "tests/shell/DialogTestSupport.h"
+#include "tests/support/BadPictures.h"
 #include "tests/support/ImportSwap.h"
 
 #include <gtest/gtest.h>
@@ -440,6 +441,29 @@ TEST_F(ImgWndTest, AMissingOrUnreadablePictureLeavesNoWindow)
     COpenImgWnd unreadable(broken, &m_owner);
     EXPECT_FALSE(unreadable.OpenShow());
     EXPECT_EQ(1u, boxes.Boxes().size());
+    EXPECT_TRUE(m_owner.m_calls.empty());
+}
+
+// A material picture is the service's file: the ones whose header or segments give them away never
+// reach a decoder (a PNG's text chunk claiming two gigabytes cost that much memory), and leave no window.
+TEST_F(ImgWndTest, APictureRefusedByItsHeaderIsNeverDecoded)
+{
+    ShellTest::MessageBoxWatcher boxes;
+    int index = 0;
+    for (const TestSupport::BadPicture& picture : TestSupport::BadPictures()) {
+        if (!picture.refusedByItsHeader || picture.bytes.empty())
+            continue;
+        SCOPED_TRACE(picture.kind);
+        const std::string id = "img-bad-" + std::to_string(index++);
+        const CourseResPtr material = StoreMaterial(id, L"坏图", L".png", picture.bytes);
+        ASSERT_TRUE(material);
+        TestSupport::DecodeTally decodes;
+        ASSERT_TRUE(decodes.Ok());
+        COpenImgWnd wnd(material, &m_owner);
+        EXPECT_FALSE(wnd.OpenShow());
+        EXPECT_EQ(0, decodes.Calls());
+    }
+    EXPECT_GT(index, 3);
     EXPECT_TRUE(m_owner.m_calls.empty());
 }
 

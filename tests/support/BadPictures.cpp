@@ -60,6 +60,41 @@ std::string RandomJpeg(unsigned seed, size_t size)
     return bytes + "\xFF\xD9";
 }
 
+std::string SmallPng()
+{
+    Gdiplus::Bitmap bitmap(16, 12, PixelFormat24bppRGB);
+    for (int x = 0; x < 16; ++x) {
+        for (int y = 0; y < 12; ++y)
+            bitmap.SetPixel(x, y, Gdiplus::Color(255, 90, static_cast<BYTE>(15 * x), static_cast<BYTE>(20 * y)));
+    }
+    return EncodedBytes(bitmap, L"image/png");
+}
+
+std::string PngWithTextClaiming(unsigned long length)
+{
+    const std::string png = SmallPng();
+    // The signature's 8 bytes and the IHDR chunk's 25: the text chunk goes right after them.
+    const size_t afterHeader = 33;
+    if (png.size() < afterHeader)
+        return std::string();
+    std::string chunk = {static_cast<char>(length >> 24), static_cast<char>(length >> 16),
+                         static_cast<char>(length >> 8), static_cast<char>(length)};
+    chunk += "tEXtComment";
+    chunk += std::string(1, '\0') + "a photo" + std::string(4, '\0');
+    return png.substr(0, afterHeader) + chunk + png.substr(afterHeader);
+}
+
+std::string JpegWithTableRunningPastTheEnd()
+{
+    const unsigned char bytes[] = {
+        0xFF, 0xD8, // start
+        0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x10, 0x00, 0x10, 0x03, 1, 0x22, 0, 2, 0x11, 1,  3,  0x11, 1, // frame
+        0xFF, 0xDB, 0xFF, 0xFF, 0x00, 1,    2,    3,    4,    5,    6, 7,    8, 9, 10,   11, 12, 13,   14, 15, // table
+    };
+    static_assert(sizeof(bytes) == 41, "the 41 bytes that crashed the decoder over a global block");
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof(bytes));
+}
+
 std::vector<BadPicture> BadPictures()
 {
     std::vector<BadPicture> pictures;
@@ -70,6 +105,10 @@ std::vector<BadPicture> BadPictures()
     pictures.push_back(
         {"a JPEG cut inside its headers", jpeg.substr(0, frame == std::string::npos ? 20 : frame), true});
     pictures.push_back({"a few hundred bytes claiming 12000 x 12000", JpegClaiming(12000, 12000), true});
+    pictures.push_back(
+        {"a sound frame header, then a table running past the end", JpegWithTableRunningPastTheEnd(), true});
+    pictures.push_back({"a PNG whose text chunk claims two gigabytes", PngWithTextClaiming(0x7FFFFF00UL), true});
+    pictures.push_back({"a PNG cut inside its pixel data", SmallPng().substr(0, SmallPng().size() - 20), true});
     pictures.push_back({"an empty file", std::string(), true});
     pictures.push_back({"text named as a JPEG", "这不是图片 (not a picture)\r\n"});
     return pictures;

@@ -24,12 +24,22 @@ std::string SmallJpeg();
 // picture.
 std::string JpegClaiming(int width, int height);
 
+// A 16 x 12 PNG of a gradient, encoded by GDI+.
+std::string SmallPng();
+
+// The same picture with a text chunk after its header whose length field claims `length` bytes.
+std::string PngWithTextClaiming(unsigned long length);
+
+// 41 bytes: a JPEG's start and a sound 16 x 16 frame header, then a quantisation table claiming 65535
+// bytes of which 16 follow.
+std::string JpegWithTableRunningPastTheEnd();
+
 // Seeded bytes between a JPEG's start and end markers, as the phone simulator posts them.
 std::string RandomJpeg(unsigned seed, size_t size = 2048);
 
 // One of each kind: random bytes inside JPEG markers (several seeds: a crash on such bytes is a matter
 // of where their segment lengths point), a JPEG cut inside its headers, a 12000 x 12000 claim in a
-// few hundred bytes, an empty file and text.
+// few hundred bytes, segments and chunks claiming more than the file holds, an empty file and text.
 std::vector<BadPicture> BadPictures();
 
 } // namespace TestSupport

@@ -81,6 +81,18 @@ void Fault(const std::string& route, const std::string& mode, int times, const F
     Control("fault", fields);
 }
 
+void FaultBody(const std::string& route, const std::string& bytes, int times)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (unsigned char byte : bytes) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 0x0F];
+    }
+    Fault(route, "raw", times, {{"data", hex}});
+}
+
 Json::Value Requests(const std::string& route)
 {
     return Control("requests", {{"route", route}})["data"];

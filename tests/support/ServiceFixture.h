@@ -51,6 +51,9 @@ Json::Value Control(const std::string& command, const Fields& fields = {});
 // Tells the service to fail `times` requests (negative: all until reset) to `route` in the given way;
 // `extra` may give the fault's "delay" (seconds), "ret" and "msg".
 void Fault(const std::string& route, const std::string& mode, int times = -1, const Fields& extra = {});
+// Tells the service to answer `times` requests to `route` with exactly these bytes as the body: replies
+// that no JSON writer produces (nesting past any reader's limit, text that is not UTF-8).
+void FaultBody(const std::string& route, const std::string& bytes, int times = -1);
 // Requests the service received for a route, oldest first.
 Json::Value Requests(const std::string& route);
 

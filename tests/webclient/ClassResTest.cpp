@@ -271,3 +271,33 @@ TEST_F(ClassResTest, AsyncQueryReportsWithItsBlockAfterStoring)
     EXPECT_EQ("0", block->kclx);
     EXPECT_EQ(2u, Snapshot(kLesson).groups.size());
 }
+
+// Details whose "data" is no list of records fail the lesson's fetch in the program's words, and the
+// stored lesson stays as it was.
+TEST_F(ClassResTest, DetailsOfAnotherTypeFailAndLeaveTheStoredLesson)
+{
+    ASSERT_TRUE(m_client->QueryClassRes("0", kLesson));
+    const LessonSnapshot before = Snapshot(kLesson);
+    Control("revise", {{"kcid", kLesson}});
+    struct Case {
+        const char* route;
+        const char* data;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"/Material/infos", R"("m1")", "获取素材详细信息失败：服务器返回的数据格式有误"},
+        {"/Material/infos", "[7]", "获取素材详细信息失败：服务器返回的数据格式有误"},
+        {"/Material/infos", R"([{"id":"m1","serverpath":"/x","filesize":1e308}])",
+         "获取素材详细信息失败：服务器返回的数据格式有误"},
+        {"/Exercises/infos", "0", "获取习题详细信息失败：服务器返回的数据格式有误"},
+        {"/Exercises/infos", R"([{"id":"x1","options":"A"}])", "获取习题详细信息失败：服务器返回的数据格式有误"},
+        {"/Exercises/infos", R"([{"id":"x1","tg":false}])", "获取习题详细信息失败：服务器返回的数据格式有误"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.route) + " " + c.data);
+        Fault(c.route, "data", 1, {{"data", c.data}});
+        EXPECT_FALSE(m_client->QueryClassRes("0", kLesson));
+        EXPECT_EQ(Ansi(c.error), m_client->GetLastErrorText());
+        EXPECT_TRUE(before == Snapshot(kLesson));
+    }
+}

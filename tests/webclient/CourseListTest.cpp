@@ -156,6 +156,25 @@ TEST_F(CourseListTest, EveryFailureLeavesTheStoredDay)
     }
 }
 
+// A "data" that is not a list, or a list of anything but lessons, says nothing about the day: the call
+// fails in the program's words and the stored day stays.
+TEST_F(CourseListTest, DataOfAnotherTypeFailsAndLeavesTheStoredDay)
+{
+    ASSERT_TRUE(FetchDay(kFriday));
+    const std::string dayKey = DayKey(2024, 3, 15);
+    const auto before = StoredTitles(dayKey);
+    ASSERT_EQ(4u, before.size());
+    for (const char* data : {R"("7001202403150")", "0", "7001", "1.5", "true", "false", R"([1])", R"([null])",
+                             R"(["lesson"])", R"([[{"id":"x"}]])", R"({"a":7})"}) {
+        SCOPED_TRACE(data);
+        Fault("/Course/lists", "data", 1, {{"data", data}});
+        m_client->SetLastErrorText("earlier");
+        EXPECT_FALSE(FetchDay(kFriday));
+        EXPECT_EQ(Ansi("获取课程列表失败：服务器返回的数据格式有误"), m_client->GetLastErrorText());
+        EXPECT_EQ(before, StoredTitles(dayKey));
+    }
+}
+
 TEST_F(CourseListTest, StartThatIsNotADateIsRefusedBeforeSending)
 {
     EXPECT_FALSE(m_client->QueryCourseList(kClass60, "", ""));
@@ -175,4 +194,23 @@ TEST_F(CourseListTest, AsyncQueryReportsWithItsBlock)
     const auto* block = static_cast<CourseListQueryParam*>(report.block.get());
     EXPECT_EQ(kClass60, block->classid);
     EXPECT_EQ(4u, StoredDay(DayKey(2024, 3, 15)).size());
+}
+
+// A reply nested past the JSON reader's limit, through the lesson window's own call: the request thread
+// reports a failure with a readable error, and the stored day stays.
+TEST_F(CourseListTest, AsyncQueryOfAReplyNestedTooDeeplyReportsAFailure)
+{
+    ASSERT_TRUE(FetchDay(kFriday));
+    const auto before = StoredTitles(DayKey(2024, 3, 15));
+    std::string deep = R"({"ret":0,"data":[)";
+    deep += std::string(2100, '[') + std::string(2100, ']') + "]}";
+    FaultBody("/Course/lists", deep, 1);
+
+    ASSERT_TRUE(QueryCourseListAsync(*m_client, kClass60, std::string(kFriday) + " 00:00:00",
+                                     std::string(kFriday) + " 23:59:59"));
+    ASSERT_TRUE(m_listener->WaitFor(1, 20000));
+    const auto report = m_listener->Reports()[0];
+    EXPECT_EQ(0, report.result);
+    EXPECT_EQ(Ansi("服务器返回的数据无法读取"), report.error);
+    EXPECT_EQ(before, StoredTitles(DayKey(2024, 3, 15)));
 }

@@ -75,6 +75,37 @@ TEST_F(RequestFrameTest, ReplyThatIsNotJsonKeepsTheEarlierError)
     EXPECT_EQ("earlier", m_client.GetLastErrorText());
 }
 
+// Nesting past the JSON reader's stack limit: the reader raises instead of reporting, in a few kilobytes.
+std::string Nested(const char* open, const char* close, int depth, const std::string& around = "%")
+{
+    std::string nested;
+    for (int i = 0; i < depth; ++i)
+        nested += open;
+    for (int i = 0; i < depth; ++i)
+        nested += close;
+    const size_t at = around.find('%');
+    return around.substr(0, at) + nested + around.substr(at + 1);
+}
+
+TEST_F(RequestFrameTest, ReplyNestedTooDeeplyFailsWithAReadableError)
+{
+    const std::string cases[] = {
+        Nested("[", "]", 1001),
+        Nested("{\"a\":", "}", 1001),
+        Nested("[", "]", 2200, R"({"ret":0,"data":%})"),
+        Nested("{\"x\":[", "]}", 800, R"({"ret":0,"msg":"ok","data":[%]})"),
+        Nested("[", "]", 1100, R"({"ret":%})"),
+    };
+    for (const std::string& reply : cases) {
+        SCOPED_TRACE(reply.substr(0, 40));
+        m_client.SetLastErrorText("earlier");
+        EXPECT_FALSE(Exchange(reply));
+        EXPECT_EQ(Utils::Utf8ToAnsi("服务器返回的数据无法读取"), m_client.GetLastErrorText());
+    }
+    // Nesting within the limit is read as usual.
+    EXPECT_TRUE(Exchange(Nested("[", "]", 900, R"({"ret":0,"data":%})")));
+}
+
 TEST_F(RequestFrameTest, TransportFailureSetsThePrefixOnlyWhenOneIsGiven)
 {
     m_server.SetHandler([](const HttpRequest&) { return HttpReply::Drop(); });

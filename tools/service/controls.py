@@ -52,6 +52,11 @@ def fault(args, state):
         if text is None:
             raise KeyError("data")
         data = json.loads(text)  # text that is not JSON is a ValueError
+    elif mode == "raw":
+        text = _arg(args, "data")
+        if text is None:
+            raise KeyError("data")
+        data = bytes.fromhex(text)  # hexadecimal digits, so that any bytes at all can be served
     state.add_fault(Fault(route, mode, _number(_arg(args, "times"), -1), _number(_arg(args, "delay"), None, float),
                           _number(_arg(args, "ret"), None), _arg(args, "msg"), _arg(args, "method") or None,
                           _number(_arg(args, "after"), 0), data, _number(_arg(args, "chunk"), None)))

@@ -248,6 +248,8 @@ class Handler(BaseHTTPRequestHandler):
             self.drop()
         elif fault.mode == "malformed":
             self.send_bytes(200, "application/json; charset=utf-8", b'{"ret":0,"msg":"ok","data":[{"id":')
+        elif fault.mode == "raw":
+            self.send_bytes(200, "application/json; charset=utf-8", fault.data)
         elif fault.mode == "html":
             self.send_bytes(502, "text/html; charset=utf-8",
                             b"<html><head><title>502 Bad Gateway</title></head><body>nginx</body></html>")

@@ -288,6 +288,8 @@ class StandInTest(unittest.TestCase):
         for text, served in (("[]", []), ("{}", {}), ('[{"uid": "7001001"}]', [{"uid": "7001001"}])):
             self.control("fault", route="/Version/check", mode="data", times="1", data=text)
             self.assertEqual(served, self.call("GET", "/Version/check")["data"])
+        self.control("fault", route="/Version/check", mode="raw", times="1", data="5b5bff5d5d")
+        self.assertEqual(b"[[\xff]]", self.raw("GET", "/Version/check")[1])
         for refused in ("mode=data", "mode=data&data=%5B"):  # no data, and "[" that is not JSON
             status, body = self.raw("GET", "/_control/fault?route=/Version/check&" + refused)
             self.assertEqual(1, json.loads(body.decode("utf-8"))["ret"])
@@ -319,7 +321,7 @@ class StandInTest(unittest.TestCase):
             self.raw("GET", "/files/material/m9001.pdf")
         self.assertEqual(200, self.raw("GET", "/files/material/m9001.pdf")[0])
         logged = self.control("requests", route="/Version/check")["data"]
-        self.assertEqual(8, len(logged))
+        self.assertEqual(9, len(logged))
 
     def test_a_gate_holds_a_route_until_it_is_opened_or_its_hold_ran_out(self):
         query = {"classid": "7001", "last_time": "0"}

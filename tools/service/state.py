@@ -15,7 +15,7 @@ class Fault:
     """A failure the stand-in produces for requests to one route (or to every file under a folder)."""
 
     MODES = ("error", "slow", "drop", "malformed", "html", "bad_shape", "truncate", "token_expired",
-             "slow_file", "cut_file", "no_data", "data", "slow_body")
+             "slow_file", "cut_file", "no_data", "data", "raw", "slow_body")
 
     def __init__(self, route, mode, times, delay, ret, msg, method=None, after=0, data=None, chunk=None):
         self.route = route
@@ -26,7 +26,7 @@ class Fault:
         self.delay = delay
         self.ret = ret
         self.msg = msg
-        self.data = data  # mode "data": the value served as the reply's "data"
+        self.data = data  # mode "data": the value served as the reply's "data"; mode "raw": the body's bytes
         self.chunk = chunk  # modes "slow_file" and "slow_body": bytes per chunk (None: 16 KiB)
 
     def matches(self, path, method=None):
