@@ -143,6 +143,8 @@ protected:
                     heap.front(), heap.back(), heapSlope.perStep, heapSlope.standardError, owned.front(), owned.back(),
                     privateSlope.perStep, privateSlope.standardError);
         EXPECT_LT(heapSlope.perStep, kMostBytesPerRun) << "the heaps' busy bytes";
+        // Committed in steps of pages: a step or two over the runs stays well under the bound.
+        EXPECT_LT(privateSlope.perStep, kMostBytesPerRun) << "the committed private bytes";
     }
 
     static const char kSecondLesson[];
