@@ -46,7 +46,8 @@ def recorded_day(leak_mb_per_run, seed=7):
     while at < t:
         samples.add("rss", memory(at) + 12.0, at=at)
         at += soak.RSS_EVERY_S * 1000.0
-    runs = [{"ended": end, "answer_ms": [], "taken": [], "open_acknowledged": True, "opened": True, "stored": []}
+    runs = [{"ended": end, "answer_ms": [], "taken": [], "open_acknowledged": True, "opened": True, "close": "1",
+             "closed": True, "stored": []}
             for _, end in spans]
     return samples, runs
 

@@ -31,6 +31,10 @@ REQUEST_LIMIT_S = 10.0
 RSS_EVERY_S = 10.0
 # The teacher's clicks between runs are spaced as a hand would space them.
 CLICK_PAUSE_S = 0.5
+# A close answered "1" may still be queued for the window thread: its lesson's tab is looked for in the tab
+# list this long, as a remote's next step would.
+CLOSE_LIMIT_S = 30
+CLOSE_POLL_S = 0.5
 DEMO_PAUSE_S = 1.0
 DEMO_LIMIT_S = 240
 # A loaded machine starts Wine, the display and the program slowly.
@@ -213,6 +217,32 @@ def read_run(report_path, day, started, ended):
             "opened": opened, "close": close[-1] if close else "", "requests": len(results)}
 
 
+def tab_lessons():
+    """The lessons of the open tabs ("tablist"), None when the program did not answer."""
+    status, body, _ = get("/interact?uid=%s&cmdname=tablist" % TEACHER)
+    if status != 200:
+        return None
+    try:
+        rows = json.loads(body.decode("utf-8", "replace")).get("datalist", [])
+    except (AttributeError, ValueError):
+        return None
+    return {row.get("kcid") for row in rows if isinstance(row, dict)}
+
+
+def close_outcome(lesson):
+    """Whether the run's close was done: its lesson's tab is gone from the tab list within CLOSE_LIMIT_S."""
+    if not lesson:
+        return False
+    until = time.monotonic() + CLOSE_LIMIT_S
+    while True:
+        lessons = tab_lessons()
+        if lessons is not None and lesson not in lessons:
+            return True
+        if time.monotonic() >= until:
+            return False
+        time.sleep(CLOSE_POLL_S)
+
+
 def mark_stored(runs, data_root):
     """Notes, for each run, which of its answers told "1" the store's file holds now. They are looked for
     during the day, not only after it: the store drops a lesson older than the days it keeps once its
@@ -245,7 +275,9 @@ def teacher(args, pid, stop, samples, runs):
             pass
         # A run's answers reach the file within seconds; the run before this one's have surely.
         mark_stored(runs, data_root)
-        runs.append(read_run(report, day, started, now_ms()))
+        run = read_run(report, day, started, now_ms())
+        run["closed"] = close_outcome(run["lesson"]) if run["close"] == "1" else False
+        runs.append(run)
 
 
 def memory_mb(pid):
@@ -442,6 +474,8 @@ def row(label, samples, runs, uploads, lo, hi):
         "runs": len(mine), "runs_taken": sum(1 for r in mine if len(r["taken"]) == STUDENTS),
         "opens_acknowledged": sum(1 for r in mine if r["open_acknowledged"]),
         "opens_opened": sum(1 for r in mine if r["open_acknowledged"] and r["opened"]),
+        "closes_acknowledged": sum(1 for r in mine if r["close"] == "1"),
+        "closes_closed": sum(1 for r in mine if r["close"] == "1" and r.get("closed")),
         "answers_taken": len(taken), "answers_stored": sum(len(r.get("stored", [])) for r in mine),
         "answers_uploaded_once": sum(1 for key in taken if uploads.get(key) == 1),
         "answers_uploaded_twice_or_more": sum(1 for key in taken if uploads.get(key, 0) > 1),
@@ -476,14 +510,16 @@ def markdown(args, rows, notes):
     lines = ["soak %s: devices %s, %s, %g minutes, program %s" % (args.name, args.devices, args.load, args.minutes,
                                                                   args.build), "",
              "| minutes | private MB between runs (RSS MB) | UI ping p50/p99 ms, no reply | heartbeat p50/p99 ms, failed | "
-             "answer p50/p99 ms | runs taken/run | opens opened/acknowledged | answers taken/stored/uploaded once |",
-             "|---|---|---|---|---|---|---|---|"]
+             "answer p50/p99 ms | runs taken/run | opens opened/acknowledged | closes closed/acknowledged | "
+             "answers taken/stored/uploaded once |",
+             "|---|---|---|---|---|---|---|---|---|"]
     for r in rows:
-        lines.append("| %s | %s (%s) | %s/%s, %s of %s | %s/%s, %s | %s/%s | %s/%s | %s/%s | %s/%s/%s |" % (
+        lines.append("| %s | %s (%s) | %s/%s, %s of %s | %s/%s, %s | %s/%s | %s/%s | %s/%s | %s/%s | %s/%s/%s |" % (
             r["window"], cell(r["between_mb"], 1), cell(r["rss_mb"], 1), cell(r["ping_p50_ms"]),
             cell(r["ping_p99_ms"]), r["ping_no_reply"], r["pings"], cell(r["beat_p50_ms"]), cell(r["beat_p99_ms"]),
             r["beat_failed"], cell(r["answer_p50_ms"]), cell(r["answer_p99_ms"]), r["runs_taken"], r["runs"],
-            r["opens_opened"], r["opens_acknowledged"], r["answers_taken"], r["answers_stored"],
+            r["opens_opened"], r["opens_acknowledged"], r["closes_closed"], r["closes_acknowledged"],
+            r["answers_taken"], r["answers_stored"],
             r["answers_uploaded_once"]))
     return "\n".join(lines + [""] + notes) + "\n"
 
