@@ -5,11 +5,26 @@
 #include "cardreader/ReaderInstance.h"
 #include "cardreader/Win32HidIo.h"
 
+namespace __gnu_cxx {
+// The C++ runtime linked into this library frees its emergency exception pool here.
+void __freeres();
+} // namespace __gnu_cxx
+
 namespace {
 
 CWin32HidIo g_hidIo;
 
 } // namespace
+
+// The program loads the library at each answering run and frees it at the next: the C++ runtime linked
+// into it takes a pool of some 73 KB for exceptions at each load and never gives it back, which a school
+// day of runs added up. At the end of the process there is nothing to give back.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+{
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr)
+        __gnu_cxx::__freeres();
+    return TRUE;
+}
 
 extern "C" {
 void* __cdecl CreateUsbHid(HWND notifyWindow, DWORD readTimeoutMs, DWORD productId, DWORD vendorId)

@@ -4,6 +4,7 @@
 #include "cardreader/Tobrin.h"
 #include "cardreader/UsbHidDevice.h"
 #include "cardreader/Win32HidIo.h"
+#include "tests/support/ProcessMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +300,29 @@ TEST(TobrinDllTest, WithoutReceiverEveryCallFailsQuietlyAndRepeatedlyWithoutLeak
 
     EXPECT_EQ(library.setRunMode(1), 0);
     EXPECT_EQ(library.readCardVol(&card, nullptr), 0);
+}
+
+// The program loads the library at each answering run and frees it at the next: a school day loads it
+// hundreds of times, and each load must give back at its unload what it took.
+TEST(TobrinDllTest, EachLoadGivesBackAtItsUnloadWhatItTook)
+{
+    const int warmRounds = 3;
+    const int rounds = 100;
+    std::vector<double> heapBytes;
+    for (int round = 0; round < rounds; ++round) {
+        {
+            SCOPED_TRACE(round);
+            BoundLibrary library;
+            ASSERT_TRUE(library.AllBound());
+            OpenAndGiveUp(library);
+        }
+        if (round >= warmRounds)
+            heapBytes.push_back(static_cast<double>(TestSupport::MeasureMemory().heapBytes));
+    }
+    const TestSupport::Slope slope = TestSupport::FitSlope(heapBytes);
+    // A load used to keep some 73 KB; the loader's own bookkeeping moves the heaps by a few bytes.
+    EXPECT_LT(slope.perStep, 256.0) << "bytes kept per load (se " << slope.standardError << "), from "
+                                    << heapBytes.front() << " to " << heapBytes.back();
 }
 
 TEST(TobrinDllTest, RealBackendListsInterfacesWithoutTheReceiver)

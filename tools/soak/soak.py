@@ -31,12 +31,19 @@ REQUEST_LIMIT_S = 10.0
 RSS_EVERY_S = 10.0
 # The teacher's clicks between runs are spaced as a hand would space them.
 CLICK_PAUSE_S = 0.5
+# A close answered "1" may still be queued for the window thread: its lesson's tab is looked for in the tab
+# list this long, as a remote's next step would.
+CLOSE_LIMIT_S = 30
+CLOSE_POLL_S = 0.5
 DEMO_PAUSE_S = 1.0
 DEMO_LIMIT_S = 240
 # A loaded machine starts Wine, the display and the program slowly.
 START_LIMIT_S = 900
 SETTLE_S = 20
 END_LIMIT_S = 240
+# A school day is eight lessons with many runs, over months without a restart: what runs keep must stay
+# within 1 MB over 200 runs.
+GOAL_MB_PER_RUN = 0.005
 
 
 def arguments(argv):
@@ -112,8 +119,11 @@ class Samples:
             self.series.setdefault(name, []).append((now_ms() if at is None else at, value))
 
     def between(self, name, start, end):
+        return [v for t, v in self.points(name, start, end)]
+
+    def points(self, name, start, end):
         with self.lock:
-            return [v for t, v in self.series.get(name, []) if start <= t < end]
+            return [(t, v) for t, v in self.series.get(name, []) if start <= t < end]
 
 
 def get(path, source=None, timeout=REQUEST_LIMIT_S):
@@ -207,6 +217,32 @@ def read_run(report_path, day, started, ended):
             "opened": opened, "close": close[-1] if close else "", "requests": len(results)}
 
 
+def tab_lessons():
+    """The lessons of the open tabs ("tablist"), None when the program did not answer."""
+    status, body, _ = get("/interact?uid=%s&cmdname=tablist" % TEACHER)
+    if status != 200:
+        return None
+    try:
+        rows = json.loads(body.decode("utf-8", "replace")).get("datalist", [])
+    except (AttributeError, ValueError):
+        return None
+    return {row.get("kcid") for row in rows if isinstance(row, dict)}
+
+
+def close_outcome(lesson):
+    """Whether the run's close was done: its lesson's tab is gone from the tab list within CLOSE_LIMIT_S."""
+    if not lesson:
+        return False
+    until = time.monotonic() + CLOSE_LIMIT_S
+    while True:
+        lessons = tab_lessons()
+        if lessons is not None and lesson not in lessons:
+            return True
+        if time.monotonic() >= until:
+            return False
+        time.sleep(CLOSE_POLL_S)
+
+
 def mark_stored(runs, data_root):
     """Notes, for each run, which of its answers told "1" the store's file holds now. They are looked for
     during the day, not only after it: the store drops a lesson older than the days it keeps once its
@@ -216,8 +252,10 @@ def mark_stored(runs, data_root):
         run["stored"] = sorted(set(run.get("stored", [])) | {u for u in run["taken"] if (run["exercise"], u) in stored})
 
 
-def teacher(args, stop, samples, runs):
-    """Demo runs back to back, the teacher clicking through the week between them."""
+def teacher(args, pid, stop, samples, runs):
+    """Demo runs back to back, the teacher clicking through the week between them. The program's private
+    memory is sampled before each run, once the clicks are done: the last run's windows, which hold tens of
+    MB while they are open, have been closed for seconds by then."""
     data_root = os.path.join(args.out, "data")
     for number, day in enumerate(school_days(1000)):
         if stop.is_set():
@@ -225,6 +263,7 @@ def teacher(args, stop, samples, runs):
         click_through_week(day, stop, samples)
         if stop.is_set():
             return
+        samples.add("between", (number, memory_mb(pid)[1]))
         report = os.path.join(args.out, "runs", "%03d-%s.json" % (number, day.isoformat()))
         started = now_ms()
         try:
@@ -236,25 +275,78 @@ def teacher(args, stop, samples, runs):
             pass
         # A run's answers reach the file within seconds; the run before this one's have surely.
         mark_stored(runs, data_root)
-        runs.append(read_run(report, day, started, now_ms()))
+        run = read_run(report, day, started, now_ms())
+        run["closed"] = close_outcome(run["lesson"]) if run["close"] == "1" else False
+        runs.append(run)
 
 
-def rss_mb(pid):
+def memory_mb(pid):
+    """(resident, private) MB of the process, None each when unreadable. Private is its anonymous memory,
+    resident or swapped out: what Wine reports as the process's private bytes, without the files it maps."""
+    fields = {}
     try:
         with open("/proc/%d/status" % pid) as status:
             for line in status:
-                if line.startswith("VmRSS:"):
-                    return int(line.split()[1]) / 1024.0
-    except OSError:
+                name, _, value = line.partition(":")
+                if name in ("VmRSS", "RssAnon", "VmSwap"):
+                    fields[name] = int(value.split()[0]) / 1024.0
+    except (OSError, ValueError, IndexError):
         pass
-    return None
+    private = fields["RssAnon"] + fields.get("VmSwap", 0.0) if "RssAnon" in fields else None
+    return fields.get("VmRSS"), private
 
 
 def watch_memory(pid, stop, samples):
     while True:
-        samples.add("rss", rss_mb(pid))
+        samples.add("rss", memory_mb(pid)[0])
         if stop.wait(RSS_EVERY_S):
             return
+
+
+def fit(points):
+    """The least-squares line through (x, y) points: (slope, its standard error), None with fewer than three
+    points or a single x."""
+    n = len(points)
+    if n < 3:
+        return None
+    mean_x = sum(x for x, _ in points) / n
+    mean_y = sum(y for _, y in points) / n
+    sxx = sum((x - mean_x) ** 2 for x, _ in points)
+    if sxx == 0:
+        return None
+    slope = sum((x - mean_x) * (y - mean_y) for x, y in points) / sxx
+    residuals = sum((y - mean_y - slope * (x - mean_x)) ** 2 for x, y in points)
+    return slope, (residuals / (n - 2) / sxx) ** 0.5
+
+
+def between_run_memory(samples, start, end, warm_ms):
+    """What the day's runs keep: the private memory sampled between runs, from `warm_ms` into the day (by
+    then the first lessons and runs have loaded what a day keeps), fitted against the minutes of the day
+    and against the runs done. A run's own windows are gone by then, so a run's phase does not move it."""
+    points = [(t, v) for t, v in samples.points("between", start + warm_ms, end) if v[1] is not None]
+    per_minute = fit([((t - start) / 60000.0, v[1]) for t, v in points])
+    per_run = fit([(v[0], v[1]) for t, v in points])
+    return {
+        "samples": len(points),
+        "first_mb": round(points[0][1][1], 2) if points else None,
+        "last_mb": round(points[-1][1][1], 2) if points else None,
+        "mb_per_minute": per_minute[0] if per_minute else None,
+        "mb_per_minute_se": per_minute[1] if per_minute else None,
+        "mb_per_run": per_run[0] if per_run else None,
+        "mb_per_run_se": per_run[1] if per_run else None,
+        "goal_mb_per_run": GOAL_MB_PER_RUN,
+        "goal_met": per_run[0] < GOAL_MB_PER_RUN if per_run else None,
+    }
+
+
+def memory_note(memory):
+    if memory["mb_per_run"] is None:
+        return "between-run private memory: %d samples, too few to fit" % memory["samples"]
+    return ("between-run private memory: %d samples, %s -> %s MB; %+.4f MB a minute (se %.4f), %+.4f MB a run "
+            "(se %.4f); goal under %s MB a run %s" % (
+                memory["samples"], cell(memory["first_mb"], 1), cell(memory["last_mb"], 1), memory["mb_per_minute"],
+                memory["mb_per_minute_se"], memory["mb_per_run"], memory["mb_per_run_se"], memory["goal_mb_per_run"],
+                "met" if memory["goal_met"] else "NOT met"))
 
 
 def program_pid(name):
@@ -359,8 +451,9 @@ def uploaded_answers(service_port):
     return counts
 
 
-def row(label, samples, runs, uploads, lo, hi, warm_rss):
+def row(label, samples, runs, uploads, lo, hi):
     rss = [v for v in samples.between("rss", lo, hi) if v]
+    between = [v[1] for v in samples.between("between", lo, hi) if v[1] is not None]
     pings = samples.between("ping", lo, hi)
     replied = [v for v in pings if v is not None]
     pulses = samples.between("pulse", lo, hi)
@@ -371,7 +464,7 @@ def row(label, samples, runs, uploads, lo, hi, warm_rss):
     return {
         "window": label,
         "rss_mb": round(rss[-1], 1) if rss else None,
-        "rss_growth_pct": round((rss[-1] - warm_rss) * 100.0 / warm_rss, 1) if rss and warm_rss else None,
+        "between_mb": round(between[-1], 1) if between else None,
         "ping_p50_ms": percentile(replied, 0.5), "ping_p99_ms": percentile(replied, 0.99),
         "ping_no_reply": len(pings) - len(replied), "pings": len(pings),
         "beat_p50_ms": percentile(beats, 0.5), "beat_p99_ms": percentile(beats, 0.99),
@@ -381,6 +474,8 @@ def row(label, samples, runs, uploads, lo, hi, warm_rss):
         "runs": len(mine), "runs_taken": sum(1 for r in mine if len(r["taken"]) == STUDENTS),
         "opens_acknowledged": sum(1 for r in mine if r["open_acknowledged"]),
         "opens_opened": sum(1 for r in mine if r["open_acknowledged"] and r["opened"]),
+        "closes_acknowledged": sum(1 for r in mine if r["close"] == "1"),
+        "closes_closed": sum(1 for r in mine if r["close"] == "1" and r.get("closed")),
         "answers_taken": len(taken), "answers_stored": sum(len(r.get("stored", [])) for r in mine),
         "answers_uploaded_once": sum(1 for key in taken if uploads.get(key) == 1),
         "answers_uploaded_twice_or_more": sum(1 for key in taken if uploads.get(key, 0) > 1),
@@ -388,21 +483,20 @@ def row(label, samples, runs, uploads, lo, hi, warm_rss):
 
 
 def table(args, samples, runs, uploads, start, end):
-    """A row per window, then the whole day. RSS is the window's last sample; its growth is against the first
-    window's last, once the first lessons and runs have loaded what a day keeps. A run counts in the window
-    it ended in; the run still going at the end counts in the day's row."""
+    """A row per window, then the whole day. Memory is the window's last sample between runs, and its last
+    RSS sample whatever the run's phase (a run's windows add tens of MB); what runs keep is the fit over
+    the day's samples between runs (between_run_memory). A run counts in the window it ended in; the run
+    still going at the end counts in the day's row."""
     width = args.window * 60000.0
-    warm = [v for v in samples.between("rss", start, start + width) if v]
-    warm_rss = warm[-1] if warm else None
     rows = []
     lo = start
     # A remainder of seconds, from the day's last wait, is left to the day's row.
     while lo < end - 30000:
         hi = min(end, lo + width)
         rows.append(row("%.0f-%.0f" % ((lo - start) / 60000.0, (hi - start) / 60000.0), samples, runs, uploads,
-                        lo, hi, warm_rss))
+                        lo, hi))
         lo = hi
-    rows.append(row("day", samples, runs, uploads, start, float("inf"), warm_rss))
+    rows.append(row("day", samples, runs, uploads, start, float("inf")))
     return rows
 
 
@@ -415,15 +509,17 @@ def cell(value, digits=0):
 def markdown(args, rows, notes):
     lines = ["soak %s: devices %s, %s, %g minutes, program %s" % (args.name, args.devices, args.load, args.minutes,
                                                                   args.build), "",
-             "| minutes | RSS MB (growth %) | UI ping p50/p99 ms, no reply | heartbeat p50/p99 ms, failed | "
-             "answer p50/p99 ms | runs taken/run | opens opened/acknowledged | answers taken/stored/uploaded once |",
-             "|---|---|---|---|---|---|---|---|"]
+             "| minutes | private MB between runs (RSS MB) | UI ping p50/p99 ms, no reply | heartbeat p50/p99 ms, failed | "
+             "answer p50/p99 ms | runs taken/run | opens opened/acknowledged | closes closed/acknowledged | "
+             "answers taken/stored/uploaded once |",
+             "|---|---|---|---|---|---|---|---|---|"]
     for r in rows:
-        lines.append("| %s | %s (%s) | %s/%s, %s of %s | %s/%s, %s | %s/%s | %s/%s | %s/%s | %s/%s/%s |" % (
-            r["window"], cell(r["rss_mb"], 1), cell(r["rss_growth_pct"], 1), cell(r["ping_p50_ms"]),
+        lines.append("| %s | %s (%s) | %s/%s, %s of %s | %s/%s, %s | %s/%s | %s/%s | %s/%s | %s/%s | %s/%s/%s |" % (
+            r["window"], cell(r["between_mb"], 1), cell(r["rss_mb"], 1), cell(r["ping_p50_ms"]),
             cell(r["ping_p99_ms"]), r["ping_no_reply"], r["pings"], cell(r["beat_p50_ms"]), cell(r["beat_p99_ms"]),
             r["beat_failed"], cell(r["answer_p50_ms"]), cell(r["answer_p99_ms"]), r["runs_taken"], r["runs"],
-            r["opens_opened"], r["opens_acknowledged"], r["answers_taken"], r["answers_stored"],
+            r["opens_opened"], r["opens_acknowledged"], r["closes_closed"], r["closes_acknowledged"],
+            r["answers_taken"], r["answers_stored"],
             r["answers_uploaded_once"]))
     return "\n".join(lines + [""] + notes) + "\n"
 
@@ -538,7 +634,7 @@ def main(argv):
         threads.append(threading.Thread(target=watch_memory, args=(pid, stop, samples)))
         for n in range(STUDENTS):
             threads.append(threading.Thread(target=phone, args=(n, stop, samples)))
-        threads.append(threading.Thread(target=teacher, args=(args, stop, samples, runs)))
+        threads.append(threading.Thread(target=teacher, args=(args, pid, stop, samples, runs)))
         for thread in threads:
             thread.start()
         stop.wait(args.minutes * 60)
@@ -561,12 +657,15 @@ def main(argv):
                 notes.append("program's exit code " + line.split()[1])
         mark_stored(runs, data_root)
         rows = table(args, samples, runs, uploads, start, end)
+        memory = between_run_memory(samples, start, end, args.window * 60000.0)
+        notes.insert(0, memory_note(memory))
         signed_in = next((v for v in samples.between("rss", start, end) if v), None)
         notes.append("RSS after sign-in: %s MB" % cell(signed_in, 1))
         notes.append(beats_beside_clicks(samples, start, end))
         notes.append("runs: %d; closes answered %s" % (len(runs), ",".join(r["close"] or "-" for r in runs)))
         with open(os.path.join(args.out, "soak.json"), "w", encoding="utf-8") as summary:
-            json.dump({"args": vars(args), "rows": rows, "runs": runs, "notes": notes}, summary, indent=1)
+            json.dump({"args": vars(args), "rows": rows, "memory": memory, "runs": runs, "notes": notes}, summary,
+                      indent=1)
         text = markdown(args, rows, notes)
         with open(os.path.join(args.out, "table.md"), "w", encoding="utf-8") as result:
             result.write(text)
