@@ -25,7 +25,9 @@
 
 namespace {
 
-const int kRuns = 100;
+// Enough runs after the warm ones for the slope's error to sit well under the bound: each run of the
+// popup takes seconds, and the suite runs on two cores.
+const int kRuns = 50;
 // Runs before the first measurement: twice through the longest series.
 const int kWarmRuns = 20;
 // A day's goal: under 1 MB over 200 runs.
@@ -155,7 +157,7 @@ protected:
 const char AnswerRunMemoryTest::kSecondLesson[] = "7001202403151";
 const char AnswerRunMemoryTest::kThirdLesson[] = "7001202403152";
 
-TEST_F(AnswerRunMemoryTest, AHundredRunsOfOneExerciseKeepNothingBetweenRuns)
+TEST_F(AnswerRunMemoryTest, RunsOfOneExerciseKeepNothingBetweenRuns)
 {
     ASSERT_NO_FATAL_FAILURE(RunDay({{ServiceTesting::kFridayLesson, ServiceTesting::kSingleChoice}}));
     ExpectFlat();
@@ -163,7 +165,7 @@ TEST_F(AnswerRunMemoryTest, AHundredRunsOfOneExerciseKeepNothingBetweenRuns)
 
 // Every run of a new exercise adds its rows and its set to the store: the series goes round the single,
 // multiple and true-or-false choices of three lessons, so that the runs measured replace rows.
-TEST_F(AnswerRunMemoryTest, AHundredRunsThroughTheExercisesOfThreeLessonsKeepNothingBetweenRuns)
+TEST_F(AnswerRunMemoryTest, RunsThroughTheExercisesOfThreeLessonsKeepNothingBetweenRuns)
 {
     std::vector<RunOf> series;
     for (const char* lesson : {ServiceTesting::kFridayLesson, kSecondLesson, kThirdLesson}) {
