@@ -337,7 +337,10 @@ protected:
     void StoreClassRes(const std::string& lessonId, const ClassResInfo& resources);
     void StartCourseListQuery(const std::string& start, const std::string& end);
     void OnCourseListResult(WPARAM wParam, LPARAM lParam);
-    void LoadCourseListFromDb(const std::string& dateKey);
+    // The stored day into the caches and the lesson window; `failure` (with the service's text) says why
+    // the service's list is missing when it was asked for.
+    void LoadCourseListFromDb(const std::string& dateKey, RequestFailure failure = RequestFailure::kNone,
+                              const std::wstring& serviceText = std::wstring());
     void SetCourseListInDlg(const CourseList& courses);
     void QueryHomeworkCounts();
     void OnHomeworkCountsReady(WPARAM wParam, LPARAM lParam);

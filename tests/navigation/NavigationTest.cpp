@@ -570,6 +570,24 @@ TEST_F(NavigationTest, LessonWindowEndingReturnsToAFreshClientDialogOrLeaves)
     }
 }
 
+// A lesson window left because the service no longer takes the sign-in goes to the sign-in, as a
+// log-out does: the services stop and no client dialog is made.
+TEST_F(NavigationTest, LessonWindowLeftForTheSignInShowsTheSignIn)
+{
+    ChooseClass(false);
+    ASSERT_TRUE(LessonShown());
+    m_log.Clear();
+    Close(m_controller->m_courseDlg.get(), LessonWindow::kCloseToSignIn);
+    EXPECT_EQ(nullptr, m_controller->m_courseDlg);
+    EXPECT_EQ((std::vector<std::string>{"card off 1500", "server stop 2000"}), m_log.events);
+    EXPECT_EQ(0, m_controller->m_serverRunning);
+    EXPECT_EQ(nullptr, m_controller->m_clientDlg);
+    ASSERT_TRUE(m_controller->m_loginDlg);
+    EXPECT_TRUE(m_controller->m_loginDlg->IsWindow());
+    EXPECT_EQ(0, m_controller->m_online);
+    EXPECT_EQ(kNoQuit, PumpForQuit(200));
+}
+
 // A close still queued for a deleted client dialog is not taken for the new one at its address.
 TEST_F(NavigationTest, StaleCloseIsNotTakenForANewDialogAtTheSameAddress)
 {

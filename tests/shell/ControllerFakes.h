@@ -47,6 +47,10 @@ public:
 
     void ShowCourse(const ClassResInfo& resources, const std::shared_ptr<CourseInfo>& course) override;
     void ShowBlankPage(bool blank) override { calls.push_back(blank ? "blank" : "unblank"); }
+    void SetDayNotice(RequestFailure failure, const std::wstring& serviceText) override
+    {
+        notices.push_back({failure, serviceText});
+    }
     void HideCourseViews() override { calls.push_back("hide views"); }
     void ShowLoading() override { calls.push_back("loading"); }
     void HideLoading() override { calls.push_back("loaded"); }
@@ -77,6 +81,8 @@ public:
 
     std::string date = "2024-03-15";
     std::vector<std::string> calls;
+    // What the controller told of each listed day, in order.
+    std::vector<std::pair<RequestFailure, std::wstring>> notices;
     std::map<std::string, std::unique_ptr<FakeTab>> tabs;
     std::vector<XtGroupInfoPtr> group;
     // Set: a chosen day or lesson is shown as the real window shows it: the day changes and the owner is
