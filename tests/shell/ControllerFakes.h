@@ -400,6 +400,9 @@ public:
     };
     std::vector<Box> boxes;
     int boxAnswer = IDOK;
+    // Each box's opening and closing, and whether a box dispatches messages while it is up.
+    std::vector<std::wstring> boxEvents;
+    bool boxDispatches = false;
     // The preview question: the holders asked about and the answer given.
     std::vector<std::string> previewAsked;
     INT_PTR previewAnswer = 0;
@@ -408,9 +411,19 @@ public:
 
 protected:
     std::unique_ptr<CChildDlg> MakeLoginDlg() override { return std::make_unique<CLoginDlg>(&m_loginLogs, &Store()); }
-    int ShowMessageBox(HWND, const std::wstring& text, const wchar_t* caption, UINT type) override
+    int RunMessageBox(HWND, const std::wstring& text, const wchar_t* caption, UINT type) override
     {
         boxes.push_back({text, caption, type});
+        boxEvents.push_back(L"open " + text);
+        // As a real box's modal loop does, what was posted meanwhile is dispatched while it is up.
+        if (boxDispatches) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message != WM_QUIT)
+                    DispatchMessageW(&msg);
+            }
+        }
+        boxEvents.push_back(L"close " + text);
         return boxAnswer;
     }
     INT_PTR AskPreviewChoice(const StartLessonParam& holder) override
