@@ -200,6 +200,10 @@ BOOL CCourseDlg::OnSize(UINT, int cx, int cy)
     Place(m_officePanel.get(), layout.office);
     Place(m_blankPage.get(), layout.blankPage);
     Place(m_splitter.get(), layout.splitter);
+    // A panel keeps the part of its old picture that its new size still covers, but what it draws (a
+    // right-aligned text, an arrow at its bottom, a button at its end) moves with its size: everything is
+    // drawn anew, whole.
+    ::RedrawWindow(GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     PlaceLoadingOverlay();
     return TRUE;
 }

@@ -59,8 +59,10 @@ public:
     static constexpr UINT_PTR kUnsentCheckTimerId = 1;
     static constexpr UINT kUnsentCheckMs = 2000;
     static constexpr UINT kTrayIconId = 100;
-    static constexpr int kMinTrackWidth = 800;
-    static constexpr int kMinTrackHeight = 600;
+    // The smallest window the layout keeps whole: the week bar's seven days, the card column and the
+    // resource rows side by side, a card with its arrows above the course tabs.
+    static constexpr int kMinTrackWidth = 640;
+    static constexpr int kMinTrackHeight = 400;
     // Commands of the week bar's day buttons and of the refresh.
     static constexpr int kFirstDayCommand = 300;
     static constexpr int kLastDayCommand = 308;

@@ -24,6 +24,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -292,8 +293,52 @@ TEST_F(CourseDlgTest, ChildRectanglesAt1280x800AndAtTheMinimum)
     EXPECT_FALSE(HasVisibleStyle(m_dialog->GetBlankPage()->GetHwnd()));
     MINMAXINFO info = {};
     SendMessageW(Dlg(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
-    EXPECT_EQ(800, info.ptMinTrackSize.x);
-    EXPECT_EQ(600, info.ptMinTrackSize.y);
+    EXPECT_EQ(640, info.ptMinTrackSize.x);
+    EXPECT_EQ(400, info.ptMinTrackSize.y);
+}
+
+// From the smallest size the window allows to a full screen, the window takes the size it is given and
+// every panel lies inside its client area. With OLVIX_LESSON_HOLD_MS set, each size stays up that long,
+// for a look at it.
+TEST_F(CourseDlgTest, EverySizeFromTheSmallestToTheScreenLaysOutInsideTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    MINMAXINFO info = {};
+    SendMessageW(Dlg(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    const DWORD hold = std::getenv("OLVIX_LESSON_HOLD_MS") ? std::atoi(std::getenv("OLVIX_LESSON_HOLD_MS")) : 0;
+    const SIZE sizes[] = {{1024, 768}, {info.ptMinTrackSize.x, info.ptMinTrackSize.y}, {1920, 1080}, {640, 400}};
+    for (const SIZE size : sizes) {
+        SCOPED_TRACE(std::to_string(size.cx) + "x" + std::to_string(size.cy));
+        const RECT before = m_dialog->GetWindowRect();
+        const bool resized = before.right - before.left != size.cx || before.bottom - before.top != size.cy;
+        m_dialog->SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+        // Before any paint: each panel is to be drawn whole, not only the part its new size uncovered (a
+        // kept part would show the footer's right-aligned text where it was before, beside the new one).
+        for (HWND child = GetWindow(Dlg(), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+            RECT own = {};
+            GetClientRect(child, &own);
+            if (!resized || !HasVisibleStyle(child) || IsRectEmpty(&own))
+                continue;
+            RECT update = {};
+            GetUpdateRect(child, &update, FALSE);
+            EXPECT_TRUE(EqualRect(&own, &update)) << "to draw " << Text(update) << " of " << Text(own);
+        }
+        Pump(100);
+        const RECT window = m_dialog->GetWindowRect();
+        EXPECT_EQ(size.cx, window.right - window.left);
+        EXPECT_EQ(size.cy, window.bottom - window.top);
+        const RECT client = m_dialog->GetClientRect();
+        for (HWND child = GetWindow(Dlg(), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+            if (!HasVisibleStyle(child))
+                continue;
+            const RECT place = ChildRect(child);
+            EXPECT_TRUE(place.left >= 0 && place.top >= 0 && place.right <= client.right &&
+                        place.bottom <= client.bottom && place.right > place.left && place.bottom > place.top)
+                << Text(place) << " in " << Text(client);
+        }
+        if (hold > 0)
+            Pump(hold);
+    }
 }
 
 TEST_F(CourseDlgTest, PreviewOnlyHidesTheButtonsPanelAndTheWeekBarTakesTheWidth)
