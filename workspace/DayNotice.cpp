@@ -5,12 +5,6 @@ namespace {
 const wchar_t kRetry[] = L"重试";
 const wchar_t kSignIn[] = L"重新登录";
 
-// The service's words in brackets after a sentence, when it gave any.
-std::wstring Quoted(const std::wstring& serviceText)
-{
-    return serviceText.empty() ? std::wstring() : L"（服务回复：" + serviceText + L"）";
-}
-
 } // namespace
 
 CBlankDlg::Notice BlankNoticeFor(RequestFailure failure, const std::wstring& serviceText, UINT retryCommand,
@@ -28,13 +22,15 @@ CBlankDlg::Notice BlankNoticeFor(RequestFailure failure, const std::wstring& ser
         break;
     case RequestFailure::kTokenRefused:
         notice.title = L"登录已失效，未能取得当天的课程";
-        notice.hint = L"课程服务不再接受本次登录" + Quoted(serviceText) + L"。请重新登录后再查看课程。";
+        notice.hint =
+            serviceText.empty() ? L"课程服务不再接受本次登录。" : L"课程服务不再接受本次登录（" + serviceText + L"）。";
         notice.action = kSignIn;
         notice.command = signInCommand;
         break;
     case RequestFailure::kRefused:
         notice.title = L"课程服务未能给出当天的课程";
-        notice.hint = L"这不表示当天没有课程" + Quoted(serviceText) + L"。请稍后点击“重试”。";
+        notice.hint = (serviceText.empty() ? std::wstring() : L"服务回复：" + serviceText + L"。") +
+            L"这不表示当天没有课程，请稍后点击“重试”。";
         notice.action = kRetry;
         notice.command = retryCommand;
         break;

@@ -391,9 +391,11 @@ TEST_F(CourseDlgTest, TimerOneAsksTheServiceOnceAndEnds)
 
 // A day the service did not give is not "no lessons": an empty one's blank page says why, with the button
 // that does what it says (fetch the day again, or leave for the sign-in); stored cards after a failure are
-// said in the caption to be the stored ones.
+// said in the caption to be the stored ones. With OLVIX_LESSON_HOLD_MS set, each page stays up that long,
+// for a look at it.
 TEST_F(CourseDlgTest, ADayTheServiceDidNotGiveSaysWhyWithWhatToDo)
 {
+    const DWORD hold = std::getenv("OLVIX_LESSON_HOLD_MS") ? std::atoi(std::getenv("OLVIX_LESSON_HOLD_MS")) : 0;
     ASSERT_NO_FATAL_FAILURE(Open(true));
     SizeClient(1000, 700);
     auto caption = [&] {
@@ -411,6 +413,7 @@ TEST_F(CourseDlgTest, ADayTheServiceDidNotGiveSaysWhyWithWhatToDo)
     m_dialog->SetDayNotice(RequestFailure::kUnreachable, L"获取课程列表失败，请检查网络连接！");
     m_dialog->SetCourseList({card});
     EXPECT_NE(std::wstring::npos, caption().find(L"显示的是本机保存的课程")) << caption();
+    Pump(hold);
     m_dialog->SetDayNotice(RequestFailure::kNone, L"");
     m_dialog->SetCourseList({card});
     EXPECT_EQ(L"     ", caption().substr(caption().size() - 5)) << caption();
@@ -453,6 +456,7 @@ TEST_F(CourseDlgTest, ADayTheServiceDidNotGiveSaysWhyWithWhatToDo)
         wchar_t text[32] = {};
         GetWindowTextW(button, text, 32);
         EXPECT_STREQ(c.action, text);
+        Pump(hold);
         RECT inside = {};
         GetWindowRect(button, &inside);
         MapWindowPoints(nullptr, blank->GetHwnd(), reinterpret_cast<POINT*>(&inside), 2);
