@@ -14,6 +14,7 @@
 #include "datastore/DbRecords.h"
 #include "shell/ChildDlg.h"
 #include "classroomserver/LessonWindowState.h"
+#include "webclient/RequestBlocks.h"
 
 #include <windows.h>
 
@@ -75,11 +76,19 @@ public:
 // The lesson window.
 class LessonWindow : public CChildDlg {
 public:
+    // The end code with which the teacher leaves the lesson window for the sign-in (a token the service
+    // no longer takes).
+    static constexpr int kCloseToSignIn = 4;
+
     explicit LessonWindow(UINT templateId) : CChildDlg(templateId) { }
     explicit LessonWindow(LPCDLGTEMPLATEW dialogTemplate) : CChildDlg(dialogTemplate) { }
 
     virtual void ShowCourse(const ClassResInfo& resources, const std::shared_ptr<CourseInfo>& course) = 0;
     virtual void ShowBlankPage(bool blank) = 0;
+    // Told before each list of a day: why the list is the store's though the service was asked for it
+    // (kNone when the service gave it, or was not asked), with the service's own words. A window that
+    // cannot tell shows the list alone.
+    virtual void SetDayNotice(RequestFailure /*failure*/, const std::wstring& /*serviceText*/) { }
     virtual void HideCourseViews() = 0;
     virtual void ShowLoading() = 0;
     virtual void HideLoading() = 0;

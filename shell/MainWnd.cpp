@@ -182,6 +182,32 @@ CDbManager& CMainWnd::Store() const
 
 int CMainWnd::ShowMessageBox(HWND owner, const std::wstring& text, const wchar_t* caption, UINT type)
 {
+    ++m_boxesUp;
+    const int answer = RunMessageBox(owner, text, caption, type);
+    --m_boxesUp;
+    while (m_boxesUp == 0 && !m_waitingNotices.empty()) {
+        WaitingNotice next = std::move(m_waitingNotices.front());
+        m_waitingNotices.pop_front();
+        // Its window may have gone while it waited: the box then has no owner.
+        const HWND nextOwner = next.owner != nullptr && ::IsWindow(next.owner) ? next.owner : nullptr;
+        ++m_boxesUp;
+        RunMessageBox(nextOwner, next.text, next.caption.c_str(), next.type);
+        --m_boxesUp;
+    }
+    return answer;
+}
+
+void CMainWnd::ShowNoticeBox(HWND owner, const std::wstring& text, const wchar_t* caption, UINT type)
+{
+    if (m_boxesUp > 0) {
+        m_waitingNotices.push_back({owner, text, caption, type});
+        return;
+    }
+    ShowMessageBox(owner, text, caption, type);
+}
+
+int CMainWnd::RunMessageBox(HWND owner, const std::wstring& text, const wchar_t* caption, UINT type)
+{
     return MessageBoxW(owner, text.c_str(), caption, type);
 }
 

@@ -24,6 +24,7 @@
 #include "webclient/WebAppLinks.h"
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -342,7 +343,10 @@ protected:
     void StoreClassRes(const std::string& lessonId, const ClassResInfo& resources);
     void StartCourseListQuery(const std::string& start, const std::string& end);
     void OnCourseListResult(WPARAM wParam, LPARAM lParam);
-    void LoadCourseListFromDb(const std::string& dateKey);
+    // The stored day into the caches and the lesson window; `failure` (with the service's text) says why
+    // the service's list is missing when it was asked for.
+    void LoadCourseListFromDb(const std::string& dateKey, RequestFailure failure = RequestFailure::kNone,
+                              const std::wstring& serviceText = std::wstring());
     void SetCourseListInDlg(const CourseList& courses);
     void QueryHomeworkCounts();
     void OnHomeworkCountsReady(WPARAM wParam, LPARAM lParam);
@@ -372,8 +376,13 @@ protected:
     void RegisterServicesMessages();
     // Stops what runs on other threads before the objects they use go (bounded).
     void StopServices();
-    // Message boxes of the controller; tests answer them.
-    virtual int ShowMessageBox(HWND owner, const std::wstring& text, const wchar_t* caption, UINT type);
+    // The controller's message boxes, one on screen at a time: a box is shown from a handler, whose
+    // modal loop goes on dispatching, so a notice that comes while one is up (ShowNoticeBox) waits for it
+    // to close and then follows it.
+    int ShowMessageBox(HWND owner, const std::wstring& text, const wchar_t* caption, UINT type);
+    void ShowNoticeBox(HWND owner, const std::wstring& text, const wchar_t* caption, UINT type);
+    // The system's box; tests answer it.
+    virtual int RunMessageBox(HWND owner, const std::wstring& text, const wchar_t* caption, UINT type);
     std::shared_ptr<CImgUploadThread> ImgUploadQueue();
     // The published students replaced by the current class's stored ones; false when the store failed.
     bool ReadClassStudents();
@@ -404,6 +413,15 @@ protected:
     std::vector<MsgHandlerEntry> m_messages;
     // Set by an exit request from another process: whichever dialog's close comes next leaves.
     bool m_exitRequested = false;
+    // Boxes on screen (nested in each other's loops), and the notices waiting for them to close.
+    struct WaitingNotice {
+        HWND owner;
+        std::wstring text;
+        std::wstring caption;
+        UINT type;
+    };
+    int m_boxesUp = 0;
+    std::deque<WaitingNotice> m_waitingNotices;
     bool m_winsockStarted = false;
     CDbManager* m_store = nullptr;
     std::function<void(const std::wstring&)> m_otherNoticeHandler;

@@ -170,21 +170,28 @@ void CMainWnd::OnCourseListResult(WPARAM wParam, LPARAM lParam)
                                        wParam == 1 ? kSyncFetched : kSyncToFetch);
         // The reply for a day or class the teacher has left while it was fetched is kept in the store only:
         // the lesson window and the cache the classroom server waits on hold the chosen day's lessons.
-        if (block->classid == GetCurClassId() && dateKey == GetDateKey())
-            LoadCourseListFromDb(dateKey);
+        if (block->classid == GetCurClassId() && dateKey == GetDateKey()) {
+            if (wParam == 1)
+                LoadCourseListFromDb(dateKey);
+            else
+                LoadCourseListFromDb(dateKey, block->failure, Utils::AnsiToWide(block->error));
+        }
     }
     SetGate(m_webClient, kGateHandled);
 }
 
-void CMainWnd::LoadCourseListFromDb(const std::string& dateKey)
+void CMainWnd::LoadCourseListFromDb(const std::string& dateKey, RequestFailure failure, const std::wstring& serviceText)
 {
     CourseList courses;
     Store().LoadCourses(GetCurClassId(), m_teacher.uid, dateKey, courses);
     StoreCourseList(courses);
     if (courses.empty())
         ChooseNoLesson();
-    if (m_courseDlg)
-        SetCourseListInDlg(courses);
+    if (!m_courseDlg)
+        return;
+    // Told before the list, so that an empty day is not shown as a day without lessons.
+    m_courseDlg->SetDayNotice(failure, serviceText);
+    SetCourseListInDlg(courses);
 }
 
 void CMainWnd::SetCourseListInDlg(const CourseList& courses)

@@ -102,6 +102,13 @@ void CMainWnd::OnChildDlgClosed(WPARAM wParam, LPARAM lParam)
             return;
         }
         EnableCardService(false);
+        if (code == LessonWindow::kCloseToSignIn) {
+            // The service no longer takes this sign-in: the way out is the one the client dialog's log-out
+            // takes.
+            StopHttpServer();
+            BackToLogin();
+            return;
+        }
         ShowClientDlg();
     } else if (is(m_downloadDlg.get())) {
         m_downloadDlg.reset();

@@ -131,7 +131,7 @@ void CMainWnd::OnStoreNotice(WPARAM, LPARAM lParam)
 {
     const std::unique_ptr<std::wstring> text = Utils::TakeOwned<std::wstring>(lParam);
     if (text && Store().IsNoticeCurrent(*text))
-        ShowMessageBox(nullptr, *text, CDbManager::kNoticeCaption, MB_OK | MB_ICONWARNING);
+        ShowNoticeBox(nullptr, *text, CDbManager::kNoticeCaption, MB_OK | MB_ICONWARNING);
 }
 
 void CMainWnd::StartHttpServer()
@@ -145,11 +145,11 @@ void CMainWnd::StartHttpServer()
 void CMainWnd::OnHttpPortBusy(WPARAM wParam, LPARAM)
 {
     const std::wstring port = std::to_wstring(static_cast<unsigned>(wParam));
-    ShowMessageBox(GetHwnd(),
-                   L"课堂互动服务无法使用端口 " + port +
-                       L"：它已被本机的其他程序占用，学生的手机和遥控暂时连不上本机。\n请关闭占用该端口的程序；"
-                       L"端口空出后课堂互动服务会自动启动。",
-                   L"Olvix提示！", MB_OK | MB_ICONWARNING);
+    ShowNoticeBox(GetHwnd(),
+                  L"课堂互动服务无法使用端口 " + port +
+                      L"：它已被本机的其他程序占用，学生的手机和遥控暂时连不上本机。\n请关闭占用该端口的程序；"
+                      L"端口空出后课堂互动服务会自动启动。",
+                  L"Olvix提示！", MB_OK | MB_ICONWARNING);
 }
 
 void CMainWnd::StopHttpServer()

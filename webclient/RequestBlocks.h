@@ -33,12 +33,24 @@ struct StartLessonParam {
     int minute = 0;
 };
 
-// The lessons of a class between two times ("YYYY-MM-DD hh:mm:ss").
+// Why a request brought nothing back: the service could not be reached, it no longer takes the
+// sign-in's token (the teacher must sign in again), or it refused for a reason of its own.
+enum class RequestFailure {
+    kNone,
+    kUnreachable,
+    kTokenRefused,
+    kRefused,
+};
+
+// The lessons of a class between two times ("YYYY-MM-DD hh:mm:ss"); after a failure, why, and the
+// request's error text (ANSI code page).
 struct CourseListQueryParam {
     WebApiClient* client = nullptr;
     std::string classid;
     std::string startTime;
     std::string endTime;
+    RequestFailure failure = RequestFailure::kNone;
+    std::string error;
 };
 
 // The resources of one lesson (kclx "0") or homework (kclx "1").

@@ -80,6 +80,12 @@ bool QueryCourseListAsync(WebApiClient& client, const std::string& classid, cons
     WebApiClient* owner = &client;
     return static_cast<bool>(client.StartWorker([owner, block = std::move(block)]() mutable {
         const bool fetched = owner->QueryCourseList(block->classid, block->startTime, block->endTime);
+        if (!fetched) {
+            // A reply that was not JSON says no more than that the service did not give the list.
+            const RequestFailure failure = owner->GetThreadFailure();
+            block->failure = failure == RequestFailure::kNone ? RequestFailure::kRefused : failure;
+            block->error = owner->GetThreadErrorText();
+        }
         Report(*owner, &DataListener::OnCourseListDone, fetched, std::move(block));
     }));
 }

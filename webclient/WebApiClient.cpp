@@ -15,6 +15,10 @@
 namespace {
 
 const char kNetworkHint[] = "，请检查网络连接！";
+// The service's "ret" for a token it does not know (it forgot its sign-ins) and for one whose time is
+// over: either way only a new sign-in gets a token it takes.
+const int kTokenUnknown = 40001;
+const int kTokenExpired = 40004;
 
 // True when the thread has ended; a thread that could not be opened counts as ended, so that its
 // text is never handed to another.
@@ -131,12 +135,21 @@ std::string WebApiClient::GetThreadErrorText() const
     return found->second.text;
 }
 
+RequestFailure WebApiClient::GetThreadFailure() const
+{
+    Utils::ScopedLock guard(m_lock);
+    auto found = m_threadErrors.find(GetCurrentThreadId());
+    if (found == m_threadErrors.end() || HasEnded(found->second.thread))
+        return RequestFailure::kNone;
+    return found->second.failure;
+}
+
 void WebApiClient::SetLastErrorText(const std::string& text)
 {
     SetError(text);
 }
 
-void WebApiClient::SetError(const std::string& text)
+void WebApiClient::SetError(const std::string& text, RequestFailure failure)
 {
     Utils::ScopedLock guard(m_lock);
     m_lastError = text;
@@ -147,6 +160,7 @@ void WebApiClient::SetError(const std::string& text)
     if (!entry.thread)
         entry.thread.Assign(OpenThread(SYNCHRONIZE, FALSE, id));
     entry.text = text;
+    entry.failure = failure;
 }
 
 void WebApiClient::ForgetThreadError()
@@ -217,7 +231,7 @@ bool WebApiClient::SendRequest(const std::string& url, const std::string* body, 
 void WebApiClient::SetTransportError(const char* errorPrefix)
 {
     if (errorPrefix)
-        SetError(Utils::Utf8ToAnsi(std::string(errorPrefix) + kNetworkHint));
+        SetError(Utils::Utf8ToAnsi(std::string(errorPrefix) + kNetworkHint), RequestFailure::kUnreachable);
 }
 
 bool WebApiClient::ReadReply(const std::string& response, Json::Value& reply)
@@ -240,8 +254,10 @@ bool WebApiClient::ReadReply(const std::string& response, Json::Value& reply)
         return false;
     if (ret == 0)
         return true;
+    const bool tokenRefused = ret == kTokenUnknown || ret == kTokenExpired;
     RunGuarded([&] {
-        SetError(Utils::Utf8ToAnsi(reply["msg"].asString()));
+        SetError(Utils::Utf8ToAnsi(reply["msg"].asString()),
+                 tokenRefused ? RequestFailure::kTokenRefused : RequestFailure::kRefused);
         return true;
     });
     return false;

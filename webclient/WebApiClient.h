@@ -83,8 +83,10 @@ public:
 
     // The latest failure of any request, in the ANSI code page.
     std::string GetLastErrorText() const;
-    // The latest failure of a request made on the calling thread ("" when it had none).
+    // The latest failure of a request made on the calling thread ("" when it had none), and its kind
+    // (kNone when it had none).
     std::string GetThreadErrorText() const;
+    RequestFailure GetThreadFailure() const;
     void SetLastErrorText(const std::string& text);
 
     // The request frame. The URL and body go out as given: callers percent-encode every value they put
@@ -229,7 +231,7 @@ private:
     bool ReadReply(const std::string& response, Json::Value& reply);
     void StopStudentThreads();
     // Records a failure for every reader and for the calling thread's own report.
-    void SetError(const std::string& text);
+    void SetError(const std::string& text, RequestFailure failure = RequestFailure::kRefused);
     void ForgetThreadError();
     // A failure raised while a reply was read. A reply of the wrong shape is told in the program's own
     // words, after the request's prefix when it has one: the JSON library's texts are its internals.
@@ -253,6 +255,7 @@ private:
     struct ThreadError {
         SharedHandle thread;
         std::string text;
+        RequestFailure failure = RequestFailure::kNone;
     };
     std::map<DWORD, ThreadError> m_threadErrors;
     // Handles of the request threads and end events of the student queries, signalled once ended.

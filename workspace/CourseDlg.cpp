@@ -15,6 +15,7 @@
 #include "workspace/ButtonsPanel.h"
 #include "workspace/CourseNavPanel.h"
 #include "workspace/DateCaption.h"
+#include "workspace/DayNotice.h"
 #include "workspace/OpenDownload.h"
 #include "workspace/OfficePanel.h"
 #include "workspace/OpenCourseTab.h"
@@ -199,6 +200,10 @@ BOOL CCourseDlg::OnSize(UINT, int cx, int cy)
     Place(m_officePanel.get(), layout.office);
     Place(m_blankPage.get(), layout.blankPage);
     Place(m_splitter.get(), layout.splitter);
+    // A panel keeps the part of its old picture that its new size still covers, but what it draws (a
+    // right-aligned text, an arrow at its bottom, a button at its end) moves with its size: everything is
+    // drawn anew, whole.
+    ::RedrawWindow(GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     PlaceLoadingOverlay();
     return TRUE;
 }
@@ -244,7 +249,20 @@ void CCourseDlg::ShowLoadingOverlay(const wchar_t* text)
 
 void CCourseDlg::UpdateDateCaption()
 {
-    SetWindowText(LessonDateCaption(m_shownDate, m_today).c_str());
+    std::wstring caption = LessonDateCaption(m_shownDate, m_today);
+    if (m_storedDayShown)
+        caption += StoredDayNote(m_dayFailure);
+    SetWindowText(caption.c_str());
+}
+
+void CCourseDlg::SetDayNotice(RequestFailure failure, const std::wstring& serviceText)
+{
+    m_dayFailure = failure;
+    m_storedDayShown = false;
+    if (m_blankPage)
+        m_blankPage->SetNotice(BlankNoticeFor(failure, serviceText, kRefreshCommand, kSignInAgainCommand));
+    if (IsWindow())
+        UpdateDateCaption();
 }
 
 std::string CCourseDlg::GetCurDate()
@@ -273,6 +291,10 @@ void CCourseDlg::SetCourseList(const CourseList& courses)
 {
     if (m_courseList && m_courseList->IsWindow())
         m_courseList->SetCourseList(courses);
+    // Stored cards after a failure are said to be the stored ones; an empty day's blank page says why.
+    m_storedDayShown = m_dayFailure != RequestFailure::kNone && !courses.empty();
+    if (IsWindow())
+        UpdateDateCaption();
 }
 
 void CCourseDlg::SetFinishCounts(const std::map<std::string, std::string>& counts)
@@ -509,6 +531,8 @@ BOOL CCourseDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     const int id = LOWORD(wParam);
     if (id >= kFirstDayCommand && id <= kLastDayCommand) {
         OnDayCommand(id, reinterpret_cast<HWND>(lParam));
+    } else if (id == kSignInAgainCommand && lParam != 0) {
+        Close(kCloseToSignIn);
     } else if (id == kRefreshCommand) {
         if (m_courseList && m_courseList->IsWindow())
             m_courseList->GetView().RememberFirstCard();
@@ -528,7 +552,8 @@ void CCourseDlg::OnDayCommand(int id, HWND control)
         ::GetDlgCtrlID(control) != id)
         return;
     m_shownDate = DayOf(m_weekBar->GetDate());
-    UpdateDateCaption();
+    // What was said of the day before is not said of the new one.
+    SetDayNotice(RequestFailure::kNone, std::wstring());
     if (const HWND controller = ControllerHwnd())
         ::SendMessageW(controller, UWM_COURSE_DATE_CHANGED, 0, reinterpret_cast<LPARAM>(m_weekBar->GetHwnd()));
 }

@@ -59,12 +59,16 @@ public:
     static constexpr UINT_PTR kUnsentCheckTimerId = 1;
     static constexpr UINT kUnsentCheckMs = 2000;
     static constexpr UINT kTrayIconId = 100;
-    static constexpr int kMinTrackWidth = 800;
-    static constexpr int kMinTrackHeight = 600;
+    // The smallest window the layout keeps whole: the week bar's seven days, the card column and the
+    // resource rows side by side, a card with its arrows above the course tabs.
+    static constexpr int kMinTrackWidth = 640;
+    static constexpr int kMinTrackHeight = 400;
     // Commands of the week bar's day buttons and of the refresh.
     static constexpr int kFirstDayCommand = 300;
     static constexpr int kLastDayCommand = 308;
     static constexpr int kRefreshCommand = 32782;
+    // The blank page's button that leaves for the sign-in when the service no longer takes the token.
+    static constexpr int kSignInAgainCommand = 32783;
     // The tray menu's commands: entry i of the controller's application links is kFirstAppLinkCommand + i.
     static constexpr int kFirstAppLinkCommand = 1000;
 
@@ -74,6 +78,7 @@ public:
     // LessonWindow
     void ShowCourse(const ClassResInfo& resources, const std::shared_ptr<CourseInfo>& course) override;
     void ShowBlankPage(bool blank) override;
+    void SetDayNotice(RequestFailure failure, const std::wstring& serviceText) override;
     void HideCourseViews() override { }
     void ShowLoading() override;
     void HideLoading() override;
@@ -262,6 +267,9 @@ private:
     // The week bar's day while there is no week bar to hold it.
     Utils::DateTime m_shownDate;
     SIZE m_minTrackSize = {kMinTrackWidth, kMinTrackHeight};
+    // Why the shown day's list is not the service's, and whether stored cards show after that.
+    RequestFailure m_dayFailure = RequestFailure::kNone;
+    bool m_storedDayShown = false;
     std::atomic<int> m_isOpen{0};
     std::shared_ptr<CourseInfo> m_shownCourse;
     std::unique_ptr<CBlankDlg> m_blankPage;

@@ -230,6 +230,7 @@ TEST_F(ClassroomServerTest, OnlineSignInChecksTheVersionAndTheServerAnswers)
 
 // Another program holds 8888 when the teacher signs in: the teacher is told, and the classroom server
 // starts by itself once the port is free, so that the phones reach the client and not the other program.
+// The sign-in's update offer comes first, and the port box only once the offer is closed: one box at a time.
 TEST_F(ClassroomServerTest, APortHeldByAnotherProgramIsToldAndTakenOnceFree)
 {
     SOCKET other = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -240,6 +241,9 @@ TEST_F(ClassroomServerTest, APortHeldByAnotherProgramIsToldAndTakenOnceFree)
     ASSERT_EQ(0, listen(other, 4));
 
     ASSERT_TRUE(StartAndSignIn());
+    std::wstring offer;
+    ASSERT_TRUE(WinDriver::AnswerBox(ProcessId(), L"取消", kBoxWaitMs, &offer));
+    EXPECT_NE(std::wstring::npos, offer.find(L"检测到新版本")) << "the update offer first, alone";
     const HWND box = E2E::WaitForDialog(
         ProcessId(),
         [](HWND dialog) { return WinDriver::ReadText(GetDlgItem(dialog, 0xFFFF)).find(L"8888") != std::wstring::npos; },
@@ -249,7 +253,6 @@ TEST_F(ClassroomServerTest, APortHeldByAnotherProgramIsToldAndTakenOnceFree)
     EXPECT_NE(std::wstring::npos, WinDriver::ReadText(GetDlgItem(box, 0xFFFF)).find(L"占用"));
     EXPECT_TRUE(WinDriver::Click(WinDriver::FindControl(box, L"Button", L"确定")));
     EXPECT_EQ(0u, AskServerWithin(kAnswerMs).rfind("HTTP/1.1 ", 0)) << "the classroom server answers on 8888";
-    WinDriver::AnswerBox(ProcessId(), L"取消", kBoxWaitMs);
     ExitClosesTheServer();
 }
 

@@ -323,6 +323,29 @@ TEST_F(NavigationTest, UpdateIsOfferedRefusedOrForced)
     }
 }
 
+// The port box that the classroom server's start posts, and the update offer of the same sign-in, are on
+// screen one at a time: the port box, come while the offer's box is up, follows it once it is closed.
+TEST_F(NavigationTest, ThePortBoxFollowsTheUpdateOfferInsteadOfOverlappingIt)
+{
+    Control("version", {{"force", "0"}, {"attachments", "normal"}});
+    m_controller->boxAnswer = IDCANCEL;
+    m_controller->boxDispatches = true;
+    PostMessageW(m_controller->GetHwnd(), UWM_HTTP_PORT_BUSY, 8888, 0);
+    SignIn(1);
+    ASSERT_EQ(4u, m_controller->boxEvents.size());
+    const std::wstring offer = L"检测到新版本:2.1.0.8，请选择是否更新。";
+    EXPECT_EQ(L"open " + offer, m_controller->boxEvents[0]);
+    EXPECT_EQ(L"close " + offer, m_controller->boxEvents[1]);
+    EXPECT_EQ(0u, m_controller->boxEvents[2].find(L"open 课堂互动服务无法使用端口 8888"));
+    EXPECT_EQ(0u, m_controller->boxEvents[3].find(L"close 课堂互动服务无法使用端口 8888"));
+    EXPECT_TRUE(m_controller->downloads.empty());
+
+    // With no box up, the port box shows at once.
+    m_controller->boxEvents.clear();
+    m_controller->OnMessage(UWM_HTTP_PORT_BUSY, 8888, 0);
+    EXPECT_EQ(2u, m_controller->boxEvents.size());
+}
+
 // Who holds the class decides whether the teacher is asked, and the answer what the choice does.
 TEST_F(NavigationTest, ClassHeldByNobodyThisMachineOrAnother)
 {
@@ -568,6 +591,24 @@ TEST_F(NavigationTest, LessonWindowEndingReturnsToAFreshClientDialogOrLeaves)
         EXPECT_TRUE(m_controller->m_clientDlg->IsWindow());
         EXPECT_EQ("2024-03-15", Utils::FormatDate(m_controller->GetCurDate()));
     }
+}
+
+// A lesson window left because the service no longer takes the sign-in goes to the sign-in, as a
+// log-out does: the services stop and no client dialog is made.
+TEST_F(NavigationTest, LessonWindowLeftForTheSignInShowsTheSignIn)
+{
+    ChooseClass(false);
+    ASSERT_TRUE(LessonShown());
+    m_log.Clear();
+    Close(m_controller->m_courseDlg.get(), LessonWindow::kCloseToSignIn);
+    EXPECT_EQ(nullptr, m_controller->m_courseDlg);
+    EXPECT_EQ((std::vector<std::string>{"card off 1500", "server stop 2000"}), m_log.events);
+    EXPECT_EQ(0, m_controller->m_serverRunning);
+    EXPECT_EQ(nullptr, m_controller->m_clientDlg);
+    ASSERT_TRUE(m_controller->m_loginDlg);
+    EXPECT_TRUE(m_controller->m_loginDlg->IsWindow());
+    EXPECT_EQ(0, m_controller->m_online);
+    EXPECT_EQ(kNoQuit, PumpForQuit(200));
 }
 
 // A close still queued for a deleted client dialog is not taken for the new one at its address.

@@ -47,6 +47,10 @@ public:
 
     void ShowCourse(const ClassResInfo& resources, const std::shared_ptr<CourseInfo>& course) override;
     void ShowBlankPage(bool blank) override { calls.push_back(blank ? "blank" : "unblank"); }
+    void SetDayNotice(RequestFailure failure, const std::wstring& serviceText) override
+    {
+        notices.push_back({failure, serviceText});
+    }
     void HideCourseViews() override { calls.push_back("hide views"); }
     void ShowLoading() override { calls.push_back("loading"); }
     void HideLoading() override { calls.push_back("loaded"); }
@@ -77,6 +81,8 @@ public:
 
     std::string date = "2024-03-15";
     std::vector<std::string> calls;
+    // What the controller told of each listed day, in order.
+    std::vector<std::pair<RequestFailure, std::wstring>> notices;
     std::map<std::string, std::unique_ptr<FakeTab>> tabs;
     std::vector<XtGroupInfoPtr> group;
     // Set: a chosen day or lesson is shown as the real window shows it: the day changes and the owner is
@@ -394,6 +400,9 @@ public:
     };
     std::vector<Box> boxes;
     int boxAnswer = IDOK;
+    // Each box's opening and closing, and whether a box dispatches messages while it is up.
+    std::vector<std::wstring> boxEvents;
+    bool boxDispatches = false;
     // The preview question: the holders asked about and the answer given.
     std::vector<std::string> previewAsked;
     INT_PTR previewAnswer = 0;
@@ -402,9 +411,19 @@ public:
 
 protected:
     std::unique_ptr<CChildDlg> MakeLoginDlg() override { return std::make_unique<CLoginDlg>(&m_loginLogs, &Store()); }
-    int ShowMessageBox(HWND, const std::wstring& text, const wchar_t* caption, UINT type) override
+    int RunMessageBox(HWND, const std::wstring& text, const wchar_t* caption, UINT type) override
     {
         boxes.push_back({text, caption, type});
+        boxEvents.push_back(L"open " + text);
+        // As a real box's modal loop does, what was posted meanwhile is dispatched while it is up.
+        if (boxDispatches) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message != WM_QUIT)
+                    DispatchMessageW(&msg);
+            }
+        }
+        boxEvents.push_back(L"close " + text);
         return boxAnswer;
     }
     INT_PTR AskPreviewChoice(const StartLessonParam& holder) override

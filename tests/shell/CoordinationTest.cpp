@@ -204,6 +204,51 @@ TEST_F(CoordinationTest, EmptyDayShowsTheBlankPageAndAsksNoCounts)
     EXPECT_EQ(0u, Requests("/Homework/finishCount").size());
 }
 
+// A day the service did not give is not shown as a day without lessons: the lesson window is told why
+// (out of reach, the token refused, a refusal of the service's own) before the store's list, empty or not.
+TEST_F(CoordinationTest, ADayTheServiceDidNotGiveIsToldWhyBeforeTheStoredList)
+{
+    struct Case {
+        const char* mode; // "" : no fault
+        ServiceTesting::Fields extra;
+        bool stored;
+        RequestFailure failure;
+        std::wstring serviceText;
+    } cases[] = {
+        {"", {}, false, RequestFailure::kNone, L""},
+        {"drop", {}, false, RequestFailure::kUnreachable, L"获取课程列表失败，请检查网络连接！"},
+        {"drop", {}, true, RequestFailure::kUnreachable, L"获取课程列表失败，请检查网络连接！"},
+        {"token_expired", {}, false, RequestFailure::kTokenRefused, L"登录已过期，请重新登录"},
+        {"error",
+         {{"ret", "40001"}, {"msg", "Token无效，请重新登录"}},
+         true,
+         RequestFailure::kTokenRefused,
+         L"Token无效，请重新登录"},
+        {"error", {}, false, RequestFailure::kRefused, L"服务器繁忙，请稍后再试"},
+    };
+    GoOnline();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.stored);
+        Control("reset");
+        if (*c.mode != '\0')
+            ServiceTesting::Fault("/Course/lists", c.mode, 1, c.extra);
+        ASSERT_TRUE(m_store->ReplaceCourses(kClass, kTeacher, m_dateKey,
+                                            c.stored ? CourseList{Lesson("stored-1", "0", m_dateKey)} : CourseList()));
+        ASSERT_TRUE(m_store->SetCourseListSyncState(kTeacher, kClass, m_dateKey, 0));
+        ShellTest::FakeLessonWindow* lesson = m_controller->GiveLessonWindow();
+        SendMessageW(m_controller->GetHwnd(), UWM_COURSE_DATE_CHANGED, 0, 0);
+        ASSERT_TRUE(GateHandled());
+        ASSERT_EQ(1u, lesson->notices.size());
+        EXPECT_EQ(c.failure, lesson->notices[0].first);
+        EXPECT_EQ(c.serviceText, lesson->notices[0].second);
+        ASSERT_FALSE(lesson->calls.empty());
+        if (c.failure != RequestFailure::kNone)
+            EXPECT_EQ(c.stored ? "list stored-1" : "blank", lesson->calls.back());
+        EXPECT_EQ(c.failure == RequestFailure::kNone ? 1 : 0,
+                  m_store->GetCourseListSyncState(kTeacher, kClass, m_dateKey));
+    }
+}
+
 // Counts are asked only for homework lessons, and shown for the day they were asked for.
 TEST_F(CoordinationTest, HomeworkCountsAreAskedForHomeworkLessonsOnly)
 {

@@ -118,7 +118,8 @@ TEST_F(CourseListTest, EmptyDayEmptiesTheStoredDay)
     EXPECT_EQ(0u, StoredDay(sunday).size());
 }
 
-// Every way the service can fail leaves the stored day as it was and gives the controller's text.
+// Every way the service can fail leaves the stored day as it was and gives the controller's text and
+// why: a service out of reach, a token it no longer takes, or a refusal of its own.
 TEST_F(CourseListTest, EveryFailureLeavesTheStoredDay)
 {
     ASSERT_TRUE(FetchDay(kFriday));
@@ -130,21 +131,29 @@ TEST_F(CourseListTest, EveryFailureLeavesTheStoredDay)
     const std::string earlier = "earlier failure";
     struct Case {
         const char* mode;
+        ServiceTesting::Fields extra;
         std::string expected; // "" : the JSON library's text, whatever it is
+        RequestFailure failure;
     };
     const Case cases[] = {
-        {"error", Ansi("服务器繁忙，请稍后再试")},
-        {"token_expired", Ansi("登录已过期，请重新登录")},
-        {"drop", network},
-        {"truncate", network},
-        {"malformed", earlier},
-        {"html", earlier},
-        {"bad_shape", ""},
-        {"no_data", Ansi("获取课程列表失败")},
+        {"error", {}, Ansi("服务器繁忙，请稍后再试"), RequestFailure::kRefused},
+        {"token_expired", {}, Ansi("登录已过期，请重新登录"), RequestFailure::kTokenRefused},
+        {"error",
+         {{"ret", "40001"}, {"msg", "Token无效，请重新登录"}},
+         Ansi("Token无效，请重新登录"),
+         RequestFailure::kTokenRefused},
+        {"error", {{"ret", "40002"}, {"msg", "请求来源无效"}}, Ansi("请求来源无效"), RequestFailure::kRefused},
+        {"drop", {}, network, RequestFailure::kUnreachable},
+        {"truncate", {}, network, RequestFailure::kUnreachable},
+        // Not JSON: the earlier failure stands, text and kind.
+        {"malformed", {}, earlier, RequestFailure::kRefused},
+        {"html", {}, earlier, RequestFailure::kRefused},
+        {"bad_shape", {}, "", RequestFailure::kRefused},
+        {"no_data", {}, Ansi("获取课程列表失败"), RequestFailure::kRefused},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
-        Fault("/Course/lists", c.mode, 1);
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.expected);
+        Fault("/Course/lists", c.mode, 1, c.extra);
         m_client->SetLastErrorText(earlier);
         EXPECT_FALSE(FetchDay(kFriday));
         if (c.expected.empty()) {
@@ -152,6 +161,7 @@ TEST_F(CourseListTest, EveryFailureLeavesTheStoredDay)
         } else {
             EXPECT_EQ(c.expected, m_client->GetLastErrorText());
         }
+        EXPECT_EQ(c.failure, m_client->GetThreadFailure());
         EXPECT_EQ(before, StoredTitles(dayKey));
     }
 }
@@ -193,6 +203,7 @@ TEST_F(CourseListTest, AsyncQueryReportsWithItsBlock)
     EXPECT_EQ(1, report.result);
     const auto* block = static_cast<CourseListQueryParam*>(report.block.get());
     EXPECT_EQ(kClass60, block->classid);
+    EXPECT_EQ(RequestFailure::kNone, block->failure);
     EXPECT_EQ(4u, StoredDay(DayKey(2024, 3, 15)).size());
 }
 
@@ -213,4 +224,31 @@ TEST_F(CourseListTest, AsyncQueryOfAReplyNestedTooDeeplyReportsAFailure)
     EXPECT_EQ(0, report.result);
     EXPECT_EQ(Ansi("服务器返回的数据无法读取"), report.error);
     EXPECT_EQ(before, StoredTitles(DayKey(2024, 3, 15)));
+}
+
+// The report of a failed day says why with the request's own text, whatever the calling thread had.
+TEST_F(CourseListTest, AsyncFailureReportsWhyInItsBlock)
+{
+    const struct {
+        const char* mode;
+        RequestFailure failure;
+        std::string text;
+    } cases[] = {
+        {"token_expired", RequestFailure::kTokenRefused, Ansi("登录已过期，请重新登录")},
+        {"drop", RequestFailure::kUnreachable, Ansi("获取课程列表失败，请检查网络连接！")},
+        {"malformed", RequestFailure::kRefused, ""},
+    };
+    m_client->SetLastErrorText("the calling thread's own failure");
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        SCOPED_TRACE(cases[i].mode);
+        Fault("/Course/lists", cases[i].mode, 1);
+        ASSERT_TRUE(QueryCourseListAsync(*m_client, kClass60, std::string(kFriday) + " 00:00:00",
+                                         std::string(kFriday) + " 23:59:59"));
+        ASSERT_TRUE(m_listener->WaitFor(i + 1, 20000));
+        const auto report = m_listener->Reports()[i];
+        EXPECT_EQ(0, report.result);
+        const auto* block = static_cast<CourseListQueryParam*>(report.block.get());
+        EXPECT_EQ(cases[i].failure, block->failure);
+        EXPECT_EQ(cases[i].text, block->error);
+    }
 }

@@ -24,6 +24,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -292,8 +293,52 @@ TEST_F(CourseDlgTest, ChildRectanglesAt1280x800AndAtTheMinimum)
     EXPECT_FALSE(HasVisibleStyle(m_dialog->GetBlankPage()->GetHwnd()));
     MINMAXINFO info = {};
     SendMessageW(Dlg(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
-    EXPECT_EQ(800, info.ptMinTrackSize.x);
-    EXPECT_EQ(600, info.ptMinTrackSize.y);
+    EXPECT_EQ(640, info.ptMinTrackSize.x);
+    EXPECT_EQ(400, info.ptMinTrackSize.y);
+}
+
+// From the smallest size the window allows to a full screen, the window takes the size it is given and
+// every panel lies inside its client area. With OLVIX_LESSON_HOLD_MS set, each size stays up that long,
+// for a look at it.
+TEST_F(CourseDlgTest, EverySizeFromTheSmallestToTheScreenLaysOutInsideTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    MINMAXINFO info = {};
+    SendMessageW(Dlg(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    const DWORD hold = std::getenv("OLVIX_LESSON_HOLD_MS") ? std::atoi(std::getenv("OLVIX_LESSON_HOLD_MS")) : 0;
+    const SIZE sizes[] = {{1024, 768}, {info.ptMinTrackSize.x, info.ptMinTrackSize.y}, {1920, 1080}, {640, 400}};
+    for (const SIZE size : sizes) {
+        SCOPED_TRACE(std::to_string(size.cx) + "x" + std::to_string(size.cy));
+        const RECT before = m_dialog->GetWindowRect();
+        const bool resized = before.right - before.left != size.cx || before.bottom - before.top != size.cy;
+        m_dialog->SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+        // Before any paint: each panel is to be drawn whole, not only the part its new size uncovered (a
+        // kept part would show the footer's right-aligned text where it was before, beside the new one).
+        for (HWND child = GetWindow(Dlg(), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+            RECT own = {};
+            GetClientRect(child, &own);
+            if (!resized || !HasVisibleStyle(child) || IsRectEmpty(&own))
+                continue;
+            RECT update = {};
+            GetUpdateRect(child, &update, FALSE);
+            EXPECT_TRUE(EqualRect(&own, &update)) << "to draw " << Text(update) << " of " << Text(own);
+        }
+        Pump(100);
+        const RECT window = m_dialog->GetWindowRect();
+        EXPECT_EQ(size.cx, window.right - window.left);
+        EXPECT_EQ(size.cy, window.bottom - window.top);
+        const RECT client = m_dialog->GetClientRect();
+        for (HWND child = GetWindow(Dlg(), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+            if (!HasVisibleStyle(child))
+                continue;
+            const RECT place = ChildRect(child);
+            EXPECT_TRUE(place.left >= 0 && place.top >= 0 && place.right <= client.right &&
+                        place.bottom <= client.bottom && place.right > place.left && place.bottom > place.top)
+                << Text(place) << " in " << Text(client);
+        }
+        if (hold > 0)
+            Pump(hold);
+    }
 }
 
 TEST_F(CourseDlgTest, PreviewOnlyHidesTheButtonsPanelAndTheWeekBarTakesTheWidth)
@@ -342,6 +387,89 @@ TEST_F(CourseDlgTest, TimerOneAsksTheServiceOnceAndEnds)
     EXPECT_FALSE(KillTimer(Dlg(), CCourseDlg::kUnsentCheckTimerId));
     Pump(2500);
     EXPECT_EQ(1u, ServiceTesting::Requests("/Course/noSend").size());
+}
+
+// A day the service did not give is not "no lessons": an empty one's blank page says why, with the button
+// that does what it says (fetch the day again, or leave for the sign-in); stored cards after a failure are
+// said in the caption to be the stored ones. With OLVIX_LESSON_HOLD_MS set, each page stays up that long,
+// for a look at it.
+TEST_F(CourseDlgTest, ADayTheServiceDidNotGiveSaysWhyWithWhatToDo)
+{
+    const DWORD hold = std::getenv("OLVIX_LESSON_HOLD_MS") ? std::atoi(std::getenv("OLVIX_LESSON_HOLD_MS")) : 0;
+    ASSERT_NO_FATAL_FAILURE(Open(true));
+    SizeClient(1000, 700);
+    auto caption = [&] {
+        wchar_t text[256] = {};
+        GetWindowTextW(Dlg(), text, 256);
+        return std::wstring(text);
+    };
+    auto card = std::make_shared<CourseInfo>();
+    card->id = "k1";
+    card->lx = "0";
+    card->xkname = "语文";
+    card->title = "《春》";
+
+    // Stored cards: the caption says so after a failure, and says nothing more once the service gave the day.
+    m_dialog->SetDayNotice(RequestFailure::kUnreachable, L"获取课程列表失败，请检查网络连接！");
+    m_dialog->SetCourseList({card});
+    EXPECT_NE(std::wstring::npos, caption().find(L"显示的是本机保存的课程")) << caption();
+    Pump(hold);
+    m_dialog->SetDayNotice(RequestFailure::kNone, L"");
+    m_dialog->SetCourseList({card});
+    EXPECT_EQ(L"     ", caption().substr(caption().size() - 5)) << caption();
+    m_dialog->SetCourseList({});
+    m_dialog->ShowBlankPage(true);
+    EXPECT_STREQ(L"暂无相关课程和作业!", m_dialog->GetBlankPage()->GetText().c_str());
+    EXPECT_EQ(nullptr, m_dialog->GetBlankPage()->GetActionButton());
+
+    const struct {
+        RequestFailure failure;
+        const wchar_t* title;
+        const wchar_t* said; // in the hint
+        const wchar_t* action;
+        UINT message; // what the button sends the controller, with its wParam
+        WPARAM wParam;
+    } cases[] = {
+        {RequestFailure::kUnreachable, L"无法连接课程服务，未能取得当天的课程", L"请检查网络连接", L"重试",
+         UWM_COURSE_DATE_CHANGED, 1},
+        {RequestFailure::kRefused, L"课程服务未能给出当天的课程", L"服务器繁忙", L"重试", UWM_COURSE_DATE_CHANGED, 1},
+        // Last: it ends the window.
+        {RequestFailure::kTokenRefused, L"登录已失效，未能取得当天的课程", L"Token无效，请重新登录", L"重新登录",
+         UWM_CHILDDLG_CLOSED, static_cast<WPARAM>(LessonWindow::kCloseToSignIn)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.failure));
+        m_controller->received.clear();
+        const wchar_t* serviceText =
+            c.failure == RequestFailure::kRefused ? L"服务器繁忙，请稍后再试" : L"Token无效，请重新登录";
+        m_dialog->SetDayNotice(c.failure, serviceText);
+        m_dialog->SetCourseList({});
+        m_dialog->ShowBlankPage(true);
+        Pump();
+        const CBlankDlg* blank = m_dialog->GetBlankPage();
+        EXPECT_STREQ(c.title, blank->GetText().c_str());
+        EXPECT_NE(std::wstring::npos, blank->GetNotice().hint.find(c.said)) << blank->GetNotice().hint;
+        EXPECT_EQ(std::wstring::npos, caption().find(L"本机保存")) << "no stored cards to speak of";
+        const HWND button = blank->GetActionButton();
+        ASSERT_NE(nullptr, button);
+        EXPECT_TRUE(IsWindowVisible(button));
+        wchar_t text[32] = {};
+        GetWindowTextW(button, text, 32);
+        EXPECT_STREQ(c.action, text);
+        Pump(hold);
+        RECT inside = {};
+        GetWindowRect(button, &inside);
+        MapWindowPoints(nullptr, blank->GetHwnd(), reinterpret_cast<POINT*>(&inside), 2);
+        const RECT page = blank->GetClientRect();
+        EXPECT_TRUE(inside.left >= 0 && inside.top >= 0 && inside.right <= page.right && inside.bottom <= page.bottom)
+            << Text(inside) << " in " << Text(page);
+        SendMessageW(button, BM_CLICK, 0, 0);
+        Pump();
+        const auto sent = std::find_if(m_controller->received.begin(), m_controller->received.end(),
+                                       [&](const std::pair<UINT, WPARAM>& m) { return m.first == c.message; });
+        ASSERT_NE(m_controller->received.end(), sent);
+        EXPECT_EQ(c.wParam, sent->second);
+    }
 }
 
 TEST_F(CourseDlgTest, LoadEventFollowsLoadingAndTheBlankPage)
