@@ -50,12 +50,11 @@ bool IsStandAloneMarker(unsigned char marker)
     return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8);
 }
 
-// Walks the segments the way a decoder does: stray bytes between segments are skipped up to the next
-// marker, markers without a length stand alone, and the first frame header (SOF0 to SOF15 but the
-// table markers DHT, JPG and DAC) gives the size. The scan data starts after SOS: no frame header then.
-bool ReadJpegSize(const unsigned char* data, size_t size, int& width, int& height)
+// The next marker at or after `at` that heads a segment or ends the picture, with `at` moved past it onto
+// the segment's length; 0 once the bytes end. Bytes between markers (entropy-coded data, where a 0xFF is
+// always followed by a stuffed 0x00 or a marker), fill bytes and stand-alone markers are passed over.
+unsigned char NextJpegMarker(const unsigned char* data, size_t size, size_t& at)
 {
-    size_t at = 2;
     while (at + 1 < size) {
         if (data[at] != 0xFF) {
             ++at;
@@ -67,8 +66,19 @@ bool ReadJpegSize(const unsigned char* data, size_t size, int& width, int& heigh
             continue;
         }
         at += 2;
-        if (marker == 0x00 || IsStandAloneMarker(marker))
-            continue;
+        if (marker != 0x00 && !IsStandAloneMarker(marker))
+            return marker;
+    }
+    return 0;
+}
+
+// Walks the segments the way a decoder does: stray bytes between segments are skipped up to the next
+// marker, markers without a length stand alone, and the first frame header (SOF0 to SOF15 but the
+// table markers DHT, JPG and DAC) gives the size. The scan data starts after SOS: no frame header then.
+bool ReadJpegSize(const unsigned char* data, size_t size, int& width, int& height)
+{
+    size_t at = 2;
+    while (const unsigned char marker = NextJpegMarker(data, size, at)) {
         if (marker == 0xD9 || marker == 0xDA || at + 2 > size)
             return false;
         const size_t length = BigEndian16(data + at);
@@ -93,22 +103,9 @@ bool ReadJpegSize(const unsigned char* data, size_t size, int& width, int& heigh
 // a decoder reads as its allocation or walks its stream by, whatever the bytes hold.
 bool JpegSegmentsFit(const unsigned char* data, size_t size)
 {
-    // Inside entropy-coded data a 0xFF byte is always followed by 0x00 (a stuffed byte) or a marker, so
-    // one walk finds the segments between the scans too.
+    // The walk passes over entropy-coded data, so it finds the segments between the scans too.
     size_t at = 2;
-    while (at + 1 < size) {
-        if (data[at] != 0xFF) {
-            ++at;
-            continue;
-        }
-        const unsigned char marker = data[at + 1];
-        if (marker == 0xFF) {
-            ++at;
-            continue;
-        }
-        at += 2;
-        if (marker == 0x00 || IsStandAloneMarker(marker))
-            continue;
+    while (const unsigned char marker = NextJpegMarker(data, size, at)) {
         if (marker == 0xD9)
             return true;
         if (at + 2 > size)

@@ -5,11 +5,11 @@
 // phase's. Prints the phones taken (all four answers told 200), p50 and p99 of the answers, and how often
 // the flood reconnected; exits with 1 when an answer was lost.
 
+#include "BenchClassroomServer.h"
 #include "LoadClient.h"
 
 #include "classroomserver/HttpServerThread.h"
 #include "tests/support/LoopbackFlood.h"
-#include "tests/support/LoopbackSocket.h"
 
 #include <winsock2.h>
 #include <windows.h>
@@ -97,19 +97,8 @@ int main()
     WSAStartup(MAKEWORD(2, 2), &data);
 
     HttpServerThreadParam server;
-    server.onGet = &BenchGet;
-    server.onPost = &BenchPost;
-    server.port = TestSupport::FreeLoopbackPort();
-    if (!StartHttpServerThread(server)) {
-        std::printf("the classroom server thread did not start\n");
+    if (!StartBenchClassroomServer(server, &BenchGet, &BenchPost))
         return 2;
-    }
-    for (int i = 0; i < 2000 && !CHttpServer::Instance().IsListening(); ++i)
-        Sleep(5);
-    if (!CHttpServer::Instance().IsListening()) {
-        std::printf("the classroom server did not start: %s\n", CHttpServer::Instance().LastError().c_str());
-        return 2;
-    }
     const uint16_t port = static_cast<uint16_t>(server.port);
 
     const struct {

@@ -5,6 +5,7 @@
 // was lost.
 
 #include "BareHttpServer.h"
+#include "BenchClassroomServer.h"
 #include "LoadClient.h"
 
 #include "classroomserver/HttpServerThread.h"
@@ -92,19 +93,8 @@ int main()
     WSAStartup(MAKEWORD(2, 2), &data);
 
     HttpServerThreadParam ours;
-    ours.onGet = &BenchGet;
-    ours.onPost = &BenchPost;
-    ours.port = TestSupport::FreeLoopbackPort();
-    if (!StartHttpServerThread(ours)) {
-        std::printf("the classroom server thread did not start\n");
+    if (!StartBenchClassroomServer(ours, &BenchGet, &BenchPost))
         return 2;
-    }
-    for (int i = 0; i < 2000 && !CHttpServer::Instance().IsListening(); ++i)
-        Sleep(5);
-    if (!CHttpServer::Instance().IsListening()) {
-        std::printf("the classroom server did not start: %s\n", CHttpServer::Instance().LastError().c_str());
-        return 2;
-    }
     BareHttpServer bare(TestSupport::FreeLoopbackPort(), kReply);
     if (!bare.Start()) {
         std::printf("the bare libevent server did not start\n");
