@@ -32,7 +32,9 @@ struct CConnectionGuard::Connection {
     size_t requestBytes = 0; // bytes of that request received so far
     bool replying = false; // a request has come in whole and its reply is not yet out
     uint64_t lastActivity = 0; // the guard's count at the connect, the last byte in or the last reply out
-    bool closeNow = false; // its bytes took the unfinished total past the limit
+    // Its bytes took the unfinished total past the limit. They leave the total at once: until the sweep
+    // closes it, another connection's bytes must not be judged against memory about to be given back.
+    bool closeNow = false;
     ULONGLONG keptBeyondSince = 0; // kept beyond a count at its connect, until its request is whole; 0 else
 };
 
@@ -202,6 +204,11 @@ CConnectionGuard::Connection* CConnectionGuard::FirstWithoutUnreadBytes(std::vec
     return nullptr;
 }
 
+size_t CConnectionGuard::CountedBytes(const Connection& record)
+{
+    return record.closeNow ? 0 : record.requestBytes;
+}
+
 void CConnectionGuard::MarkActive(Connection& record)
 {
     record.lastActivity = ++m_activity;
@@ -213,10 +220,13 @@ void CConnectionGuard::AddBytes(Connection& record, size_t count)
     if (record.requestStart == 0)
         record.requestStart = GetTickCount64();
     record.requestBytes += count;
+    if (record.closeNow)
+        return;
     m_unfinishedBytes += count;
-    if (m_unfinishedBytes > m_limits.maxUnfinishedBytes && !record.closeNow) {
+    if (m_unfinishedBytes > m_limits.maxUnfinishedBytes) {
         // Closed by the sweep: evhttp is in the middle of reading this connection.
         record.closeNow = true;
+        m_unfinishedBytes -= record.requestBytes;
         event_active(m_sweep.get(), EV_TIMEOUT, 1);
     }
 }
@@ -232,7 +242,7 @@ void CConnectionGuard::RequestArrived(evhttp_request* request)
     Connection& record = *found->second;
     // Whatever is still buffered was pipelined behind this request and begins the next one.
     const size_t next = evbuffer_get_length(bufferevent_get_input(record.buffer));
-    m_unfinishedBytes = m_unfinishedBytes - record.requestBytes + next;
+    m_unfinishedBytes = m_unfinishedBytes - CountedBytes(record) + next;
     record.requestBytes = next;
     record.requestStart = next > 0 ? GetTickCount64() : 0;
     record.closeNow = false;
@@ -301,7 +311,7 @@ bool CConnectionGuard::HasUnreadBytes(const Connection& record)
 void CConnectionGuard::Forget(Connection& record)
 {
     evbuffer_remove_cb_entry(bufferevent_get_input(record.buffer), record.counter);
-    m_unfinishedBytes -= record.requestBytes;
+    m_unfinishedBytes -= CountedBytes(record);
     if (record.connection != nullptr) {
         --m_adopted;
         const auto held = m_byAddress.find(record.address);

@@ -68,6 +68,8 @@ private:
     // the lesson window) while a request came in, whose time is not the client's. Such a connection is
     // read before it is judged late; a client that trickles has its bytes read as they come.
     static bool HasUnreadBytes(const Connection& record);
+    // What the connection's request adds to the unfinished total.
+    static size_t CountedBytes(const Connection& record);
     void Forget(Connection& record);
 
     ConnectionLimits m_limits;

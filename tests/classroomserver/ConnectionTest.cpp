@@ -494,30 +494,41 @@ TEST_F(LimitedConnections, AClassBehindOneAddressIsAnsweredWhateverFloodsFromIt)
 }
 
 // Bodies that stop part-way hold memory; the connection whose bytes take the total past the limit is
-// closed, the others keep theirs, and a phone's small POST still gets through.
+// closed, the others keep theirs, and a phone's small POST still gets through. Four of the bodies come
+// at once, so that the server reads them in turns: the one closed gives its bytes back at once, and the
+// others' next bytes are not judged against them. When the turns fall so is up to the machine: a few
+// rounds make it likely that one of them shows it.
 TEST_F(LimitedConnections, UnfinishedBodiesBeyondTheMemoryLimitAreClosed)
 {
-    ConnectionLimits limits;
-    limits.maxUnfinishedBytes = 1u << 20;
-    StartWith(limits);
     const std::string head = "POST /upload HTTP/1.1\r\nHost: a\r\nContent-Type: multipart/form-data; boundary=B\r\n"
                              "Content-Length: 4000000\r\n\r\n";
-    const std::string part(400 * 1024, 'p');
-    Crowd hoarders(Port(), 3);
-    for (int i = 0; i < 3; ++i) {
-        hoarders.Send(i, head + part);
-        Sleep(300);
-    }
-    WaitWhile([&] { return hoarders.IsOpen(2); });
-    EXPECT_TRUE(hoarders.IsOpen(0));
-    EXPECT_TRUE(hoarders.IsOpen(1));
-    EXPECT_FALSE(hoarders.IsOpen(2));
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        ConnectionLimits limits;
+        limits.maxUnfinishedBytes = 1u << 20;
+        StartWith(limits);
+        {
+            // 400 KB and four times 160 KB: past the limit by less than any one of them holds.
+            Crowd hoarders(Port(), 5);
+            hoarders.Send(0, head + std::string(400 * 1024, 'p'));
+            Sleep(300);
+            std::vector<std::thread> together;
+            for (int i = 1; i < 5; ++i)
+                together.emplace_back([&, i] { hoarders.Send(i, head + std::string(160 * 1024, 'p')); });
+            for (std::thread& sender : together)
+                sender.join();
+            WaitWhile([&] { return hoarders.OpenCount() == 5; });
 
-    const int before = RecordedPosts();
-    const RawReply small = PostMultipart(Port(), "multipart/form-data; boundary=B",
-                                         "--B\r\nContent-Disposition: form-data; name=\"uid\"\r\n\r\n9\r\n--B--\r\n");
-    EXPECT_EQ(200, small.status);
-    EXPECT_EQ(before + 1, RecordedPosts());
+            const int before = RecordedPosts();
+            const RawReply small =
+                PostMultipart(Port(), "multipart/form-data; boundary=B",
+                              "--B\r\nContent-Disposition: form-data; name=\"uid\"\r\n\r\n9\r\n--B--\r\n");
+            EXPECT_EQ(200, small.status);
+            EXPECT_EQ(before + 1, RecordedPosts());
+            EXPECT_EQ(4, hoarders.OpenCount());
+        }
+        EXPECT_TRUE(StopHttpServerThread(&m_param, kTearDownStopMs));
+    }
 }
 
 } // namespace
