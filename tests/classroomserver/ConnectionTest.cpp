@@ -425,6 +425,9 @@ TEST_F(LimitedConnections, PhonesWholeRequestsAreServedWhateverFloodsTheSlots)
         ConnectionLimits limits;
         limits.maxConnections = 12;
         limits.maxConnectionsPerAddress = c.perAddress;
+        // The flood's requests never end: past the grace they would be closed as late, which on a loaded
+        // machine can come before the phones are done. Only the yielding is under test here.
+        limits.requestGraceSeconds = 3600;
         StartWith(limits);
         {
             Crowd flood(Port(), 12, c.floodAddress);
