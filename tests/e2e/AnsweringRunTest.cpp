@@ -28,9 +28,9 @@ using E2E::ServerReply;
 
 namespace {
 
+using E2E::kEndMs;
 using E2E::kStepMs;
 
-const DWORD kEndMs = 30000;
 // A class answering at once queues its answers behind one another on the program's UI thread; a slow
 // machine may take seconds for the last of them.
 const DWORD kBurstReplyWaitMs = 30000;

@@ -21,10 +21,12 @@ struct ServerReply {
     std::string body;
 };
 
-// How long a reply of the server may take: the UI thread answers most requests at once.
-constexpr DWORD kReplyWaitMs = 5000;
+// How long a reply of the server may take before the test gives up: the UI thread answers most requests
+// at once (well under a second quiet), so this only ends a request that would never be answered, far past
+// what a loaded machine takes.
+constexpr DWORD kReplyWaitMs = 30000;
 // A day or a lesson the remote chooses is loaded from the web service first; the server waits up to 10 s.
-constexpr DWORD kLoadReplyWaitMs = 15000;
+constexpr DWORD kLoadReplyWaitMs = 45000;
 // The status line of a request the server took.
 extern const char kOkStatusLine[];
 

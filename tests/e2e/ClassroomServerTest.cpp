@@ -21,21 +21,20 @@ using E2E::ProgramSession;
 
 namespace {
 
+using E2E::kEndMs;
+using E2E::kLoadReplyWaitMs;
+using E2E::kReplyWaitMs;
 using E2E::kStartMs;
+using E2E::kStepMs;
 
-const DWORD kAnswerMs = 20000;
-const DWORD kEndMs = 30000;
 const int kLoginButtonId = 150;
 const int kOfflineButtonId = 1040;
-const DWORD kReplyWaitMs = 5000;
-// A day or a lesson the remote chooses is loaded from the web service first; the server waits up to 10 s.
-const DWORD kLoadReplyWaitMs = 15000;
-const DWORD kBoxWaitMs = 2000;
+// A message box the program shows after a sign-in (the update offer) or has up already.
+const DWORD kBoxWaitMs = 30000;
 const wchar_t kAccount[] = L"wangfang";
 // The teacher's tile of the client dialog's launcher, and the label of the stand-in's class 7001.
 const int kTeacherTileId = 200;
 const wchar_t kClassName[] = L"初一(1)班";
-const DWORD kLessonWindowWaitMs = 5000;
 const char kRefused[] = "HTTP/1.1 406 Bad Request";
 const char kTaken[] = "HTTP/1.1 200 OK";
 const char kTeacherQuery[] = "uid=10086";
@@ -72,7 +71,7 @@ protected:
     {
         if (!WinDriver::Click(GetDlgItem(dialog, button)))
             return false;
-        if (WinDriver::WaitGone(dialog, kAnswerMs))
+        if (WinDriver::WaitGone(dialog, kStepMs))
             return true;
         std::wstring message;
         WinDriver::AnswerBox(ProcessId(), L"确定", kBoxWaitMs, &message);
@@ -144,7 +143,7 @@ protected:
             return false;
         }
         HWND classButton = nullptr;
-        for (DWORD waited = 0; !classButton && waited < kAnswerMs; waited += 100) {
+        for (DWORD waited = 0; !classButton && waited < kStepMs; waited += 100) {
             for (HWND control : WinDriver::Descendants(clientDialog)) {
                 if (WinDriver::ClassOf(control) == L"Button" &&
                     WinDriver::ReadText(control).find(kClassName) != std::wstring::npos)
@@ -159,7 +158,7 @@ protected:
         }
         // A click while the dialog is still busy showing the classes can be lost: it is clicked again.
         for (int attempt = 0; attempt < 3; ++attempt) {
-            if (WinDriver::Click(classButton) && WinDriver::WaitGone(clientDialog, kAnswerMs / 2))
+            if (WinDriver::Click(classButton) && WinDriver::WaitGone(clientDialog, kStepMs / 2))
                 return true;
             if (!IsWindow(clientDialog))
                 return true;
@@ -223,8 +222,8 @@ protected:
 TEST_F(ClassroomServerTest, OnlineSignInChecksTheVersionAndTheServerAnswers)
 {
     ASSERT_TRUE(StartAndSignIn());
-    EXPECT_TRUE(ServiceSaw("/Version/check", kAnswerMs));
-    EXPECT_EQ(0u, AskServerWithin(kAnswerMs).rfind("HTTP/1.1 ", 0)) << "the classroom server answers on 8888";
+    EXPECT_TRUE(ServiceSaw("/Version/check", kStepMs));
+    EXPECT_EQ(0u, AskServerWithin(kStepMs).rfind("HTTP/1.1 ", 0)) << "the classroom server answers on 8888";
     ExitClosesTheServer();
 }
 
@@ -247,12 +246,12 @@ TEST_F(ClassroomServerTest, APortHeldByAnotherProgramIsToldAndTakenOnceFree)
     const HWND box = E2E::WaitForDialog(
         ProcessId(),
         [](HWND dialog) { return WinDriver::ReadText(GetDlgItem(dialog, 0xFFFF)).find(L"8888") != std::wstring::npos; },
-        kAnswerMs);
+        kStepMs);
     closesocket(other);
     ASSERT_NE(nullptr, box) << "the teacher is told";
     EXPECT_NE(std::wstring::npos, WinDriver::ReadText(GetDlgItem(box, 0xFFFF)).find(L"占用"));
     EXPECT_TRUE(WinDriver::Click(WinDriver::FindControl(box, L"Button", L"确定")));
-    EXPECT_EQ(0u, AskServerWithin(kAnswerMs).rfind("HTTP/1.1 ", 0)) << "the classroom server answers on 8888";
+    EXPECT_EQ(0u, AskServerWithin(kStepMs).rfind("HTTP/1.1 ", 0)) << "the classroom server answers on 8888";
     ExitClosesTheServer();
 }
 
@@ -260,7 +259,7 @@ TEST_F(ClassroomServerTest, OfflineSignInAsksTheServiceNothing)
 {
     // An online sign-in first stores the teacher, whom the offline sign-in then finds.
     ASSERT_TRUE(StartAndSignIn());
-    ASSERT_TRUE(ServiceSaw("/Version/check", kAnswerMs));
+    ASSERT_TRUE(ServiceSaw("/Version/check", kStepMs));
     EXPECT_EQ(0, RunProgram(L"-exit", kEndMs));
     ASSERT_EQ(0, WaitExit(kEndMs));
 
@@ -273,7 +272,7 @@ TEST_F(ClassroomServerTest, OfflineSignInAsksTheServiceNothing)
     EXPECT_EQ(L"", WinDriver::ReadText(edits[1]));
     ASSERT_TRUE(WinDriver::TypeText(edits[1], Utils::Utf8ToWide(ServiceTesting::kTeacherPassword)));
     ASSERT_TRUE(SignIn(dialog, edits[0], kOfflineButtonId));
-    EXPECT_EQ(0u, AskServerWithin(kAnswerMs).rfind("HTTP/1.1 ", 0)) << "the classroom server answers on 8888";
+    EXPECT_EQ(0u, AskServerWithin(kStepMs).rfind("HTTP/1.1 ", 0)) << "the classroom server answers on 8888";
     EXPECT_EQ(before, ServiceTesting::Requests("").size());
     ExitClosesTheServer();
 }
@@ -282,7 +281,7 @@ TEST_F(ClassroomServerTest, RoutesAnswerOnlyWhileTheChosenClassHasItsLessonWindo
 {
     ASSERT_TRUE(StartAndSignIn());
     // The stand-in offers a newer version, which the teacher declines.
-    ASSERT_TRUE(WinDriver::AnswerBox(ProcessId(), L"取消", kAnswerMs));
+    ASSERT_TRUE(WinDriver::AnswerBox(ProcessId(), L"取消", kStepMs));
     HWND clientDialog = WaitForClientDialog();
     ASSERT_NE(nullptr, clientDialog);
     const std::string pulse = "/pulse?uid=7001001&classid=7001";
@@ -293,28 +292,23 @@ TEST_F(ClassroomServerTest, RoutesAnswerOnlyWhileTheChosenClassHasItsLessonWindo
     }
 
     ASSERT_TRUE(ChooseClass(clientDialog));
-    EXPECT_TRUE(ServiceSaw("/Teacher/startLesson", kAnswerMs)) << "the chosen class's lesson was started";
-    // Whatever the program shows after the client dialog is the lesson window; without one every
-    // route stays refused.
-    if (WaitForProgramWindow(L"", L"", kLessonWindowWaitMs)) {
-        // While the new window loads its first lesson the UI thread may be too busy to answer the server
-        // in time, which refuses then, as it would any phone; phones ask again, and so does the test.
-        ServerReply student = Ask(pulse);
-        const ULONGLONG deadline = GetTickCount64() + kAnswerMs;
-        while (student.status != kTaken && GetTickCount64() < deadline) {
-            Sleep(500);
-            student = Ask(pulse);
-        }
-        EXPECT_EQ(kTaken, student.status);
-        EXPECT_EQ("{\"status\":\"1\"}", student.body);
-        const ServerReply teacher = Ask(tchinfo);
-        EXPECT_EQ(kTaken, teacher.status);
-        EXPECT_EQ("{\"tch_info\":[{\"name\":\"王芳\"}],\"status\":\"1\"}", teacher.body);
-        EXPECT_EQ("{\"status\":\"-1\"}", Ask("/pulse?uid=7001001&classid=7002").body) << "another class";
-    } else {
-        for (const std::string& target : {pulse, tchinfo})
-            EXPECT_EQ(kRefused, Ask(target).status) << target << ": no lesson window";
+    EXPECT_TRUE(ServiceSaw("/Teacher/startLesson", kStepMs)) << "the chosen class's lesson was started";
+    // The stand-in's class has lessons: the chosen class's lesson window comes, and with it the routes.
+    ASSERT_NE(nullptr, WaitForLessonWindow(kStepMs));
+    // While the new window loads its first lesson the UI thread may be too busy to answer the server in
+    // time, which refuses then, as it would any phone; phones ask again, and so does the test.
+    ServerReply student = Ask(pulse);
+    const ULONGLONG deadline = GetTickCount64() + kStepMs;
+    while (student.status != kTaken && GetTickCount64() < deadline) {
+        Sleep(500);
+        student = Ask(pulse);
     }
+    EXPECT_EQ(kTaken, student.status);
+    EXPECT_EQ("{\"status\":\"1\"}", student.body);
+    const ServerReply teacher = Ask(tchinfo);
+    EXPECT_EQ(kTaken, teacher.status);
+    EXPECT_EQ("{\"tch_info\":[{\"name\":\"王芳\"}],\"status\":\"1\"}", teacher.body);
+    EXPECT_EQ("{\"status\":\"-1\"}", Ask("/pulse?uid=7001001&classid=7002").body) << "another class";
     ExitClosesTheServer();
 }
 
@@ -324,22 +318,22 @@ TEST_F(ClassroomServerTest, RoutesAnswerOnlyWhileTheChosenClassHasItsLessonWindo
 TEST_F(ClassroomServerTest, TheRemoteMovesTheLessonWindowToALessonOfAnotherDay)
 {
     ASSERT_TRUE(StartAndSignIn());
-    ASSERT_TRUE(WinDriver::AnswerBox(ProcessId(), L"取消", kAnswerMs));
+    ASSERT_TRUE(WinDriver::AnswerBox(ProcessId(), L"取消", kStepMs));
     HWND clientDialog = WaitForClientDialog();
     ASSERT_NE(nullptr, clientDialog);
     const std::string teacher = std::string("&") + kTeacherQuery;
     EXPECT_EQ(kRefused, Ask("/getcourse?date=2024-03-15" + teacher).status) << "no lesson window yet";
     ASSERT_TRUE(ChooseClass(clientDialog));
-    HWND lesson = WaitForLessonWindow(kAnswerMs);
+    HWND lesson = WaitForLessonWindow(kStepMs);
     ASSERT_NE(nullptr, lesson);
-    ASSERT_EQ(kTaken, AskUntilTaken("/tchinfo?classid=7001" + teacher, kAnswerMs).status);
+    ASSERT_EQ(kTaken, AskUntilTaken("/tchinfo?classid=7001" + teacher, kStepMs).status);
 
     // Monday of the shown day's week, or Tuesday on a Monday: a school day other than the one shown. The
     // shown day is the service's today, which differs from this machine's clock around midnight in
     // the service's time zone.
     SYSTEMTIME now = {};
     std::wstring today = WinDriver::ReadText(lesson);
-    for (const ULONGLONG deadline = GetTickCount64() + kAnswerMs;
+    for (const ULONGLONG deadline = GetTickCount64() + kStepMs;
          swscanf(today.c_str(), L"今天：%hu 年 %hu 月 %hu 日", &now.wYear, &now.wMonth, &now.wDay) != 3 &&
          GetTickCount64() < deadline;) {
         Sleep(50);
@@ -373,7 +367,7 @@ TEST_F(ClassroomServerTest, TheRemoteMovesTheLessonWindowToALessonOfAnotherDay)
     // The reply comes once the day's lessons are published, which may be before the window has set its
     // caption; the UI thread, busy loading the day's first lesson, may also take a while to answer the read.
     std::wstring shown = WinDriver::ReadText(lesson);
-    for (const ULONGLONG deadline = GetTickCount64() + kAnswerMs;
+    for (const ULONGLONG deadline = GetTickCount64() + kStepMs;
          shown.rfind(caption, 0) != 0 && GetTickCount64() < deadline;) {
         Sleep(50);
         shown = WinDriver::ReadText(lesson);
@@ -396,7 +390,7 @@ TEST_F(ClassroomServerTest, TheRemoteMovesTheLessonWindowToALessonOfAnotherDay)
     const auto exercise = std::find(ids.begin(), ids.end(), xtid);
     ASSERT_NE(ids.end(), exercise) << detail.body;
     std::vector<HWND> rows;
-    for (DWORD waited = 0; rows.size() < ids.size() && waited < kAnswerMs; waited += 200) {
+    for (DWORD waited = 0; rows.size() < ids.size() && waited < kStepMs; waited += 200) {
         Sleep(200);
         rows = E2E::ResourceRowsTopDown(lesson, kRowCheckBoxId);
     }

@@ -22,9 +22,9 @@ using E2E::Ask;
 
 namespace {
 
+using E2E::kEndMs;
 using E2E::kStepMs;
 
-const DWORD kEndMs = 30000;
 // The devices answer once a second; sixty answers reach the UI thread one message each.
 const DWORD kCountedMs = 60000;
 const int kClassSize = 60;

@@ -21,10 +21,10 @@ using E2E::ProgramSession;
 
 namespace {
 
+using E2E::kEndMs;
 using E2E::kStartMs;
 using E2E::kStepMs;
 
-const DWORD kEndMs = 30000;
 const int kLoginButtonId = 150;
 const int kSchoolComboId = 1041;
 // The launcher's first tile, "讲课".

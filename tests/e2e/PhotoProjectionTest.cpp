@@ -19,9 +19,9 @@
 
 namespace {
 
+using E2E::kEndMs;
 using E2E::kStepMs;
 
-const DWORD kEndMs = 30000;
 // The week bar's Monday: it always has lessons, and its first card's materials include a ".pdf".
 const int kMondayButtonId = 301;
 const int kRowCheckBoxId = 1058;

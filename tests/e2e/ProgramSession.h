@@ -39,6 +39,9 @@ constexpr int kNoExitCode = -1000;
 // window that a quiet one shows in 3, so they are many times that.
 constexpr DWORD kStartMs = 180000;
 constexpr DWORD kStepMs = 120000;
+// The bound of the program's exit (its last saves and Wine's teardown): a few seconds quiet; under a
+// doubled load a restarted program once took longer than 30 s.
+constexpr DWORD kEndMs = 120000;
 
 class ProgramSession : public ::testing::Test {
 protected:

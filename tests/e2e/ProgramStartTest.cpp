@@ -4,9 +4,8 @@ using E2E::ProgramSession;
 
 namespace {
 
+using E2E::kEndMs;
 using E2E::kStartMs;
-
-const DWORD kEndMs = 30000;
 
 class ProgramStartTest : public ProgramSession { };
 

@@ -24,13 +24,12 @@ using E2E::ServerReply;
 
 namespace {
 
+using E2E::kEndMs;
+using E2E::kLoadReplyWaitMs;
+using E2E::kReplyWaitMs;
 using E2E::kStartMs;
 using E2E::kStepMs;
 
-const DWORD kEndMs = 30000;
-const DWORD kReplyWaitMs = 5000;
-// A day or a lesson the remote chooses is loaded from the web service first; the server waits up to 10 s.
-const DWORD kLoadReplyWaitMs = 15000;
 const DWORD kPollMs = 200;
 // A little more than the longest limit of the actions sent twice in a row (300 ms), so that the second
 // is the server's to answer, not its rate limit's.

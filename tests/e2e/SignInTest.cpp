@@ -13,10 +13,10 @@ using E2E::ProgramSession;
 
 namespace {
 
+using E2E::kEndMs;
 using E2E::kStartMs;
+using E2E::kStepMs;
 
-const DWORD kAnswerMs = 20000;
-const DWORD kEndMs = 30000;
 const int kLoginButtonId = 150;
 
 class SignInTest : public ProgramSession {
@@ -67,7 +67,7 @@ TEST_F(SignInTest, AWrongPasswordShowsTheServicesText)
     ASSERT_NE(nullptr, dialog);
     ASSERT_TRUE(SignIn(dialog, L"wangfang", L"not-the-password"));
     std::wstring message;
-    ASSERT_TRUE(WinDriver::AnswerBox(ProcessId(), L"确定", kAnswerMs, &message));
+    ASSERT_TRUE(WinDriver::AnswerBox(ProcessId(), L"确定", kStepMs, &message));
     EXPECT_NE(std::wstring::npos, message.find(L"用户名或密码错误")) << Utils::WideToUtf8(message);
     EXPECT_TRUE(IsWindow(dialog)) << "the teacher may try again";
 }
@@ -77,7 +77,7 @@ TEST_F(SignInTest, TheFixtureTeacherSignsInAndExitEndsTheClientWith0)
     HWND dialog = StartAtSignIn();
     ASSERT_NE(nullptr, dialog);
     ASSERT_TRUE(SignIn(dialog, L"wangfang", Utils::Utf8ToWide(ServiceTesting::kTeacherPassword)));
-    EXPECT_TRUE(WinDriver::WaitGone(dialog, kAnswerMs));
+    EXPECT_TRUE(WinDriver::WaitGone(dialog, kStepMs));
     const Json::Value logins = ServiceTesting::Requests("/user/login");
     ASSERT_GE(logins.size(), 1u);
     EXPECT_NE(std::string::npos, logins[logins.size() - 1].toStyledString().find("wangfang"));

@@ -22,9 +22,9 @@
 
 namespace {
 
+using E2E::kEndMs;
 using E2E::kStepMs;
 
-const DWORD kEndMs = 30000;
 const DWORD kPollMs = 250;
 const wchar_t kOverlayClass[] = L"QmLayeredWnd";
 const char kTaken[] = "{\"status\":\"1\"}";
