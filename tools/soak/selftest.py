@@ -131,15 +131,16 @@ class AnswerCountTest(unittest.TestCase):
         # 7001001 answered by phone at 3 s and by the devices until 10 s: the rounds up to 8 s surely came.
         # 7001002's phone answer at 9.5 s is its last sure one, a round on its way may come on either side.
         # 7001003 answered by devices only.
+        # The service receives the options' ids.
         run = self.run_of({"7001001": "ABCD", "7001002": "C", "7001003": "B"},
-                          {"7001001": ["ABCD"], "7001002": ["D"], "7001003": ["B", "B"]})
+                          {"7001001": ["x1o1,x1o2,x1o3,x1o4"], "7001002": ["x1o4"], "7001003": ["x1o2", "x1o2"]})
         self.assertEqual((3, 3, 2, 2), (run["answers_last"], run["answers_held"], run["answers_sent_once"],
                                         run["device_held"]))
         self.assertEqual((7, 21), (run["device_rounds"], run["device_answers"]))
 
     def test_a_phone_answer_that_outlived_a_later_device_round_is_not_held(self):
         # 7001001's devices answered after its phone: the phone's "AB" left in the row is stale.
-        run = self.run_of({"7001001": "AB", "7001002": "C"}, {"7001001": ["AB"], "7001002": ["C"]})
+        run = self.run_of({"7001001": "AB", "7001002": "C"}, {"7001001": ["x1o1,x1o2"], "7001002": ["x1o3"]})
         self.assertEqual((3, 1, 1, 0), (run["answers_last"], run["answers_held"], run["answers_sent_once"],
                                         run["device_held"]))
 

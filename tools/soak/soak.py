@@ -490,9 +490,18 @@ def uploaded_answers(service_port):
     return counts
 
 
+def answer_letters(text):
+    """The choices an answer names, as letters: a phone's or the store's "BD", a device's "B D", or the
+    upload's option ids ("x1o2,x1o4": an exercise's options are numbered from 1 for A)."""
+    options = re.findall(r"o(\d+)(?:,|$)", text)
+    if options:
+        return sorted({chr(ord("A") + int(n) - 1) for n in options})
+    return sorted(set(text.replace(" ", "").upper()))
+
+
 def same_answer(a, b):
-    """Whether two answers name the same choices, however written ("A B", "BA", "AB")."""
-    return sorted(set(a.replace(" ", "").upper())) == sorted(set(b.replace(" ", "").upper()))
+    """Whether two answers name the same choices, however written."""
+    return answer_letters(a) == answer_letters(b)
 
 
 def read_device_rounds(path):
