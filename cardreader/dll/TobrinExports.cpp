@@ -16,11 +16,18 @@ CWin32HidIo g_hidIo;
 
 } // namespace
 
-// The program loads the library at each answering run and frees it at the next: the C++ runtime linked
-// into it takes a pool of some 73 KB for exceptions at each load and never gives it back, which a school
-// day of runs added up. At the end of the process there is nothing to give back.
+// The program loads the library at each answering run and frees it at the next, and a school day of
+// runs adds up whatever a load keeps. The C++ runtime linked into the library takes a pool of some 73 KB
+// for exceptions at each load and never gives it back: it is freed at the unload (at the end of the
+// process there is nothing to give back). SetupAPI, which the program does not load otherwise, came and
+// went with each load, and under Wine each of its loads keeps 2 KB once it has looked through the
+// devices: it stays loaded from the library's first load on.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {
+    if (reason == DLL_PROCESS_ATTACH) {
+        HMODULE setupApi = nullptr;
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, L"setupapi.dll", &setupApi);
+    }
     if (reason == DLL_PROCESS_DETACH && reserved == nullptr)
         __gnu_cxx::__freeres();
     return TRUE;

@@ -325,6 +325,33 @@ TEST(TobrinDllTest, EachLoadGivesBackAtItsUnloadWhatItTook)
                                     << heapBytes.front() << " to " << heapBytes.back();
 }
 
+// The program imports neither SetupAPI nor HID: each load of the library loads them, and its unload
+// unloads them. Under Wine SetupAPI's first look through the devices after each of its loads takes
+// 2 KB that its unload does not give back; a process of its own shows what the program keeps.
+TEST(TobrinDllTest, AProcessThatLoadsTheLibraryForEachUseKeepsNothingPerLoad)
+{
+    std::wstring program = LibraryPath();
+    program.replace(program.find_last_of(L"\\/") + 1, std::wstring::npos, L"tobrin_load_cycles.exe");
+    std::wstring commandLine = L"\"" + program + L"\" 60";
+    STARTUPINFOW startup = {sizeof(startup)};
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process))
+        << GetLastError();
+    CloseHandle(process.hThread);
+    // Ends a hang only: sixty rounds take seconds.
+    const DWORD waited = WaitForSingleObject(process.hProcess, 300000);
+    if (waited != WAIT_OBJECT_0)
+        TerminateProcess(process.hProcess, 1);
+    DWORD bytesPerLoad = 0;
+    GetExitCodeProcess(process.hProcess, &bytesPerLoad);
+    CloseHandle(process.hProcess);
+    ASSERT_EQ(waited, WAIT_OBJECT_0) << "the rounds did not end";
+    ASSERT_NE(bytesPerLoad, 0x7FFFFFFFu) << "the library or one of its names is missing";
+    // A load used to keep 2 KB; the loader's own bookkeeping moves the heaps by a few bytes.
+    EXPECT_LT(bytesPerLoad, 256u) << "bytes kept per load";
+}
+
 TEST(TobrinDllTest, RealBackendListsInterfacesWithoutTheReceiver)
 {
     CWin32HidIo io;

@@ -2,6 +2,7 @@
 clients at an interval, with a bounded lifetime, in one thread."""
 
 import argparse
+import json
 import os
 import random
 import selectors
@@ -27,6 +28,7 @@ def arguments(description):
     parser.add_argument("--drop-every", type=int, default=0, help="drop the connections after this many rounds")
     parser.add_argument("--rounds", type=int, default=0, help="stop after this many rounds (0: until the lifetime)")
     parser.add_argument("--max-lifetime", type=float, default=3600.0, help="seconds after which it stops")
+    parser.add_argument("--round-log", help="file that receives a line per round sent: its time and its pairs")
     return parser.parse_args()
 
 
@@ -47,6 +49,7 @@ class Simulator:
         self.selector.register(self.listener, selectors.EVENT_READ)
         self.clients = {}
         self.rounds = 0
+        self.round_values = []
 
     @staticmethod
     def read_script(path):
@@ -116,6 +119,7 @@ class Simulator:
             for client in list(targets):
                 if client in self.clients:
                     self.send(client, data)
+        self.log_round()
         if self.args.drop_every and self.rounds % self.args.drop_every == 0:
             for client in list(self.clients):
                 self.drop(client)
@@ -124,8 +128,18 @@ class Simulator:
         """(card, value) pairs of one round: the script's lines in order, or each card of the class (as
         ident takes it from its card number) with a random value."""
         if self.script is not None:
-            return [(card, value.strip()) for card, value in self.script]
-        return [(ident(card), make_random()) for card in self.cards]
+            self.round_values = [(card, value.strip()) for card, value in self.script]
+        else:
+            self.round_values = [(ident(card), make_random()) for card in self.cards]
+        return self.round_values
+
+    def log_round(self):
+        """A line of JSON per round sent, for a measurer that checks what the program did with it: the
+        epoch milliseconds once the round was written, and its (card, value) pairs."""
+        if not self.args.round_log:
+            return
+        with open(self.args.round_log, "a", encoding="utf-8") as out:
+            out.write(json.dumps({"ms": round(time.time() * 1000.0), "pairs": self.round_values}) + "\n")
 
     def new_client(self):
         return {}

@@ -29,6 +29,8 @@ class Result:
         self.status = 0
         self.body = b""
         self.latency_ms = 0.0
+        # Epoch milliseconds when the request left, so that a measurer can place it beside other clocks.
+        self.sent_ms = 0.0
         self.error = ""
 
     def reply_status(self):
@@ -52,6 +54,7 @@ class Result:
             "body": self.body[:300].decode("utf-8", "replace"),
             "bytes": len(self.body),
             "latency_ms": round(self.latency_ms, 3),
+            "sent_ms": round(self.sent_ms, 1),
             "error": self.error,
         }
 
@@ -84,6 +87,7 @@ class Wire:
         self.timeout = timeout
 
     def _send(self, result, method, target, body=None, headers=None):
+        result.sent_ms = time.time() * 1000.0
         started = time.perf_counter()
         connection = http.client.HTTPConnection(self.host, self.port, timeout=self.timeout)
         try:

@@ -97,5 +97,53 @@ class MemoryFitTest(unittest.TestCase):
         self.assertIn("too few", soak.memory_note(memory))
 
 
+class LongReplyTest(unittest.TestCase):
+    def test_the_waits_over_each_bound_add_up_to_the_share_of_the_window_and_a_lost_ping_waited_the_limit(self):
+        samples = soak.Samples()
+        # A minute of pings: a stall of 1.5 s, one of 0.4 s, one with no reply, the rest quick.
+        waits = [20.0] * 50 + [1500.0, 400.0, None]
+        for n, ms in enumerate(waits):
+            samples.add("ping", ms, at=DAY_START_MS + n * 1000.0)
+        rows = soak.table(types.SimpleNamespace(window=1), samples, [], {}, DAY_START_MS, DAY_START_MS + MINUTE_MS)
+        share = rows[0]["long_reply_share"]
+        self.assertAlmostEqual((1500 + 400 + soak.PING_LIMIT_MS) / MINUTE_MS, share["over_250ms"])
+        self.assertAlmostEqual((1500 + soak.PING_LIMIT_MS) / MINUTE_MS, share["over_1s"])
+        self.assertIn("NOT met", soak.long_reply_note(rows[0]))
+        quiet = soak.long_reply_shares([20.0] * 59 + [1100.0], MINUTE_MS)
+        self.assertAlmostEqual(1100 / MINUTE_MS, quiet[1])
+
+
+class AnswerCountTest(unittest.TestCase):
+    """A run's answering ran from 0 to 10 s (stopped at 11 s); the devices answer every second. A phone's
+    answer told "1" is the last only when no device round surely came after it."""
+
+    ON, STOP, OFF = 1000.0, 10000.0, 11000.0
+
+    def run_of(self, held, uploaded):
+        run = {"exercise": "x1", "answering": [self.ON, self.STOP, self.OFF],
+               "phoned": {"7001001": [3000.0, "AB"], "7001002": [9500.0, "C"]}, "stored_values": held}
+        rounds = [(self.ON + 1000.0 * n, {"7001001": "A B C D", "7001002": "D", "7001003": "B"}) for n in range(1, 11)]
+        uploads = {("x1", uid): answers for uid, answers in uploaded.items()}
+        soak.count_answers([run], rounds, uploads)
+        return run
+
+    def test_a_device_round_after_the_phone_is_what_the_store_must_hold_and_the_service_receive_once(self):
+        # 7001001 answered by phone at 3 s and by the devices until 10 s: the rounds up to 8 s surely came.
+        # 7001002's phone answer at 9.5 s is its last sure one, a round on its way may come on either side.
+        # 7001003 answered by devices only.
+        # The service receives the options' ids.
+        run = self.run_of({"7001001": "ABCD", "7001002": "C", "7001003": "B"},
+                          {"7001001": ["x1o1,x1o2,x1o3,x1o4"], "7001002": ["x1o4"], "7001003": ["x1o2", "x1o2"]})
+        self.assertEqual((3, 3, 2, 2), (run["answers_last"], run["answers_held"], run["answers_sent_once"],
+                                        run["device_held"]))
+        self.assertEqual((7, 21), (run["device_rounds"], run["device_answers"]))
+
+    def test_a_phone_answer_that_outlived_a_later_device_round_is_not_held(self):
+        # 7001001's devices answered after its phone: the phone's "AB" left in the row is stale.
+        run = self.run_of({"7001001": "AB", "7001002": "C"}, {"7001001": ["x1o1,x1o2"], "7001002": ["x1o3"]})
+        self.assertEqual((3, 1, 1, 0), (run["answers_last"], run["answers_held"], run["answers_sent_once"],
+                                        run["device_held"]))
+
+
 if __name__ == "__main__":
     unittest.main()

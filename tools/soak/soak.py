@@ -44,6 +44,15 @@ END_LIMIT_S = 240
 # A school day is eight lessons with many runs, over months without a restart: what runs keep must stay
 # within 1 MB over 200 runs.
 GOAL_MB_PER_RUN = 0.005
+# The teacher's pings wait this long for a reply (SoakTeacher's limit): a ping without one waited it all.
+PING_LIMIT_MS = 10000.0
+# The window thread inside a reply over these is a thread the teacher and the remote wait for; over the
+# second bound it must be under GOAL_LONG_REPLY_SHARE of the day.
+LONG_REPLY_MS = (250.0, 1000.0)
+GOAL_LONG_REPLY_SHARE = 0.01
+# A device's round sent this long before the remote's stop has reached the window thread before the stop,
+# on a loaded machine too; a later one may come after it, and then the run does not take it.
+DEVICE_LATE_MS = 2000.0
 
 
 def arguments(argv):
@@ -202,11 +211,16 @@ def read_run(report_path, day, started, ended):
     lesson, exercise = named.groups() if named else ("", "")
     taken = set()
     latencies = []
+    phoned = {}
     for r in results:
         if r["route"] != "myanswer":
             continue
         if r["reply_status"] == "1":
-            taken.add(re.search(r"xsid=(\d+)", r["target"]).group(1))
+            uid = re.search(r"xsid=(\d+)", r["target"]).group(1)
+            taken.add(uid)
+            value = re.search(r"xsda=(\w*)", r["target"])
+            # Told "1" by then: the answer was taken before the reply left.
+            phoned[uid] = [reply_ms(r), value.group(1) if value else ""]
         latencies.append(r["latency_ms"] if r["status"] == 200 else None)
     acknowledged = any(r["reply_status"] == "1" for r in opens)
     opened = bool(exercise) and any(r["route"] == "interact" and "cmdname=xtinfo" in r["target"] and
@@ -214,7 +228,29 @@ def read_run(report_path, day, started, ended):
     close = [r["reply_status"] for r in results if r["route"] == "interact" and "cmdname=close" in r["target"]]
     return {"day": day.isoformat(), "lesson": lesson, "exercise": exercise, "started": started, "ended": ended,
             "taken": sorted(taken), "answer_ms": latencies, "open_acknowledged": acknowledged,
-            "opened": opened, "close": close[-1] if close else "", "requests": len(results)}
+            "opened": opened, "close": close[-1] if close else "", "requests": len(results),
+            "phoned": phoned, "answering": answering_span(results)}
+
+
+def reply_ms(result):
+    """Epoch ms when the reply to a request of the report came."""
+    return result.get("sent_ms", 0.0) + result["latency_ms"]
+
+
+def answering_span(results):
+    """(on, stop, off) in epoch ms: the remote's first "dtstate" that read "1" (answering runs), the remote's
+    "startset" that stops it being sent, and the "dtstate" after it that read "2" (it has stopped); None
+    when the report does not show them."""
+    remote = [r for r in results if r["role"] == "remote" and r.get("sent_ms")]
+    states = [(reply_ms(r), r["reply_status"]) for r in remote
+              if r["route"] == "interact" and "cmdname=dtstate" in r["target"]]
+    on = next((t for t, state in states if state == "1"), None)
+    stops = [r["sent_ms"] for r in remote if r["route"] == "startset" and "time=" not in r["target"]]
+    if on is None or not stops:
+        return None
+    stop = next((s for s in stops if s > on), None)
+    off = next((t for t, state in states if stop is not None and t > stop and state == "2"), None)
+    return [on, stop, off] if stop is not None and off is not None else None
 
 
 def tab_lessons():
@@ -250,6 +286,9 @@ def mark_stored(runs, data_root):
     stored = stored_answers(data_root)
     for run in list(runs):
         run["stored"] = sorted(set(run.get("stored", [])) | {u for u in run["taken"] if (run["exercise"], u) in stored})
+        # The answer each student's row holds, as last seen: a device may answer after the phone.
+        values = run.setdefault("stored_values", {})
+        values.update({uid: answer for (xtid, uid), answer in stored.items() if xtid == run["exercise"]})
 
 
 def teacher(args, pid, stop, samples, runs):
@@ -424,19 +463,20 @@ def start_load(minutes, pid):
 
 
 def stored_answers(data_root):
-    """(xtid, uid) of the answers in the program's store, read from a copy of the file."""
+    """(xtid, uid) -> the answer (sxda) of the answers in the program's store, read from a copy of the file."""
     store = os.path.join(data_root, "Olvix.db")
     copy = store + ".soak-copy"
     try:
         shutil.copyfile(store, copy)
         with sqlite3.connect(copy) as db:
-            return set(db.execute("SELECT xtid, uid FROM exercise_answer"))
+            rows = db.execute("SELECT xtid, uid, sxda FROM exercise_answer")
+            return {(xtid, uid): answer for xtid, uid, answer in rows}
     except (OSError, sqlite3.Error):
-        return set()
+        return {}
 
 
 def uploaded_answers(service_port):
-    """(xtid, uid) -> how many times the stand-in service received that answer."""
+    """(xtid, uid) -> the answers (sxda) the stand-in service received for it, one per upload."""
     counts = {}
     try:
         with urllib.request.urlopen("http://127.0.0.1:%s/_control/uploads?kind=answers" % service_port,
@@ -446,9 +486,94 @@ def uploaded_answers(service_port):
         return counts
     for upload in uploads:
         for answer in upload.get("answers", []):
-            key = (upload.get("xtid"), answer.get("uid"))
-            counts[key] = counts.get(key, 0) + 1
+            counts.setdefault((upload.get("xtid"), answer.get("uid")), []).append(answer.get("sxda") or "")
     return counts
+
+
+def answer_letters(text):
+    """The choices an answer names, as letters: a phone's or the store's "BD", a device's "B D", or the
+    upload's option ids ("x1o2,x1o4": an exercise's options are numbered from 1 for A)."""
+    options = re.findall(r"o(\d+)(?:,|$)", text)
+    if options:
+        return sorted({chr(ord("A") + int(n) - 1) for n in options})
+    return sorted(set(text.replace(" ", "").upper()))
+
+
+def same_answer(a, b):
+    """Whether two answers name the same choices, however written."""
+    return answer_letters(a) == answer_letters(b)
+
+
+def read_device_rounds(path):
+    """The device service's rounds (rounds.jsonl): (epoch ms, {uid: answer}), in order; cards are the
+    stand-in class's students'."""
+    uids = {row["card"]: row["uid"] for row in fixtures.students(CLASS_ID, "http://127.0.0.1")}
+    rounds = []
+    for line in read_lines(path):
+        try:
+            entry = json.loads(line)
+            rounds.append((float(entry["ms"]), {uids[card]: value for card, value in entry["pairs"] if card in uids}))
+        except (ValueError, KeyError, TypeError):
+            continue
+    return sorted(rounds, key=lambda r: r[0])
+
+
+def last_answers(run, rounds):
+    """uid -> (answer, [answers the store may hold]) for one run: each student's last answer that surely
+    reached the run (a phone's told "1", or a device round's sent while answering ran, DEVICE_LATE_MS or
+    more before the stop), with the devices' answers that may have come after it: those of the rounds sent
+    from DEVICE_LATE_MS before it (a round on its way meets the phone's answer in any order) until answering
+    had stopped. Empty without the run's answering span."""
+    span = run.get("answering")
+    if not span:
+        return {}
+    on, stop, off = span
+    last = {uid: (when, value) for uid, (when, value) in run.get("phoned", {}).items()}
+    for sent, answers in rounds:
+        if on < sent <= stop - DEVICE_LATE_MS:
+            for uid, value in answers.items():
+                if uid not in last or last[uid][0] < sent:
+                    last[uid] = (sent, value)
+    result = {}
+    for uid, (when, value) in last.items():
+        later = [answers[uid] for sent, answers in rounds if when - DEVICE_LATE_MS < sent <= off and uid in answers]
+        result[uid] = (value, [value] + later)
+    return result
+
+
+def count_answers(runs, rounds, uploads):
+    """Per run, the students' answers as the store and the service must have them, the devices' included:
+    "answers_last" (students with a last answer), "answers_held" (the store's row holds one of the answers
+    it may hold), "answers_sent_once" (the service received it once, as one of those), "device_held" (of
+    the rows held, those that hold a device's answer, not the phone's), and the devices' rounds and
+    answers sent while answering ran."""
+    for run in runs:
+        last = last_answers(run, rounds)
+        held = run.get("stored_values", {})
+        phoned = run.get("phoned", {})
+        counts = dict.fromkeys(("answers_last", "answers_held", "answers_sent_once", "device_held"), 0)
+        for uid, (_, allowed) in last.items():
+            stored_ok = uid in held and any(same_answer(held[uid], a) for a in allowed)
+            sent = uploads.get((run["exercise"], uid), [])
+            counts["answers_last"] += 1
+            counts["answers_held"] += stored_ok
+            counts["answers_sent_once"] += len(sent) == 1 and any(same_answer(sent[0], a) for a in allowed)
+            counts["device_held"] += stored_ok and not (uid in phoned and same_answer(held[uid], phoned[uid][1]))
+        span = run.get("answering")
+        sure = [answers for sent, answers in rounds if span and span[0] < sent <= span[1] - DEVICE_LATE_MS]
+        counts["device_rounds"] = len(sure)
+        counts["device_answers"] = sum(len(answers) for answers in sure)
+        run.update(counts)
+
+
+def long_reply_shares(pings, span_ms):
+    """The shares of `span_ms` that the window thread spent inside replies over each of LONG_REPLY_MS, as
+    the pings saw them: a ping waits out what the thread is doing and the next leaves at most a second
+    after its reply, so the waits over a bound add up to the time inside such replies, less at most a
+    second of each. A ping with no reply waited the whole limit. The probe's rate does not move it much,
+    as it moves a percentile of the pings (a stall of many seconds is one ping)."""
+    waits = [PING_LIMIT_MS if ms is None else ms for ms in pings]
+    return [sum(w for w in waits if w > bound) / span_ms if span_ms > 0 else None for bound in LONG_REPLY_MS]
 
 
 def row(label, samples, runs, uploads, lo, hi):
@@ -461,7 +586,11 @@ def row(label, samples, runs, uploads, lo, hi):
     mine = [r for r in runs if lo <= r["ended"] < hi]
     answers = [v for r in mine for v in r["answer_ms"] if v is not None]
     taken = [(r["exercise"], uid) for r in mine for uid in r["taken"]]
+    pinged = [t for t, _ in samples.points("ping", lo, hi)]
+    # The day's row ends with its last ping.
+    long_over = long_reply_shares(pings, (hi if hi != float("inf") else max(pinged + [lo])) - lo)
     return {
+        "long_reply_share": dict(zip(("over_250ms", "over_1s"), long_over)),
         "window": label,
         "rss_mb": round(rss[-1], 1) if rss else None,
         "between_mb": round(between[-1], 1) if between else None,
@@ -477,8 +606,14 @@ def row(label, samples, runs, uploads, lo, hi):
         "closes_acknowledged": sum(1 for r in mine if r["close"] == "1"),
         "closes_closed": sum(1 for r in mine if r["close"] == "1" and r.get("closed")),
         "answers_taken": len(taken), "answers_stored": sum(len(r.get("stored", [])) for r in mine),
-        "answers_uploaded_once": sum(1 for key in taken if uploads.get(key) == 1),
-        "answers_uploaded_twice_or_more": sum(1 for key in taken if uploads.get(key, 0) > 1),
+        "answers_uploaded_once": sum(1 for key in taken if len(uploads.get(key, [])) == 1),
+        "answers_uploaded_twice_or_more": sum(1 for key in taken if len(uploads.get(key, [])) > 1),
+        "answers_last": sum(r.get("answers_last", 0) for r in mine),
+        "answers_held": sum(r.get("answers_held", 0) for r in mine),
+        "answers_sent_once": sum(r.get("answers_sent_once", 0) for r in mine),
+        "device_held": sum(r.get("device_held", 0) for r in mine),
+        "device_rounds": sum(r.get("device_rounds", 0) for r in mine),
+        "device_answers": sum(r.get("device_answers", 0) for r in mine),
     }
 
 
@@ -509,19 +644,44 @@ def cell(value, digits=0):
 def markdown(args, rows, notes):
     lines = ["soak %s: devices %s, %s, %g minutes, program %s" % (args.name, args.devices, args.load, args.minutes,
                                                                   args.build), "",
-             "| minutes | private MB between runs (RSS MB) | UI ping p50/p99 ms, no reply | heartbeat p50/p99 ms, failed | "
-             "answer p50/p99 ms | runs taken/run | opens opened/acknowledged | closes closed/acknowledged | "
-             "answers taken/stored/uploaded once |",
-             "|---|---|---|---|---|---|---|---|---|"]
+             "| minutes | private MB between runs (RSS MB) | UI ping p50/p99 ms, no reply | UI thread in replies "
+             "over 250 ms/1 s | heartbeat p50/p99 ms, failed | answer p50/p99 ms | runs taken/run | "
+             "opens opened/acknowledged | closes closed/acknowledged | answers taken/stored/uploaded once "
+             "(stored a device's) |",
+             "|---|---|---|---|---|---|---|---|---|---|"]
     for r in rows:
-        lines.append("| %s | %s (%s) | %s/%s, %s of %s | %s/%s, %s | %s/%s | %s/%s | %s/%s | %s/%s | %s/%s/%s |" % (
-            r["window"], cell(r["between_mb"], 1), cell(r["rss_mb"], 1), cell(r["ping_p50_ms"]),
-            cell(r["ping_p99_ms"]), r["ping_no_reply"], r["pings"], cell(r["beat_p50_ms"]), cell(r["beat_p99_ms"]),
-            r["beat_failed"], cell(r["answer_p50_ms"]), cell(r["answer_p99_ms"]), r["runs_taken"], r["runs"],
-            r["opens_opened"], r["opens_acknowledged"], r["closes_closed"], r["closes_acknowledged"],
-            r["answers_taken"], r["answers_stored"],
-            r["answers_uploaded_once"]))
+        share = r["long_reply_share"]
+        lines.append("| %s | %s (%s) | %s/%s, %s of %s | %s/%s | %s/%s, %s | %s/%s | %s/%s | %s/%s | %s/%s | "
+                     "%s/%s/%s (%s) |" % (
+                         r["window"], cell(r["between_mb"], 1), cell(r["rss_mb"], 1), cell(r["ping_p50_ms"]),
+                         cell(r["ping_p99_ms"]), r["ping_no_reply"], r["pings"], percent(share["over_250ms"]),
+                         percent(share["over_1s"]), cell(r["beat_p50_ms"]), cell(r["beat_p99_ms"]), r["beat_failed"],
+                         cell(r["answer_p50_ms"]), cell(r["answer_p99_ms"]), r["runs_taken"], r["runs"],
+                         r["opens_opened"], r["opens_acknowledged"], r["closes_closed"], r["closes_acknowledged"],
+                         r["answers_last"], r["answers_held"], r["answers_sent_once"], r["device_held"]))
     return "\n".join(lines + [""] + notes) + "\n"
+
+
+def percent(share):
+    return "-" if share is None else "%.2f %%" % (100.0 * share)
+
+
+def long_reply_note(day):
+    """The day's time inside long replies against its goal."""
+    share = day["long_reply_share"]
+    if share["over_1s"] is None:
+        return "UI thread inside long replies: no pings"
+    return ("UI thread inside replies over 250 ms %s of the day, over 1 s %s (goal under %s %s)" % (
+        percent(share["over_250ms"]), percent(share["over_1s"]), percent(GOAL_LONG_REPLY_SHARE),
+        "met" if share["over_1s"] < GOAL_LONG_REPLY_SHARE else "NOT met"))
+
+
+def answers_note(day):
+    """The phones' answers told "1" as the store and the service had them, and the devices' rounds."""
+    return ("answers told \"1\" to the phones %d, in the store %d, uploaded once %d, more than once %d; the "
+            "devices' rounds while answering ran %d, with %d answers" % (
+                day["answers_taken"], day["answers_stored"], day["answers_uploaded_once"],
+                day["answers_uploaded_twice_or_more"], day["device_rounds"], day["device_answers"]))
 
 
 def end_sandbox(sandbox, control, hogs):
@@ -541,6 +701,29 @@ def end_sandbox(sandbox, control, hogs):
 
 
 SERVICE_SCRIPT = os.path.join(ROOT, "tools", "service", "service.sh")
+DEVICE_SERVICE = os.path.join(ROOT, "tools", "devices", "device_service.py")
+# The devices answer once a second, as the sandbox's do.
+DEVICE_ROUND_S = 1
+
+
+def start_devices(state, lifetime_s):
+    """The day's own device service, in the state folder `state`: it lives as long as the day (the
+    sandbox's devices live an hour) and logs every round it sends (rounds.jsonl), so that the devices'
+    answers are counted like the phones'. Its process, or None when it did not listen within 10 s."""
+    os.makedirs(state, exist_ok=True)
+    port_file = os.path.join(state, "device_service.port")
+    if os.path.exists(port_file):
+        os.remove(port_file)
+    with open(os.path.join(state, "device_service.log"), "w") as out:
+        process = subprocess.Popen([sys.executable, "-B", DEVICE_SERVICE, "--port-file", port_file, "--max-lifetime",
+                                    str(lifetime_s), "--interval", str(DEVICE_ROUND_S), "--round-log",
+                                    os.path.join(state, "rounds.jsonl")], stdout=out, stderr=subprocess.STDOUT,
+                                   stdin=subprocess.DEVNULL)
+    if wait_for(lambda: os.path.exists(port_file) and os.path.getsize(port_file) > 0, 10, 0.1):
+        return process
+    process.kill()
+    process.wait(30)
+    return None
 
 
 def program_folder(build, teacher_exe, out):
@@ -564,12 +747,14 @@ def program_folder(build, teacher_exe, out):
     return app, data_root, control
 
 
-def start_sandbox(build, entry, app, data_root, control, minutes, service_state, options, log_path):
+def start_sandbox(build, entry, app, data_root, control, minutes, service_state, devices_state, options, log_path):
     """scripts/wine/sandbox running the soak's teacher on the program of `app` for at most `minutes`, with
     the run's own stand-in service (whose state folder is `service_state`), which must outlive the program
-    since its exit may still upload: the sandbox's process, its output going to `log_path`."""
-    env = dict(os.environ, OLVIX_SANDBOX_DEVICES="1",
-               OLVIX_SERVICE_PORT_FILE=windows_path(os.path.join(service_state, "port")))
+    since its exit may still upload, and its own device service (in `devices_state`, None without devices):
+    the sandbox's process, its output going to `log_path`."""
+    env = dict(os.environ, OLVIX_SERVICE_PORT_FILE=windows_path(os.path.join(service_state, "port")))
+    if devices_state:
+        env["OLVIX_DEVICE_SERVICE_PORT_FILE"] = windows_path(os.path.join(devices_state, "device_service.port"))
     command = ["bash", os.path.join(ROOT, "scripts", "wine", "sandbox"), build, entry,
                os.path.join(app, "soak_teacher.exe"), windows_path(data_root), windows_path(control), "wangfang",
                fixtures.TEACHER_PASSWORD, CLASS_NAME, str(int(minutes))] + options
@@ -595,9 +780,17 @@ def main(argv):
     service_port = subprocess.run(["bash", SERVICE_SCRIPT, "start", service_state,
                                    str(int(args.minutes * 60 + START_LIMIT_S + 2 * END_LIMIT_S))],
                                   capture_output=True, text=True, check=True).stdout.strip()
+    devices_state = os.path.join(args.out, "devices") if args.devices == "on" else None
+    devices = None
+    if devices_state:
+        devices = start_devices(devices_state, int(args.minutes * 60 + START_LIMIT_S + 2 * END_LIMIT_S))
+        if devices is None:
+            log("the device service did not start (see %s)" % devices_state)
+            subprocess.run(["bash", SERVICE_SCRIPT, "stop", service_state], capture_output=True, check=False)
+            return 1
     sandbox_log = os.path.join(args.out, "sandbox.log")
-    sandbox = start_sandbox(build, entry, app, data_root, control, args.minutes + 30, service_state,
-                            ["--devices"] if args.devices == "on" else [], sandbox_log)
+    sandbox = start_sandbox(build, entry, app, data_root, control, args.minutes + 30, service_state, devices_state,
+                            ["--devices"] if devices_state else [], sandbox_log)
     samples = Samples()
     runs = []
     stop = threading.Event()
@@ -649,6 +842,7 @@ def main(argv):
         end_sandbox(sandbox, control, hogs)
         hogs = []
         uploads = uploaded_answers(service_port)
+        rounds = read_device_rounds(os.path.join(devices_state, "rounds.jsonl")) if devices_state else []
         for line in read_lines(sandbox_log):
             if line.startswith("ping "):
                 _, sent, ms = line.split()
@@ -656,9 +850,10 @@ def main(argv):
             elif line.startswith("exit "):
                 notes.append("program's exit code " + line.split()[1])
         mark_stored(runs, data_root)
+        count_answers(runs, rounds, uploads)
         rows = table(args, samples, runs, uploads, start, end)
         memory = between_run_memory(samples, start, end, args.window * 60000.0)
-        notes.insert(0, memory_note(memory))
+        notes[0:0] = [memory_note(memory), long_reply_note(rows[-1]), answers_note(rows[-1])]
         signed_in = next((v for v in samples.between("rss", start, end) if v), None)
         notes.append("RSS after sign-in: %s MB" % cell(signed_in, 1))
         notes.append(beats_beside_clicks(samples, start, end))
@@ -676,6 +871,9 @@ def main(argv):
         if sandbox.poll() is None:
             end_sandbox(sandbox, control, hogs)
         subprocess.run(["bash", SERVICE_SCRIPT, "stop", service_state], capture_output=True, check=False)
+        if devices is not None:
+            devices.terminate()
+            devices.wait(30)
 
 
 if __name__ == "__main__":
