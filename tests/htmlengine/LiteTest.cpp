@@ -1,6 +1,7 @@
 // The windowless interface: an exercise page drawn into a DIB section, data requests, input.
 #include "tests/htmlengine/HtmlTestSupport.h"
 #include "tests/support/BadPictures.h"
+#include "tests/support/PictureBytes.h"
 #include "tests/support/TempFolder.h"
 
 #include "platform/htmlengine/include/htmlayout_sdk.h"
@@ -185,6 +186,31 @@ TEST_F(LiteTest, BadPicturesShowTheirFramesAndThePageRendersToItsEnd)
     for (int y = 10; y < 100; ++y)
         redRows += dib.Pixel(5, y) == 0xFFFF0000u ? 1 : 0;
     EXPECT_EQ(10, redRows) << "the block after the pictures";
+}
+
+// A picture cut short inside its scan data (an upload that broke off) shows the rows it holds, as any
+// viewer shows it, rather than the frame of a picture that cannot be shown.
+TEST_F(LiteTest, APictureCutInsideItsScanDataShowsTheRowsItHolds)
+{
+    Gdiplus::Bitmap drawn(64, 64, PixelFormat24bppRGB);
+    for (int x = 0; x < 64; ++x) {
+        for (int y = 0; y < 64; ++y)
+            drawn.SetPixel(x, y, y < 32 ? Gdiplus::Color(255, 220, 20, 20) : Gdiplus::Color(255, 20, 20, 220));
+    }
+    const std::string jpeg = TestSupport::EncodedBytes(drawn, L"image/jpeg");
+    const size_t scan = jpeg.find("\xFF\xDA");
+    ASSERT_NE(std::string::npos, scan);
+    ASSERT_TRUE(folder.Write(L"cut.jpg", jpeg.substr(0, jpeg.size() - (jpeg.size() - scan) / 3)));
+    ASSERT_TRUE(folder.Write(L"cut.html",
+                             "<html><body style='margin:0'><img src='cut.jpg' width=64 height=64>"
+                             "</body></html>"));
+    ASSERT_EQ(static_cast<UINT>(HL_LITE_OK), HTMLiteLoadHtmlFromFile(host.hLite, folder.File(L"cut.html").c_str()));
+    ASSERT_EQ(static_cast<UINT>(HL_LITE_OK), HTMLiteMeasure(host.hLite, 100, 100));
+    const Dib dib(100, 100, kFill);
+    ASSERT_EQ(static_cast<UINT>(HL_LITE_OK), HTMLiteRenderOnBitmap(host.hLite, dib.Handle(), 0, 0, 100, 100));
+    const uint32_t top = dib.Pixel(10, 8);
+    EXPECT_GT((top >> 16) & 0xFF, 180u) << std::hex << top;
+    EXPECT_LT(top & 0xFF, 80u) << std::hex << top;
 }
 
 TEST_F(LiteTest, ButtonClickReachesTheRootHandlerOnceAndHoverRestyles)
