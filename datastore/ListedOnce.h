@@ -33,3 +33,12 @@ template<class Item, class KeyOf> std::vector<const Item*> ListedOnce(const std:
     }
     return kept;
 }
+
+// The same items as a list of their own (of shared records, copies of the pointers).
+template<class Item, class KeyOf> std::vector<Item> OneEach(const std::vector<Item>& list, KeyOf keyOf)
+{
+    std::vector<Item> kept;
+    for (const Item* item : ListedOnce(list, keyOf))
+        kept.push_back(*item);
+    return kept;
+}

@@ -48,9 +48,7 @@ int WebApiClient::QueryUnsentLessons(LessonInfoCheckParam& block)
     if (!done || read.empty())
         return 1;
     // A lesson the list names twice is offered once.
-    block.lessons.clear();
-    for (const auto* listed : ListedOnce(read, &LessonInfo::kcid))
-        block.lessons.push_back(*listed);
+    block.lessons = OneEach(read, &LessonInfo::kcid);
     if (block.callback)
         block.callback(&block, block.owner);
     return 0;
