@@ -14,6 +14,7 @@
 #include <shlwapi.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -88,6 +89,9 @@ std::shared_ptr<Gdiplus::Image> LoadPictureFile(const std::wstring& path)
     if (!ReadFaceFile(path, bytes) ||
         !Utils::IsDecodablePicture(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()))
         return nullptr;
+    // A JPEG cut short shows the rows it holds once it is given the end marker it lacks.
+    if (Utils::LacksJpegEndMarker(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()))
+        bytes.append(std::begin(Utils::kJpegEndMarker), std::end(Utils::kJpegEndMarker));
     IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
     if (!stream)
         return nullptr;

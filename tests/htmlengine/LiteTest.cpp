@@ -192,15 +192,9 @@ TEST_F(LiteTest, BadPicturesShowTheirFramesAndThePageRendersToItsEnd)
 // viewer shows it, rather than the frame of a picture that cannot be shown.
 TEST_F(LiteTest, APictureCutInsideItsScanDataShowsTheRowsItHolds)
 {
-    Gdiplus::Bitmap drawn(64, 64, PixelFormat24bppRGB);
-    for (int x = 0; x < 64; ++x) {
-        for (int y = 0; y < 64; ++y)
-            drawn.SetPixel(x, y, y < 32 ? Gdiplus::Color(255, 220, 20, 20) : Gdiplus::Color(255, 20, 20, 220));
-    }
-    const std::string jpeg = TestSupport::EncodedBytes(drawn, L"image/jpeg");
-    const size_t scan = jpeg.find("\xFF\xDA");
-    ASSERT_NE(std::string::npos, scan);
-    ASSERT_TRUE(folder.Write(L"cut.jpg", jpeg.substr(0, jpeg.size() - (jpeg.size() - scan) / 3)));
+    const std::string cut = TestSupport::JpegCutInItsScanData();
+    ASSERT_FALSE(cut.empty());
+    ASSERT_TRUE(folder.Write(L"cut.jpg", cut));
     ASSERT_TRUE(folder.Write(L"cut.html",
                              "<html><body style='margin:0'><img src='cut.jpg' width=64 height=64>"
                              "</body></html>"));
@@ -209,8 +203,7 @@ TEST_F(LiteTest, APictureCutInsideItsScanDataShowsTheRowsItHolds)
     const Dib dib(100, 100, kFill);
     ASSERT_EQ(static_cast<UINT>(HL_LITE_OK), HTMLiteRenderOnBitmap(host.hLite, dib.Handle(), 0, 0, 100, 100));
     const uint32_t top = dib.Pixel(10, 8);
-    EXPECT_GT((top >> 16) & 0xFF, 180u) << std::hex << top;
-    EXPECT_LT(top & 0xFF, 80u) << std::hex << top;
+    EXPECT_TRUE(TestSupport::IsCutJpegTopRed(Gdiplus::Color(top))) << std::hex << top;
 }
 
 TEST_F(LiteTest, ButtonClickReachesTheRootHandlerOnceAndHoverRestyles)
