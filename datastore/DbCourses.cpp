@@ -4,9 +4,12 @@
 
 #include "datastore/DbRowReaders.h"
 #include "datastore/DbSavepoint.h"
+#include "datastore/ListedOnce.h"
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -66,22 +69,14 @@ bool CDbManager::ReplaceCourses(const std::string& classId, const std::string& t
             for (; !query.eof(); query.nextRow())
                 storedRows.emplace(query.getStringField(1), query.getIntField(0));
         }
-        // A lesson the list names twice is one lesson: its last listing is written over the row of its
-        // first, as a later reply would be.
-        std::map<std::string, int> listedRows;
-        for (const auto& course : courses) {
-            const auto listed = listedRows.find(course->id);
-            if (listed != listedRows.end()) {
-                UpdateCourseRow(*m_db, listed->second, *course);
-                continue;
-            }
-            const auto stored = storedRows.find(course->id);
+        // A lesson the list names twice is one lesson.
+        for (const auto* listed : ListedOnce(courses, &CourseInfo::id)) {
+            const CourseInfo& course = **listed;
+            const auto stored = storedRows.find(course.id);
             if (stored == storedRows.end()) {
-                InsertCourse(*course);
-                listedRows.emplace(course->id, m_db->execScalar("SELECT last_insert_rowid();"));
+                InsertCourse(course);
             } else {
-                UpdateCourseRow(*m_db, stored->second, *course);
-                listedRows.emplace(course->id, stored->second);
+                UpdateCourseRow(*m_db, stored->second, course);
                 storedRows.erase(stored);
             }
         }
@@ -134,10 +129,16 @@ void CDbManager::WriteClassRes(const ClassResInfo& r)
 
 void CDbManager::InsertClassResources(const ClassResInfo& r)
 {
+    // An entry the list names twice, in one group or in two, is one entry of the lesson.
+    using GroupEntry = std::pair<const std::string*, const MaterialInfo*>;
+    std::vector<GroupEntry> entries;
     for (const auto& group : r.groups) {
         for (const auto& entry : group.second)
-            InsertClassResource(*entry, group.first);
+            entries.emplace_back(&group.first, entry.get());
     }
+    const auto entryId = [](const GroupEntry& entry) -> const std::string& { return entry.second->id; };
+    for (const GroupEntry* listed : ListedOnce(entries, entryId))
+        InsertClassResource(*listed->second, *listed->first);
 }
 
 void CDbManager::InsertClassResource(const MaterialInfo& e, const std::string& groupKey)

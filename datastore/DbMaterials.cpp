@@ -3,6 +3,7 @@
 #include "datastore/DbManager.h"
 
 #include "datastore/DbRowReaders.h"
+#include "datastore/ListedOnce.h"
 #include "foundation/StringUtils.h"
 
 namespace {
@@ -87,8 +88,9 @@ void CDbManager::ReplaceExerciseOptions(const XTInfo& exercise)
 {
     CppSQLite3Buffer sql;
     m_db->execDML(sql.format("DELETE FROM exercise_option WHERE [xtid]=(%Q);", exercise.id.c_str()));
-    for (const auto& entry : exercise.options) {
-        XTOption option = *entry;
+    // An option the list names twice is one option of the exercise.
+    for (const auto* listed : ListedOnce(exercise.options, &XTOption::id)) {
+        XTOption option = **listed;
         option.xtid = exercise.id;
         m_db->execDML(sql.format("INSERT INTO exercise_option (%s) VALUES (%s);", ColumnNames(kOptionKeys).c_str(),
                                  ColumnValues(option, kOptionKeys).c_str()));

@@ -3,6 +3,7 @@
 #include "datastore/DbManager.h"
 
 #include "datastore/DbRowReaders.h"
+#include "datastore/ListedOnce.h"
 #include "datastore/DbSavepoint.h"
 #include "foundation/Event.h"
 #include "foundation/PictureSize.h"
@@ -13,8 +14,8 @@
 #include <shlwapi.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
-#include <map>
 #include <mutex>
 
 namespace {
@@ -88,6 +89,9 @@ std::shared_ptr<Gdiplus::Image> LoadPictureFile(const std::wstring& path)
     if (!ReadFaceFile(path, bytes) ||
         !Utils::IsDecodablePicture(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()))
         return nullptr;
+    // A JPEG cut short shows the rows it holds once it is given the end marker it lacks.
+    if (Utils::LacksJpegEndMarker(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()))
+        bytes.append(std::begin(Utils::kJpegEndMarker), std::end(Utils::kJpegEndMarker));
     IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
     if (!stream)
         return nullptr;
@@ -214,9 +218,8 @@ CDbManager::StudentsWrite CDbManager::WriteStudents(const StudentList& students,
     CppSQLite3Buffer sql;
     m_db->execDML(sql.format("DELETE FROM student WHERE [classid]=(%Q);", classId.c_str()));
     const std::string columns = ColumnNames(kStudentColumns);
-    // A student the list names twice is one student: the last listing is the one kept.
-    std::map<std::string, int> listedRows;
-    for (const auto& student : students) {
+    // A student the list names twice is one student.
+    for (const auto* listed : ListedOnce(students, &StudentInfo::uid)) {
         if (runCtrl != nullptr) {
             const int state = runCtrl->GetState();
             if (state == Utils::kRunStatePause)
@@ -224,12 +227,8 @@ CDbManager::StudentsWrite CDbManager::WriteStudents(const StudentList& students,
             if (state == Utils::kRunStateStop)
                 return StudentsWrite::Failed;
         }
-        const auto listed = listedRows.find(student->uid);
-        if (listed != listedRows.end())
-            m_db->execDML(sql.format("DELETE FROM student WHERE rowid=%d;", listed->second));
         m_db->execDML(sql.format("INSERT INTO student (%s) VALUES (%s);", columns.c_str(),
-                                 ColumnValues(*student, kStudentColumns).c_str()));
-        listedRows[student->uid] = m_db->execScalar("SELECT last_insert_rowid();");
+                                 ColumnValues(**listed, kStudentColumns).c_str()));
     }
     savepoint.Commit();
     return StudentsWrite::Done;

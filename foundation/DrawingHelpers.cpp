@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
@@ -235,13 +236,8 @@ Gdiplus::Bitmap* LoadBitmapFromMemory(const wchar_t* path)
     std::vector<unsigned char> bytes;
     if (path == nullptr || !ReadWholeFile(path, bytes) || !IsDecodablePicture(bytes.data(), bytes.size()))
         return nullptr;
-    // A JPEG cut short (an upload that broke off) ends inside its scan data, where the decoder gives up
-    // on the whole picture. Given its end marker, it decodes the rows the data holds and fills the rest,
-    // as viewers show such a photo.
-    const bool cutJpeg = bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 &&
-        !(bytes[bytes.size() - 2] == 0xFF && bytes[bytes.size() - 1] == 0xD9);
-    if (cutJpeg)
-        bytes.insert(bytes.end(), {0xFF, 0xD9});
+    if (LacksJpegEndMarker(bytes.data(), bytes.size()))
+        bytes.insert(bytes.end(), std::begin(kJpegEndMarker), std::end(kJpegEndMarker));
     return DecodeBitmap(bytes.data(), bytes.size());
 }
 

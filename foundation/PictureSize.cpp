@@ -200,4 +200,9 @@ bool IsDecodablePicture(const unsigned char* data, size_t size)
     return IsDecodableSize(width, height);
 }
 
+bool LacksJpegEndMarker(const unsigned char* data, size_t size)
+{
+    return data != nullptr && IsJpeg(data, size) && !(data[size - 2] == 0xFF && data[size - 1] == 0xD9);
+}
+
 } // namespace Utils

@@ -28,4 +28,10 @@ bool IsDecodableSize(int width, int height);
 // Other formats go on to the decoder, which checks its own.
 bool IsDecodablePicture(const unsigned char* data, size_t size);
 
+// A JPEG whose bytes do not end with its end marker: one cut short (an upload that broke off) ends inside
+// its scan data, where GDI+ gives up on the whole picture. Given the marker, it decodes the rows the data
+// holds and fills the rest, as viewers show such a photo: loaders append these bytes to it.
+bool LacksJpegEndMarker(const unsigned char* data, size_t size);
+const unsigned char kJpegEndMarker[] = {0xFF, 0xD9};
+
 } // namespace Utils

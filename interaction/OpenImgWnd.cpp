@@ -46,14 +46,11 @@ void COpenImgWnd::OnInitialUpdate()
         Destroy();
         return;
     }
-    // The material is whatever the service's file holds: its header and segments are checked before a
-    // decoder takes its claims as the memory to use.
-    if (!Utils::IsDecodablePictureFile(m_path.c_str())) {
-        Destroy();
-        return;
-    }
-    std::shared_ptr<Gdiplus::Image> image(new Gdiplus::Image(m_path.c_str()));
-    if (image->GetLastStatus() != Gdiplus::Ok || image->GetWidth() == 0 || image->GetHeight() == 0) {
+    // The material is whatever the service's file holds: the loader checks its header and segments before
+    // a decoder takes their claims as the memory to use, shows the rows of a JPEG cut short, and holds
+    // the picture in a copy of its own, not the cache's file.
+    std::shared_ptr<Gdiplus::Image> image(Utils::LoadBitmapFromMemory(m_path.c_str()));
+    if (!image || image->GetWidth() == 0 || image->GetHeight() == 0) {
         Destroy();
         return;
     }

@@ -11,6 +11,7 @@
 #include "webclient/ReplyReader.h"
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -89,6 +90,8 @@ bool WebApiClient::QueryClassRes(const std::string& kclx, const std::string& kci
     const std::string url = Utils::AppendQuery(GetApiBase() + path, {{"kcid", kcid}, {"kclx", kclx}});
     ClassResInfo record;
     std::vector<std::string> materialIds;
+    // Each material is asked for once, in the order listed; a list's length costs no more than itself.
+    std::set<std::string> askedMaterials;
     std::map<std::string, std::string> exerciseTitles;
     const bool read = Exchange(kMethodGet, url, nullptr, prefix, [&](const Json::Value& reply) {
         WebReply::FillByKeys(reply, kClassResKeys, record);
@@ -104,7 +107,7 @@ bool WebApiClient::QueryClassRes(const std::string& kclx, const std::string& kci
                     WebReply::FillByKeys(*element, kLessonEntryKeys, *entry);
                 record.groups[name].push_back(entry);
                 if (entry->zyqf == "1") {
-                    if (std::find(materialIds.begin(), materialIds.end(), entry->zyid) == materialIds.end())
+                    if (askedMaterials.insert(entry->zyid).second)
                         materialIds.push_back(entry->zyid);
                 } else {
                     // A later group's title wins for an exercise listed twice.

@@ -4,6 +4,7 @@
 #include "webclient/LessonSending.h"
 
 #include "datastore/DbManager.h"
+#include "datastore/ListedOnce.h"
 #include "foundation/FormEncoding.h"
 #include "foundation/StringUtils.h"
 #include "webclient/HtmlEntities.h"
@@ -30,12 +31,13 @@ bool StartOwnedBlock(WebApiClient* client, std::unique_ptr<Block> block, Work wo
 int WebApiClient::QueryUnsentLessons(LessonInfoCheckParam& block)
 {
     const std::string url = Utils::AppendQuery(GetApiBase() + "/Course/noSend", {{"classid", block.classid}});
+    const char* prefix = "查询未发送课程信息失败";
     LessonList read;
-    const bool done = Exchange(kMethodGet, url, nullptr, "查询未发送课程信息失败", [&](const Json::Value& reply) {
-        const Json::Value& data = reply["data"];
-        if (!data.isArray())
+    const bool done = Exchange(kMethodGet, url, nullptr, prefix, [&](const Json::Value& reply) {
+        const Json::Value* data = RequiredData(reply, prefix);
+        if (!data)
             return false;
-        for (const Json::Value* element : WebReply::Elements(data)) {
+        for (const Json::Value* element : WebReply::ArrayElements(*data)) {
             auto lesson = std::make_shared<LessonInfo>();
             WebReply::FillByKeys(*element, kLessonKeys, *lesson);
             lesson->title = DecodeHtmlEntities(lesson->title);
@@ -45,7 +47,8 @@ int WebApiClient::QueryUnsentLessons(LessonInfoCheckParam& block)
     });
     if (!done || read.empty())
         return 1;
-    block.lessons = std::move(read);
+    // A lesson the list names twice is offered once.
+    block.lessons = OneEach(read, &LessonInfo::kcid);
     if (block.callback)
         block.callback(&block, block.owner);
     return 0;
@@ -78,11 +81,8 @@ bool WebApiClient::QueryHomeworkFinishCount(HomeworkFinCntQuery& block)
     const std::string url = Utils::AppendQuery(GetApiBase() + "/Homework/finishCount", ids);
     std::map<std::string, std::string> counts;
     const bool read = Exchange(kMethodGet, url, nullptr, "查询学生作业提交人数失败", [&](const Json::Value& reply) {
-        const Json::Value& data = reply["data"];
-        if (data.isArray()) {
-            for (const Json::Value* element : WebReply::Elements(data))
-                counts[WebReply::Text(*element, "kcid")] = WebReply::Text(*element, "count");
-        }
+        for (const Json::Value* element : WebReply::ArrayElements(reply["data"]))
+            counts[WebReply::Text(*element, "kcid")] = WebReply::Text(*element, "count");
         return true;
     });
     if (!read || counts.empty())

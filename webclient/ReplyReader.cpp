@@ -93,6 +93,13 @@ std::vector<const Json::Value*> Elements(const Json::Value& value)
     return elements;
 }
 
+std::vector<const Json::Value*> ArrayElements(const Json::Value& value)
+{
+    if (!value.isNull() && !value.isArray())
+        throw Json::LogicError("an array was read where the reply holds another type");
+    return Elements(value);
+}
+
 std::vector<std::string> MemberNames(const Json::Value& value)
 {
     return value.getMemberNames();

@@ -29,6 +29,10 @@ std::string Text(const Json::Value& object, const char* name);
 // error: taken as no elements, it would read as an empty list and empty what the store holds.
 std::vector<const Json::Value*> Elements(const Json::Value& value);
 
+// The elements of a list the service sends as an array, in index order; null has none. Anything else, an
+// object too, is a type error.
+std::vector<const Json::Value*> ArrayElements(const Json::Value& value);
+
 // Member names of an object in name order; none for null. Anything else is a type error.
 std::vector<std::string> MemberNames(const Json::Value& value);
 

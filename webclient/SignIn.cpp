@@ -3,6 +3,7 @@
 #include "webclient/WebApiClient.h"
 
 #include "datastore/DbManager.h"
+#include "datastore/ListedOnce.h"
 #include "foundation/Base64.h"
 #include "foundation/FormEncoding.h"
 #include "webclient/ReplyReader.h"
@@ -80,7 +81,12 @@ SchoolList ReadSchools(const Json::Value& reply, const std::string& userId)
         }
         schools.push_back(school);
     }
-    return schools;
+    // A school or class the reply names twice is one: the teacher chooses among them and the store
+    // keeps them.
+    SchoolList once = OneEach(schools, &SchoolInfo::id);
+    for (const auto& school : once)
+        school->classes = OneEach(school->classes, &ClassInfo::bjid);
+    return once;
 }
 
 } // namespace

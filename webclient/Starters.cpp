@@ -26,7 +26,7 @@ bool LoginAsync(WebApiClient& client, const std::string& account, const std::str
     block->password = password;
     WebApiClient* owner = &client;
     return static_cast<bool>(client.StartWorker([owner, block = std::move(block)]() mutable {
-        const bool signedIn = owner->RunSignIn(*block);
+        const bool signedIn = owner->Contained([&] { return owner->RunSignIn(*block); });
         Report(*owner, &DataListener::OnLoginDone, signedIn, std::move(block));
     }));
 }
@@ -54,7 +54,7 @@ bool StartLessonAsync(WebApiClient& client, const std::string& classid, const st
     block->ip = ip;
     WebApiClient* owner = &client;
     return static_cast<bool>(client.StartWorker([owner, block = std::move(block)]() mutable {
-        const bool started = owner->PutStartLesson(*block);
+        const bool started = owner->Contained([&] { return owner->PutStartLesson(*block); });
         Report(*owner, &DataListener::OnStartLessonDone, started, std::move(block));
     }));
 }
@@ -79,7 +79,8 @@ bool QueryCourseListAsync(WebApiClient& client, const std::string& classid, cons
     block->endTime = endTime;
     WebApiClient* owner = &client;
     return static_cast<bool>(client.StartWorker([owner, block = std::move(block)]() mutable {
-        const bool fetched = owner->QueryCourseList(block->classid, block->startTime, block->endTime);
+        const bool fetched =
+            owner->Contained([&] { return owner->QueryCourseList(block->classid, block->startTime, block->endTime); });
         if (!fetched) {
             // A reply that was not JSON says no more than that the service did not give the list.
             const RequestFailure failure = owner->GetThreadFailure();
@@ -98,7 +99,7 @@ bool QueryClassResAsync(WebApiClient& client, const std::string& kclx, const std
     block->kclx = kclx;
     WebApiClient* owner = &client;
     return static_cast<bool>(client.StartWorker([owner, block = std::move(block)]() mutable {
-        const bool fetched = owner->QueryClassRes(block->kclx, block->kcid);
+        const bool fetched = owner->Contained([&] { return owner->QueryClassRes(block->kclx, block->kcid); });
         Report(*owner, &DataListener::OnClassResDone, fetched, std::move(block));
     }));
 }

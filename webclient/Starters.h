@@ -2,7 +2,8 @@
 
 // Starters that run the client's requests on request threads. Each returns at once (false when no
 // thread could be started: the client is stopping or out of threads); the result reaches the client's
-// listener with the request's block, except for the lesson release, which reports nothing.
+// listener with the request's block, except for the lesson release, which reports nothing. A request
+// that raises is reported as failed (WebApiClient::Contained), so that no window waits on for it.
 
 #include "webclient/WebApiClient.h"
 

@@ -33,6 +33,9 @@ const char kUnreadableReply[] = "服务器返回的数据无法读取";
 // What the teacher reads of a reply whose values are not of the types the request reads.
 const char kMalformedReply[] = "服务器返回的数据格式有误";
 
+// What the teacher reads of a request that raised where none expects it.
+const char kRequestNotCompleted[] = "请求未能完成：程序内部出错";
+
 enum class ParseResult { kJson, kNotJson, kUnreadable };
 
 // The reader reports text that is not JSON by its result, but raises where a reply nests deeper than
@@ -178,6 +181,12 @@ void WebApiClient::SetReadError(const std::exception& error, const char* errorPr
     SetError(Utils::Utf8ToAnsi(errorPrefix ? std::string(errorPrefix) + "：" + kMalformedReply : kMalformedReply));
 }
 
+void WebApiClient::SetUnexpectedError(const char* what)
+{
+    OutputDebugStringA(("WebApiClient: a request raised " + std::string(what) + "\n").c_str());
+    SetError(Utils::Utf8ToAnsi(kRequestNotCompleted));
+}
+
 const Json::Value* WebApiClient::RequiredData(const Json::Value& reply, const char* errorPrefix)
 {
     const Json::Value& data = reply["data"];
@@ -284,9 +293,13 @@ unsigned __stdcall WebApiClient::TaskThread(void* param)
 {
     std::unique_ptr<TaskStart> start(static_cast<TaskStart*>(param));
     // Nothing of the client is touched after the task: a client that gave up waiting for this thread
-    // may be gone by then. Its error text needs no clearing, as it goes with the thread.
-    start->task->Run();
-    return 0;
+    // may be gone by then. Its error text needs no clearing, as it goes with the thread. A task that
+    // raises touches it once more, for its error, where the task itself would have gone on using it.
+    const bool completed = start->client->Contained([&] {
+        start->task->Run();
+        return true;
+    });
+    return completed ? 0 : 1;
 }
 
 SharedHandle WebApiClient::StartTask(std::unique_ptr<RequestTask> task)

@@ -183,6 +183,21 @@ public:
         return StartTask(std::unique_ptr<RequestTask>(new Task(std::forward<Work>(work))));
     }
 
+    // Runs `request()` for its result. Whatever it raises (memory running out, a failure no request
+    // expects) fails it instead: the error says the request could not be completed, and the result is
+    // false. Every request thread runs its work through it, so nothing a request raises ends the program.
+    template<typename Request> bool Contained(Request&& request)
+    {
+        try {
+            return request();
+        } catch (const std::exception& error) {
+            SetUnexpectedError(error.what());
+        } catch (...) {
+            SetUnexpectedError("a value that is no exception");
+        }
+        return false;
+    }
+
     std::shared_ptr<DataListener> Listener() const;
     // The store the requests write: the one given at construction, else the process's.
     CDbManager& Store() const;
@@ -237,6 +252,9 @@ private:
     // words, after the request's prefix when it has one: the JSON library's texts are its internals.
     // Any other failure (the store's) keeps its own text.
     void SetReadError(const std::exception& error, const char* errorPrefix);
+    // A failure raised where no request expects one: the teacher reads that the request could not be
+    // completed, the debugger what was raised.
+    void SetUnexpectedError(const char* what);
 
     Utils::CThreadRunCtrol m_runCtrl;
     UserInfo* m_user;

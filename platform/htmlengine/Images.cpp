@@ -7,14 +7,24 @@
 #include <objidl.h>
 #include <shlwapi.h>
 
+#include <iterator>
+
 namespace hl {
 
-std::shared_ptr<Image> decodeImage(const std::vector<unsigned char>& data)
+std::shared_ptr<Image> decodeImage(const std::vector<unsigned char>& file)
 {
     ensureGdiplus();
     auto image = std::make_shared<Image>();
-    if (!Utils::IsDecodablePicture(data.data(), data.size()))
+    if (!Utils::IsDecodablePicture(file.data(), file.size()))
         return image;
+    // A JPEG cut short shows the rows it holds once it is given the end marker it lacks.
+    std::vector<unsigned char> completed;
+    if (Utils::LacksJpegEndMarker(file.data(), file.size())) {
+        completed.reserve(file.size() + sizeof(Utils::kJpegEndMarker));
+        completed.assign(file.begin(), file.end());
+        completed.insert(completed.end(), std::begin(Utils::kJpegEndMarker), std::end(Utils::kJpegEndMarker));
+    }
+    const std::vector<unsigned char>& data = completed.empty() ? file : completed;
     // A stream whose reads stop at the data's end: a global block's stream lets a seek pass it, and a
     // JPEG's segment lengths send the decoder there.
     IStream* stream = SHCreateMemStream(data.data(), static_cast<UINT>(data.size()));

@@ -361,4 +361,54 @@ TEST_F(DbCoursesTest, LessonListedRepeatedlyIsStoredOnce)
     }
 }
 
+// An entry named more than once in a lesson's resource list, in one group or in two, is one row: at the
+// place of its first listing, with the texts and group of its last. Entries without an id name nothing
+// to merge and all stay.
+TEST_F(DbCoursesTest, ResourceEntryListedRepeatedlyIsStoredOnce)
+{
+    const auto entry = [](const std::string& id, const std::string& zyid, const std::string& title) {
+        auto made = MakeEntry(id, "k1", zyid, "2", "1");
+        made->title = title;
+        return made;
+    };
+    struct Case {
+        const char* what;
+        std::map<std::string, MaterialList> listed;
+        std::map<std::string, std::vector<std::string>> stored; // group -> "id zyid title", in order
+    };
+    MaterialList repeated;
+    for (int round = 0; round < 200; ++round) {
+        for (const char* id : {"e1", "e2", "e3"})
+            repeated.push_back(entry(id, std::string("x") + id, "round " + std::to_string(round)));
+    }
+    const Case cases[] = {
+        {"an entry twice in its group",
+         {{"b", {entry("e1", "x1", "first"), entry("e2", "x2", "b"), entry("e1", "x1", "second")}}},
+         {{"b", {"e1 x1 second", "e2 x2 b"}}}},
+        {"an entry in two groups",
+         {{"a", {entry("e1", "x1", "first")}}, {"b", {entry("e1", "x1", "second"), entry("e2", "x2", "b")}}},
+         {{"b", {"e1 x1 second", "e2 x2 b"}}}},
+        {"the list two hundred times",
+         {{"b", repeated}},
+         {{"b", {"e1 xe1 round 199", "e2 xe2 round 199", "e3 xe3 round 199"}}}},
+        {"entries without an id",
+         {{"b", {entry("", "x1", "one"), entry("", "x2", "two")}}},
+         {{"b", {" x1 one", " x2 two"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClassResInfo lesson = Lesson("k1");
+        lesson.groups = c.listed;
+        ASSERT_TRUE(m_store->ReplaceClassRes(lesson, {}, {}));
+        ClassResInfo loaded;
+        ASSERT_TRUE(m_store->LoadClassRes("k1", "author", loaded));
+        std::map<std::string, std::vector<std::string>> stored;
+        for (const auto& group : loaded.groups) {
+            for (const auto& row : group.second)
+                stored[group.first].push_back(row->id + " " + row->zyid + " " + row->title);
+        }
+        EXPECT_EQ(c.stored, stored);
+    }
+}
+
 } // namespace

@@ -94,6 +94,47 @@ TEST_F(DbMaterialsTest, LoadingTwiceIntoOneRecordListsTheOptionsTwice)
     EXPECT_FALSE(m_store->LoadExercise("none", none));
 }
 
+// An option named more than once in an exercise's list is one row, at the place of its first listing
+// with the texts of its last, however often the list names it.
+TEST_F(DbMaterialsTest, OptionListedRepeatedlyIsStoredOnce)
+{
+    const auto described = [](const std::string& id, const std::string& description) {
+        auto option = std::make_shared<XTOption>();
+        option->id = id;
+        option->xx = id;
+        option->description = description;
+        return option;
+    };
+    struct Case {
+        const char* what;
+        XTOptionList listed;
+        std::vector<std::string> stored; // "letter description", in order
+    };
+    XTOptionList repeated;
+    for (int round = 0; round < 200; ++round) {
+        for (const char* id : {"A", "B", "C", "D"})
+            repeated.push_back(described(id, "round " + std::to_string(round)));
+    }
+    const Case cases[] = {
+        {"the first option again at the end",
+         {described("A", "first"), described("B", "b"), described("C", "c"), described("A", "second")},
+         {"A second", "B b", "C c"}},
+        {"the options two hundred times", repeated, {"A round 199", "B round 199", "C round 199", "D round 199"}},
+    };
+    int version = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto exercise = MakeExercise("x1", std::to_string(++version), 0);
+        exercise->options = c.listed;
+        ASSERT_TRUE(m_store->SaveExercises({exercise}));
+        std::vector<std::string> stored;
+        for (const auto& option : Load("x1").options)
+            stored.push_back(option->xx + " " + option->description);
+        EXPECT_EQ(c.stored, stored);
+    }
+    EXPECT_EQ("C", m_store->GetOptionTextsByIds("C", "x1"));
+}
+
 TEST_F(DbMaterialsTest, OptionTextsByIdsFollowTheIdsOrder)
 {
     ASSERT_TRUE(m_store->SaveExercise(*MakeExercise("x1", "1", 3)));

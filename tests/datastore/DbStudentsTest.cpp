@@ -265,6 +265,29 @@ TEST_F(DbStudentsTest, LoadedPictureKeepsEveryPixel)
     }
 }
 
+// A picture cut short inside its scan data (an upload that broke off) shows the rows it holds on the
+// student's tile, as any viewer shows it, rather than the shared default.
+TEST_F(DbStudentsTest, APictureCutInsideItsScanDataShowsTheRowsItHolds)
+{
+    auto fallback = std::make_shared<Gdiplus::Bitmap>(2, 2);
+    CDbManager::SetDefaultFaceProvider([fallback] { return fallback; });
+    const std::string cut = TestSupport::JpegCutInItsScanData();
+    ASSERT_FALSE(cut.empty());
+    ASSERT_TRUE(m_folder.Write(L"cut.jpg", cut));
+    ASSERT_TRUE(m_store->ReplaceStudents(Numbered("c1", 1, "s"), "c1", nullptr));
+    ASSERT_TRUE(m_store->SetStudentLocalUrl("c1", "s0", Utils::WideToUtf8(m_folder.File(L"cut.jpg"))));
+    StudentList loaded;
+    ASSERT_TRUE(m_store->LoadStudents("c1", loaded, true));
+    ASSERT_EQ(1u, loaded.size());
+    auto* face = dynamic_cast<Gdiplus::Bitmap*>(loaded[0]->face_image.get());
+    ASSERT_NE(nullptr, face);
+    ASSERT_NE(fallback.get(), face);
+    EXPECT_EQ(64u, face->GetHeight());
+    Gdiplus::Color top;
+    ASSERT_EQ(Gdiplus::Ok, face->GetPixel(10, 4, &top));
+    EXPECT_TRUE(TestSupport::IsCutJpegTopRed(top)) << std::hex << top.GetValue();
+}
+
 TEST_F(DbStudentsTest, LocalUrlIsWrittenOnlyWhenItChanges)
 {
     ASSERT_TRUE(m_store->ReplaceStudents(Numbered("c1", 1, "s"), "c1", nullptr));

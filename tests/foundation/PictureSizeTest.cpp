@@ -186,14 +186,8 @@ TEST_F(PictureLoadingTest, DecodingStopsAtTheBytesEndWhateverTheirSegmentsClaim)
 // viewer shows them, where it used to show only the placeholder.
 TEST_F(PictureLoadingTest, APhotoCutInsideItsScanDataShowsTheRowsItHolds)
 {
-    Gdiplus::Bitmap drawn(64, 64, PixelFormat24bppRGB);
-    for (int x = 0; x < 64; ++x) {
-        for (int y = 0; y < 64; ++y)
-            drawn.SetPixel(x, y, y < 32 ? Gdiplus::Color(255, 220, 20, 20) : Gdiplus::Color(255, 20, 20, 220));
-    }
-    const std::string jpeg = TestSupport::EncodedBytes(drawn, L"image/jpeg");
-    ASSERT_FALSE(jpeg.empty());
-    const std::string cut = jpeg.substr(0, jpeg.size() - (jpeg.size() - jpeg.find("\xFF\xDA")) / 3);
+    const std::string cut = TestSupport::JpegCutInItsScanData();
+    ASSERT_FALSE(cut.empty());
     ASSERT_TRUE(m_folder.Write(L"cut.jpg", cut));
     const std::unique_ptr<Gdiplus::Bitmap> bitmap(Utils::LoadBitmapFromMemory(m_folder.File(L"cut.jpg").c_str()));
     ASSERT_NE(nullptr, bitmap);
@@ -201,8 +195,7 @@ TEST_F(PictureLoadingTest, APhotoCutInsideItsScanDataShowsTheRowsItHolds)
     EXPECT_EQ(64u, bitmap->GetHeight());
     Gdiplus::Color top;
     ASSERT_EQ(Gdiplus::Ok, bitmap->GetPixel(10, 4, &top));
-    EXPECT_GT(top.GetR(), 180);
-    EXPECT_LT(top.GetB(), 80);
+    EXPECT_TRUE(TestSupport::IsCutJpegTopRed(top)) << std::hex << top.GetValue();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The windowless interface: an exercise page drawn into a DIB section, data requests, input.
 #include "tests/htmlengine/HtmlTestSupport.h"
 #include "tests/support/BadPictures.h"
+#include "tests/support/PictureBytes.h"
 #include "tests/support/TempFolder.h"
 
 #include "platform/htmlengine/include/htmlayout_sdk.h"
@@ -185,6 +186,24 @@ TEST_F(LiteTest, BadPicturesShowTheirFramesAndThePageRendersToItsEnd)
     for (int y = 10; y < 100; ++y)
         redRows += dib.Pixel(5, y) == 0xFFFF0000u ? 1 : 0;
     EXPECT_EQ(10, redRows) << "the block after the pictures";
+}
+
+// A picture cut short inside its scan data (an upload that broke off) shows the rows it holds, as any
+// viewer shows it, rather than the frame of a picture that cannot be shown.
+TEST_F(LiteTest, APictureCutInsideItsScanDataShowsTheRowsItHolds)
+{
+    const std::string cut = TestSupport::JpegCutInItsScanData();
+    ASSERT_FALSE(cut.empty());
+    ASSERT_TRUE(folder.Write(L"cut.jpg", cut));
+    ASSERT_TRUE(folder.Write(L"cut.html",
+                             "<html><body style='margin:0'><img src='cut.jpg' width=64 height=64>"
+                             "</body></html>"));
+    ASSERT_EQ(static_cast<UINT>(HL_LITE_OK), HTMLiteLoadHtmlFromFile(host.hLite, folder.File(L"cut.html").c_str()));
+    ASSERT_EQ(static_cast<UINT>(HL_LITE_OK), HTMLiteMeasure(host.hLite, 100, 100));
+    const Dib dib(100, 100, kFill);
+    ASSERT_EQ(static_cast<UINT>(HL_LITE_OK), HTMLiteRenderOnBitmap(host.hLite, dib.Handle(), 0, 0, 100, 100));
+    const uint32_t top = dib.Pixel(10, 8);
+    EXPECT_TRUE(TestSupport::IsCutJpegTopRed(Gdiplus::Color(top))) << std::hex << top;
 }
 
 TEST_F(LiteTest, ButtonClickReachesTheRootHandlerOnceAndHoverRestyles)

@@ -5,6 +5,7 @@
 #include "tests/interaction/WidgetTestSupport.h"
 #include "tests/shell/DialogTestSupport.h"
 #include "tests/support/BadPictures.h"
+#include "tests/support/PictureBytes.h"
 #include "tests/support/ImportSwap.h"
 
 #include <gtest/gtest.h>
@@ -421,6 +422,22 @@ TEST_F(ImgWndTest, AnOpenedPictureIsOnTheScreenWhenTheOpenReturnsWithoutTheViewe
     ASSERT_TRUE(wnd.m_painted) << "the picture was not drawn during the open";
     EXPECT_LT(pausedMs, COPenResWnd::kSettleMs);
     EXPECT_EQ(0, DifferentFromFreshPaint(wnd));
+    wnd.Close();
+}
+
+// A material photo cut short inside its scan data shows the rows it holds, as any viewer shows it, where
+// it used to leave no window.
+TEST_F(ImgWndTest, APictureCutInsideItsScanDataShowsTheRowsItHolds)
+{
+    const CourseResPtr res = StoreMaterial("img-cut", L"半张图", L".jpg", TestSupport::JpegCutInItsScanData());
+    ASSERT_TRUE(res);
+    COpenImgWnd wnd(res, &m_owner);
+    ASSERT_TRUE(wnd.OpenShow());
+    SetClientSize(wnd.GetHwnd(), 640, 480);
+    InteractionTest::PumpMessages();
+    EXPECT_EQ(640, wnd.GetDisplaySize().cy);
+    const uint32_t top = Painted(wnd).At(100, 40);
+    EXPECT_TRUE(TestSupport::IsCutJpegTopRed(Gdiplus::Color(0xFF000000u | top))) << std::hex << top;
     wnd.Close();
 }
 

@@ -50,4 +50,23 @@ std::string EncodedBytes(Gdiplus::Image& image, const wchar_t* mimeType)
     return bytes;
 }
 
+std::string JpegCutInItsScanData()
+{
+    Gdiplus::Bitmap drawn(64, 64, PixelFormat24bppRGB);
+    for (int x = 0; x < 64; ++x) {
+        for (int y = 0; y < 64; ++y)
+            drawn.SetPixel(x, y, y < 32 ? Gdiplus::Color(255, 220, 20, 20) : Gdiplus::Color(255, 20, 20, 220));
+    }
+    const std::string jpeg = EncodedBytes(drawn, L"image/jpeg");
+    const size_t scan = jpeg.find("\xFF\xDA");
+    if (scan == std::string::npos)
+        return std::string();
+    return jpeg.substr(0, jpeg.size() - (jpeg.size() - scan) / 3);
+}
+
+bool IsCutJpegTopRed(const Gdiplus::Color& pixel)
+{
+    return pixel.GetR() > 180 && pixel.GetB() < 80;
+}
+
 } // namespace TestSupport

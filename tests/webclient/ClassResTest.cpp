@@ -272,6 +272,40 @@ TEST_F(ClassResTest, AsyncQueryReportsWithItsBlockAfterStoring)
     EXPECT_EQ(2u, Snapshot(kLesson).groups.size());
 }
 
+// A reply that lists an entry of the lesson twice, and once more in another group, and an exercise's
+// option twice: the lesson shows each entry once, under its last listing, and the exercise each option
+// once.
+TEST_F(ClassResTest, EntriesAndOptionsListedTwiceAreStoredOnce)
+{
+    const std::string material = Material(kLesson, 0);
+    const std::string exercise = Exercise(kLesson, 0);
+    const std::string materialEntry =
+        R"({"id":"r1","kcid":")" + kLesson + R"(","zyid":")" + material + R"(","zyqf":"1","sort":"1","title":"课件")";
+    const std::string exerciseEntry =
+        R"({"id":"r2","kcid":")" + kLesson + R"(","zyid":")" + exercise + R"(","zyqf":"2","tx":"danxt","sort":"2")";
+    FaultBody("/Course/lecturesList",
+              R"({"ret":0,"id":")" + kLesson + R"(","uid":")" + kTeacherUid + R"(","materiallist":{"bkzy":[)" +
+                  exerciseEntry + R"(,"title":"先列"}],"jksc":[)" + materialEntry + "}," + exerciseEntry +
+                  R"(,"title":"再列"},)" + materialEntry + "}," + exerciseEntry + R"(,"title":"末列"}]}})",
+              1);
+    FaultBody("/Exercises/infos",
+              R"({"ret":0,"data":[{"id":")" + exercise +
+                  R"(","tx":"danxt","update_time":"1","options":[{"id":"o1","xx":"A","description":"旧"},)"
+                  R"({"id":"o2","xx":"B"},{"id":"o1","xx":"A","description":"新"}]}]})",
+              1);
+    ASSERT_TRUE(m_client->QueryClassRes("0", kLesson)) << m_client->GetLastErrorText();
+
+    const LessonSnapshot stored = Snapshot(kLesson);
+    const std::map<std::string, std::vector<std::string>> groups = {{"jksc", {material + " 课件", exercise + " 末列"}}};
+    EXPECT_EQ(groups, stored.groups);
+    XTInfo loaded;
+    ASSERT_TRUE(m_store->LoadExercise(exercise, loaded));
+    std::vector<std::string> options;
+    for (const auto& option : loaded.options)
+        options.push_back(option->xx + option->description);
+    EXPECT_EQ((std::vector<std::string>{"A新", "B"}), options);
+}
+
 // Details whose "data" is no list of records fail the lesson's fetch in the program's words, and the
 // stored lesson stays as it was.
 TEST_F(ClassResTest, DetailsOfAnotherTypeFailAndLeaveTheStoredLesson)

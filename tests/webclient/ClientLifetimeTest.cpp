@@ -4,6 +4,9 @@
 #include "webclient/Starters.h"
 
 #include <atomic>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <set>
 #include <thread>
 
@@ -58,6 +61,31 @@ TEST_F(ClientLifetimeTest, DestroyingTheClientGivesUpOnAWorkerPastItsLimit)
     SetEvent(release.Get());
     EXPECT_GE(waited, WebApiClient::kWorkerJoinMs - 100);
     EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(worker.Get(), 60000));
+}
+
+// Whatever a request thread's work raises ends that work alone, with a readable error: the program goes
+// on, and so do the client's next requests.
+TEST_F(ClientLifetimeTest, AFailureRaisedOnARequestThreadEndsThatRequestAlone)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> work;
+    };
+    const Case cases[] = {
+        {"a standard exception", [] { throw std::runtime_error("internal detail"); }},
+        {"memory running out", [] { throw std::bad_alloc(); }},
+        {"a value that is no exception", [] { throw 42; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_client->SetLastErrorText("earlier");
+        const SharedHandle worker = m_client->StartWorker(c.work);
+        ASSERT_TRUE(worker);
+        ASSERT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(worker.Get(), 60000));
+        EXPECT_EQ(Ansi("请求未能完成：程序内部出错"), m_client->GetLastErrorText());
+    }
+    EXPECT_TRUE(m_client->QueryCourseList(kClass60, std::string(kFriday) + " 00:00:00", ""))
+        << m_client->GetLastErrorText();
 }
 
 TEST_F(ClientLifetimeTest, StoppingClientStartsAndSendsNothing)

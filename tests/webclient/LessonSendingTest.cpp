@@ -118,6 +118,72 @@ TEST_F(LessonSendingTest, UnsentLessonTitlesAreDecodedAsTheLessonCardsShowThem)
     EXPECT_GT(withReference, 0) << "the day's titles carry character references";
 }
 
+// A list of unsent lessons or of handed-in counts that is no list fails its request in the program's
+// words, with no callback: the teacher is offered nothing and the store keeps its counts. A lesson listed
+// twice is offered once, with its last listing.
+TEST_F(LessonSendingTest, ListsOfAnotherTypeFailAndRepeatedLessonsAreOfferedOnce)
+{
+    Control("today", {{"date", kFriday}});
+    ASSERT_TRUE(m_client->QueryCourseList(kClass60, std::string(kFriday) + " 00:00:00", ""));
+    ASSERT_TRUE(m_store->SetSubmitCount(kFridayHomework, kTeacherUid, "12"));
+    struct Case {
+        const char* route;
+        const char* mode;
+        const char* data;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"/Course/noSend", "data", R"("7001202403150")", "查询未发送课程信息失败：服务器返回的数据格式有误"},
+        {"/Course/noSend", "data", "7", "查询未发送课程信息失败：服务器返回的数据格式有误"},
+        {"/Course/noSend", "data", R"({"kcid":"7001202403150"})", "查询未发送课程信息失败：服务器返回的数据格式有误"},
+        {"/Course/noSend", "data", R"([{"kcid":true}])", "查询未发送课程信息失败：服务器返回的数据格式有误"},
+        {"/Course/noSend", "no_data", "", "查询未发送课程信息失败"},
+        {"/Homework/finishCount", "data", R"("30")", "查询学生作业提交人数失败：服务器返回的数据格式有误"},
+        {"/Homework/finishCount", "data", R"({"kcid":"7001202403159","count":"30"})",
+         "查询学生作业提交人数失败：服务器返回的数据格式有误"},
+        {"/Homework/finishCount", "data", R"([{"kcid":"7001202403159","count":30.5}])",
+         "查询学生作业提交人数失败：服务器返回的数据格式有误"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.route) + " " + c.data);
+        Fields extra;
+        if (*c.data)
+            extra.emplace_back("data", c.data);
+        Fault(c.route, c.mode, 1, extra);
+        m_client->SetLastErrorText("earlier");
+        Calls calls;
+        if (std::string(c.route) == "/Course/noSend") {
+            LessonInfoCheckParam query;
+            query.owner = &calls;
+            query.callback = &CountCall<LessonInfoCheckParam>;
+            query.classid = kClass60;
+            EXPECT_EQ(1, m_client->QueryUnsentLessons(query));
+            EXPECT_TRUE(query.lessons.empty());
+        } else {
+            HomeworkFinCntQuery query;
+            query.owner = &calls;
+            query.callback = &CountCall<HomeworkFinCntQuery>;
+            query.homeworkIds = std::make_shared<std::vector<std::string>>(std::vector<std::string>{kFridayHomework});
+            EXPECT_FALSE(m_client->QueryHomeworkFinishCount(query));
+        }
+        EXPECT_EQ(0, calls.count.load());
+        EXPECT_EQ(Ansi(c.error), m_client->GetLastErrorText());
+    }
+    EXPECT_EQ("12", m_store->GetSubmitCount(kFridayHomework, kTeacherUid));
+
+    Fault("/Course/noSend", "data", 1,
+          {{"data",
+            R"([{"kcid":"7001202403150","title":"旧"},{"kcid":"7001202403151","title":"二"},)"
+            R"({"kcid":"7001202403150","title":"新"}])"}});
+    LessonInfoCheckParam query;
+    query.classid = kClass60;
+    ASSERT_EQ(0, m_client->QueryUnsentLessons(query)) << m_client->GetLastErrorText();
+    std::vector<std::string> offered;
+    for (const auto& lesson : query.lessons)
+        offered.push_back(lesson->kcid + " " + lesson->title);
+    EXPECT_EQ((std::vector<std::string>{"7001202403150 新", "7001202403151 二"}), offered);
+}
+
 TEST_F(LessonSendingTest, HomeworkCountsGoIntoTheStore)
 {
     ASSERT_TRUE(m_client->QueryCourseList(kClass60, std::string(kFriday) + " 00:00:00", ""))

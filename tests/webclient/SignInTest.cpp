@@ -6,6 +6,8 @@
 #include "webclient/Starters.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 using namespace ServiceTesting;
 
@@ -82,6 +84,35 @@ TEST_F(SignInTest, TheSignInFillsARecordOfItsOwnThatTheResultHandsOver)
     EXPECT_EQ(block.user.access_token, m_user.access_token);
     EXPECT_EQ(2u, m_user.schools.size());
     EXPECT_EQ("3", m_user.num);
+}
+
+// A school the reply names twice, and a class named twice in it, are one each: the teacher chooses among
+// them once and the store keeps each once, as its last listing has it.
+TEST_F(SignInTest, SchoolsAndClassesListedTwiceAreOfferedAndStoredOnce)
+{
+    FaultBody("/User/baseinfo",
+              R"({"ret":0,"school":[{"id":"501","xxmc":"旧名","class":[{"bjid":"7001","classname":"一班"}]},)"
+              R"({"id":"502","xxmc":"二中","class":[{"bjid":"8001","classname":"甲"}]},)"
+              R"({"id":"501","xxmc":"新名","class":[{"bjid":"7001","classname":"一班"},)"
+              R"({"bjid":"7002","classname":"二班"},{"bjid":"7001","classname":"一班末"}]}]})",
+              1);
+    std::string error;
+    ASSERT_TRUE(SignIn(kTeacherAccount, kTeacherPassword, &error)) << error;
+    const auto describe = [](const SchoolList& schools) {
+        std::vector<std::string> described;
+        for (const auto& school : schools) {
+            std::string text = school->id + " " + school->xxmc + ":";
+            for (const auto& cls : school->classes)
+                text += " " + cls->bjid + " " + cls->classname;
+            described.push_back(text);
+        }
+        return described;
+    };
+    const std::vector<std::string> expected = {"501 新名: 7001 一班末 7002 二班", "502 二中: 8001 甲"};
+    EXPECT_EQ(expected, describe(m_user.schools));
+    SchoolList stored;
+    ASSERT_TRUE(m_store->LoadSchools(kTeacherUid, stored));
+    EXPECT_EQ(expected, describe(stored));
 }
 
 TEST_F(SignInTest, PasswordAndAccountAreSentPercentEncoded)
