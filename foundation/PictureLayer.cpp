@@ -23,8 +23,8 @@ std::unique_ptr<MemDC> MakePictureLayer(Gdiplus::Bitmap& picture)
     pixels.PixelFormat = PixelFormat32bppPARGB;
     pixels.Scan0 = section.dsBm.bmBits;
     Gdiplus::Rect whole(0, 0, w, h);
-    if (picture.LockBits(&whole, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
-                         PixelFormat32bppPARGB, &pixels) != Gdiplus::Ok)
+    if (picture.LockBits(&whole, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppPARGB,
+                         &pixels) != Gdiplus::Ok)
         return nullptr;
     picture.UnlockBits(&pixels);
     return layer;
