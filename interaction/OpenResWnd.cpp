@@ -79,18 +79,20 @@ void COPenResWnd::PreCreate(CREATESTRUCT& cs)
     cs.dwExStyle |= WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
 }
 
-bool COPenResWnd::OpenShow()
+template<typename Step> bool COPenResWnd::HoldingEscape(Step&& step)
 {
-    // The viewer waits on other processes and threads with messages pumped: an Escape handled inside
-    // would hide the window and stop its viewer halfway through showing. It is handled once the
-    // window is open.
     m_opening = true;
-    const bool opened = OpenAndShow();
+    const bool done = step();
     m_opening = false;
-    if (m_escapeWhileOpening && opened && IsWindow())
+    if (m_escapeWhileOpening && done && IsWindow())
         PostMessage(WM_KEYUP, VK_ESCAPE, 0);
     m_escapeWhileOpening = false;
-    return opened;
+    return done;
+}
+
+bool COPenResWnd::OpenShow()
+{
+    return HoldingEscape([this] { return OpenAndShow(); });
 }
 
 bool COPenResWnd::OpenAndShow()
@@ -118,17 +120,27 @@ bool COPenResWnd::OpenAndShow()
     // The resource is drawn now, not once the message loop gets to it after the wait: the wait is for
     // the viewer's keyboard alone, and a window without a viewer (a picture, an exercise) has none.
     RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    if (m_viewer) {
-        Sleep(kSettleMs);
-        DocViewerCommand(kViewerShowStart, m_viewer);
-    }
+    if (m_viewer)
+        SetTimer(kSettleTimerId, kSettleMs, nullptr);
     return true;
+}
+
+void COPenResWnd::StartViewerShow()
+{
+    KillTimer(kSettleTimerId);
+    if (m_viewer)
+        HoldingEscape([this] {
+            DocViewerCommand(kViewerShowStart, m_viewer);
+            return true;
+        });
 }
 
 void COPenResWnd::Hide()
 {
-    // As a close does: a run goes on only where the teacher sees it.
+    // As a close does: a run goes on only where the teacher sees it. A show still waiting for the windows
+    // to settle does not start.
     m_overlay->EndRunsBeforeHiding();
+    KillTimer(kSettleTimerId);
     if (m_viewer)
         DocViewerCommand(kViewerShowEnd, m_viewer);
     m_savedRect = {-2, -2, GetSystemMetrics(SM_CXSCREEN) + 2, GetSystemMetrics(SM_CYSCREEN) + 2};
@@ -260,6 +272,12 @@ LRESULT COPenResWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
     case kMsgPostedClose:
         Close();
         return 0;
+    case WM_TIMER:
+        if (wParam == kSettleTimerId) {
+            StartViewerShow();
+            return 0;
+        }
+        break;
     case WM_KEYUP:
         if (wParam == VK_ESCAPE) {
             if (m_opening)

@@ -27,8 +27,10 @@ public:
     static constexpr wchar_t kClassName[] = L"VqOpenResWnd";
     // How long a close from another thread waits for the window's thread.
     static constexpr DWORD kCloseWaitMs = 5000;
-    // The viewer gets the keyboard only once the windows above settled after showing.
+    // The viewer gets the keyboard only once the windows above settled after showing: a timer of the
+    // window's, so that the open returns with the resource drawn and the thread is not held meanwhile.
     static constexpr DWORD kSettleMs = 500;
+    static constexpr UINT_PTR kSettleTimerId = 0x5E7;
     // Key commands are repeated this often, this far apart, for viewers that drop keys while busy.
     static constexpr int kKeyRepeats = 3;
     static constexpr DWORD kKeyRepeatGapMs = 10;
@@ -92,6 +94,12 @@ protected:
 
 private:
     bool OpenAndShow();
+    // The viewer's show started once the windows settled (the settle timer's end).
+    void StartViewerShow();
+    // Runs `step` with an Escape that comes meanwhile held back until it is done: the viewer waits on
+    // other processes and threads with messages pumped, and an Escape handled inside would hide the
+    // window and stop its viewer halfway through showing.
+    template<typename Step> bool HoldingEscape(Step&& step);
 
     const CourseResInfo m_resourceAsOpened;
 

@@ -7,6 +7,7 @@
 #include "foundation/DateUtils.h"
 #include "foundation/DrawingHelpers.h"
 #include "foundation/MemDC.h"
+#include "foundation/PictureLayer.h"
 #include "foundation/StringUtils.h"
 #include "foundation/SystemFonts.h"
 #include "shell/LessonImageCache.h"
@@ -179,27 +180,8 @@ std::shared_ptr<Utils::MemDC> CourseInfoView::TakeLookBuffer(CourseCard& card)
 // picture itself.
 const Utils::MemDC* CourseInfoView::GetFrameLayer()
 {
-    if (m_frameLayer || !m_frame)
-        return m_frameLayer.get();
-    const int w = static_cast<int>(m_frame->GetWidth());
-    const int h = static_cast<int>(m_frame->GetHeight());
-    auto layer = std::make_unique<Utils::MemDC>();
-    layer->Attach({0, 0, w, h}, nullptr, FALSE);
-    DIBSECTION section = {};
-    if (::GetObjectW(layer->GetBitmap(), sizeof(section), &section) != sizeof(section))
-        return nullptr;
-    Gdiplus::BitmapData pixels = {};
-    pixels.Width = w;
-    pixels.Height = h;
-    pixels.Stride = w * 4;
-    pixels.PixelFormat = PixelFormat32bppPARGB;
-    pixels.Scan0 = section.dsBm.bmBits;
-    Gdiplus::Rect whole(0, 0, w, h);
-    if (m_frame->LockBits(&whole, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
-                          PixelFormat32bppPARGB, &pixels) != Gdiplus::Ok)
-        return nullptr;
-    m_frame->UnlockBits(&pixels);
-    m_frameLayer = std::move(layer);
+    if (!m_frameLayer && m_frame)
+        m_frameLayer = Utils::MakePictureLayer(*m_frame);
     return m_frameLayer.get();
 }
 

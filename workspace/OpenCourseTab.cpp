@@ -91,6 +91,7 @@ void COpenCourseTab::SetCourse(const std::shared_ptr<CourseInfo>& course, const 
     m_icon = DocIconCache::Instance().GetIconAt(icon);
     m_title = Utils::Utf8ToWide(course->title);
     m_periodName = Utils::Utf8ToWide(course->ksname);
+    m_periodWidth = -1;
     m_look.reset();
     if (IsXtGroupItem(*course)) {
         Utils::ScopedLock lock(m_lock);
@@ -273,6 +274,10 @@ INT_PTR COpenCourseTab::DialogProc(UINT message, WPARAM wParam, LPARAM lParam)
             m_held = true;
             return TRUE;
         }
+        break;
+    case WM_WINDOWPOSCHANGED:
+        if (WasMovedOrSized(*reinterpret_cast<const WINDOWPOS*>(lParam)))
+            m_lookMoved = true;
         break;
     default:
         break;

@@ -76,7 +76,7 @@ public:
 
     // Paints the tab into `dc` over its client rectangle (the parent's background, the shadow frame,
     // the close mark, the icon, the period and the title), copied from the tab's finished look, which is
-    // drawn again only when the tab's size or place, the strip's picture or the skin's shadow changed.
+    // drawn again only when the tab was moved or resized, or the strip's picture or the skin's shadow changed.
     void Paint(Win32xx::CDC* dc);
 
 protected:
@@ -100,13 +100,18 @@ private:
     std::vector<CourseResPtr> m_resList;
     CourseResPtr m_current;
     std::shared_ptr<Gdiplus::Bitmap> m_icon;
-    // The skin's shadow laid out for the tab's last painted size, and the skin picture it came from.
-    std::unique_ptr<Gdiplus::Bitmap> m_shadow;
+    // The skin's shadow picture the look was drawn with.
     std::shared_ptr<Gdiplus::Bitmap> m_shadowSource;
-    // The tab as last drawn: its texts and shapes cost a few GDI+ calls each, the same on every paint;
-    // with its place in the strip and the strip picture's version it was drawn over.
+    // The lesson's picture premultiplied for GDI to blend, and the picture it came from.
+    std::unique_ptr<Utils::MemDC> m_iconLayer;
+    std::shared_ptr<Gdiplus::Bitmap> m_iconLayerSource;
+    // The period's width as drawn, once measured; -1 until then.
+    int m_periodWidth = -1;
+    // The tab as last drawn: its texts cost a few GDI+ calls each, the same on every paint; with the
+    // strip picture's version it was drawn over, and whether the tab was moved or resized since (told by
+    // its WM_WINDOWPOSCHANGED: a paint that asked for its place every time cost more than the copy).
     std::unique_ptr<Utils::MemDC> m_look;
-    RECT m_lookPlace = {};
+    bool m_lookMoved = false;
     int m_lookBackground = 0;
     RECT m_closeMark = {};
     bool m_held = false;

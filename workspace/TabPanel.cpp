@@ -9,6 +9,7 @@
 #include "foundation/DeploymentSettings.h"
 #include "skin/SkinConfig.h"
 #include "workspace/OpenCourseTab.h"
+#include "workspace/TabShadow.h"
 
 #include <gdiplus.h>
 
@@ -48,6 +49,11 @@ void CopyParentBackground(HWND child, HDC dc)
 }
 
 } // namespace
+
+bool WasMovedOrSized(const WINDOWPOS& change)
+{
+    return (change.flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE);
+}
 
 CTabPanel::CTabPanel()
     : SkinLib::CPanel(kTemplate), m_siteCaption(DeploymentSettings::kSiteCaption),
@@ -230,6 +236,11 @@ INT_PTR CTabPanel::DialogProc(UINT message, WPARAM wParam, LPARAM lParam)
     case kFreeRetiredTabs:
         FreeRetiredTabs();
         return TRUE;
+    case WM_WINDOWPOSCHANGED:
+        // Its place in the lesson window decides the window's pixels under it.
+        if (WasMovedOrSized(*reinterpret_cast<const WINDOWPOS*>(lParam)))
+            m_backgroundMoved = true;
+        return SkinLib::CPanel::DialogProc(message, wParam, lParam);
     default:
         return SkinLib::CPanel::DialogProc(message, wParam, lParam);
     }
@@ -272,26 +283,25 @@ int CTabPanel::GetBackgroundVersion()
     return m_backgroundVersion;
 }
 
-RECT CTabPanel::PlaceInParent() const
+const CTabShadow* CTabPanel::GetTabShadow(int width, int height)
 {
-    RECT place = {};
-    ::GetWindowRect(GetHwnd(), &place);
-    if (const HWND parent = ::GetParent(GetHwnd()))
-        ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&place), 2);
-    return place;
+    const std::shared_ptr<Gdiplus::Bitmap> picture = SkinLib::CSkinConfig::GetInstance()->GetShadowImage();
+    if (!m_tabShadow || !m_tabShadow->Fits(picture.get(), width, height)) {
+        // Laid out for the whole strip at once: the tabs share it at every width they take.
+        m_tabShadow = CTabShadow::Make(picture, std::max(width, static_cast<int>(GetClientRect().right)), height);
+    }
+    return m_tabShadow.get();
 }
 
 bool CTabPanel::IsBackgroundCurrent() const
 {
-    const RECT client = GetClientRect();
-    const RECT place = PlaceInParent();
-    return m_background && ::EqualRect(&m_background->GetArea(), &client) && ::EqualRect(&m_backgroundPlace, &place);
+    return m_background && !m_backgroundMoved;
 }
 
 void CTabPanel::RenderBackground()
 {
     const RECT area = GetClientRect();
-    m_backgroundPlace = PlaceInParent();
+    m_backgroundMoved = false;
     ++m_backgroundVersion;
     m_background = std::make_unique<Utils::MemDC>();
     m_background->Attach(area, nullptr, FALSE);

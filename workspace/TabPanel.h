@@ -24,7 +24,12 @@
 #include <vector>
 
 class COpenCourseTab;
+class CTabShadow;
 struct CourseInfo;
+
+// Whether a WM_WINDOWPOSCHANGED moved or resized its window (a change of order or visibility alone does
+// not): what the strip and its tabs drew is then out of date.
+bool WasMovedOrSized(const WINDOWPOS& change);
 
 class CTabPanel : public SkinLib::CPanel {
 public:
@@ -84,8 +89,13 @@ public:
     // whole lesson window, too dear for every paint.
     void CopyBackgroundUnder(HWND tab, HDC dc);
     // The strip's picture, drawn again first when out of date as DrawBackground's: a number that changes
-    // whenever the picture is drawn again, so that a tab knows what it was drawn over.
+    // whenever the picture is drawn again, so that a tab knows what it was drawn over. Cheap: the strip
+    // knows it moved or was resized from its WM_WINDOWPOSCHANGED, not by asking at every paint.
     int GetBackgroundVersion();
+    // The skin's shadow laid out for the tabs (`width` the tab's, `height` the strip's), shared by them and
+    // laid out again when the skin's picture changed or a tab wider than any before asks; null when the
+    // skin has none.
+    const CTabShadow* GetTabShadow(int width, int height);
 
 protected:
     INT_PTR DialogProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -97,8 +107,6 @@ private:
     // Draws the lesson window's pixels under the strip, the fill, the line and the caption into a new
     // picture of the strip's client size.
     void RenderBackground();
-    // The strip's window rectangle in its parent's client coordinates.
-    RECT PlaceInParent() const;
     bool IsBackgroundCurrent() const;
 
     Utils::CriticalSection m_lock;
@@ -109,9 +117,10 @@ private:
     std::wstring m_siteCaption;
     LOGFONTW m_captionFont;
     std::unique_ptr<Utils::MemDC> m_background;
-    // Where the strip was in its parent when m_background was drawn.
-    RECT m_backgroundPlace = {};
+    // The strip was moved or resized since m_background was drawn.
+    bool m_backgroundMoved = false;
     int m_backgroundVersion = 0;
+    std::unique_ptr<CTabShadow> m_tabShadow;
     HWND m_controller = nullptr;
     HWND m_lessonWindow = nullptr;
     std::function<bool()> m_groupMode;

@@ -329,4 +329,39 @@ TEST_F(DocWndTest, ACachedPdfOpensInItsViewerAndAnUnavailableOneLeavesOnlyAMessa
     EXPECT_FALSE(unavailable.IsWindow());
 }
 
+// The viewer takes the keyboard once the windows above it settled, as before; the wait is no longer the
+// open's: the window thread, which the phones and the remote wait on, goes on at once. A window hidden
+// before the windows settled leaves its viewer alone.
+TEST_F(DocWndTest, APdfsViewerTakesTheKeyboardOnceTheWindowsSettledWithoutHoldingTheOpen)
+{
+    const std::string pdf = PdfFixture::Make(PdfFixture::ColouredPages(2, 200, 150));
+    const CourseResPtr cached = StoreMaterial("doc-settle", L"讲义", L".pdf", pdf);
+    ASSERT_TRUE(cached);
+    for (const bool hiddenAtOnce : {false, true}) {
+        SCOPED_TRACE(hiddenAtOnce ? "hidden at once" : "left open");
+        COpenDocWnd wnd(cached, &m_owner);
+        bool opened = false;
+        DWORD pausedMs = 0;
+        {
+            TestSupport::SleepTally sleeps;
+            ASSERT_TRUE(sleeps.Ok());
+            opened = wnd.OpenShow();
+            pausedMs = sleeps.AskedMs();
+        }
+        ASSERT_TRUE(opened);
+        EXPECT_LT(pausedMs, COPenResWnd::kSettleMs);
+        const HWND view = GetWindow(wnd.GetHwnd(), GW_CHILD);
+        ASSERT_NE(nullptr, view);
+        EXPECT_NE(view, GetFocus()) << "the viewer took the keyboard before the windows settled";
+        if (hiddenAtOnce) {
+            SendMessageW(wnd.GetHwnd(), WM_KEYUP, VK_ESCAPE, 0);
+            InteractionTest::PumpFor(4 * COPenResWnd::kSettleMs);
+            EXPECT_NE(view, GetFocus());
+        } else {
+            EXPECT_TRUE(InteractionTest::PumpUntil([&] { return GetFocus() == view; }, 20 * COPenResWnd::kSettleMs));
+        }
+        wnd.Close();
+    }
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 namespace Bench {
 
 // Handles the messages already in this thread's queue, at most 1,000: a window that posts to itself as
@@ -36,6 +38,26 @@ inline void PumpUntilDrawn(HWND wnd)
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     }
     GdiFlush();
+}
+
+// Paints timed one at a time, what comes before each (`prepare`, a change that makes the paint draw
+// afresh) untimed: the median over `runs` of the sums of `paints` paints, in milliseconds. GDI's batch is
+// flushed inside each paint's time.
+template<typename Prepare, typename Paint> double TimedPaints(int runs, int paints, Prepare&& prepare, Paint&& paint)
+{
+    std::vector<double> sums;
+    for (int run = 0; run < runs; ++run) {
+        double sum = 0.0;
+        for (int i = 0; i < paints; ++i) {
+            prepare();
+            Stopwatch watch;
+            paint();
+            GdiFlush();
+            sum += watch.ElapsedMs();
+        }
+        sums.push_back(sum);
+    }
+    return Median(sums);
 }
 
 // A resource's window of type `Window` opened as the open-resource list opens it, until drawn;

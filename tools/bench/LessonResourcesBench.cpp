@@ -131,25 +131,6 @@ CardTexts TextsOf(const CourseInfo& lesson)
     return texts;
 }
 
-// Paints timed one at a time, what comes before each (`prepare`) untimed: the median over the runs of the
-// paints' sums, in milliseconds.
-template<typename Prepare, typename Paint> double TimedPaints(Prepare&& prepare, Paint&& paint)
-{
-    std::vector<double> runs;
-    for (int run = 0; run < kRuns; ++run) {
-        double sum = 0.0;
-        for (int i = 0; i < kPaints; ++i) {
-            prepare();
-            Bench::Stopwatch watch;
-            paint();
-            ::GdiFlush();
-            sum += watch.ElapsedMs();
-        }
-        runs.push_back(sum);
-    }
-    return Bench::Median(runs);
-}
-
 // Ten lesson cards painted 200 times in two pairs, each against equal work with plain GDI+: the cards'
 // faces dropped before each paint as a change of day drops them (a day's first paint: new cards, drawn
 // into the buffers the day before left) against their texts drawn afresh, and the faces kept against the
@@ -182,8 +163,9 @@ int RunCards()
     };
     newDay();
     view.OnDraw(&target);
-    const double freshCardsMs = TimedPaints(newDay, [&] { view.OnDraw(&target); });
-    const double keptCardsMs = TimedPaints([] {}, [&] { view.OnDraw(&target); });
+    const double freshCardsMs = Bench::TimedPaints(kRuns, kPaints, newDay, [&] { view.OnDraw(&target); });
+    const double keptCardsMs = Bench::TimedPaints(
+        kRuns, kPaints, [] {}, [&] { view.OnDraw(&target); });
     // The days above share one creation time, whose band's font stays fitted from the first paint; a real
     // day's cards were created at times of their own, each band fitted on its first paint.
     long long created = 1710460800;
@@ -194,7 +176,7 @@ int RunCards()
         }
         newDay();
     };
-    const double newTimesCardsMs = TimedPaints(newDayNewTimes, [&] { view.OnDraw(&target); });
+    const double newTimesCardsMs = Bench::TimedPaints(kRuns, kPaints, newDayNewTimes, [&] { view.OnDraw(&target); });
 
     // The baseline's fonts are made once, as the cards keep theirs.
     const LOGFONTW base = Utils::SystemFonts::Instance()->SmallCaption();
@@ -251,22 +233,23 @@ int RunCards()
             draw(card.created, *smallFont, 0, h - 18, w, 20);
         }
     };
-    const double freshTextsMs = TimedPaints([] {},
-                                            [&] {
-                                                Utils::MemDC buffer(area, &target, FALSE);
-                                                buffer.FillSolidRect(area, RGB(255, 255, 255));
-                                                drawTexts(buffer.GetHDC());
-                                            });
+    const double freshTextsMs = Bench::TimedPaints(
+        kRuns, kPaints, [] {},
+        [&] {
+            Utils::MemDC buffer(area, &target, FALSE);
+            buffer.FillSolidRect(area, RGB(255, 255, 255));
+            drawTexts(buffer.GetHDC());
+        });
     Utils::MemDC kept;
     kept.Attach(area, nullptr, FALSE);
     kept.FillSolidRect(area, RGB(255, 255, 255));
     drawTexts(kept.GetHDC());
-    const double keptTextsMs =
-        TimedPaints([] {},
-                    [&] {
-                        Utils::MemDC buffer(area, &target, FALSE);
-                        buffer.BitBlt(0, 0, area.right, area.bottom, kept.GetHDC(), 0, 0, SRCCOPY);
-                    });
+    const double keptTextsMs = Bench::TimedPaints(
+        kRuns, kPaints, [] {},
+        [&] {
+            Utils::MemDC buffer(area, &target, FALSE);
+            buffer.BitBlt(0, 0, area.right, area.bottom, kept.GetHDC(), 0, 0, SRCCOPY);
+        });
     ::SelectObject(target.GetHDC(), old);
     ::DeleteObject(bitmap);
     ::DeleteDC(target.GetHDC());

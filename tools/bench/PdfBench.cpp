@@ -100,6 +100,59 @@ public:
     std::unique_ptr<SplashOutputDev> out;
 };
 
+// The phases of a resource's open, in milliseconds from the open's start.
+struct OpenPhases {
+    double made = 0; // the window made, up to its initial update
+    double viewer = 0; // the cached file checked and the viewer opened on it
+    double placed = 0; // the window placed over the screen and shown
+    double returned = 0; // the overlay made and drawn, the windows drawn, the open returned
+    double drawn = 0; // what the open left to the message loop handled, the page on the screen
+};
+
+// The PDF resource's window as the open-resource list makes it, its steps marked on the way: its
+// initial update (the cache check and the viewer's open) and the show mode read right after it is
+// placed and shown.
+class PhasedDocWnd : public COpenDocWnd {
+public:
+    PhasedDocWnd(CourseResPtr res, const Bench::Stopwatch& clock, OpenPhases& phases)
+        : COpenDocWnd(std::move(res), nullptr), m_clock(clock), m_phases(phases)
+    {
+    }
+    void OnInitialUpdate() override
+    {
+        m_phases.made = m_clock.ElapsedMs();
+        COpenDocWnd::OnInitialUpdate();
+        m_phases.viewer = m_clock.ElapsedMs();
+    }
+
+protected:
+    int ReadShowMode() const override
+    {
+        m_phases.placed = m_clock.ElapsedMs();
+        return COpenDocWnd::ReadShowMode();
+    }
+
+private:
+    const Bench::Stopwatch& m_clock;
+    OpenPhases& m_phases;
+};
+
+// The resource opened until drawn, as Bench::OpenUntilDrawn does, with its phases; false when it did not
+// open. The window is closed untimed.
+bool OpenPhased(const CourseResPtr& res, OpenPhases& phases)
+{
+    Bench::Stopwatch clock;
+    PhasedDocWnd wnd(res, clock, phases);
+    if (!wnd.OpenShow())
+        return false;
+    phases.returned = clock.ElapsedMs();
+    Bench::PumpUntilDrawn(wnd.GetHwnd());
+    phases.drawn = clock.ElapsedMs();
+    wnd.Close();
+    Bench::PumpPending();
+    return true;
+}
+
 HWND MakeParent()
 {
     WNDCLASSW wc = {};
@@ -187,6 +240,8 @@ int main()
 
     // The resource's open takes turns with poppler's, as the view's does.
     std::vector<double> resourceOpen, resourceDirect;
+    std::vector<OpenPhases> phases;
+    std::vector<double> cacheChecks;
     {
         Bench::DataRoot root(L"olvix_pdf_bench");
         CCacheUtil folders("bench");
@@ -194,10 +249,18 @@ int main()
         for (int run = 0; res && run < kResourceRuns; ++run) {
             if (run % 2)
                 openDirect();
-            resourceOpen.push_back(Bench::OpenUntilDrawn<COpenDocWnd>(res));
+            phases.emplace_back();
+            resourceOpen.push_back(OpenPhased(res, phases.back()) ? phases.back().drawn : -1.0);
             if (run % 2 == 0)
                 openDirect();
             resourceDirect.push_back(directOpen.back());
+        }
+        // The cache check by itself, as the window's initial update makes it before the viewer's open.
+        for (int run = 0; res && run < kResourceRuns; ++run) {
+            std::wstring cached;
+            Bench::Stopwatch watch;
+            EnsureMaterialCached(res->zyid, cached, false, nullptr);
+            cacheChecks.push_back(watch.ElapsedMs());
         }
     }
     DeleteFileW(path.c_str());
@@ -217,5 +280,18 @@ int main()
     std::printf("  a PDF resource opened until its first page is drawn (window, overlay, viewer): %.1f ms, poppler's "
                 "open and page 1 %.1f ms, ratio %.2f (%d runs)\n",
                 ro, rd, ro / rd, kResourceRuns);
+    // Each phase's median over the runs, as the time it took from the phase before.
+    const auto phase = [&phases](double OpenPhases::*end, double OpenPhases::*start) {
+        std::vector<double> spans;
+        for (const OpenPhases& p : phases)
+            spans.push_back(start ? p.*end - p.*start : p.*end);
+        return Bench::Median(spans);
+    };
+    std::printf("    by phase: window made %.1f ms; cache check and viewer open %.1f ms (the cache check alone %.1f "
+                "ms, the view's own open above); placed and shown %.1f ms; overlay made and drawn, windows drawn, "
+                "open returned %.1f ms; left to the message loop until drawn %.1f ms\n",
+                phase(&OpenPhases::made, nullptr), phase(&OpenPhases::viewer, &OpenPhases::made),
+                Bench::Median(cacheChecks), phase(&OpenPhases::placed, &OpenPhases::viewer),
+                phase(&OpenPhases::returned, &OpenPhases::placed), phase(&OpenPhases::drawn, &OpenPhases::returned));
     return 0;
 }

@@ -1,9 +1,10 @@
 // The course tab strip's paint cost: a strip of 20 tabs painted in memory 200 times (the strip's own
-// background and every tab, each as its WM_PAINT would) against the same 20 titles and periods drawn
-// with plain GDI+ in the same places of the same memory bitmap over a prepared picture of the strip,
-// measured in the same run; with the
-// strip's own part of the paint alone, and the floor of a tab's look: every element a tab draws, drawn with
-// plain GDI+ one call each.
+// background and every tab, each as its WM_PAINT would) against the same 20 titles and periods with plain
+// GDI+ in the same places of the same memory bitmap over a prepared picture of the strip, measured in the
+// same run, in two pairs of equal work: cold (every tab resized or moved before each paint, so drawn
+// afresh, against the texts drawn afresh) and kept (the tabs' finished looks copied, against the texts
+// kept in buffers and copied). Also the strip's own part of the paint alone, and the floor of a tab's
+// look: every element a tab draws, drawn afresh with plain GDI+ one call each.
 //
 // Usage: tabstrip_bench            prints the figures
 //        tabstrip_bench show <s>   shows the lesson window at 1280 x 800 with five lessons as cards and
@@ -35,8 +36,10 @@
 
 namespace {
 
-const int kRuns = 7;
+const int kRuns = 5;
 const int kPaints = 200;
+// A strip drawn afresh costs a hundred times one copied: fewer paints keep the cold pair's runs short.
+const int kColdPaints = 20;
 const int kTabs = 20;
 const int kStripWidth = 2000;
 const DWORD kLongestShowSeconds = 60;
@@ -68,6 +71,14 @@ public:
     }
 };
 
+// Places the tabs over the strip, each `narrower` pixels narrower and `shift` pixels to the right of the
+// strip's own layout: a tab whose size or place changed is drawn afresh at its next paint.
+void PlaceTabs(CTabPanel& strip, int narrower, int shift)
+{
+    const int height = strip.GetHeight();
+    strip.LayoutTabs({shift, 0, shift + kStripWidth - narrower * kTabs, height});
+}
+
 int RunFigures()
 {
     HostWnd host;
@@ -85,7 +96,7 @@ int RunFigures()
         tab->SetCourse(MakeLesson(i), {});
         tabs.push_back(tab);
     }
-    strip.LayoutTabs(strip.GetClientRect());
+    PlaceTabs(strip, 0, 0);
     Bench::PumpPending();
 
     const HDC screen = ::GetDC(nullptr);
@@ -94,19 +105,26 @@ int RunFigures()
     const HGDIOBJ old = ::SelectObject(target.GetHDC(), bitmap);
 
     const RECT stripArea = {0, 0, kStripWidth, height};
-    const double tabsMs = Bench::MedianMs(kRuns, [&] {
-        for (int paint = 0; paint < kPaints; ++paint) {
-            strip.DrawBackground(&target, &stripArea);
-            for (COpenCourseTab* tab : tabs)
-                tab->Paint(&target);
-        }
-    });
+    const auto paintStrip = [&] {
+        strip.DrawBackground(&target, &stripArea);
+        for (COpenCourseTab* tab : tabs)
+            tab->Paint(&target);
+    };
+    // Cold: every tab a pixel wider or narrower than at the paint before, as a tab added to or closed in
+    // the strip leaves the others (what a new tab draws), or a pixel to the side (a tab moved).
+    int layout = 0;
+    const auto resizeTabs = [&] { PlaceTabs(strip, ++layout % 2, 0); };
+    const auto moveTabs = [&] { PlaceTabs(strip, 0, ++layout % 2); };
+    const double resizedMs = Bench::TimedPaints(kRuns, kColdPaints, resizeTabs, paintStrip);
+    const double movedMs = Bench::TimedPaints(kRuns, kColdPaints, moveTabs, paintStrip);
+    PlaceTabs(strip, 0, 0);
+    paintStrip();
+    const double keptMs = Bench::TimedPaints(
+        kRuns, kPaints, [] {}, paintStrip);
 
     // The strip's own part of a paint, alone.
-    const double backgroundMs = Bench::MedianMs(kRuns, [&] {
-        for (int paint = 0; paint < kPaints; ++paint)
-            strip.DrawBackground(&target, &stripArea);
-    });
+    const double backgroundMs = Bench::TimedPaints(
+        kRuns, kPaints, [] {}, [&] { strip.DrawBackground(&target, &stripArea); });
 
     LOGFONTW logFont = Utils::SystemFonts::Instance()->Status();
     logFont.lfHeight += 2;
@@ -124,12 +142,15 @@ int RunFigures()
         graphics.DrawString(tab.GetPeriodName().c_str(), -1, &font, Gdiplus::RectF(width / 2, 8.0f, width / 2, 30.0f),
                             &format, &ink);
     };
-    // The baseline copies a prepared picture of the strip's size first, as the strip paints its own part.
+    // The baseline copies a prepared picture of the strip's size first, as the strip paints its own part;
+    // then each tab's texts, drawn afresh into a buffer of the tab's size (cold), or kept in one and
+    // copied (kept), as the tabs keep their finished looks.
     Utils::MemDC stripPicture;
     stripPicture.Attach(stripArea, nullptr, FALSE);
     stripPicture.FillSolidRect(stripArea, RGB(0xFA, 0xFA, 0xFA));
-    const double plainMs = Bench::MedianMs(kRuns, [&] {
-        for (int paint = 0; paint < kPaints; ++paint) {
+    const double plainColdMs = Bench::TimedPaints(
+        kRuns, kColdPaints, [] {},
+        [&] {
             target.BitBlt(0, 0, kStripWidth, height, stripPicture.GetHDC(), 0, 0, SRCCOPY);
             for (COpenCourseTab* tab : tabs) {
                 const RECT client = tab->GetClientRect();
@@ -137,12 +158,29 @@ int RunFigures()
                 Gdiplus::Graphics graphics(buffer.GetHDC());
                 drawTexts(graphics, buffer.GetHDC(), *tab, client);
             }
-        }
-    });
+        });
+    std::vector<std::unique_ptr<Utils::MemDC>> keptTexts;
+    for (COpenCourseTab* tab : tabs) {
+        const RECT client = tab->GetClientRect();
+        keptTexts.push_back(std::make_unique<Utils::MemDC>());
+        keptTexts.back()->Attach(client, nullptr, FALSE);
+        keptTexts.back()->FillSolidRect(client, RGB(0xFF, 0xFF, 0xFF));
+        Gdiplus::Graphics graphics(keptTexts.back()->GetHDC());
+        drawTexts(graphics, keptTexts.back()->GetHDC(), *tab, client);
+    }
+    const double plainKeptMs = Bench::TimedPaints(
+        kRuns, kPaints, [] {},
+        [&] {
+            target.BitBlt(0, 0, kStripWidth, height, stripPicture.GetHDC(), 0, 0, SRCCOPY);
+            for (const auto& texts : keptTexts) {
+                const RECT& area = texts->GetArea();
+                target.BitBlt(0, 0, area.right, area.bottom, texts->GetHDC(), 0, 0, SRCCOPY);
+            }
+        });
 
-    // The floor of a tab's look: its elements drawn with plain GDI+, one call each, into the same bitmap
-    // (the shadow as one prepared picture of the tab's size, the face, the frame, the two strokes of the
-    // cross, the icon, the period and the title).
+    // The floor of a tab's look drawn afresh: its elements drawn with plain GDI+, one call each, into the
+    // same bitmap (the shadow as one prepared picture of the tab's size, the face, the frame, the two
+    // strokes of the cross, the icon, the period and the title).
     const std::shared_ptr<Gdiplus::Bitmap> skinShadow = SkinLib::CSkinConfig::GetInstance()->GetShadowImage();
     std::vector<std::unique_ptr<Gdiplus::Bitmap>> shadows;
     for (COpenCourseTab* tab : tabs) {
@@ -152,8 +190,9 @@ int RunFigures()
         if (skinShadow)
             graphics.DrawImage(skinShadow.get(), 0, 0, client.right, client.bottom);
     }
-    const double floorMs = Bench::MedianMs(kRuns, [&] {
-        for (int paint = 0; paint < kPaints; ++paint) {
+    const double floorMs = Bench::TimedPaints(
+        kRuns, kColdPaints, [] {},
+        [&] {
             for (size_t i = 0; i < tabs.size(); ++i) {
                 COpenCourseTab* tab = tabs[i];
                 const RECT client = tab->GetClientRect();
@@ -171,21 +210,30 @@ int RunFigures()
                     graphics.DrawImage(icon.get(), 6, 10, icon->GetWidth(), icon->GetHeight());
                 drawTexts(graphics, buffer.GetHDC(), *tab, client);
             }
-        }
-    });
+        });
 
     ::SelectObject(target.GetHDC(), old);
     ::DeleteObject(bitmap);
     ::DeleteDC(target.GetHDC());
     ::ReleaseDC(nullptr, screen);
 
-    std::printf("tab strip, %d tabs painted %d times: %.1f ms (median of %d)\n", kTabs, kPaints, tabsMs, kRuns);
-    std::printf("  of which the strip's background alone: %.1f ms\n", backgroundMs);
-    std::printf("plain GDI+ titles and periods, same bitmap: %.1f ms\n", plainMs);
-    std::printf("ratio: %.2fx (goal: within 1.5x)\n", plainMs > 0.0 ? tabsMs / plainMs : 0.0);
-    std::printf("plain GDI+ of every element of the tabs (the floor of their look), same bitmap: %.1f ms; "
-                "ratio to it %.2fx; the floor's own ratio to the titles %.2fx\n",
-                floorMs, floorMs > 0.0 ? tabsMs / floorMs : 0.0, plainMs > 0.0 ? floorMs / plainMs : 0.0);
+    const auto ratio = [](double ms, double baseMs) { return baseMs > 0.0 ? ms / baseMs : 0.0; };
+    std::printf("tab strip of %d tabs, medians of %d runs:\n", kTabs, kRuns);
+    std::printf(
+        "  cold (%d paints), every tab resized before each paint: %.1f ms; plain GDI+ titles and periods drawn afresh: "
+        "%.1f ms; ratio %.2fx (goal: within 1.5x)\n",
+        kColdPaints, resizedMs, plainColdMs, ratio(resizedMs, plainColdMs));
+    std::printf("  cold, every tab moved before each paint: %.1f ms; ratio %.2fx to the same texts drawn afresh\n",
+                movedMs, ratio(movedMs, plainColdMs));
+    std::printf("  kept (%d paints), the tabs' finished looks copied: %.1f ms; the same texts kept in buffers and "
+                "copied: %.1f ms; "
+                "ratio %.2fx (goal: within 1.5x)\n",
+                kPaints, keptMs, plainKeptMs, ratio(keptMs, plainKeptMs));
+    std::printf("  of which the strip's background alone (%d paints): %.1f ms\n", kPaints, backgroundMs);
+    std::printf("  plain GDI+ of every element of the tabs drawn afresh (the floor of their look, %d paints): %.1f "
+                "ms; the "
+                "resized strip's ratio to it %.2fx; the floor's own ratio to the texts %.2fx\n",
+                kColdPaints, floorMs, ratio(resizedMs, floorMs), ratio(floorMs, plainColdMs));
     return 0;
 }
 
