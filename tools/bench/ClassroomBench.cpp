@@ -490,7 +490,8 @@ std::string AnsweringAnswerPath(int run, int phone)
 
 // Every one of `phones` phones sends a "pulse" and then its "myanswer" at its own moment within one
 // second, from threads of this process or, given `native`, of the native load generator; the time of
-// the last reply is kept (with the generator, the moment its results arrive: just after its last reply).
+// the last reply is kept, as the client that sent it saw it end (the generator's figure brought onto
+// this process's clock).
 void RunAnsweringPhones(uint16_t port, int run, int phones, LoadSamples& answers, LoadSamples& pulses,
                         double& lastReplyMs, NativePhoneLoad* native)
 {
@@ -503,13 +504,13 @@ void RunAnsweringPhones(uint16_t port, int run, int phones, LoadSamples& answers
         std::vector<std::vector<RequestResult>> results;
         const double start = LoadNowMs();
         // A generator that did not answer leaves every request unanswered: counted as lost below.
-        if (native->Spread(port, 1000.0, requests, results)) {
+        lastReplyMs = start;
+        if (native->Spread(port, 1000.0, requests, results, lastReplyMs)) {
             for (int phone = 0; phone < phones; ++phone) {
                 pulseResults[phone] = results[phone][0];
                 answerResults[phone] = results[phone][1];
             }
         }
-        lastReplyMs = LoadNowMs();
         wall = lastReplyMs - start;
     } else {
         std::vector<double> replied(phones, 0);

@@ -40,7 +40,7 @@ bool NativePhoneLoad::Connect(uint16_t controlPort)
 }
 
 bool NativePhoneLoad::Spread(uint16_t port, double spanMs, const std::vector<PhoneRequests>& phones,
-                             std::vector<std::vector<RequestResult>>& results)
+                             std::vector<std::vector<RequestResult>>& results, double& lastReplyMs)
 {
     results.clear();
     std::string command =
@@ -67,6 +67,18 @@ bool NativePhoneLoad::Spread(uint16_t port, double spanMs, const std::vector<Pho
         }
         answered.push_back(phoneResults);
     }
+    // The age the generator gives is measured just before it sends its answer: the answer's own way here
+    // is the only error, and it places the last reply later than it was, never earlier.
+    std::string last;
+    double ageMs = 0;
+    if (!ReadLine(last))
+        return false;
+    const double arrivedMs = LoadNowMs();
+    std::istringstream fields(last);
+    std::string word;
+    if (!(fields >> word >> ageMs) || word != "last" || ageMs < 0)
+        return false;
+    lastReplyMs = arrivedMs - ageMs;
     results.swap(answered);
     return true;
 }

@@ -30,10 +30,12 @@ public:
     bool Connect(uint16_t controlPort);
 
     // The phones start at moments spread evenly over `spanMs` and send to 127.0.0.1:`port`; results[phone]
-    // holds one result per path, timed by the generator as SendRequest times its own. False (and no
-    // results) when the generator did not answer whole within the requests' own limits.
+    // holds one result per path, timed by the generator as SendRequest times its own, and `lastReplyMs`
+    // the moment the last reply of all ended, on LoadNowMs's clock (the generator tells how long before its
+    // answer that was). False (and no results) when the generator did not answer whole within the
+    // requests' own limits.
     bool Spread(uint16_t port, double spanMs, const std::vector<PhoneRequests>& phones,
-                std::vector<std::vector<RequestResult>>& results);
+                std::vector<std::vector<RequestResult>>& results, double& lastReplyMs);
 
 private:
     bool ReadLine(std::string& line);

@@ -9,7 +9,9 @@
 //                                         and sends a GET of each path in turn to 127.0.0.1:<port>, each on
 //                                         a fresh connection bound to its source address (127.0.0.0/8)
 // and answers one line per client, in order: "<status> <ms>" for each of its requests, the time from
-// before the connect until the server closed the connection (status 0: no complete reply).
+// before the connect until the server closed the connection (status 0: no complete reply); then the line
+// "last <ms>": how long before that line was sent the last reply of all ended, on this program's clock,
+// so that the benchmark can place the last reply on its own clock without the two clocks being compared.
 //
 // Usage: phone_load <port file>: listens on a free port and writes it to the file.
 // Built by tools/bench/run_answering_native.sh with the host's g++.
@@ -21,6 +23,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +132,8 @@ struct Client {
     in_addr_t source = 0;
     std::vector<std::string> paths;
     std::vector<Result> results;
+    // When its last request ended.
+    double endedMs = 0;
 };
 
 bool ReadClients(LineReader& reader, int count, std::vector<Client>& clients)
@@ -161,6 +166,7 @@ void RunSpread(uint16_t port, double spanMs, std::vector<Client>& clients)
             Client& client = clients[index];
             for (const std::string& path : client.paths)
                 client.results.push_back(SendGet(port, path, client.source));
+            client.endedMs = NowMs();
         });
     }
     for (std::thread& thread : threads)
@@ -198,7 +204,9 @@ void Serve(int control)
         RunSpread(static_cast<uint16_t>(port), spanMs, clients);
         std::string reply;
         char field[64];
+        double lastEndedMs = 0;
         for (const Client& client : clients) {
+            lastEndedMs = std::max(lastEndedMs, client.endedMs);
             for (size_t i = 0; i < client.results.size(); ++i) {
                 std::snprintf(field, sizeof(field), "%s%d %.3f", i ? " " : "", client.results[i].status,
                               client.results[i].ms);
@@ -206,6 +214,8 @@ void Serve(int control)
             }
             reply += '\n';
         }
+        std::snprintf(field, sizeof(field), "last %.3f\n", NowMs() - lastEndedMs);
+        reply += field;
         if (!SendAll(control, reply))
             return;
     }
