@@ -224,13 +224,15 @@ protected:
         return drawn;
     }
 
-    void CloseResourceWindow()
+    // The remote closes the lesson's tab, and with it the lesson's resource windows.
+    void CloseResourceWindow(const std::string& kcid)
     {
         const HWND window = ShownResourceWindow();
         if (window == nullptr)
             return;
-        PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-        EXPECT_TRUE(WinDriver::WaitGone(window, kStepMs));
+        EXPECT_EQ(kTaken, Act("close&kcid=" + kcid));
+        const Bench::Stopwatch watch;
+        EXPECT_GE(TimeUntil(watch, [&] { return ShownResourceWindow() == nullptr; }), 0.0) << "closed";
     }
 
     // The remote opens a resource until its window comes (the lesson's rows may not be shown yet, and
@@ -245,11 +247,11 @@ protected:
             TimeUntil(watch, [&] { return ShownResourceWindow() != nullptr; }, kFirstOpenTryMs);
         }
         ASSERT_NE(nullptr, ShownResourceWindow()) << "the first open of " << zyid;
-        CloseResourceWindow();
+        CloseResourceWindow(kcid);
         const double opened = TimeRemoteOpen(kcid, zyid);
         ASSERT_GE(opened, 0.0) << zyid;
         Figures::Get().Add(name, opened);
-        CloseResourceWindow();
+        CloseResourceWindow(kcid);
     }
 
     // What a lesson window that did not come whole lacked.
