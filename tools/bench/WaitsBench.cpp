@@ -82,10 +82,7 @@ int Runs()
 class Figures : public ::testing::Environment {
 public:
     // Registered before the runs start, so that the figures are printed after the last of them.
-    static Figures& Get()
-    {
-        return *s_figures;
-    }
+    static Figures& Get() { return *s_figures; }
 
     void Add(const std::string& name, double ms)
     {
@@ -219,7 +216,8 @@ protected:
         if (drawn < 0) {
             const HWND window = ShownResourceWindow();
             const HWND unpainted = window != nullptr ? E2E::FirstUnpainted(window) : nullptr;
-            ADD_FAILURE() << (window == nullptr ? std::string("no resource window") : "unpainted: " + Described(unpainted));
+            ADD_FAILURE() << (window == nullptr ? std::string("no resource window")
+                                                : "unpainted: " + Described(unpainted));
         }
         return drawn;
     }
@@ -244,7 +242,8 @@ protected:
         while (ShownResourceWindow() == nullptr && tries.ElapsedMs() < kStepMs) {
             Act("open&date=" + kDay + "&kcid=" + kcid + "&zyid=" + zyid);
             const Bench::Stopwatch watch;
-            TimeUntil(watch, [&] { return ShownResourceWindow() != nullptr; }, kFirstOpenTryMs);
+            TimeUntil(
+                watch, [&] { return ShownResourceWindow() != nullptr; }, kFirstOpenTryMs);
         }
         ASSERT_NE(nullptr, ShownResourceWindow()) << "the first open of " << zyid;
         CloseResourceWindow(kcid);
