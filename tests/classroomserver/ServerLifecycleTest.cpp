@@ -280,8 +280,12 @@ TEST(ServerLifecycle, OnlyThisMachineMayEndAPendingStop)
 {
     HttpServerThreadParam param;
     ASSERT_TRUE(StartRecordingServer(param));
+    // A request on its way in keeps the stopping server serving until it is answered.
+    HalfSentRequest underWay(static_cast<uint16_t>(param.port));
+    ASSERT_TRUE(underWay.Sent());
+    Sleep(300);
     bool stopped = false;
-    std::thread stopper([&] { stopped = StopHttpServerThread(&param, 4000); });
+    std::thread stopper([&] { stopped = StopHttpServerThread(&param, kLongStopMs); });
     Sleep(300);
     // Another loopback address stands for a phone: the server sees a peer that is not 127.0.0.1.
     SendOptions fromElsewhere;
@@ -292,6 +296,7 @@ TEST(ServerLifecycle, OnlyThisMachineMayEndAPendingStop)
                 "GET /Quit_S?timeout=0 HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", fromElsewhere);
     Sleep(200);
     const bool stillServing = Answers(param);
+    EXPECT_EQ("HTTP/1.1 200 OK", underWay.Finish());
     stopper.join();
     EXPECT_TRUE(remote.replied);
     EXPECT_EQ(403, remote.status);
