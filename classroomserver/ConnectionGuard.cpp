@@ -257,8 +257,35 @@ void CConnectionGuard::RequestArrived(evhttp_request* request)
             Connection* replied = static_cast<Connection*>(arg);
             replied->replying = false;
             replied->guard->MarkActive(*replied);
+            replied->guard->TellSettled();
         },
         &record);
+}
+
+const bufferevent* CConnectionGuard::BufferOf(evhttp_request* request)
+{
+    evhttp_connection* connection = request != nullptr ? evhttp_request_get_connection(request) : nullptr;
+    return connection != nullptr ? evhttp_connection_get_bufferevent(connection) : nullptr;
+}
+
+bool CConnectionGuard::HasWorkBesides(const bufferevent* besides) const
+{
+    return std::any_of(m_connections.begin(), m_connections.end(), [besides](const auto& entry) {
+        const Connection& record = *entry.second;
+        return record.buffer != besides && (record.replying || record.requestBytes > 0);
+    });
+}
+
+void CConnectionGuard::SetSettledHandler(void (*settled)(void* user), void* user)
+{
+    m_settled = settled;
+    m_settledUser = user;
+}
+
+void CConnectionGuard::TellSettled()
+{
+    if (m_settled != nullptr)
+        m_settled(m_settledUser);
 }
 
 void CConnectionGuard::Sweep()
@@ -319,4 +346,5 @@ void CConnectionGuard::Forget(Connection& record)
             m_byAddress.erase(held);
     }
     m_connections.erase(record.buffer);
+    TellSettled();
 }

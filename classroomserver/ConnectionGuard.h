@@ -38,6 +38,15 @@ public:
     // until the next request's first byte.
     void RequestArrived(evhttp_request* request);
 
+    // The connection's buffer, by which the guard knows it; null for none.
+    static const bufferevent* BufferOf(evhttp_request* request);
+    // Whether a connection other than the one of `besides` (a buffer, only compared) has a request coming
+    // in or a reply not yet out: work that a stop lets finish. A connection resting between requests has none.
+    bool HasWorkBesides(const bufferevent* besides) const;
+    // `settled` runs on the loop whenever a reply has gone out or a connection has closed, so that a stop
+    // waiting for the work to end learns when it has. Null: nobody is told.
+    void SetSettledHandler(void (*settled)(void* user), void* user);
+
 private:
     struct Connection;
 
@@ -72,7 +81,11 @@ private:
     static size_t CountedBytes(const Connection& record);
     void Forget(Connection& record);
 
+    void TellSettled();
+
     ConnectionLimits m_limits;
+    void (*m_settled)(void* user) = nullptr;
+    void* m_settledUser = nullptr;
     EventPtr m_sweep;
     size_t m_adopted = 0;
     size_t m_unfinishedBytes = 0;

@@ -283,6 +283,9 @@ bool CHttpServer::Serve()
     m_base = base.get();
     m_guard = &guard;
     m_waiting = &waiting;
+    m_quitting = false;
+    m_quitBuffer = nullptr;
+    guard.SetSettledHandler(&CHttpServer::OnConnectionsSettled, this);
     int quitDelay = 0;
     if (EnterListening(quitDelay))
         ScheduleLoopExit(quitDelay);
@@ -291,6 +294,8 @@ bool CHttpServer::Serve()
     m_base = nullptr;
     m_guard = nullptr;
     m_waiting = nullptr;
+    m_quitting = false;
+    m_quitBuffer = nullptr;
     return true;
 }
 
@@ -524,8 +529,24 @@ void CHttpServer::HandleQuit(evhttp_request* request, QueryMap& query)
         evhttp_send_error(request, 403, "Forbidden");
         return;
     }
+    // The time asked for bounds the stop; the stop ends sooner, as soon as what is under way is done,
+    // so that leaving the program does not wait it out.
     const auto timeout = query.find("timeout");
     ScheduleLoopExit(timeout != query.end() ? ParseMilliseconds(timeout->second) : 0);
+    m_quitting = true;
+    m_quitBuffer = CConnectionGuard::BufferOf(request);
+    EndLoopWhenSettled();
+}
+
+void CHttpServer::OnConnectionsSettled(void* self)
+{
+    static_cast<CHttpServer*>(self)->EndLoopWhenSettled();
+}
+
+void CHttpServer::EndLoopWhenSettled()
+{
+    if (m_quitting && m_base != nullptr && m_guard != nullptr && !m_guard->HasWorkBesides(m_quitBuffer))
+        event_base_loopbreak(m_base);
 }
 
 void CHttpServer::ScheduleLoopExit(int milliseconds)

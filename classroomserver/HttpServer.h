@@ -29,6 +29,7 @@ struct event_base;
 struct evhttp;
 struct evhttp_request;
 struct evbuffer;
+struct bufferevent;
 
 // Answers a routed GET: true when `reply` holds the reply (an empty reply counts), false to have the
 // request refused with 406.
@@ -74,9 +75,11 @@ public:
     // kBindRetryMs until it binds or a stop comes. `user` is passed to the callbacks.
     bool Run(void* user);
 
-    // Asks a running server to stop `milliseconds` from when the request reaches it, by sending it
-    // "/Quit_S" from this machine. A server still starting stops as soon as it listens; a stopped
-    // server is left alone. Waits at most `milliseconds` plus a short delivery allowance. Any thread.
+    // Asks a running server to stop by sending it "/Quit_S" from this machine: it goes on serving the
+    // requests under way and those that come meanwhile, and stops as soon as none is left, at the latest
+    // `milliseconds` from when the request reaches it. A server still starting stops as soon as it
+    // listens; a stopped server is left alone. Waits at most `milliseconds` plus a short delivery
+    // allowance. Any thread.
     int RequestQuit(int milliseconds);
 
     // Text of the last start failure.
@@ -103,6 +106,7 @@ private:
     static void OnRequest(evhttp_request* request, void* self);
     static void OnQuitReplyDone(evhttp_request* request, void* base);
     static void OnWaitedRouteDone(WaitedRouteOutcome& outcome, void* self);
+    static void OnConnectionsSettled(void* self);
 
     bool EnterStarting();
     bool Serve();
@@ -114,6 +118,8 @@ private:
     void HandleQuit(evhttp_request* request, QueryMap& query);
     bool ReadBody(evhttp_request* request);
     void ScheduleLoopExit(int milliseconds);
+    // Once a stop came: ends the loop when no connection but the stop's own has work left.
+    void EndLoopWhenSettled();
     void KeepLastError(const std::string& text);
     std::wstring FileRoot() const;
 
@@ -129,6 +135,10 @@ private:
     event_base* m_base = nullptr;
     CConnectionGuard* m_guard = nullptr;
     CWaitingRoutes* m_waiting = nullptr;
+    // Once a stop request is honoured: the buffer of its connection, which waits for no answer. Only
+    // compared, never used: the connection may have gone. The loop's own.
+    const bufferevent* m_quitBuffer = nullptr;
+    bool m_quitting = false;
 
     // The loop's own, reused from request to request.
     void* m_user = nullptr;

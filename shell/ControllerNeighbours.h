@@ -92,6 +92,10 @@ public:
     virtual void HideCourseViews() = 0;
     virtual void ShowLoading() = 0;
     virtual void HideLoading() = 0;
+    // The window shows as soon as a class is chosen, while the service is still asked to start the lesson:
+    // it keeps its loading mark up until told that the start is over, whatever the lesson's own loads do.
+    // A window that cannot show a mark is shown as it is.
+    virtual void SetLessonStarting(bool /*starting*/) { }
     virtual void SetCourseList(const CourseList& courses) = 0;
     // Lesson id -> submitted count of its homework.
     virtual void SetFinishCounts(const std::map<std::string, std::string>& counts) = 0;

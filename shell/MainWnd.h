@@ -290,6 +290,8 @@ protected:
     void ShowDownloadDlg();
     void BackToLogin();
     void OnClassChosen(WPARAM wParam, LPARAM lParam);
+    // The lesson window of a class just chosen online, shown while the service starts its lesson.
+    void ShowLessonWhileStarting();
     void OnStartLessonResult(WPARAM wParam, LPARAM lParam);
     void OnCourseDlgClosing(WPARAM wParam, LPARAM lParam);
     // The lesson window deleted, after everything that points into it (its course tabs among the opened

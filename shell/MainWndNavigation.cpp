@@ -277,6 +277,7 @@ void CMainWnd::OnClassChosen(WPARAM wParam, LPARAM)
         StartPendingImageUploads();
         if (!m_previewOnly) {
             EnableCardService(true);
+            ShowLessonWhileStarting();
             return;
         }
     }
@@ -287,6 +288,16 @@ void CMainWnd::OnClassChosen(WPARAM wParam, LPARAM)
         EnableCardService(true);
 }
 
+void CMainWnd::ShowLessonWhileStarting()
+{
+    // The service's reply to the start takes seconds on a busy network: the lesson window shows at once,
+    // its loading mark over it until the reply, rather than leaving the screen empty after the client
+    // dialog. A start that fails closes it again.
+    if (m_exitRequested || !ShowCourseDlg())
+        return;
+    m_courseDlg->SetLessonStarting(true);
+}
+
 void CMainWnd::OnStartLessonResult(WPARAM wParam, LPARAM lParam)
 {
     const auto block = Utils::TakeOwned<StartLessonParam>(lParam);
@@ -294,6 +305,8 @@ void CMainWnd::OnStartLessonResult(WPARAM wParam, LPARAM lParam)
     // why instead of being left without a window.
     if (wParam == 1 && block && !block->ip.empty()) {
         m_lessonOnline = block->isOnline == "1" ? 1 : 0;
+        if (m_courseDlg)
+            m_courseDlg->SetLessonStarting(false);
         ShowCourseDlg();
         return;
     }

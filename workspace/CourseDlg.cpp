@@ -357,10 +357,8 @@ void CCourseDlg::ShowLoading()
 void CCourseDlg::HideLoading()
 {
     m_loadingShown = 0;
-    if (m_loading && m_loading->IsWindow()) {
-        m_loading->SetText(kLoadingText);
-        m_loading->ShowWindow(SW_HIDE);
-    }
+    if (m_lessonStarting == 0)
+        HideLoadingOverlay();
     ::SetEvent(m_loadEvent);
     // Offline the service is out of reach: a fetch would only end in the failed mark after a time-out.
     if (!IsControllerOnline())
@@ -370,6 +368,23 @@ void CCourseDlg::HideLoading()
         m_materialThread->Continue();
     if (m_exerciseThread != nullptr)
         m_exerciseThread->Continue();
+}
+
+void CCourseDlg::SetLessonStarting(bool starting)
+{
+    m_lessonStarting = starting ? 1 : 0;
+    if (starting)
+        ShowLoadingOverlay(kLoadingText);
+    else if (m_loadingShown == 0)
+        HideLoadingOverlay();
+}
+
+void CCourseDlg::HideLoadingOverlay()
+{
+    if (m_loading && m_loading->IsWindow()) {
+        m_loading->SetText(kLoadingText);
+        m_loading->ShowWindow(SW_HIDE);
+    }
 }
 
 void CCourseDlg::ClearResources()

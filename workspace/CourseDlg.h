@@ -82,6 +82,7 @@ public:
     void HideCourseViews() override { }
     void ShowLoading() override;
     void HideLoading() override;
+    void SetLessonStarting(bool starting) override;
     void SetCourseList(const CourseList& courses) override;
     void SetFinishCounts(const std::map<std::string, std::string>& counts) override;
     std::string GetCurDate() override;
@@ -196,6 +197,7 @@ private:
     void PlaceLoadingOverlay();
     // Shows the overlay with the text, made when missing, drawn once.
     void ShowLoadingOverlay(const wchar_t* text);
+    void HideLoadingOverlay();
     void OnActivate(WPARAM wParam);
     bool OnMouseWheel(WPARAM wParam, LPARAM lParam);
     void OnTrayNotify(LPARAM mouseMessage);
@@ -276,6 +278,8 @@ private:
     std::unique_ptr<CLoadingDlg> m_loading;
     int m_resourcesShown = 1;
     int m_loadingShown = 0;
+    // The controller's start of the lesson is still under way: the loading mark stays over the window.
+    int m_lessonStarting = 0;
     HANDLE m_loadEvent;
     bool m_studentsLoaded = false;
     CTrayIcon m_trayIcon;

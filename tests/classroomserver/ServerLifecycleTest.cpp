@@ -143,21 +143,82 @@ TEST(ServerLifecycle, ASecondLoopIsRefusedWhileOneRuns)
     EXPECT_TRUE(StopHttpServerThread(&param, 200));
 }
 
-// A stop serves for half its time, then leaves: the other half is room for the thread's end, five
-// seconds of it, which a loaded machine does not use up.
-TEST(ServerLifecycle, AStopLeavesAfterHalfItsTimeAndServesMeanwhile)
+// A stop's time (half of what StopHttpServerThread is given) only bounds it: with nothing under way the
+// loop ends at once rather than waiting it out, which is what leaving the program waited for.
+const DWORD kLongStopMs = 120000;
+// Far less than the stop's bound and far more than a loaded machine takes to end an idle loop.
+const ULONGLONG kWellWithinTheBoundMs = 30000;
+
+// A request's first line, sent alone on a connection of its own; the rest follows when told.
+class HalfSentRequest {
+public:
+    explicit HalfSentRequest(uint16_t port) : m_socket(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP))
+    {
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const DWORD timeout = 30000;
+        setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
+        m_sent = connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+            send(m_socket, kFirstLine, static_cast<int>(sizeof(kFirstLine) - 1), 0) > 0;
+    }
+    ~HalfSentRequest() { closesocket(m_socket); }
+    HalfSentRequest(const HalfSentRequest&) = delete;
+    HalfSentRequest& operator=(const HalfSentRequest&) = delete;
+
+    bool Sent() const { return m_sent; }
+
+    // Sends the rest and reads the reply's status line; empty when none came.
+    std::string Finish()
+    {
+        if (send(m_socket, kRest, static_cast<int>(sizeof(kRest) - 1), 0) <= 0)
+            return std::string();
+        char reply[256] = {};
+        const int got = recv(m_socket, reply, sizeof(reply) - 1, 0);
+        const std::string text = got > 0 ? std::string(reply, static_cast<size_t>(got)) : std::string();
+        return text.substr(0, text.find("\r\n"));
+    }
+
+private:
+    static constexpr char kFirstLine[] = "GET /pulse?x=2 HTTP/1.1\r\n";
+    static constexpr char kRest[] = "Host: a\r\nConnection: close\r\n\r\n";
+    SOCKET m_socket;
+    bool m_sent = false;
+};
+
+TEST(ServerLifecycle, AStopWithNothingUnderWayLeavesWithoutWaitingOutItsTime)
 {
     HttpServerThreadParam param;
     ASSERT_TRUE(StartRecordingServer(param));
+    // A served phone's connection kept open between requests is no work of the server's.
+    EXPECT_TRUE(Answers(param));
     const ULONGLONG start = GetTickCount64();
+    EXPECT_TRUE(StopHttpServerThread(&param, kLongStopMs));
+    EXPECT_LT(Elapsed(start), kWellWithinTheBoundMs);
+    EXPECT_EQ(nullptr, param.threadHandle);
+}
+
+// A request on its way in when the stop comes is answered, and the server serves meanwhile; the stop
+// then leaves without waiting out its time.
+TEST(ServerLifecycle, AStopAnswersTheRequestUnderWayAndServesMeanwhileThenLeaves)
+{
+    HttpServerThreadParam param;
+    ASSERT_TRUE(StartRecordingServer(param));
+    HalfSentRequest underWay(static_cast<uint16_t>(param.port));
+    ASSERT_TRUE(underWay.Sent());
+    Sleep(300);
     bool stopped = false;
-    std::thread stopper([&] { stopped = StopHttpServerThread(&param, 10000); });
+    std::thread stopper([&] { stopped = StopHttpServerThread(&param, kLongStopMs); });
     Sleep(300);
     const bool answeredWhileStopping = Answers(param);
+    const std::string status = underWay.Finish();
+    const ULONGLONG finished = GetTickCount64();
     stopper.join();
-    EXPECT_TRUE(stopped);
     EXPECT_TRUE(answeredWhileStopping);
-    EXPECT_GE(Elapsed(start), 4950u);
+    EXPECT_EQ("HTTP/1.1 200 OK", status);
+    EXPECT_TRUE(stopped);
+    EXPECT_LT(Elapsed(finished), kWellWithinTheBoundMs);
 }
 
 TEST(ServerLifecycle, AStopOfZeroLeavesAtOnce)
@@ -219,8 +280,12 @@ TEST(ServerLifecycle, OnlyThisMachineMayEndAPendingStop)
 {
     HttpServerThreadParam param;
     ASSERT_TRUE(StartRecordingServer(param));
+    // A request on its way in keeps the stopping server serving until it is answered.
+    HalfSentRequest underWay(static_cast<uint16_t>(param.port));
+    ASSERT_TRUE(underWay.Sent());
+    Sleep(300);
     bool stopped = false;
-    std::thread stopper([&] { stopped = StopHttpServerThread(&param, 4000); });
+    std::thread stopper([&] { stopped = StopHttpServerThread(&param, kLongStopMs); });
     Sleep(300);
     // Another loopback address stands for a phone: the server sees a peer that is not 127.0.0.1.
     SendOptions fromElsewhere;
@@ -231,6 +296,7 @@ TEST(ServerLifecycle, OnlyThisMachineMayEndAPendingStop)
                 "GET /Quit_S?timeout=0 HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", fromElsewhere);
     Sleep(200);
     const bool stillServing = Answers(param);
+    EXPECT_EQ("HTTP/1.1 200 OK", underWay.Finish());
     stopper.join();
     EXPECT_TRUE(remote.replied);
     EXPECT_EQ(403, remote.status);

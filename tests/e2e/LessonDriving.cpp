@@ -30,17 +30,24 @@ const int kDetailAsks = 3;
 
 } // namespace
 
-HWND WaitForDialog(DWORD processId, const std::function<bool(HWND)>& match, DWORD timeoutMs)
+HWND FindDialog(DWORD processId, const std::function<bool(HWND)>& match)
 {
     WinDriver::WindowQuery query;
     query.className = L"#32770";
     query.processId = processId;
     query.visibleOnly = true;
+    for (HWND wnd : WinDriver::FindWindows(query))
+        if (match(wnd))
+            return wnd;
+    return nullptr;
+}
+
+HWND WaitForDialog(DWORD processId, const std::function<bool(HWND)>& match, DWORD timeoutMs)
+{
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     while (GetTickCount64() < deadline) {
-        for (HWND wnd : WinDriver::FindWindows(query))
-            if (match(wnd))
-                return wnd;
+        if (const HWND found = FindDialog(processId, match))
+            return found;
         Sleep(kPollMs);
     }
     return nullptr;
@@ -75,44 +82,55 @@ bool SignInAs(HWND login, const std::wstring& account, const std::wstring& passw
     return WinDriver::FillEditsAndClick(login, {account, password}, buttonId);
 }
 
-HWND TeachClass(DWORD processId, HWND client, int tileId, const std::wstring& className, DWORD timeoutMs)
+HWND ShowClassButton(HWND client, int tileId, const std::wstring& className, DWORD timeoutMs)
 {
     const HWND tile = DescendantById(client, tileId);
     if (tile == nullptr)
         return nullptr;
     SendMessageW(tile, BM_CLICK, 0, 0);
-    HWND classButton = nullptr;
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    while (classButton == nullptr && GetTickCount64() < deadline) {
+    for (;;) {
         for (HWND control : WinDriver::Descendants(client))
             if (WinDriver::ClassOf(control) == L"Button" && IsWindowVisible(control) &&
                 WinDriver::ReadText(control).find(className) != std::wstring::npos)
-                classButton = control;
-        if (classButton == nullptr)
-            Sleep(kPollMs);
+                return control;
+        if (GetTickCount64() >= deadline)
+            return nullptr;
+        Sleep(kPollMs);
     }
+}
+
+bool IsLessonWindow(HWND wnd)
+{
+    const std::wstring title = WinDriver::ReadText(wnd);
+    return title.rfind(L"今天：", 0) == 0 || title.rfind(L"日期：", 0) == 0;
+}
+
+HWND TeachClass(DWORD processId, HWND client, int tileId, const std::wstring& className, DWORD timeoutMs)
+{
+    const HWND classButton = ShowClassButton(client, tileId, className, timeoutMs);
     if (classButton == nullptr)
         return nullptr;
     PostMessageW(classButton, BM_CLICK, 0, 0);
-    return WaitForDialog(
-        processId,
-        [](HWND wnd) {
-            const std::wstring title = WinDriver::ReadText(wnd);
-            return title.rfind(L"今天：", 0) == 0 || title.rfind(L"日期：", 0) == 0;
-        },
-        timeoutMs);
+    return WaitForDialog(processId, IsLessonWindow, timeoutMs);
 }
 
-HWND SignInAndTeach(DWORD processId, HWND login, const std::wstring& account, const std::wstring& password,
-                    const std::wstring& className, DWORD stepMs, bool offline)
+HWND SignInToClientDialog(DWORD processId, HWND login, const std::wstring& account, const std::wstring& password,
+                          DWORD stepMs, bool offline)
 {
     if (login == nullptr || !SignInAs(login, account, password, offline ? kOfflineButtonId : kLoginButtonId))
         return nullptr;
     // Offline, the program asks the service nothing, so no newer version is offered.
     if (!offline)
         WinDriver::AnswerBox(processId, L"取消", stepMs);
-    const HWND client = WaitForDialog(
+    return WaitForDialog(
         processId, [](HWND wnd) { return DescendantById(wnd, kTeachTileId) != nullptr; }, stepMs);
+}
+
+HWND SignInAndTeach(DWORD processId, HWND login, const std::wstring& account, const std::wstring& password,
+                    const std::wstring& className, DWORD stepMs, bool offline)
+{
+    const HWND client = SignInToClientDialog(processId, login, account, password, stepMs, offline);
     if (client == nullptr)
         return nullptr;
     return TeachClass(processId, client, kTeachTileId, className, stepMs);
@@ -238,6 +256,19 @@ HWND LessonSession::TeachTheClass(bool offline)
         return nullptr;
     return SignInAndTeach(ProcessId(), WaitForProgramWindow(L"#32770", L"", kStartMs), L"wangfang",
                           Utils::Utf8ToWide(ServiceTesting::kTeacherPassword), kClassName, kStepMs, offline);
+}
+
+HWND LessonSession::ReachTheClientDialog()
+{
+    if (!Start())
+        return nullptr;
+    return SignInToClientDialog(ProcessId(), WaitForProgramWindow(L"#32770", L"", kStartMs), L"wangfang",
+                                Utils::Utf8ToWide(ServiceTesting::kTeacherPassword), kStepMs, false);
+}
+
+HWND LessonSession::ShowTheClassButton(HWND client)
+{
+    return ShowClassButton(client, kTeachTileId, kClassName, kStepMs);
 }
 
 } // namespace E2E

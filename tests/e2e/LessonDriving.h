@@ -14,6 +14,9 @@
 
 namespace E2E {
 
+// A shown dialog ("#32770") of the process that `match` accepts, else null.
+HWND FindDialog(DWORD processId, const std::function<bool(HWND)>& match);
+
 // A shown dialog ("#32770") of the process that `match` accepts, polled for up to `timeoutMs`; null
 // when none came.
 HWND WaitForDialog(DWORD processId, const std::function<bool(HWND)>& match, DWORD timeoutMs);
@@ -28,6 +31,13 @@ std::vector<HWND> ResourceRowsTopDown(HWND lesson, int checkBoxId);
 // Types the account and the password into the sign-in dialog's two boxes and clicks its button
 // `buttonId`; false when the dialog has not exactly two boxes or a step failed.
 bool SignInAs(HWND login, const std::wstring& account, const std::wstring& password, int buttonId);
+
+// In the client dialog: the teacher's tile `tileId` clicked, the shown button of the class `className`
+// once it came, else null.
+HWND ShowClassButton(HWND client, int tileId, const std::wstring& className, DWORD timeoutMs);
+
+// A dialog captioned with the day it shows: the lesson window.
+bool IsLessonWindow(HWND wnd);
 
 // In the client dialog: the teacher's tile `tileId`, then the shown button of the class `className`;
 // the lesson window (captioned with the day it shows) once it came, else null.
@@ -71,7 +81,16 @@ protected:
     // offers) or offline, and teaches the class: its lesson window, else null. Offline needs an earlier
     // online sign-in in the same data root.
     HWND TeachTheClass(bool offline = false);
+    // Starts the client and signs the fixture teacher in online: the client dialog, else null.
+    HWND ReachTheClientDialog();
+    // In the client dialog, the teacher's tile opened: the class's button, not yet clicked, else null.
+    HWND ShowTheClassButton(HWND client);
 };
+
+// Signs the account in on the sign-in dialog `login`, online (declining the newer version the stand-in
+// offers) or offline: the client dialog, or null. Each step waits up to `stepMs`.
+HWND SignInToClientDialog(DWORD processId, HWND login, const std::wstring& account, const std::wstring& password,
+                          DWORD stepMs, bool offline = false);
 
 // Signs the account in on the sign-in dialog `login`, online (declining the newer version the stand-in
 // offers) or offline, and teaches the class whose button names `className` ("讲课", then the class): the

@@ -6,6 +6,7 @@
 #include "tests/e2e/PhoneClient.h"
 #include "tests/e2e/ProgramSession.h"
 #include "tests/e2e/ScreenCapture.h"
+#include "tests/e2e/WindowDrawing.h"
 #include "tests/support/ServiceFixture.h"
 #include "tests/workspace/BrowserRecorder.h"
 
@@ -78,6 +79,10 @@ const int kRowDownloadCommand = 32784;
 const std::size_t kVideoRow = 2;
 // Fewer pixels than a quarter of the 20-pixel disc may be edge blending of anything else.
 const int kLeastMarkPixels = 40;
+// The service's start of a lesson, held back by the stand-in until the test lets it go: as long as the
+// stand-in holds anything.
+const char kStartRoute[] = "/Teacher/startLesson";
+const char kStartHoldSeconds[] = "60";
 // The overlay of an opened resource, like every layered window of the program.
 const wchar_t kLayeredWindowClass[] = L"QmLayeredWnd";
 
@@ -104,13 +109,7 @@ protected:
         return WaitFor([&](HWND wnd) { return wnd != old && WinDriver::ReadText(wnd) == kClientTitle; });
     }
     // The lesson window, captioned with the day it shows.
-    HWND WaitForLessonWindow() const
-    {
-        return WaitFor([](HWND wnd) {
-            const std::wstring title = WinDriver::ReadText(wnd);
-            return title.rfind(L"今天：", 0) == 0 || title.rfind(L"日期：", 0) == 0;
-        });
-    }
+    HWND WaitForLessonWindow() const { return WaitFor(E2E::IsLessonWindow); }
 
     // True once the window is hidden, polled for a step's time.
     static bool WaitHidden(HWND window)
@@ -512,4 +511,44 @@ TEST_F(LessonStartTest, AVideosRowDownloadsTheVideoThroughItsMenu)
         E2E::SaveScreen(std::wstring(shots) + L"\\video-row.bmp");
     EXPECT_TRUE(done) << "the done mark";
     EXPECT_FALSE(failed) << "the failed mark";
+}
+
+// The first class choice of a process shows the lesson window at once, drawn whole with its loading mark
+// over it, while the service has not yet answered the lesson's start (held until the test lets it go):
+// the screen is never left empty. Once the start is answered the mark goes and the day's lesson shows.
+TEST_F(LessonStartTest, TheFirstClassChoiceShowsTheLessonWindowDrawnWithItsMarkBeforeTheStartIsAnswered)
+{
+    ASSERT_TRUE(Start());
+    const HWND client =
+        E2E::SignInToClientDialog(ProcessId(), WaitForProgramWindow(L"#32770", L"", kStartMs), L"wangfang",
+                                  Utils::Utf8ToWide(ServiceTesting::kTeacherPassword), kStepMs);
+    ASSERT_NE(nullptr, client);
+    const HWND button = E2E::ShowClassButton(client, kTeachTileId, L"初一(1)班", kStepMs);
+    ASSERT_NE(nullptr, button);
+    ServiceTesting::Control("gate", {{"route", kStartRoute}, {"method", "PUT"}, {"hold", kStartHoldSeconds}});
+    PostMessageW(button, BM_CLICK, 0, 0);
+
+    const HWND lesson = WaitForLessonWindow();
+    ASSERT_NE(nullptr, lesson) << "no lesson window while the start was held";
+    bool drawnWithMark = false;
+    for (const ULONGLONG deadline = GetTickCount64() + kStepMs; !drawnWithMark && GetTickCount64() < deadline;) {
+        drawnWithMark = E2E::DrawnWhole(lesson) && E2E::ShownLoadingMark(ProcessId(), lesson) != nullptr;
+        if (!drawnWithMark)
+            Sleep(50);
+    }
+    EXPECT_TRUE(drawnWithMark) << "the lesson window drawn whole under its loading mark";
+    EXPECT_EQ(1, ServiceTesting::Control("open", {{"route", kStartRoute}})["data"].asInt())
+        << "the start was still held while the window was drawn";
+
+    // A Sunday has no lessons: its blank page is all there is to show.
+    const bool rowsToShow = WeekdayOf(Utils::Today()) != kSunday;
+    bool shown = false;
+    for (const ULONGLONG deadline = GetTickCount64() + kStepMs; !shown && GetTickCount64() < deadline;) {
+        shown = E2E::ShownLoadingMark(ProcessId(), lesson) == nullptr &&
+            (!rowsToShow || !E2E::ResourceRowsTopDown(lesson, kRowCheckBoxId).empty());
+        if (!shown)
+            Sleep(100);
+    }
+    EXPECT_TRUE(shown) << "the mark gone and the lesson's rows shown once the start was answered";
+    EXPECT_TRUE(IsWindowVisible(lesson));
 }

@@ -407,7 +407,8 @@ TEST_F(NavigationTest, ChosenClassStartsTheLessonOnlyOnlineAndNotInPreview)
         EXPECT_EQ(nullptr, m_controller->m_clientDlg);
         EXPECT_EQ(c.cardOn, m_log.Saw("card on"));
         if (c.startsLesson) {
-            EXPECT_EQ(nullptr, m_controller->m_courseDlg) << "the lesson window waits for the start";
+            // Shown at once under its loading mark rather than after the service's reply.
+            EXPECT_NE(nullptr, m_controller->m_courseDlg) << "the lesson window shows while the lesson starts";
         }
         ASSERT_TRUE(LessonShown());
         EXPECT_EQ(c.startsLesson ? 1u : 0u, Puts(Requests("/Teacher/startLesson"), CMainWnd::GetLocalIPv4()));
@@ -676,7 +677,7 @@ TEST_F(NavigationTest, ExitRequestLeavesFromEveryState)
     } cases[] = {
         {"signing in", 1, true, false},
         {"client", 0, true, true},
-        {"starting lesson", 0, true, true},
+        {"starting lesson", 0, false, false},
         {"lesson", 0, false, false},
     };
     for (const Case& c : cases) {
@@ -690,7 +691,8 @@ TEST_F(NavigationTest, ExitRequestLeavesFromEveryState)
             // The start's answer never comes before the request.
             ServiceTesting::Fault("/Teacher/startLesson", "slow", -1, {{"delay", "3"}, {"method", "PUT"}});
             ChooseClass(true);
-            ASSERT_EQ(nullptr, m_controller->m_courseDlg);
+            // The lesson window shows while the lesson starts: the request leaves through it.
+            ASSERT_NE(nullptr, m_controller->m_courseDlg);
         }
         if (state == "lesson") {
             ChooseClass(false);

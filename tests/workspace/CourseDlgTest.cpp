@@ -518,6 +518,47 @@ TEST_F(CourseDlgTest, LoadEventFollowsLoadingAndTheBlankPage)
     EXPECT_TRUE(m_dialog->IsResourcesShown());
 }
 
+// While the controller waits for the service to start the lesson, the loading mark stays over the window
+// whatever the lesson's own loads do, and goes with the last of the two to end, in either order; the load
+// event follows the lesson's loads alone.
+TEST_F(CourseDlgTest, TheLoadingMarkStaysWhileTheLessonStartsAndGoesWhenTheStartAndTheLoadsAreOver)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    SizeClient(1000, 700);
+    const HANDLE loaded = m_dialog->GetLoadEvent();
+    const auto markShown = [&] {
+        const CLoadingDlg* mark = m_dialog->GetLoadingOverlay();
+        return mark != nullptr && IsWindowVisible(mark->GetHwnd()) != FALSE;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool markAfter;
+    };
+    const std::vector<std::vector<Step>> orders = {
+        {{"starting", [&] { m_dialog->SetLessonStarting(true); }, true},
+         {"a lesson loads", [&] { m_dialog->ShowLoading(); }, true},
+         {"its load ends", [&] { m_dialog->HideLoading(); }, true},
+         {"started", [&] { m_dialog->SetLessonStarting(false); }, false}},
+        {{"starting", [&] { m_dialog->SetLessonStarting(true); }, true},
+         {"a lesson loads", [&] { m_dialog->ShowLoading(); }, true},
+         {"started", [&] { m_dialog->SetLessonStarting(false); }, true},
+         {"its load ends", [&] { m_dialog->HideLoading(); }, false}},
+        {{"starting", [&] { m_dialog->SetLessonStarting(true); }, true},
+         {"an empty day", [&] { m_dialog->ShowBlankPage(true); }, true},
+         {"started", [&] { m_dialog->SetLessonStarting(false); }, false}},
+    };
+    for (const std::vector<Step>& order : orders) {
+        m_dialog->ShowBlankPage(false);
+        for (const Step& step : order) {
+            SCOPED_TRACE(step.what);
+            step.act();
+            EXPECT_EQ(step.markAfter, markShown());
+        }
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(loaded, 0)) << "no load left unended";
+    }
+}
+
 // The overlay covers the whole window, and under Wine each drawing of it costs as much as a paint of the
 // window, and it shows at each lesson chosen: it keeps its picture while hidden, a moving window takes it
 // along, and only a new size or text draws it again.
