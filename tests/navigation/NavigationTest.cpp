@@ -905,7 +905,7 @@ TEST_F(NavigationTest, TheReminderGoesWithTheLessonWindowAndAFailedStart)
     // The sign-in's update offer is not the start's failure.
     m_controller->boxes.clear();
     ASSERT_TRUE(PumpFor([&] { return !m_controller->boxes.empty(); }, kResultWaitMs));
-    EXPECT_EQ(L"班级已在上课", m_controller->boxes[0].text);
+    EXPECT_EQ(L"课程服务未能开始上课（服务回复：班级已在上课）。请稍后再选择班级。", m_controller->boxes[0].text);
     EXPECT_EQ(1, m_reminderDestroyed);
     EXPECT_EQ(nullptr, m_controller->m_courseDlg);
 }
