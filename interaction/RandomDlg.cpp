@@ -38,6 +38,9 @@ void CRandomDlg::Start()
     m_pickTimer.Start(host, kPickProperty, this, kPickMs,
                       [](void* popup) { static_cast<CRandomDlg*>(popup)->PickNext(); });
     std::srand(::GetTickCount());
+    // The first name is drawn with the stop button, not a tick later: a busy overlay thread takes its
+    // timer's ticks only when its queue is empty, and the circle stood empty until then.
+    PickNext();
 }
 
 void CRandomDlg::PickNext()

@@ -4,6 +4,7 @@
 #include "foundation/DrawingHelpers.h"
 #include "foundation/MemDC.h"
 #include "foundation/SystemFonts.h"
+#include "shell/NoticeButton.h"
 
 #include <algorithm>
 #include <memory>
@@ -155,26 +156,13 @@ void CBlankDlg::SetNotice(const Notice& notice)
 
 HWND CBlankDlg::GetActionButton() const
 {
-    return m_actionButton && m_actionButton->IsWindow() ? m_actionButton->GetHwnd() : nullptr;
+    return NoticeButtonHwnd(m_actionButton);
 }
 
 void CBlankDlg::UpdateActionButton()
 {
-    if (!IsWindow())
+    if (!IsWindow() || !UpdateNoticeButton(m_actionButton, GetHwnd(), m_notice.action, m_notice.command))
         return;
-    if (m_notice.action.empty()) {
-        if (m_actionButton && m_actionButton->IsWindow())
-            m_actionButton->Destroy();
-        m_actionButton.reset();
-        return;
-    }
-    if (!m_actionButton || !m_actionButton->IsWindow()) {
-        m_actionButton = std::make_unique<Win32xx::CButton>();
-        m_actionButton->CreateEx(0, L"Button", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
-                                 GetHwnd(), nullptr);
-    }
-    ::SetWindowLongPtrW(m_actionButton->GetHwnd(), GWLP_ID, static_cast<LONG_PTR>(m_notice.command));
-    m_actionButton->SetWindowText(m_notice.action.c_str());
     const RECT client = GetClientRect();
     Layout(SIZE_RESTORED, client.right, client.bottom);
 }
@@ -189,10 +177,7 @@ BOOL CBlankDlg::Layout(UINT, int cx, int cy)
 
 BOOL CBlankDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    const HWND button = GetActionButton();
-    if (button != nullptr && reinterpret_cast<HWND>(lParam) == button && HIWORD(wParam) == BN_CLICKED) {
-        ::SendMessageW(GetParent(), WM_COMMAND, MAKEWPARAM(m_notice.command, BN_CLICKED), lParam);
+    if (RelayNoticeClick(m_actionButton, GetHwnd(), m_notice.command, wParam, lParam))
         return TRUE;
-    }
     return SkinLib::CPanel::OnCommand(wParam, lParam);
 }

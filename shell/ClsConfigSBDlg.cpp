@@ -2,6 +2,8 @@
 
 #include "framework/ScrollRequest.h"
 
+#include <algorithm>
+
 namespace {
 
 // Room below the last scroll position, so that the save button's margin shows at the bottom.
@@ -27,16 +29,30 @@ void CClsConfigSBDlg::SetPageRect(const RECT& rect)
 {
     MoveWindow(rect, TRUE);
     RECT page = GetClientRect();
+    const int height = page.bottom - page.top;
     const int needed = m_page->Layout(page.right - page.left);
-    if (page.bottom - page.top < needed) {
+    const bool hadBar = (GetStyle() & WS_VSCROLL) != 0;
+    m_scroll.fMask = SIF_ALL;
+    if (!hadBar || !GetScrollInfo(GetHwnd(), SB_VERT, &m_scroll))
+        m_scroll.nPos = 0;
+    if (height < needed || hadBar) {
         m_scroll.fMask = SIF_ALL;
-        m_scroll.nPage = kClassConfigScrollStep;
         m_scroll.nMin = 0;
+        // A host grown to hold the whole page loses its bar and shows the page from its top.
+        m_scroll.nPage = height < needed ? kClassConfigScrollStep : 0;
         m_scroll.nMax =
-            (needed - (page.bottom - page.top)) / kClassConfigScrollStep * kClassConfigScrollStep + kScrollTail;
-        page.bottom = page.top + needed;
+            height < needed ? (needed - height) / kClassConfigScrollStep * kClassConfigScrollStep + kScrollTail : 0;
+        if (height >= needed)
+            m_scroll.nPos = 0;
         SetScrollInfo(GetHwnd(), SB_VERT, &m_scroll, TRUE);
+        m_scroll.fMask = SIF_ALL;
+        GetScrollInfo(GetHwnd(), SB_VERT, &m_scroll);
     }
+    // The bar takes its width from the client area: the rows are laid out in what is left beside it.
+    page = GetClientRect();
+    m_page->Layout(page.right - page.left);
+    page.top -= m_scroll.nPos;
+    page.bottom = page.top + std::max(height, needed);
     m_page->MoveWindow(page, TRUE);
 }
 

@@ -14,8 +14,7 @@ const COLORREF kPageButtonFace = RGB(200, 200, 200);
 const COLORREF kPageButtonPressed = RGB(237, 237, 237);
 const DWORD kClientColour = 0xFFC8C8C8; // opaque RGB(200, 200, 200) as ARGB
 const SIZE kPageButtonSize = {100, 25};
-// The page host's right edge lies past the client area and its bottom above it.
-const int kHostRightOverhang = 5;
+// The page host ends a little above the client area's bottom.
 const int kHostBottomGap = 5;
 
 } // namespace
@@ -32,12 +31,38 @@ BOOL CConfigDlg::OnInitDialog()
     StyleFrame();
     CreatePageButton();
     m_pageHost->Create(GetHwnd());
-    const RECT client = GetClientRect();
-    m_pageHost->SetPageRect({kPageButtonSize.cx, 0, client.right + kHostRightOverhang, client.bottom - kHostBottomGap});
+    FitToWorkArea();
+    PlacePageHost();
     AddPageCallbacks();
     PostMessage(WM_COMMAND, MAKEWPARAM(kFirstPageButtonId, BN_CLICKED), 0);
     ::CheckDlgButton(GetHwnd(), kFirstPageButtonId, BST_CHECKED);
     return FALSE;
+}
+
+void CConfigDlg::FitToWorkArea()
+{
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    if (!::GetMonitorInfoW(::MonitorFromWindow(GetHwnd(), MONITOR_DEFAULTTOPRIMARY), &monitor))
+        return;
+    const RECT& work = monitor.rcWork;
+    RECT window = GetWindowRect();
+    const int width = std::max<int>(kMinTrackSize.cx, std::min(window.right - window.left, work.right - work.left));
+    const int height = std::max<int>(kMinTrackSize.cy, std::min(window.bottom - window.top, work.bottom - work.top));
+    if (width == window.right - window.left && height == window.bottom - window.top)
+        return;
+    // A smaller screen than the dialog's own size gets the dialog whole on it; the page scrolls.
+    SetWindowPos(nullptr, work.left + (work.right - work.left - width) / 2,
+                 work.top + (work.bottom - work.top - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CConfigDlg::PlacePageHost()
+{
+    if (!m_pageHost->IsWindow())
+        return;
+    const RECT client = GetClientRect();
+    m_pageHost->SetPageRect({kPageButtonSize.cx, 0, std::max<LONG>(kPageButtonSize.cx, client.right),
+                             std::max<LONG>(0, client.bottom - kHostBottomGap)});
 }
 
 void CConfigDlg::StyleFrame()
@@ -99,9 +124,19 @@ BOOL CConfigDlg::OnCommand(WPARAM wParam, LPARAM)
 
 INT_PTR CConfigDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == UWM_CLASSCONFIG_SAVED) {
+    switch (message) {
+    case UWM_CLASSCONFIG_SAVED:
         EndDialog(0);
         return 0;
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED)
+            PlacePageHost();
+        break;
+    case WM_GETMINMAXINFO:
+        reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {kMinTrackSize.cx, kMinTrackSize.cy};
+        break;
+    default:
+        break;
     }
     return DialogProcDefault(message, wParam, lParam);
 }

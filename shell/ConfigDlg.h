@@ -2,7 +2,8 @@
 
 // CConfigDlg: the modal settings dialog of the workspace's client dialog. A column of page buttons on the
 // left and the chosen page on the right; its one page holds the classes' card base stations. It ends
-// with 0 once that page saved, or as any dialog does (OK 1, Escape 2, the caption's close 0).
+// with 0 once that page saved, or as any dialog does (OK 1, Escape 2, the caption's close 0). It can be
+// sized down to kMinTrackSize; its page follows its size.
 
 #include "framework/Button.h"
 #include "framework/Dialog.h"
@@ -20,6 +21,10 @@ class CConfigDlg : public Win32xx::CDialog {
 public:
     explicit CConfigDlg(ClassConfigContext context = CurrentClassConfigContext());
 
+    // The smallest window whose page still shows a row whole beside the page buttons: a class name
+    // beside its boxes, the title above and the save button's place below (reached by scrolling).
+    static constexpr SIZE kMinTrackSize = {520, 260};
+
     const std::shared_ptr<CClsConfigSBDlg>& GetPageHost() const { return m_pageHost; }
 
 protected:
@@ -29,6 +34,11 @@ protected:
 
 private:
     void StyleFrame();
+    // A screen smaller than the dialog gets it shrunk to the screen's work area, never below the
+    // smallest size.
+    void FitToWorkArea();
+    // The page host fills the client area right of the page buttons.
+    void PlacePageHost();
     void CreatePageButton();
     void AddPageCallbacks();
     void ShowPageHost();

@@ -89,6 +89,9 @@ public:
     // (kNone when the service gave it, or was not asked), with the service's own words. A window that
     // cannot tell shows the list alone.
     virtual void SetDayNotice(RequestFailure /*failure*/, const std::wstring& /*serviceText*/) { }
+    // Told before each lesson's resources are shown, likewise: why they are the store's though the service
+    // was asked for them.
+    virtual void SetResourcesNotice(RequestFailure /*failure*/, const std::wstring& /*serviceText*/) { }
     virtual void HideCourseViews() = 0;
     virtual void ShowLoading() = 0;
     virtual void HideLoading() = 0;

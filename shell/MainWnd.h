@@ -358,7 +358,11 @@ protected:
     void LoadCourseRes(const std::string& lessonId, const std::shared_ptr<CourseInfo>& lesson);
     void StartClassResQuery(const std::string& lessonId, const std::string& kind);
     void OnClassResResult(WPARAM wParam, LPARAM lParam);
-    void ApplyClassRes(const std::string& lessonId, bool fromService, bool synchronised);
+    // The stored resources of the lesson into the caches and the lesson window; `failure` (with the
+    // service's text) says why the service's are missing when they were asked for.
+    void ApplyClassRes(const std::string& lessonId, bool fromService, bool synchronised,
+                       RequestFailure failure = RequestFailure::kNone,
+                       const std::wstring& serviceText = std::wstring());
     void OnSelectDate(WPARAM wParam, LPARAM lParam);
     void OnSelectCourse(WPARAM wParam, LPARAM lParam);
     void OnToggleResource(WPARAM wParam, LPARAM lParam);

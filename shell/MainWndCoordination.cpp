@@ -285,13 +285,16 @@ void CMainWnd::StartClassResQuery(const std::string& lessonId, const std::string
 void CMainWnd::OnClassResResult(WPARAM wParam, LPARAM lParam)
 {
     const auto block = Utils::TakeOwned<ClassResQueryParam>(lParam);
-    // A failed request leaves the lesson to be fetched again: the store's contents are shown meanwhile.
+    // A failed request leaves the lesson to be fetched again: the store's contents are shown meanwhile,
+    // with why they are not the service's.
     if (block)
-        ApplyClassRes(block->kcid, true, wParam == 1);
+        ApplyClassRes(block->kcid, true, wParam == 1, wParam == 1 ? RequestFailure::kNone : block->failure,
+                      Utils::AnsiToWide(block->error));
     SetGate(m_webClient, kGateHandled);
 }
 
-void CMainWnd::ApplyClassRes(const std::string& lessonId, bool fromService, bool synchronised)
+void CMainWnd::ApplyClassRes(const std::string& lessonId, bool fromService, bool synchronised, RequestFailure failure,
+                             const std::wstring& serviceText)
 {
     if (fromService)
         Store().SetClassResSyncState(m_teacher.uid, GetCurClassId(), lessonId, GetDateKey(),
@@ -306,6 +309,7 @@ void CMainWnd::ApplyClassRes(const std::string& lessonId, bool fromService, bool
     StoreClassRes(lessonId, resources);
     if (!m_courseDlg)
         return;
+    m_courseDlg->SetResourcesNotice(failure, serviceText);
     m_courseDlg->ShowCourse(resources, GetCurCourse());
     m_courseDlg->HideLoading();
 }

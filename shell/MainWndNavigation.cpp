@@ -16,6 +16,7 @@
 #include "shell/AppMessages.h"
 #include "shell/DownloadDlg.h"
 #include "shell/PreviewSelDlg.h"
+#include "shell/RequestFailureText.h"
 #include "webclient/AnswerUpload.h"
 #include "webclient/Starters.h"
 
@@ -29,7 +30,6 @@ const DWORD kLessonThreadsStopMs = 2000;
 const wchar_t kClientCaption[] = L"Olvix客户端提示！";
 const wchar_t kNoticeCaption[] = L"Olvix提示！";
 const wchar_t kErrorCaption[] = L"错误！";
-const char kStartFailedText[] = "开课失败，请检查网络连接并稍候再试!";
 
 std::shared_ptr<ClassInfo> ClassAt(const UserInfo& teacher, const std::string& schoolKey, int index)
 {
@@ -310,10 +310,14 @@ void CMainWnd::OnStartLessonResult(WPARAM wParam, LPARAM lParam)
         ShowCourseDlg();
         return;
     }
-    std::wstring text = wParam == 1 ? std::wstring() : Utils::AnsiToWide(m_webClient.GetLastErrorText());
-    if (text.empty())
-        text = Utils::Utf8ToWide(kStartFailedText);
-    ShowMessageBox(m_courseDlg ? m_courseDlg->GetHwnd() : nullptr, text, kErrorCaption, MB_ICONERROR);
+    // Said in the program's words by why it failed; a start taken without an address is the service's
+    // refusal. The service's own words are the request's, not the latest of any request.
+    const RequestFailure failure = wParam == 1 || !block ? RequestFailure::kRefused : block->failure;
+    const std::wstring serviceText = wParam == 1 || !block || failure == RequestFailure::kUnreachable
+        ? std::wstring()
+        : Utils::AnsiToWide(block->error);
+    ShowMessageBox(m_courseDlg ? m_courseDlg->GetHwnd() : nullptr, LessonStartFailureText(failure, serviceText),
+                   kErrorCaption, MB_ICONERROR);
     if (m_reminder)
         m_reminder->Destroy();
     if (m_courseDlg) {
@@ -323,6 +327,13 @@ void CMainWnd::OnStartLessonResult(WPARAM wParam, LPARAM lParam)
         ReleaseLessonWindow();
     }
     EnableCardService(false);
+    if (failure == RequestFailure::kTokenRefused) {
+        // Only a new sign-in starts a lesson again: the way out is the one the client dialog's log-out
+        // takes.
+        StopHttpServer();
+        BackToLogin();
+        return;
+    }
     ShowClientDlg();
 }
 

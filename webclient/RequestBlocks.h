@@ -20,7 +20,17 @@ struct LoginThreadParam {
     UserInfo user;
 };
 
-// Start or release of a lesson for a class, with who holds the class as the service replied.
+// Why a request brought nothing back: the service could not be reached, it no longer takes the
+// sign-in's token (the teacher must sign in again), or it refused for a reason of its own.
+enum class RequestFailure {
+    kNone,
+    kUnreachable,
+    kTokenRefused,
+    kRefused,
+};
+
+// Start or release of a lesson for a class, with who holds the class as the service replied; after a
+// failed start, why, and the request's error text (ANSI code page).
 struct StartLessonParam {
     WebApiClient* client = nullptr;
     std::string classid;
@@ -31,15 +41,8 @@ struct StartLessonParam {
     std::string bjmc;
     std::string isOnline;
     int minute = 0;
-};
-
-// Why a request brought nothing back: the service could not be reached, it no longer takes the
-// sign-in's token (the teacher must sign in again), or it refused for a reason of its own.
-enum class RequestFailure {
-    kNone,
-    kUnreachable,
-    kTokenRefused,
-    kRefused,
+    RequestFailure failure = RequestFailure::kNone;
+    std::string error;
 };
 
 // The lessons of a class between two times ("YYYY-MM-DD hh:mm:ss"); after a failure, why, and the
@@ -53,9 +56,12 @@ struct CourseListQueryParam {
     std::string error;
 };
 
-// The resources of one lesson (kclx "0") or homework (kclx "1").
+// The resources of one lesson (kclx "0") or homework (kclx "1"); after a failure, why, and the request's
+// error text (ANSI code page).
 struct ClassResQueryParam {
     WebApiClient* client = nullptr;
     std::string kcid;
     std::string kclx;
+    RequestFailure failure = RequestFailure::kNone;
+    std::string error;
 };

@@ -16,6 +16,15 @@ void Report(WebApiClient& client, void (DataListener::*operation)(int, std::stri
         ((*listener).*operation)(succeeded ? 1 : 0, client.GetThreadErrorText(), std::move(block));
 }
 
+// After a failed request of the calling thread: why it failed, and its error text, for the block's
+// reader. A reply that was not JSON says no more than that the service did not give what was asked.
+template<typename Block> void NoteFailure(const WebApiClient& client, Block& block)
+{
+    const RequestFailure failure = client.GetThreadFailure();
+    block.failure = failure == RequestFailure::kNone ? RequestFailure::kRefused : failure;
+    block.error = client.GetThreadErrorText();
+}
+
 } // namespace
 
 bool LoginAsync(WebApiClient& client, const std::string& account, const std::string& password)
@@ -55,6 +64,8 @@ bool StartLessonAsync(WebApiClient& client, const std::string& classid, const st
     WebApiClient* owner = &client;
     return static_cast<bool>(client.StartWorker([owner, block = std::move(block)]() mutable {
         const bool started = owner->Contained([&] { return owner->PutStartLesson(*block); });
+        if (!started)
+            NoteFailure(*owner, *block);
         Report(*owner, &DataListener::OnStartLessonDone, started, std::move(block));
     }));
 }
@@ -81,12 +92,8 @@ bool QueryCourseListAsync(WebApiClient& client, const std::string& classid, cons
     return static_cast<bool>(client.StartWorker([owner, block = std::move(block)]() mutable {
         const bool fetched =
             owner->Contained([&] { return owner->QueryCourseList(block->classid, block->startTime, block->endTime); });
-        if (!fetched) {
-            // A reply that was not JSON says no more than that the service did not give the list.
-            const RequestFailure failure = owner->GetThreadFailure();
-            block->failure = failure == RequestFailure::kNone ? RequestFailure::kRefused : failure;
-            block->error = owner->GetThreadErrorText();
-        }
+        if (!fetched)
+            NoteFailure(*owner, *block);
         Report(*owner, &DataListener::OnCourseListDone, fetched, std::move(block));
     }));
 }
@@ -100,6 +107,8 @@ bool QueryClassResAsync(WebApiClient& client, const std::string& kclx, const std
     WebApiClient* owner = &client;
     return static_cast<bool>(client.StartWorker([owner, block = std::move(block)]() mutable {
         const bool fetched = owner->Contained([&] { return owner->QueryClassRes(block->kclx, block->kcid); });
+        if (!fetched)
+            NoteFailure(*owner, *block);
         Report(*owner, &DataListener::OnClassResDone, fetched, std::move(block));
     }));
 }

@@ -16,6 +16,7 @@
 #include "workspace/CourseNavPanel.h"
 #include "workspace/DateCaption.h"
 #include "workspace/DayNotice.h"
+#include "workspace/NoticeBar.h"
 #include "workspace/OpenDownload.h"
 #include "workspace/OfficePanel.h"
 #include "workspace/OpenCourseTab.h"
@@ -165,6 +166,9 @@ void CCourseDlg::CreatePanels()
     m_splitter->Create(GetHwnd());
     m_blankPage = std::make_unique<CBlankDlg>();
     m_blankPage->Create(GetHwnd());
+    m_noticeBar = std::make_unique<CNoticeBar>();
+    m_noticeBar->Create(GetHwnd());
+    Show(m_noticeBar.get(), false);
     if (IsPreviewOnly())
         Show(m_buttonsPanel.get(), false);
     Show(m_blankPage.get(), false);
@@ -186,6 +190,8 @@ LessonLayout CCourseDlg::GetLayout(int cx, int cy) const
         sizes.courseListWidth = m_courseList->GetButtonWidth();
     if (m_tabs && m_tabs->IsWindow())
         sizes.tabsHeight = m_tabs->GetHeight();
+    if (HasVisibleStyle(m_noticeBar.get()))
+        sizes.noticeHeight = CNoticeBar::kHeight;
     return ComputeLessonLayout(cx, cy, sizes);
 }
 
@@ -200,6 +206,8 @@ BOOL CCourseDlg::OnSize(UINT, int cx, int cy)
     Place(m_officePanel.get(), layout.office);
     Place(m_blankPage.get(), layout.blankPage);
     Place(m_splitter.get(), layout.splitter);
+    if (HasVisibleStyle(m_noticeBar.get()))
+        Place(m_noticeBar.get(), layout.notice);
     // A panel keeps the part of its old picture that its new size still covers, but what it draws (a
     // right-aligned text, an arrow at its bottom, a button at its end) moves with its size: everything is
     // drawn anew, whole.
@@ -263,6 +271,44 @@ void CCourseDlg::SetDayNotice(RequestFailure failure, const std::wstring& servic
         m_blankPage->SetNotice(BlankNoticeFor(failure, serviceText, kRefreshCommand, kSignInAgainCommand));
     if (IsWindow())
         UpdateDateCaption();
+    UpdateNoticeBar();
+}
+
+void CCourseDlg::SetResourcesNotice(RequestFailure failure, const std::wstring& serviceText)
+{
+    // Said once the rows are shown: the band tells whether any stored ones stand in for the service's.
+    m_resourcesFailure = failure;
+    m_resourcesServiceText = serviceText;
+}
+
+void CCourseDlg::UpdateNoticeBar()
+{
+    if (!m_noticeBar || !m_noticeBar->IsWindow())
+        return;
+    CNoticeBar::Notice notice;
+    // An empty day's blank page says it all; the band speaks over cards and resource rows.
+    if (!HasVisibleStyle(m_blankPage.get())) {
+        if (m_shownCourse && m_resourcesFailure != RequestFailure::kNone)
+            notice = ResourcesBarNotice(m_resourcesFailure, m_resourcesServiceText, !m_resList.empty(),
+                                        kRetryResourcesCommand, kSignInAgainCommand);
+        else if (m_storedDayShown)
+            notice = StoredDayBarNotice(m_dayFailure, kSignInAgainCommand);
+    }
+    m_noticeBar->SetNotice(notice);
+    const bool show = !notice.IsEmpty();
+    if (show == HasVisibleStyle(m_noticeBar.get()))
+        return;
+    Show(m_noticeBar.get(), show);
+    const RECT client = GetClientRect();
+    OnSize(SIZE_RESTORED, client.right, client.bottom);
+}
+
+void CCourseDlg::RetryResources()
+{
+    if (!m_shownCourse)
+        return;
+    // As a click on the lesson's card that asks the service again.
+    Utils::PostOwned(GetHwnd(), UWM_COURSE_SELECTED, 1, std::make_unique<std::shared_ptr<CourseInfo>>(m_shownCourse));
 }
 
 std::string CCourseDlg::GetCurDate()
@@ -295,6 +341,7 @@ void CCourseDlg::SetCourseList(const CourseList& courses)
     m_storedDayShown = m_dayFailure != RequestFailure::kNone && !courses.empty();
     if (IsWindow())
         UpdateDateCaption();
+    UpdateNoticeBar();
 }
 
 void CCourseDlg::SetFinishCounts(const std::map<std::string, std::string>& counts)
@@ -329,11 +376,13 @@ void CCourseDlg::ShowBlankPage(bool blank)
         Show(m_blankPage.get(), false);
         Show(m_courseList.get(), true);
         Show(m_splitter.get(), true);
+        UpdateNoticeBar();
         return;
     }
     Show(m_blankPage.get(), true);
     Show(m_courseList.get(), false);
     Show(m_splitter.get(), false);
+    UpdateNoticeBar();
     m_resourcesShown = 1;
     ::SetEvent(m_loadEvent);
     if (m_loadingShown)
@@ -391,6 +440,8 @@ void CCourseDlg::ClearResources()
 {
     m_resourcesShown = 0;
     m_shownCourse.reset();
+    m_resourcesFailure = RequestFailure::kNone;
+    UpdateNoticeBar();
     SetResList(ResInfoCatList());
     if (m_splitter && m_splitter->IsWindow())
         m_splitter->GetResPanel().ClearGroups();
@@ -548,6 +599,8 @@ BOOL CCourseDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         OnDayCommand(id, reinterpret_cast<HWND>(lParam));
     } else if (id == kSignInAgainCommand && lParam != 0) {
         Close(kCloseToSignIn);
+    } else if (id == kRetryResourcesCommand && lParam != 0) {
+        RetryResources();
     } else if (id == kRefreshCommand) {
         if (m_courseList && m_courseList->IsWindow())
             m_courseList->GetView().RememberFirstCard();

@@ -46,6 +46,7 @@ class CSplitResView;
 class CXtCacheThread;
 class CCourseResView;
 class CLoadingDlg;
+class CNoticeBar;
 class COfficePanel;
 class CTabPanel;
 class COpenCourseTab;
@@ -67,8 +68,11 @@ public:
     static constexpr int kFirstDayCommand = 300;
     static constexpr int kLastDayCommand = 308;
     static constexpr int kRefreshCommand = 32782;
-    // The blank page's button that leaves for the sign-in when the service no longer takes the token.
+    // The button that leaves for the sign-in when the service no longer takes the token (the blank page's,
+    // the notice band's).
     static constexpr int kSignInAgainCommand = 32783;
+    // The notice band's button that asks the service again for the shown lesson's resources.
+    static constexpr int kRetryResourcesCommand = 32784;
     // The tray menu's commands: entry i of the controller's application links is kFirstAppLinkCommand + i.
     static constexpr int kFirstAppLinkCommand = 1000;
 
@@ -79,6 +83,7 @@ public:
     void ShowCourse(const ClassResInfo& resources, const std::shared_ptr<CourseInfo>& course) override;
     void ShowBlankPage(bool blank) override;
     void SetDayNotice(RequestFailure failure, const std::wstring& serviceText) override;
+    void SetResourcesNotice(RequestFailure failure, const std::wstring& serviceText) override;
     void HideCourseViews() override { }
     void ShowLoading() override;
     void HideLoading() override;
@@ -159,6 +164,7 @@ public:
     const CTrayIcon& GetTrayIcon() const { return m_trayIcon; }
     CTabPanel* GetTabPanel() const { return m_tabs.get(); }
     CBlankDlg* GetBlankPage() const { return m_blankPage.get(); }
+    CNoticeBar* GetNoticeBar() const { return m_noticeBar.get(); }
     CLoadingDlg* GetLoadingOverlay() const { return m_loading.get(); }
     // The panels' places, in the order the window makes them.
     CButtonsPanel* GetButtonsPanel() const { return m_buttonsPanel.get(); }
@@ -205,6 +211,10 @@ private:
     void OpenAppLink(size_t index);
     void OnStudentsLoaded(bool loaded);
     void OnDayCommand(int id, HWND control);
+    // Shows the notice band with what there is to say of the shown day and lesson, or hides it, and lays
+    // the window out again when that changed.
+    void UpdateNoticeBar();
+    void RetryResources();
     void RelayCourseSelected(WPARAM wParam, LPARAM lParam);
     LRESULT RelayResInfoClick(WPARAM wParam, LPARAM lParam);
     void OnTabRemoved(COpenCourseTab* tab);
@@ -272,9 +282,13 @@ private:
     // Why the shown day's list is not the service's, and whether stored cards show after that.
     RequestFailure m_dayFailure = RequestFailure::kNone;
     bool m_storedDayShown = false;
+    // Why the shown lesson's resources are not the service's, and the service's words.
+    RequestFailure m_resourcesFailure = RequestFailure::kNone;
+    std::wstring m_resourcesServiceText;
     std::atomic<int> m_isOpen{0};
     std::shared_ptr<CourseInfo> m_shownCourse;
     std::unique_ptr<CBlankDlg> m_blankPage;
+    std::unique_ptr<CNoticeBar> m_noticeBar;
     std::unique_ptr<CLoadingDlg> m_loading;
     int m_resourcesShown = 1;
     int m_loadingShown = 0;

@@ -76,6 +76,7 @@ void CCourseDlg::ShowCourse(const ClassResInfo& lecture, const std::shared_ptr<C
     }
     if (!course) {
         m_resourcesShown = 1;
+        UpdateNoticeBar();
         return;
     }
     // The rows are built and numbered apart and published whole, so that the classroom server's thread
@@ -112,6 +113,7 @@ void CCourseDlg::ShowCourse(const ClassResInfo& lecture, const std::shared_ptr<C
     }
     // The week bar takes days again.
     m_resourcesShown = 1;
+    UpdateNoticeBar();
     if (IsControllerOnline())
         StartAnswersQuery(lecture);
     else

@@ -1,5 +1,7 @@
 #include "workspace/DayNotice.h"
 
+#include "shell/RequestFailureText.h"
+
 namespace {
 
 const wchar_t kRetry[] = L"重试";
@@ -51,4 +53,42 @@ std::wstring StoredDayNote(RequestFailure failure)
         break;
     }
     return std::wstring();
+}
+
+CNoticeBar::Notice StoredDayBarNotice(RequestFailure failure, UINT signInCommand)
+{
+    CNoticeBar::Notice notice;
+    // The caption tells the other failures; only this one asks the teacher to act before the cards are
+    // the service's again.
+    if (failure != RequestFailure::kTokenRefused)
+        return notice;
+    notice.text = L"登录已失效，显示的是本机保存的课程。请重新登录后查看最新的课程。";
+    notice.action = kSignIn;
+    notice.command = signInCommand;
+    return notice;
+}
+
+CNoticeBar::Notice ResourcesBarNotice(RequestFailure failure, const std::wstring& serviceText, bool stored,
+                                      UINT retryCommand, UINT signInCommand)
+{
+    CNoticeBar::Notice notice;
+    const std::wstring shown = stored ? L"，显示的是本机保存的资源" : L"，本课的资源未能显示";
+    switch (failure) {
+    case RequestFailure::kNone:
+        return notice;
+    case RequestFailure::kUnreachable:
+        notice.text = L"无法连接课程服务" + shown + L"。请检查网络连接，然后点击“重试”。";
+        break;
+    case RequestFailure::kTokenRefused:
+        notice.text = L"登录已失效" + shown + QuotedServiceWords(serviceText) + L"。请重新登录。";
+        notice.action = kSignIn;
+        notice.command = signInCommand;
+        return notice;
+    case RequestFailure::kRefused:
+        notice.text = L"课程服务未能给出本课的资源" + shown + QuotedServiceWords(serviceText) + L"。请稍后点击“重试”。";
+        break;
+    }
+    notice.action = kRetry;
+    notice.command = retryCommand;
+    return notice;
 }

@@ -20,14 +20,17 @@ LessonLayout ComputeLessonLayout(int cx, int cy, const LessonPanelSizes& sizes)
     const int th = sizes.tabsHeight;
     const int nw = sizes.courseListWidth;
     const int bw = sizes.buttons.cx;
-    const int middle = cy - th - wh;
+    const int nh = sizes.noticeHeight;
+    const int top = wh + nh;
+    const int middle = cy - th - top;
     LessonLayout layout;
     layout.weekBar = Box(0, 0, cx - bw, wh);
     layout.buttons = Box(cx - bw, 0, bw, wh);
-    layout.courseList = Box(0, wh, nw, middle);
+    layout.notice = Box(0, wh, cx, nh);
+    layout.courseList = Box(0, top, nw, middle);
     layout.tabs = Box(0, cy - th, cx - kTabsRightGap, th);
     layout.office = Box(cx - kOfficeRightGap, cy - th, kOfficeWidth, th);
-    layout.blankPage = Box(0, wh, cx, middle);
-    layout.splitter = Box(nw, wh, cx - nw, middle);
+    layout.blankPage = Box(0, top, cx, middle);
+    layout.splitter = Box(nw, top, cx - nw, middle);
     return layout;
 }

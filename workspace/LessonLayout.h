@@ -1,8 +1,9 @@
 #pragma once
 
 // Where the lesson window puts its panels for a client area of cx by cy: the week bar and the buttons
-// panel along the top, the course list on the left, the resource splitter (and in its place the blank
-// page) filling the rest, the course tabs and the small office panel along the bottom.
+// panel along the top, the notice band under them while it shows, the course list on the left, the
+// resource splitter (and in its place the blank page) filling the rest, the course tabs and the small
+// office panel along the bottom.
 
 #include <windows.h>
 
@@ -12,11 +13,14 @@ struct LessonPanelSizes {
     SIZE buttons = {0, 0};
     int courseListWidth = 0;
     int tabsHeight = 0;
+    // Zero while the notice band is hidden.
+    int noticeHeight = 0;
 };
 
 struct LessonLayout {
     RECT weekBar;
     RECT buttons;
+    RECT notice;
     RECT courseList;
     RECT tabs;
     RECT office;

@@ -18,7 +18,6 @@ const COLORREF kMessageColor = RGB(1, 2, 1);
 const COLORREF kLinkColor = RGB(0, 100, 200);
 const COLORREF kLinkActiveColor = RGB(0, 0, 255);
 const BYTE kOpaque = 255;
-const char kNotSent[] = "0";
 
 } // namespace
 
@@ -89,7 +88,7 @@ void CPushMsgDlg::SkinFrame()
 bool CPushMsgDlg::HasLessonToSend() const
 {
     for (const auto& lesson : m_lessons)
-        if (lesson && lesson->is_push == kNotSent)
+        if (lesson && lesson->is_push == kLessonNotSent)
             return true;
     return false;
 }

@@ -2,12 +2,6 @@
 
 #include "foundation/StringUtils.h"
 
-namespace {
-
-const char kNotSent[] = "0";
-
-} // namespace
-
 BOOL CPushOptionView::OnInitDialog()
 {
     for (const auto& row : m_rows)
@@ -19,7 +13,7 @@ BOOL CPushOptionView::OnInitDialog()
     m_toolTips.SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (m_lessons != nullptr) {
         for (const auto& lesson : *m_lessons) {
-            if (!lesson || lesson->is_push != kNotSent)
+            if (!lesson || lesson->is_push != kLessonNotSent)
                 continue;
             auto row = std::make_shared<CPushOption>(lesson);
             if (row->Create(GetHwnd()) == nullptr)

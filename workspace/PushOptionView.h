@@ -12,6 +12,9 @@
 #include <memory>
 #include <vector>
 
+// A lesson's `is_push` while it is not yet sent to the class.
+constexpr char kLessonNotSent[] = "0";
+
 // The empty child panel both are made from.
 constexpr UINT kPushOptionPanelTemplate = 136;
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -397,6 +398,44 @@ TEST_F(RacePopupTest, ARandomPickRecordsTheLastStudentShownOnce)
     ASSERT_EQ(1u, stored.size());
     EXPECT_EQ(shown, stored[0]->uid);
     EXPECT_EQ("2", stored[0]->type);
+}
+
+// The pick's start draws its first student at once: the frame that shows the stop button shows a name
+// in the circle, before any tick of the pick's timer.
+TEST_F(RacePopupTest, ARandomPicksFirstFrameShowsAStudent)
+{
+    const Gdiplus::ARGB kFace = 0xFF3050D0;
+    StudentList students;
+    for (const char* uid : {"s1", "s2", "s3"}) {
+        auto student = FakeRaceContext::Student(uid);
+        auto face = std::make_shared<Gdiplus::Bitmap>(200, 200, PixelFormat32bppARGB);
+        Gdiplus::Graphics(face.get()).Clear(Gdiplus::Color(kFace));
+        student->face_image = face;
+        students.push_back(student);
+    }
+    m_context->SetStudents(students);
+    ASSERT_TRUE(m_wnd->GetFrame()->OnToolbarCommand(ID_BTN_RANDOM));
+    ASSERT_TRUE(m_pick->m_visible);
+    InteractionTest::PumpMessages();
+    // The start button's command, handled here and now: no message of the thread runs before the look.
+    SendMessageW(m_wnd->GetHwnd(), WM_COMMAND, static_cast<WPARAM>(m_pick->GetStartButton()->m_id),
+                 reinterpret_cast<LPARAM>(m_pick->GetStartButton()));
+    ASSERT_TRUE(m_pick->IsRunning());
+    const CRandomWidget* display = m_pick->GetDisplay();
+    ASSERT_NE(nullptr, display->m_student) << "the circle is empty";
+    const WidgetTest::BackBufferSnapshot pixels(*m_wnd);
+    int face = 0;
+    for (int y = display->m_y; y < display->m_y + display->m_h; ++y) {
+        for (int x = display->m_x; x < display->m_x + display->m_w; ++x)
+            face += pixels.At(x, y) == kFace ? 1 : 0;
+    }
+    EXPECT_GE(face, 80 * 80) << "the drawn student's picture is on the overlay";
+    // With OLVIX_PICK_HOLD_MS set, the pick runs that long, for a look at it.
+    if (const char* hold = std::getenv("OLVIX_PICK_HOLD_MS"))
+        InteractionTest::PumpFor(static_cast<DWORD>(std::atoi(hold)));
+    ASSERT_TRUE(m_pick->ClickStop());
+    InteractionTest::PumpMessages();
+    ASSERT_TRUE(m_wnd->GetFrame()->HidePopup(m_pick->m_id));
 }
 
 // The student who won the race or was picked is seen on the skin's own frames: the picture fills a good

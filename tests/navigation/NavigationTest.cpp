@@ -422,32 +422,39 @@ TEST_F(NavigationTest, ChosenClassStartsTheLessonOnlyOnlineAndNotInPreview)
     }
 }
 
-// A start that failed, or succeeded without naming this machine, shows why and returns to the client
-// dialog with the card service off.
-TEST_F(NavigationTest, FailedLessonStartReturnsToTheClientDialog)
+// A start that failed, or succeeded without naming this machine, says why in the program's words (the
+// service's own quoted) and returns to the client dialog with the card service off; a start refused for
+// a sign-in the service no longer takes returns to the sign-in.
+TEST_F(NavigationTest, FailedLessonStartSaysWhyAndReturnsToTheClientDialogOrTheSignIn)
 {
     struct Case {
         const char* name;
-        bool serviceFails;
+        const char* mode; // a fault of the start's route; none: the case posts its own result
         const wchar_t* text;
+        bool toSignIn;
     } cases[] = {
-        {"service text", true, L"班级已在上课"},
-        {"no text", false, L"开课失败，请检查网络连接并稍候再试!"},
-        {"no address", false, L"开课失败，请检查网络连接并稍候再试!"},
+        {"service text", "error", L"课程服务未能开始上课（服务回复：班级已在上课）。请稍后再选择班级。", false},
+        {"out of reach", "drop", L"无法连接课程服务，未能开始上课。请检查网络连接，然后再选择班级。", false},
+        {"token refused", "token_expired",
+         L"登录已失效，未能开始上课（服务回复：登录已过期，请重新登录）。请重新登录后再选择班级。", true},
+        {"no text", nullptr, L"课程服务未能开始上课。请稍后再选择班级。", false},
+        {"no address", nullptr, L"课程服务未能开始上课。请稍后再选择班级。", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Control("reset");
         MakeController();
-        if (c.serviceFails)
-            ServiceTesting::Fault("/Teacher/startLesson", "error", -1, {{"msg", "班级已在上课"}, {"method", "PUT"}});
+        if (c.mode != nullptr) {
+            ServiceTesting::Fault("/Teacher/startLesson", c.mode, -1, {{"msg", "班级已在上课"}, {"method", "PUT"}});
+        }
         ChooseClass(true);
         m_controller->boxes.clear();
-        if (!c.serviceFails) {
+        if (c.mode == nullptr) {
             // Let the real start end first, then report the case's own result.
             ASSERT_TRUE(LessonShown());
             m_controller->m_courseDlg.reset();
-            m_controller->GetWebClient().SetLastErrorText("");
+            // Another request's failure is not this start's.
+            m_controller->GetWebClient().SetLastErrorText("获取课程列表失败");
             auto block = std::make_unique<StartLessonParam>();
             block->classid = kClass;
             const WPARAM ok = std::string(c.name) == "no address" ? 1 : 0;
@@ -460,9 +467,15 @@ TEST_F(NavigationTest, FailedLessonStartReturnsToTheClientDialog)
         EXPECT_EQ(L"错误！", m_controller->boxes[0].caption);
         EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), m_controller->boxes[0].type);
         EXPECT_EQ(nullptr, m_controller->m_courseDlg);
-        ASSERT_TRUE(m_controller->m_clientDlg);
-        EXPECT_TRUE(m_controller->m_clientDlg->IsWindow());
         EXPECT_TRUE(m_log.Saw("card off 1500"));
+        if (c.toSignIn) {
+            EXPECT_EQ(nullptr, m_controller->m_clientDlg);
+            ASSERT_TRUE(m_controller->m_loginDlg);
+            EXPECT_TRUE(m_controller->m_loginDlg->IsWindow());
+        } else {
+            ASSERT_TRUE(m_controller->m_clientDlg);
+            EXPECT_TRUE(m_controller->m_clientDlg->IsWindow());
+        }
     }
 }
 
@@ -894,7 +907,7 @@ TEST_F(NavigationTest, TheReminderGoesWithTheLessonWindowAndAFailedStart)
     // The sign-in's update offer is not the start's failure.
     m_controller->boxes.clear();
     ASSERT_TRUE(PumpFor([&] { return !m_controller->boxes.empty(); }, kResultWaitMs));
-    EXPECT_EQ(L"班级已在上课", m_controller->boxes[0].text);
+    EXPECT_EQ(L"课程服务未能开始上课（服务回复：班级已在上课）。请稍后再选择班级。", m_controller->boxes[0].text);
     EXPECT_EQ(1, m_reminderDestroyed);
     EXPECT_EQ(nullptr, m_controller->m_courseDlg);
 }

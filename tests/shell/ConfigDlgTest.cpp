@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -438,4 +439,103 @@ TEST_F(ConfigDlgTest, TheSkinnedPageScrollsAndSaves)
     EXPECT_EQ(8080, first.cardport);
     ASSERT_TRUE(Stored("bj19", last));
     EXPECT_EQ("10.0.0.100", last.cardip);
+}
+
+namespace {
+
+std::string Describe(const RECT& rect)
+{
+    return "(" + std::to_string(rect.left) + "," + std::to_string(rect.top) + ")-(" + std::to_string(rect.right) + "," +
+        std::to_string(rect.bottom) + ")";
+}
+
+// `child`'s window rectangle in `parent`'s client coordinates.
+RECT RectIn(HWND child, HWND parent)
+{
+    RECT rect = {};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+bool Inside(const RECT& inner, const RECT& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+        inner.bottom <= outer.bottom && inner.right > inner.left && inner.bottom > inner.top;
+}
+
+ClassList ManyClasses(int count)
+{
+    ClassList classes;
+    for (int i = 0; i < count; ++i)
+        classes.push_back(Class("2020", std::to_string(10 + i) + "班", "bj" + std::to_string(i)));
+    return classes;
+}
+
+} // namespace
+
+// From the smallest size the dialog allows to a full screen, and back, the page follows the dialog: the
+// page button and the page lie inside the client area, every row's controls beside each other inside the
+// page's visible width (left of its scroll bar), and the page's top and its save button each inside the
+// visible part once scrolled to. With OLVIX_SETTINGS_HOLD_MS set,
+// each size stays up that long (skinned, as the program shows it), for a look at it.
+TEST_F(ConfigDlgTest, EverySizeFromTheSmallestToTheScreenKeepsEveryControlInsideTheDialog)
+{
+    const char* holdText = std::getenv("OLVIX_SETTINGS_HOLD_MS");
+    const DWORD hold = holdText != nullptr ? static_cast<DWORD>(std::atoi(holdText)) : 0;
+    if (hold > 0)
+        SkinLib::CThemeManager::Instance()->SetEnabled(1);
+    CConfigDlg dialog(Context(ManyClasses(12)));
+    RunWith(dialog, [&](HWND wnd) {
+        MINMAXINFO info = {};
+        SendMessageW(wnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+        EXPECT_EQ(CConfigDlg::kMinTrackSize.cx, info.ptMinTrackSize.x);
+        EXPECT_EQ(CConfigDlg::kMinTrackSize.cy, info.ptMinTrackSize.y);
+        const SIZE sizes[] = {
+            {info.ptMinTrackSize.x, info.ptMinTrackSize.y}, {640, 400}, {1024, 768}, {1920, 1080}, {640, 400}};
+        const HWND page = Page(wnd);
+        const HWND host = GetParent(page);
+        const HWND pageButton = GetDlgItem(wnd, kFirstPageButtonId);
+        for (const SIZE size : sizes) {
+            SCOPED_TRACE(std::to_string(size.cx) + "x" + std::to_string(size.cy));
+            SetWindowPos(wnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+            PumpUntil([] { return false; }, 50);
+            RECT window = {};
+            GetWindowRect(wnd, &window);
+            EXPECT_EQ(size.cx, window.right - window.left);
+            EXPECT_EQ(size.cy, window.bottom - window.top);
+            RECT client = {};
+            GetClientRect(wnd, &client);
+            EXPECT_TRUE(Inside(RectIn(pageButton, wnd), client)) << Describe(RectIn(pageButton, wnd));
+            EXPECT_TRUE(Inside(RectIn(host, wnd), client))
+                << "the page and its scroll bar: " << Describe(RectIn(host, wnd)) << " in " << Describe(client);
+            RECT visible = {};
+            GetClientRect(host, &visible);
+            // The boxes take the last 295 pixels of a row; the class's name the rest.
+            EXPECT_GE(visible.right, 295 + 60) << "room for a row's name beside its boxes";
+            const bool scrolls = (GetWindowLongW(host, GWL_STYLE) & WS_VSCROLL) != 0;
+            RECT pageRect = {};
+            GetClientRect(page, &pageRect);
+            EXPECT_EQ(scrolls, pageRect.bottom > visible.bottom) << "a bar only where the page is taller";
+            // Every control of the page lies within the page and across the visible width.
+            for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+                if (!IsWindowVisible(child))
+                    continue;
+                const RECT place = RectIn(child, page);
+                EXPECT_TRUE(place.left >= 0 && place.right <= visible.right && place.top >= 0 &&
+                            place.bottom <= pageRect.bottom && place.right > place.left)
+                    << "id " << GetDlgCtrlID(child) << ": " << Describe(place) << " across " << visible.right;
+            }
+            for (const WORD request : {WORD(SB_BOTTOM), WORD(SB_TOP)}) {
+                SendMessageW(host, WM_VSCROLL, MAKEWPARAM(request, 0), 0);
+                const HWND shown =
+                    request == SB_BOTTOM ? GetDlgItem(page, kSaveCardSettingsId) : GetDlgItem(page, kFirstCardBoxId);
+                EXPECT_TRUE(Inside(RectIn(shown, host), visible))
+                    << (request == SB_BOTTOM ? "save button " : "first box ") << Describe(RectIn(shown, host)) << " in "
+                    << Describe(visible);
+            }
+            if (hold > 0)
+                PumpUntil([] { return false; }, hold);
+        }
+    });
 }

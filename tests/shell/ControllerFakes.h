@@ -51,6 +51,10 @@ public:
     {
         notices.push_back({failure, serviceText});
     }
+    void SetResourcesNotice(RequestFailure failure, const std::wstring& serviceText) override
+    {
+        resourceNotices.push_back({failure, serviceText});
+    }
     void HideCourseViews() override { calls.push_back("hide views"); }
     void ShowLoading() override { calls.push_back("loading"); }
     void HideLoading() override { calls.push_back("loaded"); }
@@ -83,6 +87,8 @@ public:
     std::vector<std::string> calls;
     // What the controller told of each listed day, in order.
     std::vector<std::pair<RequestFailure, std::wstring>> notices;
+    // Likewise of each lesson whose resources were shown.
+    std::vector<std::pair<RequestFailure, std::wstring>> resourceNotices;
     std::map<std::string, std::unique_ptr<FakeTab>> tabs;
     std::vector<XtGroupInfoPtr> group;
     // Set: a chosen day or lesson is shown as the real window shows it: the day changes and the owner is

@@ -277,18 +277,32 @@ TEST_F(CoordinationTest, HomeworkCountsAreAskedForHomeworkLessonsOnly)
     EXPECT_TRUE(lesson->calls.empty());
 }
 
-// A lesson whose resources cannot be fetched shows what the store holds and is asked for again next time.
+// A lesson whose resources cannot be fetched shows what the store holds and is asked for again next time;
+// the lesson window is told why before the rows (out of reach, the token refused, a refusal of the
+// service's own), and nothing after a fetch that worked.
 TEST_F(CoordinationTest, FailedResourceRequestShowsTheStoreAndStaysToBeFetched)
 {
+    struct Case {
+        const char* mode; // "" : no fault
+        RequestFailure failure;
+        std::wstring serviceText;
+    } cases[] = {
+        {"error", RequestFailure::kRefused, L"服务器繁忙，请稍后再试"},
+        {"drop", RequestFailure::kUnreachable, L"获取课程资源列表失败，请检查网络连接！"},
+        {"token_expired", RequestFailure::kTokenRefused, L"登录已过期，请重新登录"},
+        {"", RequestFailure::kNone, L""},
+    };
     GoOnline();
     ShellTest::FakeLessonWindow* lesson = m_controller->GiveLessonWindow();
     auto course = Lesson(ServiceTesting::kFridayLesson, "0", m_dateKey);
-    for (bool fail : {true, false}) {
-        SCOPED_TRACE(fail);
+    for (const Case& c : cases) {
+        const bool fail = c.failure != RequestFailure::kNone;
+        SCOPED_TRACE(c.mode);
         Control("reset");
         if (fail)
-            ServiceTesting::Fault("/Course/lecturesList", "error");
+            ServiceTesting::Fault("/Course/lecturesList", c.mode);
         lesson->calls.clear();
+        lesson->resourceNotices.clear();
         m_controller->GetWebClient().RunControl().SetState(0);
         Utils::PostOwned(m_controller->GetHwnd(), UWM_COURSE_SELECTED, 0,
                          std::make_unique<std::shared_ptr<CourseInfo>>(course));
@@ -301,6 +315,9 @@ TEST_F(CoordinationTest, FailedResourceRequestShowsTheStoreAndStaysToBeFetched)
                       ServiceTesting::kFridayLesson,
                   lesson->calls[1]);
         EXPECT_EQ("loaded", lesson->calls[2]);
+        ASSERT_EQ(1u, lesson->resourceNotices.size());
+        EXPECT_EQ(c.failure, lesson->resourceNotices[0].first);
+        EXPECT_EQ(c.serviceText, lesson->resourceNotices[0].second);
         EXPECT_TRUE(m_controller->m_classResCache.Wait(0));
     }
 }

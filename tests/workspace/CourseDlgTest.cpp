@@ -14,6 +14,7 @@
 #include "workspace/ButtonsPanel.h"
 #include "workspace/CourseNavPanel.h"
 #include "workspace/DateCaption.h"
+#include "workspace/NoticeBar.h"
 #include "workspace/SplitResView.h"
 #include "workspace/OfficePanel.h"
 #include "workspace/TabPanel.h"
@@ -470,6 +471,127 @@ TEST_F(CourseDlgTest, ADayTheServiceDidNotGiveSaysWhyWithWhatToDo)
         ASSERT_NE(m_controller->received.end(), sent);
         EXPECT_EQ(c.wParam, sent->second);
     }
+}
+
+// Over cards and resource rows the notice band says what the blank page says of an empty day: a lesson
+// whose resources the service did not give says why, with a button that asks again or leaves for the
+// sign-in; the stored cards of a day whose sign-in the service no longer takes offer the sign-in. The
+// band pushes the panels below it down and goes once there is nothing to say. With OLVIX_LESSON_HOLD_MS
+// set, each band stays up that long, for a look at it.
+TEST_F(CourseDlgTest, TheNoticeBandSaysWhyOverCardsAndRowsWithWhatToDo)
+{
+    const DWORD hold = std::getenv("OLVIX_LESSON_HOLD_MS") ? std::atoi(std::getenv("OLVIX_LESSON_HOLD_MS")) : 0;
+    ASSERT_NO_FATAL_FAILURE(Open(true));
+    SizeClient(1000, 700);
+    auto card = std::make_shared<CourseInfo>();
+    card->id = "k1";
+    card->lx = "0";
+    card->xkname = "语文";
+    card->title = "《春》";
+    const CNoticeBar* band = m_dialog->GetNoticeBar();
+    ASSERT_NE(nullptr, band);
+    auto buttonText = [&] {
+        wchar_t text[32] = {};
+        GetWindowTextW(band->GetActionButton(), text, 32);
+        return std::wstring(text);
+    };
+    // The band lies across the top of the middle, the course list and the resources below it.
+    auto expectBandAbovePanels = [&] {
+        const RECT place = ChildRect(band->GetHwnd());
+        const RECT client = m_dialog->GetClientRect();
+        EXPECT_EQ(0, place.left);
+        EXPECT_EQ(client.right, place.right);
+        EXPECT_EQ(ChildRect(m_dialog->GetWeekBar()->GetHwnd()).bottom, place.top);
+        EXPECT_EQ(place.bottom, ChildRect(m_dialog->GetCourseList()->GetHwnd()).top);
+        EXPECT_EQ(place.bottom, ChildRect(m_dialog->GetResourceSplitter()->GetHwnd()).top);
+        RECT button = {};
+        GetWindowRect(band->GetActionButton(), &button);
+        MapWindowPoints(nullptr, band->GetHwnd(), reinterpret_cast<POINT*>(&button), 2);
+        const RECT own = band->GetClientRect();
+        EXPECT_TRUE(button.left > own.right / 2 && button.top >= 0 && button.right <= own.right &&
+                    button.bottom <= own.bottom)
+            << Text(button) << " in " << Text(own);
+    };
+
+    // Stored cards after the service was out of reach: the caption says so, the band has nothing to add.
+    m_dialog->ShowBlankPage(false);
+    m_dialog->SetDayNotice(RequestFailure::kUnreachable, L"获取课程列表失败，请检查网络连接！");
+    m_dialog->SetCourseList({card});
+    EXPECT_FALSE(HasVisibleStyle(band->GetHwnd()));
+
+    const struct {
+        RequestFailure failure;
+        const wchar_t* serviceText;
+        const wchar_t* said;
+        const wchar_t* action;
+        UINT message; // what the button sends the controller, with its wParam
+        WPARAM wParam;
+    } cases[] = {
+        {RequestFailure::kUnreachable, L"获取课程资源列表失败，请检查网络连接！",
+         L"无法连接课程服务，本课的资源未能显示", L"重试", UWM_COURSE_SELECTED, 1},
+        {RequestFailure::kRefused, L"服务器繁忙，请稍后再试", L"（服务回复：服务器繁忙，请稍后再试）", L"重试",
+         UWM_COURSE_SELECTED, 1},
+    };
+    m_dialog->SetDayNotice(RequestFailure::kNone, L"");
+    m_dialog->SetCourseList({card});
+    // The list chooses its first card, which clears the resource area before the lesson's rows come.
+    Pump();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.failure));
+        m_controller->received.clear();
+        m_controller->selected.clear();
+        m_dialog->SetResourcesNotice(c.failure, c.serviceText);
+        m_dialog->ShowCourse(ClassResInfo(), card);
+        Pump();
+        ASSERT_TRUE(HasVisibleStyle(band->GetHwnd()));
+        EXPECT_NE(std::wstring::npos, band->GetNotice().text.find(c.said)) << band->GetNotice().text;
+        ASSERT_NE(nullptr, band->GetActionButton());
+        EXPECT_EQ(c.action, buttonText());
+        expectBandAbovePanels();
+        Pump(hold);
+        SendMessageW(band->GetActionButton(), BM_CLICK, 0, 0);
+        Pump();
+        const auto sent = std::find_if(m_controller->received.begin(), m_controller->received.end(),
+                                       [&](const std::pair<UINT, WPARAM>& m) { return m.first == c.message; });
+        ASSERT_NE(m_controller->received.end(), sent);
+        EXPECT_EQ(c.wParam, sent->second);
+        EXPECT_EQ(std::vector<std::string>{"k1"}, m_controller->selected) << "the shown lesson, asked again";
+        EXPECT_FALSE(HasVisibleStyle(band->GetHwnd())) << "gone with the rows it spoke of";
+    }
+
+    // The service gave the rows: nothing to say, and the panels are back under the week bar.
+    m_dialog->SetResourcesNotice(RequestFailure::kNone, L"");
+    m_dialog->ShowCourse(ClassResInfo(), card);
+    Pump();
+    EXPECT_FALSE(HasVisibleStyle(band->GetHwnd()));
+    EXPECT_EQ(ChildRect(m_dialog->GetWeekBar()->GetHwnd()).bottom, ChildRect(m_dialog->GetCourseList()->GetHwnd()).top);
+
+    // An empty day's blank page speaks alone.
+    m_dialog->SetDayNotice(RequestFailure::kTokenRefused, L"Token无效，请重新登录");
+    m_dialog->SetCourseList({});
+    m_dialog->ShowBlankPage(true);
+    EXPECT_FALSE(HasVisibleStyle(band->GetHwnd()));
+
+    // Stored cards of a day whose sign-in the service no longer takes: the band offers the sign-in, whose
+    // button leaves the window for it (last: it ends the window).
+    m_controller->received.clear();
+    m_dialog->ShowBlankPage(false);
+    m_dialog->SetDayNotice(RequestFailure::kTokenRefused, L"Token无效，请重新登录");
+    m_dialog->SetCourseList({card});
+    Pump();
+    ASSERT_TRUE(HasVisibleStyle(band->GetHwnd()));
+    EXPECT_NE(std::wstring::npos, band->GetNotice().text.find(L"登录已失效，显示的是本机保存的课程"))
+        << band->GetNotice().text;
+    ASSERT_NE(nullptr, band->GetActionButton());
+    EXPECT_EQ(L"重新登录", buttonText());
+    expectBandAbovePanels();
+    Pump(hold);
+    SendMessageW(band->GetActionButton(), BM_CLICK, 0, 0);
+    Pump();
+    const auto closed = std::find_if(m_controller->received.begin(), m_controller->received.end(),
+                                     [](const std::pair<UINT, WPARAM>& m) { return m.first == UWM_CHILDDLG_CLOSED; });
+    ASSERT_NE(m_controller->received.end(), closed);
+    EXPECT_EQ(static_cast<WPARAM>(LessonWindow::kCloseToSignIn), closed->second);
 }
 
 TEST_F(CourseDlgTest, LoadEventFollowsLoadingAndTheBlankPage)

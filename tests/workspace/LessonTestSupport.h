@@ -117,6 +117,7 @@ protected:
             received.emplace_back(message, wParam);
             return resInfoResult;
         case UWM_COURSE_SELECTED: {
+            received.emplace_back(message, wParam);
             const auto lesson = Utils::TakeOwned<std::shared_ptr<CourseInfo>>(lParam);
             selected.push_back(lesson && *lesson ? (*lesson)->id : "");
             return 0;
