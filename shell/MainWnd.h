@@ -22,6 +22,7 @@
 #include "webclient/WebApiClient.h"
 #include "webclient/RequestBlocks.h"
 #include "webclient/WebAppLinks.h"
+#include "workspace/LessonHost.h"
 
 #include <atomic>
 #include <deque>
@@ -43,7 +44,7 @@ struct MsgHandlerEntry {
     void (CMainWnd::*handler)(WPARAM wParam, LPARAM lParam);
 };
 
-class CMainWnd : public Win32xx::CWnd, public ServerHost {
+class CMainWnd : public Win32xx::CWnd, public ServerHost, public LessonHost {
 public:
     // Calls the neighbours' constructor factories; a factory that throws lets the exception out, with
     // what was built before it destroyed.
@@ -52,7 +53,7 @@ public:
     CMainWnd(ControllerNeighbours neighbours, CDbManager* store);
     ~CMainWnd() override;
 
-    // The controller's window, which the classroom server posts to.
+    // The controller's window, which the classroom server and the workspace post to.
     HWND GetHwnd() const override { return CWnd::GetHwnd(); }
 
     // Dispatch through the table: false when the message is not in it.
@@ -62,9 +63,9 @@ public:
     // The selection: class, school, lesson and day. Set on the UI thread, read from any thread as copies
     // taken under the students lock; the classroom server reads them from the published view instead.
     void SetCurClassId(const std::string& classId);
-    std::string GetCurClassId() const;
-    void SetCurSchoolKey(const std::string& schoolKey);
-    std::string GetCurSchoolKey() const;
+    std::string GetCurClassId() const override;
+    void SetCurSchoolKey(const std::string& schoolKey) override;
+    std::string GetCurSchoolKey() const override;
     // The id of the teacher's school whose name is the current school key; empty when none is.
     std::string GetCurSchoolId() const;
     void SetCurCourse(const std::shared_ptr<CourseInfo>& course);
@@ -74,9 +75,9 @@ public:
 
     // Read from any thread.
     std::string GetCourseJieid() const;
-    std::string GetCurCourseId() const;
-    std::string GetAccessToken() const;
-    WebApiClient& GetWebClient() { return m_webClient; }
+    std::string GetCurCourseId() const override;
+    std::string GetAccessToken() const override;
+    WebApiClient& GetWebClient() override { return m_webClient; }
     // The class's students as the published view holds them (ClassroomView::students), and that view.
     // While they are still to be loaded (the background student query of the class runs, and its end has
     // the UI thread load them), another thread waits up to `milliseconds` for a view in which they are.
@@ -102,18 +103,18 @@ public:
     void ActivateResourceTab(ResourceWindow& window);
     int OnCourseTabClosed(CourseTab* tab);
     // UI: a tab gone from the lesson window.
-    void RemoveOpenedTab(CourseTab* tab);
+    void RemoveOpenedTab(CourseTab* tab) override;
     std::vector<CourseTab*> GetOpenedTabs();
-    std::shared_ptr<XtGroupData> BuildXtGroupData();
+    std::shared_ptr<XtGroupData> BuildXtGroupData() override;
     // UI: the lesson window, null while there is none.
     LessonWindow* GetLessonWindow() const { return m_courseDlg.get(); }
     // The store the controller was given (the process's when none).
     CDbManager& Store() const override;
     // UI: the open resource windows, null without them.
-    OpenResources* GetOpenResources() const { return m_openResources.get(); }
+    OpenResources* GetOpenResources() const override { return m_openResources.get(); }
     // UI: lessons not yet sent to the class, asked of the service; the reminder's send action.
-    void CheckUnsentLessons();
-    void SendLessons(const LessonList& chosen);
+    void CheckUnsentLessons() override;
+    void SendLessons(const LessonList& chosen) override;
     // UI: sends the stored race and random-pick results; false when none was started (nothing stored,
     // or one upload runs: that one sends again what was stored meanwhile).
     bool UploadPendingRaceRandom();
@@ -145,7 +146,7 @@ public:
     // What the classroom server's handlers read of the controller: the view the UI thread published last
     // (classroomserver/ClassroomView.h), never the state itself. UI thread: publish after a change of what the view
     // holds; the controller does it after each of its messages and where the state changes.
-    void PublishClassroomView();
+    void PublishClassroomView() override;
     std::shared_ptr<const ClassroomView> ReadClassroomView() const override { return m_classroomView.Read(); }
     // Any thread: the first published view for which `reached` holds, waiting at most `ms`; after that,
     // the view of that moment.
@@ -231,10 +232,19 @@ public:
     // Makes the class at `classIndex` of the current school's list the current class, then, online, asks
     // the service who holds it; false for an index outside the list or when the teacher cancels the
     // question about another holder (the client dialog stays open).
-    virtual bool SelectClass(int classIndex);
+    bool SelectClass(int classIndex) override;
     bool LoadClassStudents();
     void ClearClassStudents();
     static std::string GetLocalIPv4();
+
+    // What the workspace reads of the state below (workspace/LessonHost.h).
+    bool IsOnline() const override { return m_online != 0; }
+    bool IsPreviewOnly() const override { return m_previewOnly != 0; }
+    bool AreStudentsLoaded() const override { return m_studentsLoaded != 0; }
+    std::shared_ptr<CCacheUtil> GetUserCache() const override { return m_userCache; }
+    const WebAppLinks& GetWebAppLinks() const override { return m_webAppLinks; }
+    void BuildWebAppLinks(int userType, int dutyMark) override;
+    const std::vector<std::string>& GetAppLinks() const override { return m_appLinks; }
 
     // Piece-wide state read by the workspace, the interaction windows and the server.
     int m_online = 0;

@@ -22,7 +22,7 @@ const char kNotSent[] = "0";
 
 } // namespace
 
-CPushMsgDlg::CPushMsgDlg(CMainWnd* controller, LessonList& lessons)
+CPushMsgDlg::CPushMsgDlg(LessonHost* controller, LessonList& lessons)
     : CDialog(kPushMsgDlgTemplate), m_controller(controller), m_lessons(lessons)
 {
 }

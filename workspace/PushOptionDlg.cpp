@@ -2,11 +2,11 @@
 
 #include "foundation/AppInfo.h"
 #include "shell/AppMessages.h"
-#include "shell/MainWnd.h"
 #include "skin/CtrlStyleSettings.h"
 #include "skin/SkinButton.h"
 #include "skin/SkinMessages.h"
 #include "skin/SkinStatic.h"
+#include "workspace/LessonHost.h"
 
 #include <algorithm>
 
