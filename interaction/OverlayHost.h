@@ -68,8 +68,8 @@ public:
     virtual CDbManager& Store() const = 0;
     // Any thread: one entry per student of the class for the exercise (their answer, or an empty one);
     // false when the exercise is unknown or the list stays empty.
-    virtual bool CollectExerciseAnswers(const std::string& lessonId, const std::string& exerciseId,
-                                        AnswerList& answers, int& answered) = 0;
+    virtual bool CollectExerciseAnswers(const std::string& lessonId, const std::string& exerciseId, AnswerList& answers,
+                                        int& answered) = 0;
     // A finished answering run's counts on the resource's row of the lesson window.
     virtual void SetResAnswerStats(const CourseResPtr& res, int correct, int total) = 0;
     // A run or race (`holder`) needs the card receivers, or no longer does.

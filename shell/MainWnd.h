@@ -4,8 +4,9 @@
 // the teacher's dialogs and long-lived services and routes the program's custom messages through a
 // table of (message, handler) pairs sorted by message number. Other processes find it by its class.
 // The workspace, the interaction windows and the classroom server are reached only through the
-// neighbours of shell/ControllerNeighbours.h; the classroom server sees the controller only as its host
-// (classroomserver/ServerHost.h).
+// neighbours of shell/ControllerNeighbours.h; the classroom server, the lesson workspace and the
+// interaction windows see the controller only as their hosts (classroomserver/ServerHost.h,
+// workspace/LessonHost.h, interaction/OverlayHost.h).
 //
 // The object lives from the application's start-up until the application object is destroyed; its
 // window may be gone before that (after which posted messages are lost).
@@ -15,6 +16,7 @@
 #include "foundation/DateTime.h"
 #include "foundation/CriticalSection.h"
 #include "framework/Wnd.h"
+#include "interaction/OverlayHost.h"
 #include "classroomserver/ClassroomView.h"
 #include "classroomserver/ServerHost.h"
 #include "shell/ControllerNeighbours.h"
@@ -44,7 +46,7 @@ struct MsgHandlerEntry {
     void (CMainWnd::*handler)(WPARAM wParam, LPARAM lParam);
 };
 
-class CMainWnd : public Win32xx::CWnd, public ServerHost, public LessonHost {
+class CMainWnd : public Win32xx::CWnd, public ServerHost, public LessonHost, public OverlayHost {
 public:
     // Calls the neighbours' constructor factories; a factory that throws lets the exception out, with
     // what was built before it destroyed.
@@ -67,7 +69,7 @@ public:
     void SetCurSchoolKey(const std::string& schoolKey) override;
     std::string GetCurSchoolKey() const override;
     // The id of the teacher's school whose name is the current school key; empty when none is.
-    std::string GetCurSchoolId() const;
+    std::string GetCurSchoolId() const override;
     void SetCurCourse(const std::shared_ptr<CourseInfo>& course);
     std::shared_ptr<CourseInfo> GetCurCourse() const;
     void SetCurDate(const Utils::DateTime& date);
@@ -83,7 +85,7 @@ public:
     // the UI thread load them), another thread waits up to `milliseconds` for a view in which they are.
     // The UI thread never waits for its own work: it takes at once what the store holds for the class,
     // and the query's end still loads them.
-    StudentList GetStudents(DWORD milliseconds);
+    StudentList GetStudents(DWORD milliseconds) override;
     std::shared_ptr<const ClassroomView> AwaitClassStudents(DWORD milliseconds);
 
     // Coordination of days, lessons, resources and tabs (the classroom server's thread calls the ones
@@ -94,20 +96,20 @@ public:
     void PostSelectDate(const std::string& date) override;
     void PostSelectCourse(const std::string& courseId) override;
     // any: the lesson a resource belongs to (the exercise-group pseudo lesson for the group); empty when none.
-    std::shared_ptr<CourseInfo> FindCourseEntry(const CourseResPtr& res);
+    std::shared_ptr<CourseInfo> FindCourseEntry(const CourseResPtr& res) override;
     std::shared_ptr<CourseInfo> GetXtGroupCourse();
     // any: the neighbour of `res` in its lesson's course tab; empty without a lesson window or tab.
-    CourseResPtr GetPrevResource(const CourseResPtr& res);
-    CourseResPtr GetNextResource(const CourseResPtr& res);
+    CourseResPtr GetPrevResource(const CourseResPtr& res) override;
+    CourseResPtr GetNextResource(const CourseResPtr& res) override;
     // UI: a resource window became current; a tab closed by the open-window manager.
-    void ActivateResourceTab(ResourceWindow& window);
-    int OnCourseTabClosed(CourseTab* tab);
+    void ActivateResourceTab(ResourceWindow& window) override;
+    int OnCourseTabClosed(CourseTab* tab) override;
     // UI: a tab gone from the lesson window.
     void RemoveOpenedTab(CourseTab* tab) override;
     std::vector<CourseTab*> GetOpenedTabs();
     std::shared_ptr<XtGroupData> BuildXtGroupData() override;
     // UI: the lesson window, null while there is none.
-    LessonWindow* GetLessonWindow() const { return m_courseDlg.get(); }
+    LessonWindow* GetLessonWindow() const override { return m_courseDlg.get(); }
     // The store the controller was given (the process's when none).
     CDbManager& Store() const override;
     // UI: the open resource windows, null without them.
@@ -117,7 +119,7 @@ public:
     void SendLessons(const LessonList& chosen) override;
     // UI: sends the stored race and random-pick results; false when none was started (nothing stored,
     // or one upload runs: that one sends again what was stored meanwhile).
-    bool UploadPendingRaceRandom();
+    bool UploadPendingRaceRandom() override;
     void StartPendingImageUploads();
     // any: records the projected photos and queues them.
     void QueueProjectedImages(const std::vector<std::wstring>& paths);
@@ -125,11 +127,11 @@ public:
     // students; false when the exercise is unknown or the list stays empty. The first waits for the
     // class's students as GetStudents does; the second takes the class, lesson and students of `view`.
     bool CollectExerciseAnswers(const std::string& lessonId, const std::string& exerciseId, AnswerList& answers,
-                                int& answered);
+                                int& answered) override;
     bool CollectExerciseAnswers(const ClassroomView& view, const std::string& lessonId, const std::string& exerciseId,
                                 AnswerList& answers, int& answered) const override;
     // UI: a finished answering run's counts shown on the resource's row of the lesson window, when there is one.
-    void SetResAnswerStats(const CourseResPtr& res, int correct, int total);
+    void SetResAnswerStats(const CourseResPtr& res, int correct, int total) override;
 
     // Classroom services. The guards, the post bodies, paging and tab control run on the server's thread.
     void StartHttpServer();
@@ -139,9 +141,9 @@ public:
     bool OnWrittenAnswerPost(const PostedParts& parts, AnswerInfo& answer) override;
     bool OnProjectImagesPost(const PostedParts& parts) override;
     // The projected photos of the last "project" post and whether they are new since the last call.
-    std::vector<std::wstring> TakeProjectionList(bool& newPictures);
+    std::vector<std::wstring> TakeProjectionList(bool& newPictures) override;
     // Any thread: whether the last "project" post left photos to project.
-    bool HasProjectionImages();
+    bool HasProjectionImages() override;
     bool PageCurrentWindow(bool backwards) override;
     // What the classroom server's handlers read of the controller: the view the UI thread published last
     // (classroomserver/ClassroomView.h), never the state itself. UI thread: publish after a change of what the view
@@ -156,29 +158,21 @@ public:
         return m_classroomView.ReadWhen(reached, ms);
     }
     // The current resource, set on the UI thread, which publishes the view.
-    void SetCurRes(const CourseResPtr& res);
+    void SetCurRes(const CourseResPtr& res) override;
     // UI thread, around the opening of a resource window: the new resource becomes current before its
     // window is listed among the open windows. Meanwhile the view keeps the current resource published
     // before and says that a window is opening; the server's lookups of the window in front find the
-    // window before until the opening ends. The hold's start and end publish.
-    class CurResHold {
-    public:
-        explicit CurResHold(CMainWnd& owner) : m_owner(owner)
-        {
-            ++m_owner.m_curResHolds;
-            m_owner.PublishClassroomView();
-        }
-        ~CurResHold()
-        {
-            --m_owner.m_curResHolds;
-            m_owner.PublishClassroomView();
-        }
-        CurResHold(const CurResHold&) = delete;
-        CurResHold& operator=(const CurResHold&) = delete;
-
-    private:
-        CMainWnd& m_owner;
-    };
+    // window before until the opening ends. The opening's start and end publish (a ResourceOpening scope).
+    void BeginResourceOpening() override
+    {
+        ++m_curResHolds;
+        PublishClassroomView();
+    }
+    void EndResourceOpening() override
+    {
+        --m_curResHolds;
+        PublishClassroomView();
+    }
     // The server waits at most this long for the UI thread to take a call or an action; a call it does not
     // take in time counts as "no", an action is taken when it gets to it (TakeRemoteAction).
     static constexpr DWORD kServerUiCallMs = 2000;
@@ -224,7 +218,7 @@ public:
     // UI thread: an answering run or a race (`holder`) needs the USB card receiver and the answer-device
     // middleware, or no longer does. Both are on while any holder needs them: a run that ends leaves
     // them to another window's run that is still on.
-    void HoldReceivers(const void* holder, bool on);
+    void HoldReceivers(const void* holder, bool on) override;
     // "A" ... "PAUSE" for the base station's key values 0 to 14, "" for any other.
     static std::string CardKeyNames(int key);
 
@@ -245,6 +239,17 @@ public:
     const WebAppLinks& GetWebAppLinks() const override { return m_webAppLinks; }
     void BuildWebAppLinks(int userType, int dutyMark) override;
     const std::vector<std::string>& GetAppLinks() const override { return m_appLinks; }
+    // What the interaction reads of it (interaction/OverlayHost.h).
+    bool IsLessonOnline() const override { return m_lessonOnline != 0; }
+    std::shared_ptr<StudentInfo> FindPublishedStudent(const std::string& uid) const override
+    {
+        return ReadClassroomView()->FindStudent(uid);
+    }
+    std::shared_ptr<const CourseInfo> FindPublishedLesson(const std::string& lessonId) const override
+    {
+        return ReadClassroomView()->FindLesson(lessonId);
+    }
+    CourseResPtr GetPublishedCurRes() const override { return ReadClassroomView()->curRes; }
 
     // Piece-wide state read by the workspace, the interaction windows and the server.
     int m_online = 0;
@@ -446,7 +451,7 @@ protected:
     ClassroomViewBoard m_classroomView;
     // While the lesson window's dialog initialises; the classroom server's view does not count it up yet.
     bool m_lessonWindowStarting = false;
-    // Open CurResHold scopes.
+    // Open ResourceOpening scopes.
     int m_curResHolds = 0;
     // Copies of what the two caches hold, for the view; made when a cache is stored, null while reset.
     // Before any lesson is chosen there are no resources to wait for.
