@@ -251,10 +251,15 @@ public:
     }
     CourseResPtr GetPublishedCurRes() const override { return ReadClassroomView()->curRes; }
 
-    // Piece-wide state read by the workspace, the interaction windows and the server.
-    int m_online = 0;
-    unsigned char m_lessonOnline = 0;
-    int m_previewOnly = 0;
+    // The online state and the signed-in user's links and folder cache, which the workspace and the
+    // interaction read through their hosts; set by the controller's navigation (tests set them here).
+    void SetOnline(bool online) { m_online = online ? 1 : 0; }
+    void SetLessonOnline(bool online) { m_lessonOnline = online ? 1 : 0; }
+    void SetPreviewOnly(bool previewOnly) { m_previewOnly = previewOnly ? 1 : 0; }
+    void SetUserCache(std::shared_ptr<CCacheUtil> cache) { m_userCache = std::move(cache); }
+    void SetAppLinks(std::vector<std::string> links) { m_appLinks = std::move(links); }
+
+    // State read by the classroom server's view and the controller's tests.
     unsigned char m_serverRunning = 0;
     // The UI thread has the class's students, maybe only as the store held them before their query's end.
     unsigned char m_studentsLoaded = 0;
@@ -268,12 +273,7 @@ public:
     // The workspace's layout choice; fixed.
     const int m_layoutSettings[2] = {2, 1};
     LoginLogList m_savedAccounts;
-    std::shared_ptr<CCacheUtil> m_userCache;
     UpdateInfo m_update;
-    WebAppLinks m_webAppLinks;
-    // Addresses (ANSI code page) that the lesson window's tray menu opens, by position; this program
-    // fills none, so that menu stays empty.
-    std::vector<std::string> m_appLinks;
     // The lessons of the shown day and the resources of the shown lesson, which the server waits for.
     CourseListCache m_courseListCache;
     ClassResInfoCache m_classResCache;
@@ -470,6 +470,14 @@ protected:
     bool m_raceUploadAgain = false;
 
 private:
+    int m_online = 0;
+    unsigned char m_lessonOnline = 0;
+    int m_previewOnly = 0;
+    std::shared_ptr<CCacheUtil> m_userCache;
+    WebAppLinks m_webAppLinks;
+    // Addresses (ANSI code page) that the lesson window's tray menu opens, by position; this program
+    // fills none, so that menu stays empty.
+    std::vector<std::string> m_appLinks;
     // Under the students lock.
     std::string m_curClassId;
     std::string m_curSchoolKey;
