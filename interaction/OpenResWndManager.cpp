@@ -8,6 +8,7 @@
 #include "foundation/OwnedMessage.h"
 #include "foundation/SystemInfo.h"
 #include "interaction/InteractWnd.h"
+#include "interaction/InteractionMessages.h"
 #include "interaction/LayeredFrame.h"
 #include "interaction/OpenDocWnd.h"
 #include "interaction/OpenImgWnd.h"
@@ -16,7 +17,6 @@
 #include "interaction/OpenXtWnd.h"
 #include "interaction/OverlayHost.h"
 #include "interaction/ResourceSeam.h"
-#include "shell/AppMessages.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,11 +2,11 @@
 
 #include "foundation/AppInfo.h"
 #include "foundation/DrawingHelpers.h"
-#include "shell/AppMessages.h"
 #include "skin/CtrlStyleSettings.h"
 #include "skin/SkinButton.h"
 #include "workspace/ClientDlg.h"
 #include "workspace/LessonHost.h"
+#include "workspace/WorkspaceMessages.h"
 
 namespace {
 

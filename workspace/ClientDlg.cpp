@@ -6,7 +6,6 @@
 #include "foundation/DrawingHelpers.h"
 #include "foundation/StringUtils.h"
 #include "foundation/SystemFonts.h"
-#include "shell/AppMessages.h"
 #include "shell/ConfigDlg.h"
 #include "shell/ProgramIcon.h"
 #include "skin/CtrlStyleSettings.h"
@@ -20,6 +19,7 @@
 #include "workspace/LessonHost.h"
 #include "workspace/SbViewsPanel.h"
 #include "workspace/UserFaceDownload.h"
+#include "workspace/WorkspaceMessages.h"
 
 #include <gdiplus.h>
 

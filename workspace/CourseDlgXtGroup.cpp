@@ -5,12 +5,12 @@
 
 #include "datastore/AnswerLesson.h"
 #include "foundation/OwnedMessage.h"
-#include "shell/AppMessages.h"
 #include "shell/BlankDlg.h"
 #include "workspace/LessonHost.h"
 #include "workspace/OpenCourseTab.h"
 #include "workspace/SplitResView.h"
 #include "workspace/TabPanel.h"
+#include "workspace/WorkspaceMessages.h"
 
 CXtGroupPanel* CCourseDlg::GroupPanel() const
 {
