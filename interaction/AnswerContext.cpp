@@ -2,8 +2,7 @@
 
 #include "datastore/AnswerLesson.h"
 #include "datastore/DbManager.h"
-#include "shell/ClientApp.h"
-#include "shell/MainWnd.h"
+#include "interaction/OverlayHost.h"
 
 namespace {
 
@@ -12,25 +11,24 @@ const DWORD kStudentsWaitMs = 30000;
 
 class ControllerAnswerContext : public AnswerContext {
 public:
-    explicit ControllerAnswerContext(CMainWnd* controller) : m_controller(controller) { }
+    explicit ControllerAnswerContext(OverlayHost* controller) : m_controller(controller) { }
 
     std::string GetClassId() override { return m_controller->GetCurClassId(); }
     // Also asked on the classroom server's thread: the published students.
     std::shared_ptr<StudentInfo> FindStudent(const std::string& uid) override
     {
-        return m_controller->ReadClassroomView()->FindStudent(uid);
+        return m_controller->FindPublishedStudent(uid);
     }
     int GetClassSize() override { return static_cast<int>(m_controller->GetStudents(kStudentsWaitMs).size()); }
     std::string GetLessonJieid(const CourseResInfo* res) override
     {
         if (!res)
             return std::string();
-        const std::shared_ptr<const CourseInfo> lesson =
-            m_controller->ReadClassroomView()->FindLesson(AnswerLessonId(*res));
+        const std::shared_ptr<const CourseInfo> lesson = m_controller->FindPublishedLesson(AnswerLessonId(*res));
         return lesson ? lesson->jieid : res->jieid;
     }
-    CourseResPtr GetCurrentResource() override { return m_controller->ReadClassroomView()->curRes; }
-    bool IsOnline() override { return m_controller->m_online && m_controller->m_lessonOnline; }
+    CourseResPtr GetCurrentResource() override { return m_controller->GetPublishedCurRes(); }
+    bool IsOnline() override { return m_controller->IsOnline() && m_controller->IsLessonOnline(); }
     WebApiClient* GetWebClient() override { return &m_controller->GetWebClient(); }
     // The store the controller keeps the class's answers in.
     CDbManager* GetStore() override { return &m_controller->Store(); }
@@ -47,17 +45,12 @@ public:
     void EnableReceivers(bool on) override { m_controller->HoldReceivers(this, on); }
 
 private:
-    CMainWnd* m_controller;
+    OverlayHost* m_controller;
 };
 
 } // namespace
 
-std::shared_ptr<AnswerContext> MakeControllerAnswerContext()
-{
-    return MakeControllerAnswerContext(CClientApp::GetMainWnd());
-}
-
-std::shared_ptr<AnswerContext> MakeControllerAnswerContext(CMainWnd* controller)
+std::shared_ptr<AnswerContext> MakeControllerAnswerContext(OverlayHost* controller)
 {
     if (!controller)
         return nullptr;

@@ -12,7 +12,7 @@
 #include <string>
 
 class CDbManager;
-class CMainWnd;
+class OverlayHost;
 class WebApiClient;
 
 class AnswerContext {
@@ -43,7 +43,5 @@ public:
     virtual void EnableReceivers(bool on) = 0;
 };
 
-// The context of the running program; null without a controller.
-std::shared_ptr<AnswerContext> MakeControllerAnswerContext();
 // The context of `controller`, which outlives the popups given it; null without one.
-std::shared_ptr<AnswerContext> MakeControllerAnswerContext(CMainWnd* controller);
+std::shared_ptr<AnswerContext> MakeControllerAnswerContext(OverlayHost* controller);

@@ -5,8 +5,8 @@
 #include "foundation/WidgetIdCounter.h"
 #include "interaction/InteractSkinImages.h"
 #include "interaction/InteractWnd.h"
+#include "interaction/InteractionMessages.h"
 #include "interaction/WidgetResources.h"
-#include "shell/AppMessages.h"
 
 #include <cstdio>
 

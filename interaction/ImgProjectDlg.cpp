@@ -3,8 +3,7 @@
 #include "interaction/ImgButton.h"
 #include "interaction/LayeredFrame.h"
 #include "interaction/LayeredImgCtrl.h"
-#include "shell/ClientApp.h"
-#include "shell/MainWnd.h"
+#include "interaction/OverlayHost.h"
 
 #include <cwchar>
 
@@ -39,7 +38,7 @@ bool CImgProjectDlg::OnHiding()
 
 std::vector<std::wstring> CImgProjectDlg::TakeProjectionList(bool& newPictures)
 {
-    CMainWnd* controller = CClientApp::GetMainWnd();
+    OverlayHost* controller = GetOverlayHost();
     if (!controller) {
         newPictures = false;
         return {};

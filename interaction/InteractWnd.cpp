@@ -16,6 +16,7 @@
 #include "interaction/OpenResWnd.h"
 #include "interaction/OpenXtFrame.h"
 #include "interaction/OpenXtGrpWnd.h"
+#include "interaction/OverlayHost.h"
 #include "interaction/PopupDlg.h"
 #include "interaction/StudentShow.h"
 #include "interaction/WdtXsdaDlg.h"
@@ -24,8 +25,6 @@
 #include "interaction/ResListDlg.h"
 #include "interaction/TimerSettingPopup.h"
 #include "shell/AppMessages.h"
-#include "shell/ClientApp.h"
-#include "shell/MainWnd.h"
 #include "shell/OwnedParameters.h"
 
 #include <windowsx.h>
@@ -428,13 +427,13 @@ void CInteractWnd::OnOpenResource(WPARAM wParam, std::unique_ptr<CourseResPtr> r
 
 HWND CInteractWnd::GetControllerHwnd() const
 {
-    CMainWnd* controller = CClientApp::GetMainWnd();
+    OverlayHost* controller = GetOverlayHost();
     return controller ? controller->GetHwnd() : nullptr;
 }
 
 HWND CInteractWnd::GetLessonWindowHwnd() const
 {
-    CMainWnd* controller = CClientApp::GetMainWnd();
+    OverlayHost* controller = GetOverlayHost();
     LessonWindow* lesson = controller ? controller->GetLessonWindow() : nullptr;
     return lesson ? lesson->GetHwnd() : nullptr;
 }
@@ -730,7 +729,7 @@ int CInteractWnd::ParseImageOp(const std::string& word)
 
 bool CInteractWnd::OpenProjection()
 {
-    if (!CLayeredFrame::HasPhotosToProject() || !m_frame)
+    if (!HasPhotosToProject() || !m_frame)
         return false;
     if (CImgButton* button = m_frame->FindButton(ID_BTN_PROJECTION)) {
         button->m_enabled = 1;
@@ -750,7 +749,7 @@ bool CInteractWnd::CloseProjection()
 
 bool CInteractWnd::ToggleProjection()
 {
-    if (!CLayeredFrame::HasPhotosToProject())
+    if (!HasPhotosToProject())
         return false;
     int id = 0;
     CLayeredWidget* popup = ProjectionChild(&id);
@@ -763,14 +762,26 @@ bool CInteractWnd::ToggleProjection()
 
 StudentList CInteractWnd::GetClassStudents()
 {
-    CMainWnd* controller = CClientApp::GetMainWnd();
+    OverlayHost* controller = GetOverlayHost();
     return controller ? controller->GetStudents(kStudentsWaitMs) : StudentList();
 }
 
 std::string CInteractWnd::GetCurrentClassId() const
 {
-    CMainWnd* controller = CClientApp::GetMainWnd();
+    OverlayHost* controller = GetOverlayHost();
     return controller ? controller->GetCurClassId() : std::string();
+}
+
+bool CInteractWnd::HasPhotosToProject() const
+{
+    OverlayHost* controller = GetOverlayHost();
+    return controller && controller->HasProjectionImages();
+}
+
+OverlayHost* CInteractWnd::GetOverlayHost() const
+{
+    ResWndOwner* list = m_owner ? m_owner->GetOwner() : nullptr;
+    return list ? list->GetOverlayHost() : nullptr;
 }
 
 void CInteractWnd::FocusWindowAtCentre() const

@@ -25,6 +25,7 @@ class CAnswerStatePopup;
 class CLayeredFrame;
 class CLayeredWidget;
 class COPenResWnd;
+class OverlayHost;
 class CWdtXsdaDlg;
 class CRacingDlg;
 class CTimerSettingPopup;
@@ -136,6 +137,10 @@ public:
     // The controller's students of the current class, once their loading has ended.
     StudentList GetClassStudents();
     std::string GetCurrentClassId() const;
+    // True when phones have sent pictures to project: the projection button works only then.
+    bool HasPhotosToProject() const;
+    // The controller, through the list that holds the resource window; null for an overlay of its own.
+    OverlayHost* GetOverlayHost() const;
 
     // "in" 0, "out" 1, "fitwidth" 2, "fitpage" 3, "scale" 4, "90" 5, "-90" 6, "180" 7; else -1.
     static int ParseImageOp(const std::string& word);

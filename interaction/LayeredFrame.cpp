@@ -8,13 +8,12 @@
 #include "interaction/LayeredMsg.h"
 #include "interaction/LayeredTooltip.h"
 #include "interaction/OpenResWnd.h"
+#include "interaction/OverlayHost.h"
 #include "interaction/PopupDlg.h"
 #include "interaction/RaceContext.h"
 #include "interaction/RacingDlg.h"
 #include "interaction/RandomDlg.h"
 #include "interaction/ResListDlg.h"
-#include "shell/ClientApp.h"
-#include "shell/MainWnd.h"
 
 #include <algorithm>
 #include <string>
@@ -26,12 +25,6 @@ const int kHideAllRight = 20;
 const int kHideAllBottom = 10;
 
 } // namespace
-
-bool CLayeredFrame::HasPhotosToProject()
-{
-    CMainWnd* controller = CClientApp::GetMainWnd();
-    return controller && controller->HasProjectionImages();
-}
 
 void CLayeredFrame::AddButtons(const ButtonLayout* layouts, size_t count)
 {
@@ -292,7 +285,7 @@ void CLayeredFrame::CreatePopups()
 
 std::shared_ptr<RaceContext> CLayeredFrame::MakeRaceContext() const
 {
-    return MakeControllerRaceContext();
+    return MakeControllerRaceContext(m_host ? m_host->GetOverlayHost() : nullptr);
 }
 
 void CLayeredFrame::CreateCoursePopup(CoursePopupKind kind, const std::function<CPopupDlg*()>& make)
@@ -321,7 +314,7 @@ void CLayeredFrame::RefreshButtons()
         music->Invalidate();
     }
     if (CLayeredWidget* projection = FindChild(ID_BTN_PROJECTION)) {
-        projection->m_enabled = HasPhotosToProject() ? 1 : 0;
+        projection->m_enabled = m_host && m_host->HasPhotosToProject() ? 1 : 0;
         projection->Invalidate();
     }
 }

@@ -82,9 +82,6 @@ public:
     // The popup area lies this far inside the content rectangle, above and below.
     static const int kPopupInset = 40;
 
-    // True when phones have sent pictures to project: the projection button works only then.
-    static bool HasPhotosToProject();
-
     explicit CLayeredFrame(CInteractWnd* host);
     ~CLayeredFrame() override;
 

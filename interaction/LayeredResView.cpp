@@ -3,9 +3,9 @@
 #include "foundation/MemDC.h"
 #include "framework/DC.h"
 #include "interaction/LayeredResRow.h"
+#include "interaction/OverlayHost.h"
 #include "interaction/WidgetResources.h"
-#include "shell/ClientApp.h"
-#include "shell/MainWnd.h"
+#include "shell/ControllerNeighbours.h"
 #include "shell/ResPaneStyle.h"
 
 #include <algorithm>
@@ -146,7 +146,7 @@ CLayeredResView::CLayeredResView(CLWidgetContainer* parent, bool group) : CLayer
 {
     // The panes are drawn by the view into its scrolled area, not by the widget tree.
     m_drawChildren = 0;
-    CMainWnd* controller = CClientApp::GetMainWnd();
+    OverlayHost* controller = GetOverlayHost();
     if (LessonWindow* lesson = controller ? controller->GetLessonWindow() : nullptr)
         lesson->FillLayeredResView(*this, group);
     m_vertBar->m_visible = 1;

@@ -399,6 +399,12 @@ CInteractWnd* CLayeredWidget::GetInteractWnd() const
     return root ? root->GetHost() : nullptr;
 }
 
+OverlayHost* CLayeredWidget::GetOverlayHost() const
+{
+    const CInteractWnd* overlay = GetInteractWnd();
+    return overlay ? overlay->GetOverlayHost() : nullptr;
+}
+
 void CLayeredWidget::Render(HDC target, const RECT& clip)
 {
     RECT own = GetRect();

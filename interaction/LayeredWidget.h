@@ -25,6 +25,7 @@ class MemDC;
 
 class CLWidgetContainer;
 class CInteractWnd;
+class OverlayHost;
 class CRadioGroup;
 
 // The one lock over every child list of the process: add, find, remove, adopt.
@@ -83,6 +84,8 @@ public:
     // The topmost ancestor when it has a host window, else null.
     CLayeredWidget* GetRoot() const;
     CInteractWnd* GetInteractWnd() const;
+    // The controller of the overlay the widget is in (CInteractWnd::GetOverlayHost); null outside one.
+    OverlayHost* GetOverlayHost() const;
     // Draws this widget and its subtree; `clip` decides which widgets draw.
     void Render(HDC target, const RECT& clip);
     // Renders the whole tree under `area` (client coordinates) and hands only that rectangle to the

@@ -8,15 +8,15 @@
 #include "foundation/OwnedMessage.h"
 #include "foundation/SystemInfo.h"
 #include "interaction/InteractWnd.h"
+#include "interaction/InteractionMessages.h"
 #include "interaction/LayeredFrame.h"
 #include "interaction/OpenDocWnd.h"
 #include "interaction/OpenImgWnd.h"
 #include "interaction/OpenResWndLimits.h"
 #include "interaction/OpenXtGrpWnd.h"
 #include "interaction/OpenXtWnd.h"
+#include "interaction/OverlayHost.h"
 #include "interaction/ResourceSeam.h"
-#include "shell/AppMessages.h"
-#include "shell/MainWnd.h"
 
 #include <algorithm>
 #include <atomic>
@@ -36,7 +36,7 @@ std::wstring FileTypeOf(const CourseResInfo& res)
 
 } // namespace
 
-OpenResWndManager::OpenResWndManager(CMainWnd& owner) : m_owner(owner), m_uiThread(GetCurrentThreadId())
+OpenResWndManager::OpenResWndManager(OverlayHost& owner) : m_owner(owner), m_uiThread(GetCurrentThreadId())
 {
 }
 
@@ -266,7 +266,7 @@ bool OpenResWndManager::ShowNewWindow(const WindowPtr& wnd)
 {
     {
         // The window makes itself current while it shows; the classroom server sees it so once it is listed.
-        const CMainWnd::CurResHold opening(m_owner);
+        const ResourceOpening opening(m_owner);
         if (!wnd->OpenShow()) {
             // What came about of the window goes with it; the window told the user why.
             if (wnd->IsWindow())

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-class CMainWnd;
+class OverlayHost;
 class COPenResWnd;
 class COpenXtGrpWnd;
 
@@ -32,7 +32,7 @@ public:
     static constexpr int kTabPanelLimit = 20;
     static constexpr DWORD kRemoteCallMs = 10000;
 
-    explicit OpenResWndManager(CMainWnd& owner);
+    explicit OpenResWndManager(OverlayHost& owner);
     ~OpenResWndManager() override;
     OpenResWndManager(const OpenResWndManager&) = delete;
     OpenResWndManager& operator=(const OpenResWndManager&) = delete;
@@ -59,6 +59,7 @@ public:
     Utils::CProgressCallback* GetDownloadProgress() override;
     void ActivateXtGroupWnd() override;
     std::shared_ptr<CInteractWnd> GetCurrentOverlay() override;
+    OverlayHost* GetOverlayHost() override { return &m_owner; }
     void CloseTabOfResource(const CourseResPtr& res) override;
     bool OpenNext() override;
     bool HasNext(const CourseResPtr& res) override;
@@ -112,7 +113,7 @@ private:
     HWND UiWindow();
     void RefreshFrameOf(const WindowPtr& wnd);
 
-    CMainWnd& m_owner;
+    OverlayHost& m_owner;
     std::mutex m_lock;
     std::vector<WindowPtr> m_windows;
     CourseResPtr m_current;

@@ -6,7 +6,7 @@
 #include "foundation/WindowThreadCall.h"
 #include "interaction/CoursePopups.h"
 #include "interaction/OpenResWnd.h"
-#include "shell/MainWnd.h"
+#include "interaction/OverlayHost.h"
 
 namespace {
 
@@ -186,8 +186,9 @@ bool OpenResWndManager::TabControl(const QueryMap& query)
 
 HWND OpenResWndManager::UiWindow()
 {
-    if (m_owner.IsWindow())
-        return m_owner.GetHwnd();
+    const HWND controller = m_owner.GetHwnd();
+    if (controller != nullptr && ::IsWindow(controller))
+        return controller;
     if (LessonWindow* lesson = Lesson()) {
         if (lesson->IsWindow())
             return lesson->GetHwnd();

@@ -9,12 +9,11 @@
 #include "interaction/ImgButton.h"
 #include "interaction/InteractSkinImages.h"
 #include "interaction/InteractWnd.h"
+#include "interaction/OverlayHost.h"
 #include "interaction/StatisticPopup.h"
 #include "interaction/WdtHtmlPopup.h"
 #include "interaction/WdtXsdaDlg.h"
 #include "interaction/TimerSettingPopup.h"
-#include "shell/ClientApp.h"
-#include "shell/MainWnd.h"
 
 namespace {
 
@@ -45,8 +44,8 @@ COpenXtFrame::~COpenXtFrame() = default;
 
 bool COpenXtFrame::IsPreviewOnly() const
 {
-    CMainWnd* controller = CClientApp::GetMainWnd();
-    return controller && controller->m_previewOnly;
+    OverlayHost* controller = m_host ? m_host->GetOverlayHost() : nullptr;
+    return controller && controller->IsPreviewOnly();
 }
 
 std::string COpenXtFrame::GetClassId() const
@@ -61,7 +60,7 @@ CDbManager* COpenXtFrame::GetStore() const
 
 std::shared_ptr<AnswerContext> COpenXtFrame::MakeAnswerContext() const
 {
-    return MakeControllerAnswerContext();
+    return MakeControllerAnswerContext(m_host ? m_host->GetOverlayHost() : nullptr);
 }
 
 void COpenXtFrame::CreatePopups()

@@ -3,6 +3,7 @@
 #include "interaction/AnsResultPopup.h"
 #include "interaction/CoursePopups.h"
 #include "interaction/InteractWnd.h"
+#include "interaction/InteractionMessages.h"
 #include "interaction/LayeredFrame.h"
 #include "interaction/OpenXtFrame.h"
 #include "interaction/OpenXtGrpWnd.h"
@@ -10,7 +11,6 @@
 #include "interaction/ResListDlg.h"
 #include "interaction/StatisticPopup.h"
 #include "interaction/WdtHtmlPopup.h"
-#include "shell/AppMessages.h"
 
 #include <memory>
 

@@ -12,7 +12,7 @@
 #include <string>
 
 class CDbManager;
-class CMainWnd;
+class OverlayHost;
 class WebApiClient;
 
 class RaceContext {
@@ -41,7 +41,5 @@ public:
     virtual void UploadPendingResults() = 0;
 };
 
-// The context of the running program; null without a controller.
-std::shared_ptr<RaceContext> MakeControllerRaceContext();
 // The context of `controller`, which outlives the popups given it; null without one.
-std::shared_ptr<RaceContext> MakeControllerRaceContext(CMainWnd* controller);
+std::shared_ptr<RaceContext> MakeControllerRaceContext(OverlayHost* controller);

@@ -10,11 +10,11 @@
 #include "interaction/ImgButton.h"
 #include "interaction/InteractSkinImages.h"
 #include "interaction/InteractWnd.h"
+#include "interaction/InteractionMessages.h"
 #include "interaction/RaceContext.h"
 #include "interaction/RaceWinner.h"
 #include "interaction/RandomWidget.h"
 #include "interaction/WidgetResources.h"
-#include "shell/AppMessages.h"
 #include "webclient/AnswerPolls.h"
 
 #include <algorithm>

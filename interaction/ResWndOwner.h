@@ -10,6 +10,7 @@
 
 class CInteractWnd;
 class COPenResWnd;
+class OverlayHost;
 
 namespace Utils {
 class CProgressCallback;
@@ -31,6 +32,9 @@ public:
     virtual void ActivateXtGroupWnd() = 0;
     // The overlay of the window in front, held for the caller; null without one.
     virtual std::shared_ptr<CInteractWnd> GetCurrentOverlay() = 0;
+    // The controller the windows ask for the class, the lesson window and the program's state; null
+    // for a list without one.
+    virtual OverlayHost* GetOverlayHost() = 0;
 
     // The overlay's buttons: close the resource's course tab with its windows, walk the tab's list.
     // Called from the windows' own handlers, so a window they close goes once the handler is done.

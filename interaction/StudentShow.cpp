@@ -5,9 +5,9 @@
 #include "interaction/ImgButton.h"
 #include "interaction/InteractSkinImages.h"
 #include "interaction/InteractWnd.h"
+#include "interaction/InteractionMessages.h"
 #include "interaction/StudentTileLook.h"
 #include "interaction/WidgetResources.h"
-#include "shell/AppMessages.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -13,8 +13,9 @@
 ControllerNeighbours ProgramNeighbours()
 {
     ControllerNeighbours neighbours;
-    // The manager's lookups hand the controller views of the resource windows and their overlays
-    // (interaction/ResourceSeam.h), which share the window objects with the list.
+    // The manager sees the controller as its windows' host (interaction/OverlayHost.h); its lookups hand
+    // the controller views of the resource windows and their overlays (interaction/ResourceSeam.h), which
+    // share the window objects with the list.
     neighbours.openResources = [](CMainWnd& controller) {
         return std::unique_ptr<OpenResources>(new OpenResWndManager(controller));
     };

@@ -12,6 +12,11 @@ void CChildDlg::Close(int code)
         ::PostMessageW(m_owner->GetHwnd(), UWM_CHILDDLG_CLOSED, static_cast<WPARAM>(code), m_closeTag);
 }
 
+LessonHost* CChildDlg::GetHost() const
+{
+    return m_owner;
+}
+
 LPARAM CChildDlg::NextCloseTag()
 {
     static std::atomic<LPARAM> last{0};

@@ -7,6 +7,7 @@
 #include "framework/Dialog.h"
 
 class CMainWnd;
+class LessonHost;
 
 class CChildDlg : public Win32xx::CDialog {
 public:
@@ -15,6 +16,8 @@ public:
 
     virtual void SetOwner(CMainWnd* owner) { m_owner = owner; }
     virtual CMainWnd* GetOwner() const { return m_owner; }
+    // The owner as the lesson workspace's dialogs see it (workspace/LessonHost.h); null without one.
+    LessonHost* GetHost() const;
     // Ends the dialog with `code`, then posts UWM_CHILDDLG_CLOSED to the owner when there is one.
     virtual void Close(int code);
     // Unique among the dialogs of the process's life. A close message names its dialog by this tag, not

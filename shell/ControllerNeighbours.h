@@ -2,8 +2,9 @@
 
 // What the controller uses of the lesson workspace, the classroom interaction and the classroom server:
 // abstract classes that those folders implement, and the factories through which the controller gets
-// them. The controller includes nothing of those folders but the classroom server's seam (the server,
-// the windows its routes drive and the host it sees, all in classroomserver/); the program's one
+// them. The controller includes nothing of those folders but their seams: the hosts it implements
+// (workspace/LessonHost.h, interaction/OverlayHost.h) and the classroom server's (the server, the
+// windows its routes drive and the host it sees, all in classroomserver/); the program's one
 // composition file fills the factories. An absent factory, or one that returns nothing, is an absent neighbour: the step that needs
 // it fails (false) or does nothing. Callbacks run on the devices' own threads; the record they get is
 // valid during the call only.

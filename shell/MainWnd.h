@@ -4,8 +4,9 @@
 // the teacher's dialogs and long-lived services and routes the program's custom messages through a
 // table of (message, handler) pairs sorted by message number. Other processes find it by its class.
 // The workspace, the interaction windows and the classroom server are reached only through the
-// neighbours of shell/ControllerNeighbours.h; the classroom server sees the controller only as its host
-// (classroomserver/ServerHost.h).
+// neighbours of shell/ControllerNeighbours.h; the classroom server, the lesson workspace and the
+// interaction windows see the controller only as their hosts (classroomserver/ServerHost.h,
+// workspace/LessonHost.h, interaction/OverlayHost.h).
 //
 // The object lives from the application's start-up until the application object is destroyed; its
 // window may be gone before that (after which posted messages are lost).
@@ -15,6 +16,7 @@
 #include "foundation/DateTime.h"
 #include "foundation/CriticalSection.h"
 #include "framework/Wnd.h"
+#include "interaction/OverlayHost.h"
 #include "classroomserver/ClassroomView.h"
 #include "classroomserver/ServerHost.h"
 #include "shell/ControllerNeighbours.h"
@@ -22,6 +24,7 @@
 #include "webclient/WebApiClient.h"
 #include "webclient/RequestBlocks.h"
 #include "webclient/WebAppLinks.h"
+#include "workspace/LessonHost.h"
 
 #include <atomic>
 #include <deque>
@@ -43,7 +46,7 @@ struct MsgHandlerEntry {
     void (CMainWnd::*handler)(WPARAM wParam, LPARAM lParam);
 };
 
-class CMainWnd : public Win32xx::CWnd, public ServerHost {
+class CMainWnd : public Win32xx::CWnd, public ServerHost, public LessonHost, public OverlayHost {
 public:
     // Calls the neighbours' constructor factories; a factory that throws lets the exception out, with
     // what was built before it destroyed.
@@ -52,7 +55,7 @@ public:
     CMainWnd(ControllerNeighbours neighbours, CDbManager* store);
     ~CMainWnd() override;
 
-    // The controller's window, which the classroom server posts to.
+    // The controller's window, which the classroom server and the workspace post to.
     HWND GetHwnd() const override { return CWnd::GetHwnd(); }
 
     // Dispatch through the table: false when the message is not in it.
@@ -62,11 +65,11 @@ public:
     // The selection: class, school, lesson and day. Set on the UI thread, read from any thread as copies
     // taken under the students lock; the classroom server reads them from the published view instead.
     void SetCurClassId(const std::string& classId);
-    std::string GetCurClassId() const;
-    void SetCurSchoolKey(const std::string& schoolKey);
-    std::string GetCurSchoolKey() const;
+    std::string GetCurClassId() const override;
+    void SetCurSchoolKey(const std::string& schoolKey) override;
+    std::string GetCurSchoolKey() const override;
     // The id of the teacher's school whose name is the current school key; empty when none is.
-    std::string GetCurSchoolId() const;
+    std::string GetCurSchoolId() const override;
     void SetCurCourse(const std::shared_ptr<CourseInfo>& course);
     std::shared_ptr<CourseInfo> GetCurCourse() const;
     void SetCurDate(const Utils::DateTime& date);
@@ -74,15 +77,15 @@ public:
 
     // Read from any thread.
     std::string GetCourseJieid() const;
-    std::string GetCurCourseId() const;
-    std::string GetAccessToken() const;
-    WebApiClient& GetWebClient() { return m_webClient; }
+    std::string GetCurCourseId() const override;
+    std::string GetAccessToken() const override;
+    WebApiClient& GetWebClient() override { return m_webClient; }
     // The class's students as the published view holds them (ClassroomView::students), and that view.
     // While they are still to be loaded (the background student query of the class runs, and its end has
     // the UI thread load them), another thread waits up to `milliseconds` for a view in which they are.
     // The UI thread never waits for its own work: it takes at once what the store holds for the class,
     // and the query's end still loads them.
-    StudentList GetStudents(DWORD milliseconds);
+    StudentList GetStudents(DWORD milliseconds) override;
     std::shared_ptr<const ClassroomView> AwaitClassStudents(DWORD milliseconds);
 
     // Coordination of days, lessons, resources and tabs (the classroom server's thread calls the ones
@@ -93,30 +96,30 @@ public:
     void PostSelectDate(const std::string& date) override;
     void PostSelectCourse(const std::string& courseId) override;
     // any: the lesson a resource belongs to (the exercise-group pseudo lesson for the group); empty when none.
-    std::shared_ptr<CourseInfo> FindCourseEntry(const CourseResPtr& res);
+    std::shared_ptr<CourseInfo> FindCourseEntry(const CourseResPtr& res) override;
     std::shared_ptr<CourseInfo> GetXtGroupCourse();
     // any: the neighbour of `res` in its lesson's course tab; empty without a lesson window or tab.
-    CourseResPtr GetPrevResource(const CourseResPtr& res);
-    CourseResPtr GetNextResource(const CourseResPtr& res);
+    CourseResPtr GetPrevResource(const CourseResPtr& res) override;
+    CourseResPtr GetNextResource(const CourseResPtr& res) override;
     // UI: a resource window became current; a tab closed by the open-window manager.
-    void ActivateResourceTab(ResourceWindow& window);
-    int OnCourseTabClosed(CourseTab* tab);
+    void ActivateResourceTab(ResourceWindow& window) override;
+    int OnCourseTabClosed(CourseTab* tab) override;
     // UI: a tab gone from the lesson window.
-    void RemoveOpenedTab(CourseTab* tab);
+    void RemoveOpenedTab(CourseTab* tab) override;
     std::vector<CourseTab*> GetOpenedTabs();
-    std::shared_ptr<XtGroupData> BuildXtGroupData();
+    std::shared_ptr<XtGroupData> BuildXtGroupData() override;
     // UI: the lesson window, null while there is none.
-    LessonWindow* GetLessonWindow() const { return m_courseDlg.get(); }
+    LessonWindow* GetLessonWindow() const override { return m_courseDlg.get(); }
     // The store the controller was given (the process's when none).
     CDbManager& Store() const override;
     // UI: the open resource windows, null without them.
-    OpenResources* GetOpenResources() const { return m_openResources.get(); }
+    OpenResources* GetOpenResources() const override { return m_openResources.get(); }
     // UI: lessons not yet sent to the class, asked of the service; the reminder's send action.
-    void CheckUnsentLessons();
-    void SendLessons(const LessonList& chosen);
+    void CheckUnsentLessons() override;
+    void SendLessons(const LessonList& chosen) override;
     // UI: sends the stored race and random-pick results; false when none was started (nothing stored,
     // or one upload runs: that one sends again what was stored meanwhile).
-    bool UploadPendingRaceRandom();
+    bool UploadPendingRaceRandom() override;
     void StartPendingImageUploads();
     // any: records the projected photos and queues them.
     void QueueProjectedImages(const std::vector<std::wstring>& paths);
@@ -124,11 +127,11 @@ public:
     // students; false when the exercise is unknown or the list stays empty. The first waits for the
     // class's students as GetStudents does; the second takes the class, lesson and students of `view`.
     bool CollectExerciseAnswers(const std::string& lessonId, const std::string& exerciseId, AnswerList& answers,
-                                int& answered);
+                                int& answered) override;
     bool CollectExerciseAnswers(const ClassroomView& view, const std::string& lessonId, const std::string& exerciseId,
                                 AnswerList& answers, int& answered) const override;
     // UI: a finished answering run's counts shown on the resource's row of the lesson window, when there is one.
-    void SetResAnswerStats(const CourseResPtr& res, int correct, int total);
+    void SetResAnswerStats(const CourseResPtr& res, int correct, int total) override;
 
     // Classroom services. The guards, the post bodies, paging and tab control run on the server's thread.
     void StartHttpServer();
@@ -138,14 +141,14 @@ public:
     bool OnWrittenAnswerPost(const PostedParts& parts, AnswerInfo& answer) override;
     bool OnProjectImagesPost(const PostedParts& parts) override;
     // The projected photos of the last "project" post and whether they are new since the last call.
-    std::vector<std::wstring> TakeProjectionList(bool& newPictures);
+    std::vector<std::wstring> TakeProjectionList(bool& newPictures) override;
     // Any thread: whether the last "project" post left photos to project.
-    bool HasProjectionImages();
+    bool HasProjectionImages() override;
     bool PageCurrentWindow(bool backwards) override;
     // What the classroom server's handlers read of the controller: the view the UI thread published last
     // (classroomserver/ClassroomView.h), never the state itself. UI thread: publish after a change of what the view
     // holds; the controller does it after each of its messages and where the state changes.
-    void PublishClassroomView();
+    void PublishClassroomView() override;
     std::shared_ptr<const ClassroomView> ReadClassroomView() const override { return m_classroomView.Read(); }
     // Any thread: the first published view for which `reached` holds, waiting at most `ms`; after that,
     // the view of that moment.
@@ -155,29 +158,21 @@ public:
         return m_classroomView.ReadWhen(reached, ms);
     }
     // The current resource, set on the UI thread, which publishes the view.
-    void SetCurRes(const CourseResPtr& res);
+    void SetCurRes(const CourseResPtr& res) override;
     // UI thread, around the opening of a resource window: the new resource becomes current before its
     // window is listed among the open windows. Meanwhile the view keeps the current resource published
     // before and says that a window is opening; the server's lookups of the window in front find the
-    // window before until the opening ends. The hold's start and end publish.
-    class CurResHold {
-    public:
-        explicit CurResHold(CMainWnd& owner) : m_owner(owner)
-        {
-            ++m_owner.m_curResHolds;
-            m_owner.PublishClassroomView();
-        }
-        ~CurResHold()
-        {
-            --m_owner.m_curResHolds;
-            m_owner.PublishClassroomView();
-        }
-        CurResHold(const CurResHold&) = delete;
-        CurResHold& operator=(const CurResHold&) = delete;
-
-    private:
-        CMainWnd& m_owner;
-    };
+    // window before until the opening ends. The opening's start and end publish (a ResourceOpening scope).
+    void BeginResourceOpening() override
+    {
+        ++m_curResHolds;
+        PublishClassroomView();
+    }
+    void EndResourceOpening() override
+    {
+        --m_curResHolds;
+        PublishClassroomView();
+    }
     // The server waits at most this long for the UI thread to take a call or an action; a call it does not
     // take in time counts as "no", an action is taken when it gets to it (TakeRemoteAction).
     static constexpr DWORD kServerUiCallMs = 2000;
@@ -223,7 +218,7 @@ public:
     // UI thread: an answering run or a race (`holder`) needs the USB card receiver and the answer-device
     // middleware, or no longer does. Both are on while any holder needs them: a run that ends leaves
     // them to another window's run that is still on.
-    void HoldReceivers(const void* holder, bool on);
+    void HoldReceivers(const void* holder, bool on) override;
     // "A" ... "PAUSE" for the base station's key values 0 to 14, "" for any other.
     static std::string CardKeyNames(int key);
 
@@ -231,15 +226,40 @@ public:
     // Makes the class at `classIndex` of the current school's list the current class, then, online, asks
     // the service who holds it; false for an index outside the list or when the teacher cancels the
     // question about another holder (the client dialog stays open).
-    virtual bool SelectClass(int classIndex);
+    bool SelectClass(int classIndex) override;
     bool LoadClassStudents();
     void ClearClassStudents();
     static std::string GetLocalIPv4();
 
-    // Piece-wide state read by the workspace, the interaction windows and the server.
-    int m_online = 0;
-    unsigned char m_lessonOnline = 0;
-    int m_previewOnly = 0;
+    // What the workspace reads of the state below (workspace/LessonHost.h).
+    bool IsOnline() const override { return m_online != 0; }
+    bool IsPreviewOnly() const override { return m_previewOnly != 0; }
+    bool AreStudentsLoaded() const override { return m_studentsLoaded != 0; }
+    std::shared_ptr<CCacheUtil> GetUserCache() const override { return m_userCache; }
+    const WebAppLinks& GetWebAppLinks() const override { return m_webAppLinks; }
+    void BuildWebAppLinks(int userType, int dutyMark) override;
+    const std::vector<std::string>& GetAppLinks() const override { return m_appLinks; }
+    // What the interaction reads of it (interaction/OverlayHost.h).
+    bool IsLessonOnline() const override { return m_lessonOnline != 0; }
+    std::shared_ptr<StudentInfo> FindPublishedStudent(const std::string& uid) const override
+    {
+        return ReadClassroomView()->FindStudent(uid);
+    }
+    std::shared_ptr<const CourseInfo> FindPublishedLesson(const std::string& lessonId) const override
+    {
+        return ReadClassroomView()->FindLesson(lessonId);
+    }
+    CourseResPtr GetPublishedCurRes() const override { return ReadClassroomView()->curRes; }
+
+    // The online state and the signed-in user's links and folder cache, which the workspace and the
+    // interaction read through their hosts; set by the controller's navigation (tests set them here).
+    void SetOnline(bool online) { m_online = online ? 1 : 0; }
+    void SetLessonOnline(bool online) { m_lessonOnline = online ? 1 : 0; }
+    void SetPreviewOnly(bool previewOnly) { m_previewOnly = previewOnly ? 1 : 0; }
+    void SetUserCache(std::shared_ptr<CCacheUtil> cache) { m_userCache = std::move(cache); }
+    void SetAppLinks(std::vector<std::string> links) { m_appLinks = std::move(links); }
+
+    // State read by the classroom server's view and the controller's tests.
     unsigned char m_serverRunning = 0;
     // The UI thread has the class's students, maybe only as the store held them before their query's end.
     unsigned char m_studentsLoaded = 0;
@@ -253,12 +273,7 @@ public:
     // The workspace's layout choice; fixed.
     const int m_layoutSettings[2] = {2, 1};
     LoginLogList m_savedAccounts;
-    std::shared_ptr<CCacheUtil> m_userCache;
     UpdateInfo m_update;
-    WebAppLinks m_webAppLinks;
-    // Addresses (ANSI code page) that the lesson window's tray menu opens, by position; this program
-    // fills none, so that menu stays empty.
-    std::vector<std::string> m_appLinks;
     // The lessons of the shown day and the resources of the shown lesson, which the server waits for.
     CourseListCache m_courseListCache;
     ClassResInfoCache m_classResCache;
@@ -442,7 +457,7 @@ protected:
     ClassroomViewBoard m_classroomView;
     // While the lesson window's dialog initialises; the classroom server's view does not count it up yet.
     bool m_lessonWindowStarting = false;
-    // Open CurResHold scopes.
+    // Open ResourceOpening scopes.
     int m_curResHolds = 0;
     // Copies of what the two caches hold, for the view; made when a cache is stored, null while reset.
     // Before any lesson is chosen there are no resources to wait for.
@@ -461,6 +476,14 @@ protected:
     bool m_raceUploadAgain = false;
 
 private:
+    int m_online = 0;
+    unsigned char m_lessonOnline = 0;
+    int m_previewOnly = 0;
+    std::shared_ptr<CCacheUtil> m_userCache;
+    WebAppLinks m_webAppLinks;
+    // Addresses (ANSI code page) that the lesson window's tray menu opens, by position; this program
+    // fills none, so that menu stays empty.
+    std::vector<std::string> m_appLinks;
     // Under the students lock.
     std::string m_curClassId;
     std::string m_curSchoolKey;

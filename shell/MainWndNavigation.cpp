@@ -219,6 +219,13 @@ void CMainWnd::BackToLogin()
     m_previewOnly = 0;
 }
 
+void CMainWnd::BuildWebAppLinks(int userType, int dutyMark)
+{
+    m_webAppLinks.userType = userType;
+    m_webAppLinks.dutyMark = dutyMark;
+    m_webAppLinks.Build(GetWebClient().GetLinkBase(), GetAccessToken());
+}
+
 bool CMainWnd::SelectClass(int classIndex)
 {
     const std::shared_ptr<ClassInfo> chosen = ClassAt(m_teacher, GetCurSchoolKey(), classIndex);

@@ -76,7 +76,7 @@ void CMainWnd::SetCurRes(const CourseResPtr& res)
 
 bool CMainWnd::OpenAsCurrent(const CourseResPtr& res, const std::function<bool()>& open)
 {
-    const CurResHold opening(*this);
+    const ResourceOpening opening(*this);
     const CourseResPtr before = m_curRes;
     SetCurRes(res);
     if (open())

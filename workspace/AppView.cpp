@@ -3,11 +3,12 @@
 #include "foundation/AppInfo.h"
 #include "foundation/DrawingHelpers.h"
 #include "foundation/StringUtils.h"
-#include "shell/MainWnd.h"
 #include "skin/CtrlStyleSettings.h"
 #include "skin/SkinButton.h"
+#include "webclient/WebAppLinks.h"
 #include "workspace/ClientDlg.h"
 #include "workspace/ClientDlgRules.h"
+#include "workspace/LessonHost.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ const int kTilesPerRow = 3;
 
 CAppView::CAppView(CClientDlg& dialog) : CViewPanel(kViewPanelTemplate), m_dialog(dialog)
 {
-    const int count = LauncherTileCount(m_dialog.GetOwner() ? m_dialog.GetOwner()->m_webAppLinks.userType : 0);
+    const int count = LauncherTileCount(m_dialog.GetHost() ? m_dialog.GetHost()->GetWebAppLinks().userType : 0);
     for (int i = 0; i < count; ++i)
         m_tiles.push_back(std::make_shared<Win32xx::CButton>());
 }
@@ -28,9 +29,9 @@ BOOL CAppView::OnInitDialog()
 {
     CPanel::OnInitDialog();
     m_background.reset(Utils::LoadBitmapFile((Utils::GetAppFolder() + kBackgroundPicture).c_str()));
-    const CMainWnd* owner = m_dialog.GetOwner();
-    const int userType = owner ? owner->m_webAppLinks.userType : 0;
-    const int dutyMark = owner ? owner->m_webAppLinks.dutyMark : 1;
+    const LessonHost* owner = m_dialog.GetHost();
+    const int userType = owner ? owner->GetWebAppLinks().userType : 0;
+    const int dutyMark = owner ? owner->GetWebAppLinks().dutyMark : 1;
     const wchar_t* const* pictures = userType == WebAppLinks::kTeacher ? kTeacherTileImages : kStudentTileImages;
     for (size_t i = 0; i < m_tiles.size(); ++i) {
         Win32xx::CButton& tile = *m_tiles[i];
@@ -72,7 +73,7 @@ BOOL CAppView::Layout(UINT, int cx, int)
     const int h = first.bottom - first.top;
     const int gap = (cx - kTilesPerRow * w) / 4;
     const int row = GetRowHeight();
-    const bool student = m_dialog.GetOwner() && m_dialog.GetOwner()->m_webAppLinks.userType == WebAppLinks::kStudent;
+    const bool student = m_dialog.GetHost() && m_dialog.GetHost()->GetWebAppLinks().userType == WebAppLinks::kStudent;
     for (size_t i = 0; i < m_tiles.size(); ++i) {
         const int x = gap + static_cast<int>(i % kTilesPerRow) * (w + gap);
         const int y = (row - h + 1) / 2 + static_cast<int>(i / kTilesPerRow) * row;
@@ -109,8 +110,8 @@ BOOL CAppView::DrawBackground(Win32xx::CDC* dc, const RECT* client)
 BOOL CAppView::OnCommand(WPARAM wParam, LPARAM)
 {
     const int id = LOWORD(wParam);
-    const CMainWnd* owner = m_dialog.GetOwner();
-    const int userType = owner ? owner->m_webAppLinks.userType : 0;
+    const LessonHost* owner = m_dialog.GetHost();
+    const int userType = owner ? owner->GetWebAppLinks().userType : 0;
     if (userType == WebAppLinks::kTeacher)
         return OnTeacherTile(id) ? TRUE : FALSE;
     if (userType == WebAppLinks::kStudent) {
@@ -137,9 +138,9 @@ void CAppView::OnStudentTile(int id)
 
 void CAppView::OpenLauncherPage(int page)
 {
-    const CMainWnd* owner = m_dialog.GetOwner();
+    const LessonHost* owner = m_dialog.GetHost();
     // A tile without its page in the link list (not built, or built for another user type) does nothing.
-    if (owner == nullptr || page < 0 || page >= static_cast<int>(owner->m_webAppLinks.urls.size()))
+    if (owner == nullptr || page < 0 || page >= static_cast<int>(owner->GetWebAppLinks().urls.size()))
         return;
-    Utils::OpenUrlInBundledBrowser(Utils::AnsiToWide(owner->m_webAppLinks.urls[page]));
+    Utils::OpenUrlInBundledBrowser(Utils::AnsiToWide(owner->GetWebAppLinks().urls[page]));
 }

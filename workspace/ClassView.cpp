@@ -2,11 +2,11 @@
 
 #include "foundation/AppInfo.h"
 #include "foundation/DrawingHelpers.h"
-#include "shell/AppMessages.h"
-#include "shell/MainWnd.h"
 #include "skin/CtrlStyleSettings.h"
 #include "skin/SkinButton.h"
 #include "workspace/ClientDlg.h"
+#include "workspace/LessonHost.h"
+#include "workspace/WorkspaceMessages.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ CClassView::CClassView(CClientDlg& dialog) : CViewPanel(kViewPanelTemplate), m_d
 const ClassList& CClassView::GetClassList() const
 {
     static const ClassList none;
-    const CMainWnd* owner = m_dialog.GetOwner();
+    const LessonHost* owner = m_dialog.GetHost();
     return owner ? GetSchoolClassList(m_dialog.GetUser(), owner->GetCurSchoolKey()) : none;
 }
 

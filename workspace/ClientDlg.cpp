@@ -6,18 +6,20 @@
 #include "foundation/DrawingHelpers.h"
 #include "foundation/StringUtils.h"
 #include "foundation/SystemFonts.h"
-#include "shell/AppMessages.h"
 #include "shell/ConfigDlg.h"
-#include "shell/MainWnd.h"
 #include "shell/ProgramIcon.h"
 #include "skin/CtrlStyleSettings.h"
 #include "skin/SkinButton.h"
 #include "skin/SkinComboBox.h"
 #include "skin/SkinMessages.h"
 #include "skin/SkinWnd.h"
+#include "webclient/WebApiClient.h"
+#include "webclient/WebAppLinks.h"
 #include "workspace/ClientDlgRules.h"
+#include "workspace/LessonHost.h"
 #include "workspace/SbViewsPanel.h"
 #include "workspace/UserFaceDownload.h"
+#include "workspace/WorkspaceMessages.h"
 
 #include <gdiplus.h>
 
@@ -95,7 +97,7 @@ CDbManager& CClientDlg::Store() const
 
 bool CClientDlg::IsOnline() const
 {
-    return GetOwner() != nullptr && GetOwner()->m_online != 0;
+    return GetHost() != nullptr && GetHost()->IsOnline();
 }
 
 void CClientDlg::InitAvatarPath()
@@ -103,12 +105,12 @@ void CClientDlg::InitAvatarPath()
     // The default picture first: the teacher's own comes from the service on a worker, which a slow
     // service must not turn into a window that does not answer.
     m_avatarPath = Utils::GetAppFolder() + (m_user.sex == "0" ? kMaleAvatar : kFemaleAvatar);
-    CMainWnd* owner = GetOwner();
-    if (!IsOnline() || !owner->m_userCache)
+    LessonHost* owner = GetHost();
+    if (!IsOnline() || !owner->GetUserCache())
         return;
     m_faceResult = std::make_shared<UserFaceResult>();
-    if (!CUserFaceDownload::Start(owner->m_userCache, m_user.uid, m_user.face_md5, m_user.face, m_faceResult, GetHwnd(),
-                                  UWM_USER_FACE_READY))
+    if (!CUserFaceDownload::Start(owner->GetUserCache(), m_user.uid, m_user.face_md5, m_user.face, m_faceResult,
+                                  GetHwnd(), UWM_USER_FACE_READY))
         m_faceResult.reset();
 }
 
@@ -130,7 +132,7 @@ void CClientDlg::OnUserFaceReady()
 
 BOOL CClientDlg::OnInitDialog()
 {
-    CMainWnd* owner = GetOwner();
+    LessonHost* owner = GetHost();
     // Offline, the signed-in user comes from the store without a chosen school: take the first one.
     if (owner != nullptr && !IsOnline() && owner->GetCurSchoolKey().empty()) {
         if (m_user.schools.empty()) {
@@ -215,7 +217,7 @@ void CClientDlg::SetButtonImages()
 
 void CClientDlg::FillSchoolCombo()
 {
-    CMainWnd* owner = GetOwner();
+    LessonHost* owner = GetHost();
     const std::string current = owner ? owner->GetCurSchoolKey() : std::string();
     m_schoolCombo.ResetContent();
     int selected = 0;
@@ -231,7 +233,7 @@ void CClientDlg::FillSchoolCombo()
 
 void CClientDlg::StoreUserType()
 {
-    CMainWnd* owner = GetOwner();
+    LessonHost* owner = GetHost();
     const int userType = std::atoi(m_user.identitytype.c_str());
     int duty = 1;
     if (userType == WebAppLinks::kTeacher && owner != nullptr)
@@ -240,9 +242,7 @@ void CClientDlg::StoreUserType()
         m_settingsButton.ShowWindow(SW_HIDE);
     if (owner == nullptr)
         return;
-    owner->m_webAppLinks.userType = userType;
-    owner->m_webAppLinks.dutyMark = duty;
-    owner->m_webAppLinks.Build(owner->GetWebClient().GetLinkBase(), owner->GetAccessToken());
+    owner->BuildWebAppLinks(userType, duty);
 }
 
 void CClientDlg::CreateToolTips()
@@ -256,7 +256,7 @@ void CClientDlg::CreateToolTips()
     if (!m_panel)
         return;
     const auto& tiles = m_panel->GetAppView().GetTiles();
-    const bool teacher = GetOwner() != nullptr && GetOwner()->m_webAppLinks.userType == WebAppLinks::kTeacher;
+    const bool teacher = GetHost() != nullptr && GetHost()->GetWebAppLinks().userType == WebAppLinks::kTeacher;
     for (size_t i = 0; i < tiles.size(); ++i) {
         if (tiles[i]->IsWindow())
             m_toolTips.AddTool(tiles[i]->GetHwnd(), teacher ? kTeacherTileNames[i] : kStudentTileNames[i]);
@@ -409,7 +409,7 @@ void CClientDlg::ShowClassView()
 
 void CClientDlg::OnSchoolChanged()
 {
-    CMainWnd* owner = GetOwner();
+    LessonHost* owner = GetHost();
     const int selected = m_schoolCombo.GetCurSel();
     if (owner == nullptr || selected < 0 || !m_panel)
         return;
@@ -422,7 +422,7 @@ void CClientDlg::OnSchoolChanged()
 
 void CClientDlg::OnClassSelected(WPARAM wParam, LPARAM lParam)
 {
-    CMainWnd* owner = GetOwner();
+    LessonHost* owner = GetHost();
     if (owner == nullptr || !owner->SelectClass(static_cast<int>(wParam)))
         return;
     const HWND target = owner->GetHwnd();
@@ -432,7 +432,7 @@ void CClientDlg::OnClassSelected(WPARAM wParam, LPARAM lParam)
 
 void CClientDlg::OpenWebPage(const std::string& page)
 {
-    CMainWnd* owner = GetOwner();
+    LessonHost* owner = GetHost();
     if (owner == nullptr)
         return;
     const std::string url =
@@ -446,7 +446,7 @@ void CClientDlg::OpenSettings()
     ClassConfigContext context;
     context.store = &Store();
     context.programFolder = Utils::GetAppFolder();
-    if (CMainWnd* owner = GetOwner())
+    if (LessonHost* owner = GetHost())
         context.classes = GetSchoolClassList(m_user, owner->GetCurSchoolKey());
     CConfigDlg settings(std::move(context));
     settings.DoModal(GetHwnd());

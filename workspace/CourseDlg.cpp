@@ -7,7 +7,6 @@
 #include "shell/AppMessages.h"
 #include "shell/BlankDlg.h"
 #include "shell/LoadingDlg.h"
-#include "shell/MainWnd.h"
 #include "shell/ProgramIcon.h"
 #include "datastore/CacheThreads.h"
 #include "skin/CtrlStyleSettings.h"
@@ -16,6 +15,7 @@
 #include "workspace/CourseNavPanel.h"
 #include "workspace/DateCaption.h"
 #include "workspace/DayNotice.h"
+#include "workspace/LessonHost.h"
 #include "workspace/NoticeBar.h"
 #include "workspace/OpenDownload.h"
 #include "workspace/OfficePanel.h"
@@ -93,17 +93,17 @@ CCourseDlg::~CCourseDlg()
 
 HWND CCourseDlg::ControllerHwnd() const
 {
-    return GetOwner() != nullptr ? GetOwner()->GetHwnd() : nullptr;
+    return GetHost() != nullptr ? GetHost()->GetHwnd() : nullptr;
 }
 
 bool CCourseDlg::IsControllerOnline() const
 {
-    return GetOwner() != nullptr && GetOwner()->m_online != 0;
+    return GetHost() != nullptr && GetHost()->IsOnline();
 }
 
 bool CCourseDlg::IsPreviewOnly() const
 {
-    return GetOwner() != nullptr && GetOwner()->m_previewOnly != 0;
+    return GetHost() != nullptr && GetHost()->IsPreviewOnly();
 }
 
 BOOL CCourseDlg::OnInitDialog()
@@ -117,7 +117,7 @@ BOOL CCourseDlg::OnInitDialog()
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon.Get()));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon.Get()));
     AddTrayIcon();
-    m_studentsLoaded = GetOwner() != nullptr && GetOwner()->m_studentsLoaded != 0;
+    m_studentsLoaded = GetHost() != nullptr && GetHost()->AreStudentsLoaded();
     if (IsControllerOnline() && !IsPreviewOnly())
         SetTimer(kUnsentCheckTimerId, kUnsentCheckMs);
     m_isOpen = 1;
@@ -485,8 +485,8 @@ INT_PTR CCourseDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam)
         result = HandleMessage(message, wParam, lParam);
     }
     // What a handler changed reaches the classroom server once the handler is done, never half-way.
-    if (m_shownChanged && GetOwner() != nullptr)
-        GetOwner()->PublishClassroomView();
+    if (m_shownChanged && GetHost() != nullptr)
+        GetHost()->PublishClassroomView();
     return result;
 }
 
@@ -514,8 +514,8 @@ INT_PTR CCourseDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
         if (wParam == kUnsentCheckTimerId) {
             KillTimer(kUnsentCheckTimerId);
-            if (GetOwner() != nullptr)
-                GetOwner()->CheckUnsentLessons();
+            if (GetHost() != nullptr)
+                GetHost()->CheckUnsentLessons();
             return TRUE;
         }
         break;
@@ -628,9 +628,9 @@ void CCourseDlg::OnDayCommand(int id, HWND control)
 
 void CCourseDlg::OnActivate(WPARAM)
 {
-    if (GetOwner() == nullptr)
+    if (GetHost() == nullptr)
         return;
-    const std::shared_ptr<ResourceWindow> window = GetOwner()->FindCurrentWindow();
+    const std::shared_ptr<ResourceWindow> window = GetHost()->FindCurrentWindow();
     const HWND above = window ? window->GetHwnd() : nullptr;
     // A resource window that is being hidden (Escape) is still the current one while it goes, and its
     // hiding is what activates this window: raising it again would pass the activation back and forth.

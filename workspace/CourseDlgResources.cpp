@@ -15,10 +15,10 @@
 #include "foundation/ThreadRegistry.h"
 #include "shell/AppMessages.h"
 #include "shell/LoadingDlg.h"
-#include "shell/MainWnd.h"
 #include "webclient/AnswerPolls.h"
 #include "workspace/CourseNavPanel.h"
 #include "workspace/CourseResView.h"
+#include "workspace/LessonHost.h"
 #include "workspace/OpenCourseTab.h"
 #include "workspace/OpenDownload.h"
 #include "workspace/SplitResView.h"
@@ -265,11 +265,11 @@ bool CCourseDlg::HasCourseTab(const std::string& courseId)
 
 bool CCourseDlg::IsAnyGroupExerciseAnswered()
 {
-    if (GetOwner() == nullptr)
+    if (GetHost() == nullptr)
         return false;
-    const std::string classId = GetOwner()->GetCurClassId();
+    const std::string classId = GetHost()->GetCurClassId();
     for (const CourseResPtr& res : GetXtGroupResList()) {
-        if (res && GetOwner()->Store().CountAnswers(res->zyid, classId, res->kcid, res->ytlx) > 0)
+        if (res && GetHost()->Store().CountAnswers(res->zyid, classId, res->kcid, res->ytlx) > 0)
             return true;
     }
     return false;
@@ -292,10 +292,10 @@ void CCourseDlg::SetResAnswerStats(const CourseResPtr& res, int value, int total
 
 void CCourseDlg::RefreshAnswerStats(const std::string& lessonId)
 {
-    if (GetOwner() == nullptr || lessonId != GetOwner()->GetCurCourseId())
+    if (GetHost() == nullptr || lessonId != GetHost()->GetCurCourseId())
         return;
-    const std::string classId = GetOwner()->GetCurClassId();
-    CDbManager* store = &GetOwner()->Store();
+    const std::string classId = GetHost()->GetCurClassId();
+    CDbManager* store = &GetHost()->Store();
     for (const std::shared_ptr<ResInfoCatData>& entry : m_resList) {
         if (!entry || !entry->res || entry->res->zyqf != "2")
             continue;
@@ -316,7 +316,7 @@ void CCourseDlg::RefreshAnswerStats(const std::string& lessonId)
 
 void CCourseDlg::StartAnswersQuery(const ClassResInfo& lecture)
 {
-    if (GetOwner() == nullptr)
+    if (GetHost() == nullptr)
         return;
     auto block = std::make_unique<XtAnswersQueryParam>();
     block->kcid = lecture.id;
@@ -333,8 +333,8 @@ void CCourseDlg::StartAnswersQuery(const ClassResInfo& lecture)
     // The completion reaches the window through its handle, which outlives nothing it must not.
     block->owner = GetHwnd();
     block->callback = &CCourseDlg::OnAnswersQueryDone;
-    block->classid = GetOwner()->GetCurClassId();
-    WebApiClient* const client = &GetOwner()->GetWebClient();
+    block->classid = GetHost()->GetCurClassId();
+    WebApiClient* const client = &GetHost()->GetWebClient();
     block->client = client;
     QueryExerciseAnswersAsync(client, std::move(block));
 }
@@ -430,8 +430,8 @@ void CCourseDlg::OnProgressReport(const ResProgressInfo& report)
         m_openDownload = nullptr;
     }
     OnDownloadFinished(report.zyid);
-    if (GetOwner() != nullptr) {
-        if (OpenResources* windows = GetOwner()->GetOpenResources())
+    if (GetHost() != nullptr) {
+        if (OpenResources* windows = GetHost()->GetOpenResources())
             windows->FanOutProgress(report);
     }
 }

@@ -3,7 +3,7 @@
 
 #include "workspace/CourseDlg.h"
 
-#include "shell/MainWnd.h"
+#include "workspace/LessonHost.h"
 #include "workspace/OpenCourseTab.h"
 #include "workspace/TabPanel.h"
 
@@ -18,8 +18,8 @@ CourseTab* CCourseDlg::OpenCourseTab(const std::shared_ptr<CourseInfo>& course)
         return nullptr;
     std::vector<CourseResPtr> rows;
     if (IsXtGroupItem(*course)) {
-        if (GetOwner() != nullptr)
-            rows = XtGroupRows(*GetOwner()->BuildXtGroupData());
+        if (GetHost() != nullptr)
+            rows = XtGroupRows(*GetHost()->BuildXtGroupData());
     } else {
         for (const auto& row : m_resList) {
             if (row)
@@ -54,8 +54,8 @@ void CCourseDlg::OnTabRemoved(COpenCourseTab* tab)
 {
     MarkShownChanged();
     // The controller's list of opened tabs must not keep a tab that is gone, whichever way it went.
-    if (GetOwner() != nullptr)
-        GetOwner()->RemoveOpenedTab(tab);
+    if (GetHost() != nullptr)
+        GetHost()->RemoveOpenedTab(tab);
 }
 
 int CCourseDlg::GetCourseTabCount()

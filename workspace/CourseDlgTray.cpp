@@ -4,7 +4,8 @@
 
 #include "foundation/AppInfo.h"
 #include "foundation/StringUtils.h"
-#include "shell/MainWnd.h"
+#include "webclient/WebAppLinks.h"
+#include "workspace/LessonHost.h"
 
 namespace {
 
@@ -28,15 +29,15 @@ void CCourseDlg::OnTrayNotify(LPARAM mouseMessage)
 
 void CCourseDlg::ShowTrayMenu()
 {
-    const CMainWnd* owner = GetOwner();
-    if (owner == nullptr || owner->m_appLinks.empty())
+    const LessonHost* owner = GetHost();
+    if (owner == nullptr || owner->GetAppLinks().empty())
         return;
     HMENU menu = ::CreatePopupMenu();
     if (menu == nullptr)
         return;
-    const size_t open = owner->m_webAppLinks.userType == kUserTypeOne ? kAppLinksTypeOne : kAppLinksOthers;
-    for (size_t i = 0; i < owner->m_appLinks.size(); ++i) {
-        const std::wstring text = i < kNamedAppLinks ? kAppLinkNames[i] : Utils::AnsiToWide(owner->m_appLinks[i]);
+    const size_t open = owner->GetWebAppLinks().userType == kUserTypeOne ? kAppLinksTypeOne : kAppLinksOthers;
+    for (size_t i = 0; i < owner->GetAppLinks().size(); ++i) {
+        const std::wstring text = i < kNamedAppLinks ? kAppLinkNames[i] : Utils::AnsiToWide(owner->GetAppLinks()[i]);
         ::AppendMenuW(menu, MF_STRING | (i < open ? MF_ENABLED : MF_GRAYED),
                       static_cast<UINT_PTR>(kFirstAppLinkCommand + i), text.c_str());
     }
@@ -56,8 +57,8 @@ void CCourseDlg::TrackTrayMenu(HMENU menu, POINT screen)
 
 void CCourseDlg::OpenAppLink(size_t index)
 {
-    const CMainWnd* owner = GetOwner();
-    if (owner == nullptr || index >= owner->m_appLinks.size())
+    const LessonHost* owner = GetHost();
+    if (owner == nullptr || index >= owner->GetAppLinks().size())
         return;
-    Utils::OpenUrlInBundledBrowser(Utils::AnsiToWide(owner->m_appLinks[index]));
+    Utils::OpenUrlInBundledBrowser(Utils::AnsiToWide(owner->GetAppLinks()[index]));
 }

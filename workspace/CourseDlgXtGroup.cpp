@@ -5,12 +5,12 @@
 
 #include "datastore/AnswerLesson.h"
 #include "foundation/OwnedMessage.h"
-#include "shell/AppMessages.h"
 #include "shell/BlankDlg.h"
-#include "shell/MainWnd.h"
+#include "workspace/LessonHost.h"
 #include "workspace/OpenCourseTab.h"
 #include "workspace/SplitResView.h"
 #include "workspace/TabPanel.h"
+#include "workspace/WorkspaceMessages.h"
 
 CXtGroupPanel* CCourseDlg::GroupPanel() const
 {
@@ -136,7 +136,7 @@ void CCourseDlg::RestoreGroupExercise(const CourseResPtr& res, const Win32xx::CS
             tab->InsertRes(res);
     }
     // And into the resource list of its lesson's open window, in its category and order.
-    OpenResources* windows = GetOwner() != nullptr ? GetOwner()->GetOpenResources() : nullptr;
+    OpenResources* windows = GetHost() != nullptr ? GetHost()->GetOpenResources() : nullptr;
     const std::shared_ptr<ResourceWindow> window = windows != nullptr ? windows->FindByKcid(lessonId) : nullptr;
     ResourceOverlay* overlay = window ? window->GetOverlay() : nullptr;
     if (LayeredResList* list = overlay != nullptr ? overlay->GetResList() : nullptr) {

@@ -2,8 +2,8 @@
 
 #include "foundation/DrawingHelpers.h"
 #include "foundation/StringUtils.h"
-#include "shell/AppMessages.h"
 #include "shell/LessonImageCache.h"
+#include "workspace/WorkspaceMessages.h"
 
 #include <windowsx.h>
 

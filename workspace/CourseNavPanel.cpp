@@ -1,10 +1,10 @@
 #include "workspace/CourseNavPanel.h"
 
 #include "foundation/OwnedMessage.h"
-#include "shell/AppMessages.h"
 #include "skin/CtrlStyleSettings.h"
 #include "skin/SkinButton.h"
 #include "shell/LessonImageCache.h"
+#include "workspace/WorkspaceMessages.h"
 
 #include <windowsx.h>
 

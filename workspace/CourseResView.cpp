@@ -1,10 +1,10 @@
 #include "workspace/CourseResView.h"
 
 #include "foundation/MemDC.h"
-#include "shell/AppMessages.h"
 #include "shell/BlankDlg.h"
 #include "workspace/PanelPlacement.h"
 #include "shell/ResPaneStyle.h"
+#include "workspace/WorkspaceMessages.h"
 
 #include <algorithm>
 

@@ -2,11 +2,11 @@
 
 #include "datastore/FileTypes.h"
 #include "foundation/StringUtils.h"
-#include "shell/AppMessages.h"
 #include "skin/SkinWnd.h"
 #include "skin/StyleSetting.h"
 #include "shell/DocIconCache.h"
 #include "workspace/TabPanel.h"
+#include "workspace/WorkspaceMessages.h"
 
 #include <commctrl.h>
 #include <windowsx.h>

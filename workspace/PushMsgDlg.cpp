@@ -21,7 +21,7 @@ const BYTE kOpaque = 255;
 
 } // namespace
 
-CPushMsgDlg::CPushMsgDlg(CMainWnd* controller, LessonList& lessons)
+CPushMsgDlg::CPushMsgDlg(LessonHost* controller, LessonList& lessons)
     : CDialog(kPushMsgDlgTemplate), m_controller(controller), m_lessons(lessons)
 {
 }

@@ -15,7 +15,7 @@
 
 #include <string>
 
-class CMainWnd;
+class LessonHost;
 
 constexpr UINT kPushMsgDlgTemplate = 182;
 constexpr int kPushMessageStaticId = 1048;
@@ -32,7 +32,7 @@ class CPushMsgDlg : public Win32xx::CDialog, public ReminderPopup {
 public:
     // `lessons` is the controller's unsent-lesson list; both outlive the popup. A null controller sends
     // nothing.
-    CPushMsgDlg(CMainWnd* controller, LessonList& lessons);
+    CPushMsgDlg(LessonHost* controller, LessonList& lessons);
 
     // The class's display name (UTF-8): the message becomes "还有课程没有发送给：" and the name.
     void SetClassName(const std::string& utf8Name) override;
@@ -66,7 +66,7 @@ private:
     void OnSend();
     bool HasLessonToSend() const;
 
-    CMainWnd* m_controller;
+    LessonHost* m_controller;
     std::wstring m_message;
     std::wstring m_className;
     Win32xx::CWnd m_text;

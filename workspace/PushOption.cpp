@@ -2,7 +2,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/StringUtils.h"
-#include "shell/AppMessages.h"
+#include "workspace/WorkspaceMessages.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,12 +1,12 @@
 #include "workspace/PushOptionDlg.h"
 
 #include "foundation/AppInfo.h"
-#include "shell/AppMessages.h"
-#include "shell/MainWnd.h"
 #include "skin/CtrlStyleSettings.h"
 #include "skin/SkinButton.h"
 #include "skin/SkinMessages.h"
 #include "skin/SkinStatic.h"
+#include "workspace/LessonHost.h"
+#include "workspace/WorkspaceMessages.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-class CMainWnd;
+class LessonHost;
 
 constexpr UINT kPushOptionDlgTemplate = 183;
 constexpr int kPushTitleStaticId = 1049;
@@ -27,7 +27,7 @@ public:
     // the dialog) and the controller that sends the chosen lessons (may be null: nothing is sent).
     void SetClassName(const std::wstring& name) { m_className = name; }
     void SetLessons(LessonList* lessons) { m_lessons = lessons; }
-    void SetController(CMainWnd* controller) { m_controller = controller; }
+    void SetController(LessonHost* controller) { m_controller = controller; }
 
     CPushOptionPanel& GetPanel() { return m_panel; }
 
@@ -46,7 +46,7 @@ private:
 
     std::wstring m_className;
     LessonList* m_lessons = nullptr;
-    CMainWnd* m_controller = nullptr;
+    LessonHost* m_controller = nullptr;
     CPushOptionPanel m_panel;
     Win32xx::CButton m_sendButton;
     Win32xx::CButton m_cancelButton;

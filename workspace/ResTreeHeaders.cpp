@@ -1,7 +1,7 @@
 #include "workspace/ResTreeHeaders.h"
 
-#include "shell/AppMessages.h"
 #include "shell/ResPaneStyle.h"
+#include "workspace/WorkspaceMessages.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "workspace/SbViewsPanel.h"
 
 #include "foundation/SystemFonts.h"
-#include "shell/AppMessages.h"
 #include "workspace/ClientDlg.h"
+#include "workspace/WorkspaceMessages.h"
 
 #include <gdiplus.h>
 

@@ -5,11 +5,11 @@
 #include "foundation/StringUtils.h"
 #include "foundation/SystemFonts.h"
 #include "framework/GdiObject.h"
-#include "shell/AppMessages.h"
 #include "foundation/DeploymentSettings.h"
 #include "skin/SkinConfig.h"
 #include "workspace/OpenCourseTab.h"
 #include "workspace/TabShadow.h"
+#include "workspace/WorkspaceMessages.h"
 
 #include <gdiplus.h>
 

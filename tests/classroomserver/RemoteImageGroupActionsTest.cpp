@@ -372,7 +372,7 @@ TEST_F(RemoteImageGroup, WhileTheGroupIsOpenRemoveAndResetAnswerTheListUnchanged
 
 TEST_F(RemoteImageGroup, GroupActionsRefuseWithoutListWhileTheLessonIsHeldOnline)
 {
-    m_controller->m_lessonOnline = 1;
+    m_controller->SetLessonOnline(true);
     const std::pair<const char*, QueryMap> cases[] = {
         {"xtgroupcmd", {{"action", "open"}}},
         {"addxt2group", {{"action", "add"}, {"kcid", "k1"}, {"xtid", "x2"}}},

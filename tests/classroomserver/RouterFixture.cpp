@@ -165,9 +165,9 @@ void RouterFixture::SetUp()
     m_controller->m_loginDlg.reset();
     m_controller->m_teacher.uid = kTeacher;
     m_controller->m_teacher.realname = "\xE7\x8E\x8B\xE8\x80\x81\xE5\xB8\x88";
-    m_controller->m_userCache = std::make_shared<CCacheUtil>(kTeacher);
-    m_controller->m_userCache->Init();
-    ASSERT_TRUE(m_controller->m_userCache->IsOk());
+    m_controller->SetUserCache(std::make_shared<CCacheUtil>(kTeacher));
+    m_controller->GetUserCache()->Init();
+    ASSERT_TRUE(m_controller->GetUserCache()->IsOk());
     m_controller->SetCurClassId(kClass);
     StudentList students;
     for (int i = 1; i <= kStudentCount; ++i) {

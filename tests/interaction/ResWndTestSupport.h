@@ -27,6 +27,7 @@ public:
     bool Open(const CourseResPtr& res) override;
     void ActivateXtGroupWnd() override;
     std::shared_ptr<CInteractWnd> GetCurrentOverlay() override;
+    OverlayHost* GetOverlayHost() override { return nullptr; }
     void CloseTabOfResource(const CourseResPtr& res) override;
     bool OpenNext() override;
     bool OpenPrevious() override;

@@ -258,11 +258,11 @@ TEST_F(NavigationTest, SignInStartsTheServerAndOnlyOnlineAsksTheService)
         ASSERT_TRUE(m_store->AddRaceRandomRecord(race));
         SignIn(code);
         EXPECT_EQ(nullptr, m_controller->m_loginDlg);
-        EXPECT_EQ(code == 1 ? 1 : 0, m_controller->m_online);
+        EXPECT_EQ(code == 1, m_controller->IsOnline());
         EXPECT_TRUE(m_log.Saw("server start"));
         EXPECT_EQ(1, m_controller->m_serverRunning);
-        ASSERT_TRUE(m_controller->m_userCache);
-        EXPECT_EQ(m_controller->m_teacher.uid, m_controller->m_userCache->GetUid());
+        ASSERT_TRUE(m_controller->GetUserCache());
+        EXPECT_EQ(m_controller->m_teacher.uid, m_controller->GetUserCache()->GetUid());
         ASSERT_TRUE(m_controller->m_clientDlg);
         EXPECT_TRUE(m_controller->m_clientDlg->IsWindow());
         EXPECT_EQ(&m_controller->m_teacher,
@@ -379,7 +379,7 @@ TEST_F(NavigationTest, ClassHeldByNobodyThisMachineOrAnother)
         if (c.asked) {
             EXPECT_EQ("李老师 09:05", m_controller->previewAsked[0]);
         }
-        EXPECT_EQ(c.previewOnly, m_controller->m_previewOnly);
+        EXPECT_EQ(c.previewOnly != 0, m_controller->IsPreviewOnly());
         EXPECT_EQ(kClass, m_controller->GetCurClassId());
         EXPECT_EQ(kClass, m_controller->m_teacher.classid);
     }
@@ -621,7 +621,7 @@ TEST_F(NavigationTest, LessonWindowLeftForTheSignInShowsTheSignIn)
     EXPECT_EQ(nullptr, m_controller->m_clientDlg);
     ASSERT_TRUE(m_controller->m_loginDlg);
     EXPECT_TRUE(m_controller->m_loginDlg->IsWindow());
-    EXPECT_EQ(0, m_controller->m_online);
+    EXPECT_FALSE(m_controller->IsOnline());
     EXPECT_EQ(kNoQuit, PumpForQuit(200));
 }
 
@@ -666,8 +666,8 @@ TEST_F(NavigationTest, LogOutClearsAutoLoginAndStopsTheServer)
     EXPECT_EQ(nullptr, m_controller->m_clientDlg);
     ASSERT_TRUE(m_controller->m_loginDlg);
     EXPECT_TRUE(m_controller->m_loginDlg->IsWindow());
-    EXPECT_EQ(0, m_controller->m_online);
-    EXPECT_EQ(0, m_controller->m_previewOnly);
+    EXPECT_FALSE(m_controller->IsOnline());
+    EXPECT_FALSE(m_controller->IsPreviewOnly());
     LoginLogList saved;
     ASSERT_TRUE(m_store->LoadLoginLogs(saved));
     ASSERT_EQ(2u, saved.size());

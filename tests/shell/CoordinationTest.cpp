@@ -117,7 +117,7 @@ protected:
         ASSERT_TRUE(m_controller->GetWebClient().RunSignIn(block)) << block.error;
         m_controller->GetWebClient().TakeSignedInUser(block, true);
         m_controller->m_teacher.uid = kTeacher;
-        m_controller->m_online = 1;
+        m_controller->SetOnline(true);
         m_controller->PublishClassroomView();
     }
 
@@ -173,7 +173,7 @@ TEST_F(CoordinationTest, DayComesFromTheServiceOnlyWhenOnlineAndNotSynchronised)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.online << " " << c.state << " " << c.refresh);
         Control("reset");
-        m_controller->m_online = c.online ? 1 : 0;
+        m_controller->SetOnline(c.online);
         ASSERT_TRUE(m_store->ReplaceCourses(kClass, kTeacher, m_dateKey, {Lesson("stored-1", "0", m_dateKey)}));
         ASSERT_TRUE(m_store->SetCourseListSyncState(kTeacher, kClass, m_dateKey, c.state));
         ShellTest::FakeLessonWindow* lesson = m_controller->GiveLessonWindow();

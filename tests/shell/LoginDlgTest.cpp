@@ -232,7 +232,7 @@ TEST_F(LoginDlgTest, TheTeacherSignsInWithBlanksAroundTheNameAndIsSavedAsANewAcc
     ASSERT_TRUE(WaitForOutcome());
     ASSERT_EQ(std::vector<int>{1}, m_controller->m_codes) << LastBoxText();
     EXPECT_TRUE(PumpUntil([&] { return m_controller->DialogWnd() == nullptr; }, 5000));
-    EXPECT_EQ(1, m_controller->m_online);
+    EXPECT_TRUE(m_controller->IsOnline());
     EXPECT_EQ(1u, Requests("/user/login").size());
     const auto saved = Stored("wangfang");
     ASSERT_NE(nullptr, saved);
@@ -327,7 +327,7 @@ TEST_F(LoginDlgTest, OfflineSignInNeedsASavedTeacherAndComparesNamesExactly)
     Click(kOfflineButtonId);
     ASSERT_TRUE(WaitForOutcome());
     EXPECT_EQ(std::vector<int>{2}, m_controller->m_codes);
-    EXPECT_EQ(0, m_controller->m_online);
+    EXPECT_FALSE(m_controller->IsOnline());
     EXPECT_EQ(0u, Requests("/user/login").size());
     EXPECT_TRUE(Stored("wangfang")->is_curuser);
     EXPECT_FALSE(Stored("zhangxiaoming")->is_curuser);

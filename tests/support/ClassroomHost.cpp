@@ -100,7 +100,7 @@ void ClassroomHost::SignInController()
     m_controller->GetWebClient().TakeSignedInUser(block, true);
     ASSERT_TRUE(m_controller->m_loginDlg);
     m_controller->OnMessage(UWM_CHILDDLG_CLOSED, 1, m_controller->m_loginDlg->CloseTag());
-    ASSERT_EQ(1, m_controller->m_online);
+    ASSERT_TRUE(m_controller->IsOnline());
     ASSERT_TRUE(ShellTest::PumpFor([] { return CHttpServer::Instance().IsListening(); }, kStepWaitMs))
         << CHttpServer::Instance().LastError();
 }

@@ -206,7 +206,7 @@ protected:
     {
         m_controller = std::make_unique<RecordingController>(m_store.get(), m_neighbours);
         m_controller->m_teacher = MakeUser(identityType);
-        m_controller->m_online = online ? 1 : 0;
+        m_controller->SetOnline(online);
         m_controller->SetCurSchoolKey(kFirstSchool);
         if (prepare)
             prepare(*m_controller);
@@ -453,7 +453,7 @@ TEST_F(ClientDlgTest, TilesEnabledByUserTypeOnlineStateAndDuty)
                                         << c.school);
         m_controller = std::make_unique<RecordingController>(m_store.get());
         m_controller->m_teacher = MakeUser(c.identityType);
-        m_controller->m_online = c.online ? 1 : 0;
+        m_controller->SetOnline(c.online);
         m_controller->SetCurSchoolKey(c.school == 0 ? kFirstSchool : kSecondSchool);
         ASSERT_NE(nullptr, m_controller->Create(nullptr));
         m_dialog = std::make_unique<DrawnClientDlg>(m_controller->m_teacher, m_store.get());
@@ -466,7 +466,7 @@ TEST_F(ClientDlgTest, TilesEnabledByUserTypeOnlineStateAndDuty)
         for (size_t i = 0; i < tiles.size(); ++i)
             EXPECT_EQ(c.enabled[i] == '1', IsWindowEnabled(tiles[i]->GetHwnd()) != 0) << i;
         EXPECT_EQ(c.settings, IsWindowVisible(Item(kClientSettingsButtonId)) != 0);
-        EXPECT_EQ(c.identityType[0] == '2' ? 4u : 3u, m_controller->m_webAppLinks.urls.size());
+        EXPECT_EQ(c.identityType[0] == '2' ? 4u : 3u, m_controller->GetWebAppLinks().urls.size());
         TearDown();
     }
 }
@@ -476,7 +476,7 @@ TEST_F(ClientDlgTest, WebTilesAndQuestionsOpenTheirAddressesInTheBrowser)
     BrowserRecorder recorder;
     ASSERT_TRUE(recorder.Ready());
     ASSERT_NO_FATAL_FAILURE(Open());
-    const std::vector<std::string> pages = m_controller->m_webAppLinks.urls;
+    const std::vector<std::string> pages = m_controller->GetWebAppLinks().urls;
     ASSERT_EQ(4u, pages.size());
     EXPECT_NE(std::string::npos,
               pages[3].find("/Client/User/redirect/url/L2luZGV4LnBocD9zPS9NYW5hZ2VyL0NsYXNzL2luZGV4Cg=="));
@@ -556,7 +556,7 @@ TEST_F(ClientDlgTest, TheTeachersPictureArrivesOnAWorkerWhileTheWindowAnswers)
     const auto withPicture = [&](RecordingController& controller) {
         controller.m_teacher.face = ServiceTesting::ServiceBase() + "/files/faces/t1.png";
         controller.m_teacher.face_md5 = "stale";
-        controller.m_userCache = cache;
+        controller.SetUserCache(cache);
     };
     ServiceTesting::Control("reset");
 

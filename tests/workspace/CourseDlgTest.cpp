@@ -147,8 +147,8 @@ protected:
     void MakeController(bool online = false, bool previewOnly = false)
     {
         m_controller = std::make_unique<RecordingController>(m_store.get(), &m_log);
-        m_controller->m_online = online ? 1 : 0;
-        m_controller->m_previewOnly = previewOnly ? 1 : 0;
+        m_controller->SetOnline(online);
+        m_controller->SetPreviewOnly(previewOnly);
         // Whatever the controller asks of the service goes to the stand-in.
         ASSERT_TRUE(m_folder.Write(L"runmode.ini", "[run]\ndomain=" + ServiceTesting::ServiceBase() + "\n"));
         m_controller->GetWebClient().SetRunModeFile(m_folder.File(L"runmode.ini"));
@@ -813,7 +813,7 @@ TEST_F(CourseDlgTest, TrayMenuListsTheApplicationLinksAndOpensTheChosenOne)
     const std::vector<std::string> links = {"http://127.0.0.1:9/app/0", "http://127.0.0.1:9/app/1",
                                             "http://127.0.0.1:9/app/2", "http://127.0.0.1:9/app/3",
                                             "http://127.0.0.1:9/app/4"};
-    m_controller->m_appLinks = links;
+    m_controller->SetAppLinks(links);
     const std::vector<std::wstring> texts = {L"课程", L"素材", L"习题", L"班级管理", L"http://127.0.0.1:9/app/4"};
     struct Case {
         int userType;
@@ -821,7 +821,7 @@ TEST_F(CourseDlgTest, TrayMenuListsTheApplicationLinksAndOpensTheChosenOne)
     };
     const Case cases[] = {{1, "11100"}, {2, "11110"}, {3, "11110"}};
     for (const Case& c : cases) {
-        m_controller->m_webAppLinks.userType = c.userType;
+        m_controller->BuildWebAppLinks(c.userType, 1);
         tray->menus.clear();
         SendMessageW(Dlg(), UWM_TRAYICON_NOTIFY, 100, WM_RBUTTONUP);
         ASSERT_EQ(1u, tray->menus.size()) << c.userType;

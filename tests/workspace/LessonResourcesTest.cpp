@@ -163,7 +163,7 @@ protected:
     void Open(bool online = false)
     {
         m_controller = std::make_unique<RecordingController>(m_store.get(), &m_log);
-        m_controller->m_online = online ? 1 : 0;
+        m_controller->SetOnline(online);
         // Whatever the controller asks of the service goes to the stand-in.
         ASSERT_TRUE(m_folder.Write(L"runmode.ini", "[run]\ndomain=" + ServiceTesting::ServiceBase() + "\n"));
         m_controller->GetWebClient().SetRunModeFile(m_folder.File(L"runmode.ini"));

@@ -235,7 +235,7 @@ protected:
         block.password = ServiceTesting::kTeacherPassword;
         ASSERT_TRUE(m_controller->GetWebClient().RunSignIn(block)) << block.error;
         m_controller->GetWebClient().TakeSignedInUser(block, true);
-        m_controller->m_online = 1;
+        m_controller->SetOnline(true);
         // The sign-in gave the teacher the stand-in's schools.
         UseFixtureClass();
     }

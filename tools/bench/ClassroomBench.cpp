@@ -248,8 +248,8 @@ struct Classroom {
         controller->m_loginDlg.reset();
         controller->m_teacher.uid = kTeacher;
         controller->m_teacher.realname = "\xE7\x8E\x8B\xE8\x80\x81\xE5\xB8\x88";
-        controller->m_userCache = std::make_shared<CCacheUtil>(kTeacher);
-        controller->m_userCache->Init();
+        controller->SetUserCache(std::make_shared<CCacheUtil>(kTeacher));
+        controller->GetUserCache()->Init();
         controller->SetCurClassId(kClass);
         return SetClassSize(kPhones) && StoreDay() && StoreExercise() && ShowLesson();
     }
