@@ -19,8 +19,9 @@ const int kOfflineButtonId = 1040;
 // The launcher's first tile, "讲课", and the stand-in's class 7001.
 const int kTeachTileId = 200;
 const wchar_t kClassName[] = L"初一(1)班";
-// A row's title starts after its icon; this is well inside it.
-const int kRowTitleX = 100;
+// A row's icon, or its title where it has none (an exercise, the homework's requirement), starts one row
+// height in, and a title takes a click over its text alone: this far past that margin is on either.
+const int kRowOpenableInset = 8;
 const wchar_t kResourceWindowClass[] = L"VqOpenResWnd";
 const ULONGLONG kTicksPerDay = 864000000000ULL;
 // The check box each resource row of the lesson window holds.
@@ -183,7 +184,7 @@ HWND OpenRow(DWORD processId, HWND row, DWORD timeoutMs, std::wstring* message)
 {
     RECT box = {};
     GetClientRect(row, &box);
-    const LPARAM title = MAKELPARAM(kRowTitleX, box.bottom / 2);
+    const LPARAM title = MAKELPARAM(box.bottom + kRowOpenableInset, box.bottom / 2);
     PostMessageW(row, WM_LBUTTONDOWN, MK_LBUTTON, title);
     PostMessageW(row, WM_LBUTTONUP, 0, title);
     WinDriver::WindowQuery windows;
