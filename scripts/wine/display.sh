@@ -39,17 +39,25 @@ olvix_start_display() {
   # started side by side (one per test sandbox) never race for one number. An Xvfb that ends or hangs before
   # that (seen on a loaded machine) is started again; each try's bound leaves room for a loaded two-core
   # machine.
-  local number_file attempt
+  # What each try printed is kept until the display is up, so that a display that never came says why.
+  local number_file xvfb_log attempt
   number_file=$(mktemp)
+  xvfb_log=$(mktemp)
   for attempt in 1 2 3; do
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+    echo "try $attempt at $(date +%T), load $(cut -d' ' -f1-3 /proc/loadavg):" >>"$xvfb_log"
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$number_file" >>"$xvfb_log" 2>&1 &
     OLVIX_XVFB_PID=$!
     olvix_await_start "$OLVIX_XVFB_PID" test -s "$number_file" && break
     kill "$OLVIX_XVFB_PID" 2>/dev/null || true
+    wait "$OLVIX_XVFB_PID" 2>/dev/null || echo "ended with $?" >>"$xvfb_log"
   done
-  [ -s "$number_file" ] || { rm -f "$number_file"; olvix_die "Xvfb did not start (3 tries of up to 30 s)"; }
+  if [ ! -s "$number_file" ]; then
+    tail -n 40 "$xvfb_log" >&2
+    rm -f "$number_file" "$xvfb_log"
+    olvix_die "Xvfb did not start (3 tries of up to 30 s)"
+  fi
   export DISPLAY=":$(tr -d '[:space:]' <"$number_file")"
-  rm -f "$number_file"
+  rm -f "$number_file" "$xvfb_log"
   # The manager's output goes nowhere: a caller reading ours (CTest) must not wait for it to end.
   local ready
   ready=$(mktemp -u)
