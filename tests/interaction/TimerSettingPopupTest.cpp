@@ -195,6 +195,7 @@ TEST_F(TimerSettingPopupTest, ARunCountsDownFromTheSetMinutesAndResetsThemWhenIt
 TEST_F(TimerSettingPopupTest, TheRemotesStartWithATimeCountsDownFromItWhileTheWindowThreadIsBusy)
 {
     std::atomic<int> started{-1};
+    const ULONGLONG asked = GetTickCount64();
     std::thread server([&] {
         const bool set = m_wnd->SetAnswerTime(4);
         started = set && m_wnd->ToggleAnswering() ? 1 : 0;
@@ -204,7 +205,12 @@ TEST_F(TimerSettingPopupTest, TheRemotesStartWithATimeCountsDownFromItWhileTheWi
     ASSERT_TRUE(InteractionTest::PumpUntil([&] { return started != -1; }, kHangMs));
     server.join();
     ASSERT_EQ(1, started);
-    EXPECT_EQ(4, m_frame->m_clock->m_minutes);
+    // The clock may have ticked since the start on a slow machine: what it shows is 4:00 less the seconds
+    // gone since the remote asked, never a count up from 0:00.
+    const int shown = m_frame->m_clock->m_minutes * 60 + m_frame->m_clock->m_seconds;
+    const int gone = static_cast<int>((GetTickCount64() - asked) / 1000) + 1;
+    EXPECT_LE(shown, 4 * 60);
+    EXPECT_GE(shown, 4 * 60 - gone);
     EXPECT_NE(0, m_frame->m_clock->m_countdownTimerId);
     EXPECT_EQ(0, m_frame->m_clock->m_countUpTimerId);
     ASSERT_TRUE(m_wnd->StopAnswering());
