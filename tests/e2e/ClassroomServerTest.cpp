@@ -267,8 +267,14 @@ TEST_F(ClassroomServerTest, OfflineSignInAsksTheServiceNothing)
     std::vector<HWND> edits;
     HWND dialog = StartSignInDialog(edits);
     ASSERT_NE(nullptr, dialog);
-    // The dialog shows the account of the last sign-in; its password was not kept.
-    EXPECT_EQ(kAccount, WinDriver::ReadText(edits[0]));
+    // The dialog shows the account of the last sign-in; its password was not kept. A loaded machine can show
+    // the dialog's frame before its boxes are filled: the account is waited for.
+    std::wstring account = WinDriver::ReadText(edits[0]);
+    for (const ULONGLONG deadline = GetTickCount64() + kStepMs; account.empty() && GetTickCount64() < deadline;) {
+        Sleep(100);
+        account = WinDriver::ReadText(edits[0]);
+    }
+    EXPECT_EQ(kAccount, account);
     EXPECT_EQ(L"", WinDriver::ReadText(edits[1]));
     ASSERT_TRUE(WinDriver::TypeText(edits[1], Utils::Utf8ToWide(ServiceTesting::kTeacherPassword)));
     ASSERT_TRUE(SignIn(dialog, edits[0], kOfflineButtonId));
