@@ -51,21 +51,27 @@ class Context:
         self.deadline = deadline
         self.wire = wire.Wire(args.host, args.port, args.timeout)
         self.results = []
-        self.last_sent = {}
+        self.last_answered = {}
         # Whether a request the program refused unread is sent again (the demo must be served).
         self.resend_refused = False
 
     def out_of_time(self):
         return time.monotonic() >= self.deadline or len(self.results) >= self.args.max_requests
 
-    def pace(self, key, limit_ms):
-        """Waits until `key`'s limit has passed since its last request."""
-        last = self.last_sent.get(key)
+    def paced(self, key, limit_ms, send):
+        """Sends once `key`'s limit has passed since its last request was answered: the server counts the
+        limit from when it read that request, which a reply or a failure comes after whatever the request
+        met on its way (counted from the send, a first request slower to arrive than the next left the
+        server a shorter gap than its limit)."""
+        last = self.last_answered.get(key)
         if last is not None and limit_ms:
             wait = last + (limit_ms + PACING_MARGIN_MS) / 1000.0 - time.monotonic()
             if wait > 0:
                 time.sleep(min(wait, max(0.0, self.deadline - time.monotonic())))
-        self.last_sent[key] = time.monotonic()
+        try:
+            return send()
+        finally:
+            self.last_answered[key] = time.monotonic()
 
     def record(self, result):
         self.results.append(result)
@@ -90,16 +96,17 @@ class Context:
     def send_get(self, role, route, query):
         if self.out_of_time():
             return None
-        self.pace(route, ROUTE_LIMITS_MS.get(route, 0))
-        return self.record(self.wire.get(role, route, query))
+        return self.record(self.paced(route, ROUTE_LIMITS_MS.get(route, 0),
+                                      lambda: self.wire.get(role, route, query)))
 
     def send_action(self, role, name, query, overrides):
         """An "interact" action with its keys, after its own limit has passed."""
         if self.out_of_time():
             return None
-        self.pace("interact:" + name, actions.LIMITS_MS.get(name, 0))
         values = action_values(self.args, student_uids(self.args.class_id, 1)[0])
-        return self.record(self.wire.get(role, "interact", query + actions.query(name, values, overrides)))
+        pairs = query + actions.query(name, values, overrides)
+        return self.record(self.paced("interact:" + name, actions.LIMITS_MS.get(name, 0),
+                                      lambda: self.wire.get(role, "interact", pairs)))
 
     def post(self, role, route, parts):
         if self.out_of_time():
