@@ -72,6 +72,8 @@ CREATE TABLE [class_resourse] (
   [sort] CHAR(1),
   [mkey] CHAR(10) NOT NULL,
   [title] CHAR(255));
+-- A lesson's entries are read, replaced and deleted by the lesson's id.
+CREATE INDEX [class_resourse_kcid] ON [class_resourse] ([kcid]);
 
 -- An exercise with answers the web service does not hold yet stays, with its options and answers, until
 -- they are sent.
@@ -104,6 +106,8 @@ CREATE TABLE [exercise] (
   [answer_num] CHAR(10),
   [update_time] CHAR(11) NOT NULL,
   [title] CHAR(255));
+-- One row per exercise (a fetched exercise is written over its stored row), loaded by its id.
+CREATE UNIQUE INDEX [exercise_id] ON [exercise] ([id]);
 
 CREATE TRIGGER [syn_answer_optins] AFTER DELETE ON [exercise] FOR EACH ROW
 BEGIN
@@ -137,6 +141,8 @@ CREATE TABLE [exercise_option] (
   [xxtpdz] CHAR(255),
   [description] CHAR(255),
   [sort] CHAR(10));
+-- An exercise's options are read and replaced with it.
+CREATE INDEX [exercise_option_xtid] ON [exercise_option] ([xtid]);
 
 CREATE TABLE [login_log] (
   [email] CHAR(255) NOT NULL,
@@ -162,6 +168,9 @@ CREATE TABLE [material] (
   [dyid] CHAR(10),
   [jieid] CHAR(20) NOT NULL,
   [update_time] CHAR(20) NOT NULL);
+-- One row per material (a fetched material is written over its stored row): each material entry of a
+-- lesson looks its file up by the id.
+CREATE UNIQUE INDEX [material_id] ON [material] ([id]);
 
 CREATE TABLE [option] (
   [daylower] CHAR DEFAULT 0,
