@@ -544,6 +544,11 @@ bool CDbManager::PurgeOldCourses(int dayLower, int dayUpper)
                                  "AND NOT EXISTS (SELECT 1 FROM unsent_answer_sets WHERE [kcid]=class.[id] AND "
                                  "[bjid]=class.[bjid]) AND [id] IS NOT (%Q); ",
                                  lowerText.c_str(), upperText.c_str(), m_shownLesson.c_str()));
+        // An entry's deletion takes only what it named itself: an exercise kept for answers sent since,
+        // or one whose id the entries write in another form, goes here once no entry names it.
+        m_db->execDML("DELETE FROM exercise WHERE [id] NOT IN (SELECT [zyid] FROM class_resourse) AND [id] NOT IN "
+                      "(SELECT [xtid] FROM unsent_answer_sets);");
+        m_db->execDML("DELETE FROM material WHERE [id] NOT IN (SELECT [zyid] FROM class_resourse);");
         return true;
     });
 }

@@ -72,16 +72,21 @@ CREATE TABLE [class_resourse] (
   [sort] CHAR(1),
   [mkey] CHAR(10) NOT NULL,
   [title] CHAR(255));
--- A lesson's entries are read, replaced and deleted by the lesson's id.
+
+-- A lesson's entries are read, replaced and deleted by the lesson's id, and looked up by what they name.
 CREATE INDEX [class_resourse_kcid] ON [class_resourse] ([kcid]);
 
--- An exercise with answers the web service does not hold yet stays, with its options and answers, until
--- they are sent.
+CREATE INDEX [class_resourse_zyid] ON [class_resourse] ([zyid]);
+
+-- An entry that goes takes the exercise or material it named along once no entry names it, so that
+-- replacing a list costs its own length. An exercise with answers the web service does not hold yet
+-- stays, with its options and answers, until they are sent; the save's purge takes it then.
 CREATE TRIGGER [sync_exercise] AFTER DELETE ON [class_resourse] FOR EACH ROW
+WHEN NOT EXISTS (SELECT 1 FROM [class_resourse] WHERE [zyid] = old.[zyid])
 BEGIN
-  DELETE FROM [exercise] WHERE [exercise].[id] NOT IN (SELECT [zyid] FROM [class_resourse])
-    AND [exercise].[id] NOT IN (SELECT [xtid] FROM [unsent_answer_sets]);
-  DELETE FROM [material] WHERE [material].[id] NOT IN (SELECT [zyid] FROM [class_resourse]);
+  DELETE FROM [exercise] WHERE [id] = CAST(old.[zyid] AS TEXT)
+    AND [id] NOT IN (SELECT [xtid] FROM [unsent_answer_sets]);
+  DELETE FROM [material] WHERE [id] = CAST(old.[zyid] AS TEXT);
 END;
 
 CREATE TABLE [class_settings] (
@@ -106,6 +111,7 @@ CREATE TABLE [exercise] (
   [answer_num] CHAR(10),
   [update_time] CHAR(11) NOT NULL,
   [title] CHAR(255));
+
 -- One row per exercise (a fetched exercise is written over its stored row), loaded by its id.
 CREATE UNIQUE INDEX [exercise_id] ON [exercise] ([id]);
 
@@ -141,6 +147,7 @@ CREATE TABLE [exercise_option] (
   [xxtpdz] CHAR(255),
   [description] CHAR(255),
   [sort] CHAR(10));
+
 -- An exercise's options are read and replaced with it.
 CREATE INDEX [exercise_option_xtid] ON [exercise_option] ([xtid]);
 
@@ -168,6 +175,7 @@ CREATE TABLE [material] (
   [dyid] CHAR(10),
   [jieid] CHAR(20) NOT NULL,
   [update_time] CHAR(20) NOT NULL);
+
 -- One row per material (a fetched material is written over its stored row): each material entry of a
 -- lesson looks its file up by the id.
 CREATE UNIQUE INDEX [material_id] ON [material] ([id]);

@@ -10,7 +10,8 @@ using namespace StoreTesting;
 
 namespace {
 
-const char* const kLookupIndexes[] = {"class_resourse_kcid", "exercise_id", "exercise_option_xtid", "material_id"};
+const char* const kLookupIndexes[] = {"class_resourse_kcid", "class_resourse_zyid", "exercise_id",
+                                      "exercise_option_xtid", "material_id"};
 
 class DbLookupIndexTest : public StoreTest {
 protected:
@@ -27,10 +28,7 @@ protected:
         ASSERT_TRUE(m_store->SaveAnswer(MakeAnswer("s1", "x1", "k1", "1", "A"), false));
     }
 
-    int FileCount(const std::string& from)
-    {
-        return FileScalar(("SELECT COUNT(*) FROM " + from + ";").c_str());
-    }
+    int FileCount(const std::string& from) { return FileScalar(("SELECT COUNT(*) FROM " + from + ";").c_str()); }
 };
 
 TEST_F(DbLookupIndexTest, AFileWrittenWithoutTheIndexesGainsThemAndKeepsItsRowsOnceEach)
@@ -51,7 +49,8 @@ TEST_F(DbLookupIndexTest, AFileWrittenWithoutTheIndexesGainsThemAndKeepsItsRowsO
         m_dbPath = m_folder.File(L"case" + std::to_wstring(++fileNumber) + L".db");
         OpenStore();
         StoreAnsweredLesson();
-        ChangeFileAndReopen((std::string("DROP INDEX [class_resourse_kcid]; DROP INDEX [exercise_id];"
+        ChangeFileAndReopen((std::string("DROP INDEX [class_resourse_kcid]; DROP INDEX [class_resourse_zyid];"
+                                         "DROP INDEX [exercise_id];"
                                          "DROP INDEX [exercise_option_xtid]; DROP INDEX [material_id];"
                                          "INSERT INTO material SELECT * FROM material WHERE [id]='m1';"
                                          "UPDATE material SET [title]='second' WHERE rowid=(SELECT MAX(rowid) "

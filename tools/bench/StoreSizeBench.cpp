@@ -119,8 +119,7 @@ Figures RunOnce(const std::wstring& path, const Lesson& lesson)
     figures.readMs = watch.ElapsedMs();
 
     const size_t entries = read.groups.empty() ? 0 : read.groups.begin()->second.size();
-    if (entries != lesson.record.groups.at("jksc").size() ||
-        options != lesson.exercises.size() * kOptionsPerExercise)
+    if (entries != lesson.record.groups.at("jksc").size() || options != lesson.exercises.size() * kOptionsPerExercise)
         std::fprintf(stderr, "the store lost entries or options\n");
     return figures;
 }
