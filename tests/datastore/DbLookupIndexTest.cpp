@@ -49,15 +49,16 @@ TEST_F(DbLookupIndexTest, AFileWrittenWithoutTheIndexesGainsThemAndKeepsItsRowsO
         m_dbPath = m_folder.File(L"case" + std::to_wstring(++fileNumber) + L".db");
         OpenStore();
         StoreAnsweredLesson();
-        ChangeFileAndReopen((std::string("DROP INDEX [class_resourse_kcid]; DROP INDEX [class_resourse_zyid];"
-                                         "DROP INDEX [exercise_id];"
-                                         "DROP INDEX [exercise_option_xtid]; DROP INDEX [material_id];"
-                                         "INSERT INTO material SELECT * FROM material WHERE [id]='m1';"
-                                         "UPDATE material SET [title]='second' WHERE rowid=(SELECT MAX(rowid) "
-                                         "FROM material);"
-                                         "INSERT INTO exercise SELECT * FROM exercise WHERE [id]='x1';") +
-                             c.version)
-                                .c_str());
+        ChangeFileAndReopen(
+            (std::string("DROP INDEX IF EXISTS [class_resourse_kcid]; DROP INDEX IF EXISTS [class_resourse_zyid];"
+                         "DROP INDEX IF EXISTS [exercise_id];"
+                         "DROP INDEX IF EXISTS [exercise_option_xtid]; DROP INDEX IF EXISTS [material_id];"
+                         "INSERT INTO material SELECT * FROM material WHERE [id]='m1';"
+                         "UPDATE material SET [title]='second' WHERE rowid=(SELECT MAX(rowid) "
+                         "FROM material);"
+                         "INSERT INTO exercise SELECT * FROM exercise WHERE [id]='x1';") +
+             c.version)
+                .c_str());
         EXPECT_TRUE(m_store->IsInMemory());
         ASSERT_TRUE(m_store->Save()) << Utils::WideToUtf8(m_store->GetLastErrorText());
 
