@@ -8,11 +8,13 @@
 #include "datastore/DbManager.h"
 #include "foundation/StringUtils.h"
 
+#include "tools/bench/BenchStore.h"
 #include "tools/bench/BenchTiming.h"
 
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,13 +93,11 @@ struct Figures {
 
 Figures RunOnce(const std::wstring& path, const Lesson& lesson)
 {
-    DeleteFileW(path.c_str());
     Figures figures;
-    CDbManager store(path);
-    if (!store.IsOpened()) {
-        std::fprintf(stderr, "store not opened: %s\n", Utils::WideToUtf8(store.GetLastErrorText()).c_str());
+    const std::unique_ptr<CDbManager> opened = Bench::OpenFreshStore(path);
+    if (!opened)
         return figures;
-    }
+    CDbManager& store = *opened;
     Bench::Stopwatch watch;
     if (!store.ReplaceClassRes(lesson.record, lesson.materials, lesson.exercises))
         std::fprintf(stderr, "store failed: %s\n", Utils::WideToUtf8(store.GetLastErrorText()).c_str());
