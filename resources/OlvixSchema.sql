@@ -80,7 +80,8 @@ CREATE INDEX [class_resourse_zyid] ON [class_resourse] ([zyid]);
 
 -- An entry that goes takes the exercise or material it named along once no entry names it, so that
 -- replacing a list costs its own length. An exercise with answers the web service does not hold yet
--- stays, with its options and answers, until they are sent; the save's purge takes it then.
+-- stays, with its options and answers, until they are sent; the store's next operation that deletes
+-- entries takes it then.
 CREATE TRIGGER [sync_exercise] AFTER DELETE ON [class_resourse] FOR EACH ROW
 WHEN NOT EXISTS (SELECT 1 FROM [class_resourse] WHERE [zyid] = old.[zyid])
 BEGIN

@@ -147,9 +147,9 @@ TEST_F(DbUnsentAnswersTest, AResourceListThatDropsAnExerciseKeepsItWhileItsAnswe
     }
 }
 
-// Nothing names an exercise kept for its answers once they are sent: the first save takes it along,
-// with its options and answers, and leaves the exercises that lists name.
-TEST_F(DbUnsentAnswersTest, AnExerciseKeptForItsAnswersGoesWithTheFirstSaveAfterTheyAreSent)
+// Once its answers are sent, an exercise that stayed for them goes, with its options and answers, when
+// a list is stored again, though that list's entries never named it; the exercises the list names stay.
+TEST_F(DbUnsentAnswersTest, AnExerciseKeptForItsAnswersGoesWithTheNextListStoredAfterTheyAreSent)
 {
     for (const Sent sent : {Sent::Run, Sent::Pictures}) {
         const std::string lesson = "k-" + std::to_string(static_cast<int>(sent));
@@ -159,6 +159,8 @@ TEST_F(DbUnsentAnswersTest, AnExerciseKeptForItsAnswersGoesWithTheFirstSaveAfter
         ASSERT_EQ(1, KeptInFile(exercise).exercises);
 
         AnswerAs(lesson, exercise, Sent::Yes, "c1");
+        ASSERT_EQ(1, KeptInFile(exercise).exercises) << "nothing was deleted yet";
+        ASSERT_TRUE(m_store->ReplaceClassRes(LessonWith(lesson, {"x-new"}), {}, {MakeExercise("x-new", "1", 2)}));
         ExpectKept({"sent since", Sent::Yes, false}, KeptInFile(exercise));
         EXPECT_EQ(0, FileScalar(("SELECT COUNT(*) FROM exercise_option WHERE [xtid]='" + exercise + "';").c_str()));
         EXPECT_EQ(1, KeptInFile("x-new").exercises);
