@@ -45,8 +45,9 @@ bool CDbManager::DeleteCourses(const std::string& classId, const std::string& te
 {
     return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
-        m_db->execDML(sql.format("DELETE FROM class WHERE [bjid]=(%Q) AND [teacher_id]=(%Q) AND [date]=(%Q);",
-                                 classId.c_str(), teacherId.c_str(), date.c_str()));
+        if (m_db->execDML(sql.format("DELETE FROM class WHERE [bjid]=(%Q) AND [teacher_id]=(%Q) AND [date]=(%Q);",
+                                     classId.c_str(), teacherId.c_str(), date.c_str())) > 0)
+            DropUnnamedResources();
         return true;
     });
 }
@@ -82,10 +83,13 @@ bool CDbManager::ReplaceCourses(const std::string& classId, const std::string& t
         }
         // A lesson that left the list stays while the class has answers to it that the web service
         // does not hold yet: they are sent from its rows.
+        int deleted = 0;
         for (const auto& left : storedRows)
-            m_db->execDML(sql.format("DELETE FROM class WHERE rowid=%d AND NOT EXISTS (SELECT 1 FROM "
-                                     "unsent_answer_sets WHERE [kcid]=class.[id] AND [bjid]=class.[bjid]);",
-                                     left.second));
+            deleted += m_db->execDML(sql.format("DELETE FROM class WHERE rowid=%d AND NOT EXISTS (SELECT 1 FROM "
+                                                "unsent_answer_sets WHERE [kcid]=class.[id] AND [bjid]=class.[bjid]);",
+                                                left.second));
+        if (deleted > 0)
+            DropUnnamedResources();
         savepoint.Commit();
         return true;
     });
@@ -182,8 +186,9 @@ bool CDbManager::ReplaceClassRes(const ClassResInfo& r, const SCInfoList& materi
         } else {
             WriteClassRes(r);
         }
-        m_db->execDML(
-            sql.format("DELETE FROM class_resourse WHERE [kcid]=(%Q) AND rowid<=%d;", r.id.c_str(), lastOldEntry));
+        if (m_db->execDML(sql.format("DELETE FROM class_resourse WHERE [kcid]=(%Q) AND rowid<=%d;", r.id.c_str(),
+                                     lastOldEntry)) > 0)
+            DropUnnamedResources();
         savepoint.Commit();
         return true;
     });

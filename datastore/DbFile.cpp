@@ -84,17 +84,42 @@ namespace {
 struct SchemaObject {
     std::string type;
     std::string name;
+    std::string table;
     std::string sql;
+    // For a unique index, its columns in order; empty for every other object.
+    std::vector<std::string> uniqueColumns;
 };
+
+std::vector<std::string> UniqueColumns(CppSQLite3DB& db, const std::string& table, const std::string& index)
+{
+    std::vector<std::string> columns;
+    CppSQLite3Buffer sql;
+    if (db.execScalar(sql.format("SELECT COUNT(*) FROM pragma_index_list(%Q) WHERE [name]=%Q AND [unique]=1;",
+                                 table.c_str(), index.c_str())) == 0)
+        return columns;
+    CppSQLite3Query query =
+        db.execQuery(sql.format("SELECT [name] FROM pragma_index_info(%Q) ORDER BY [seqno];", index.c_str()));
+    for (; !query.eof(); query.nextRow())
+        columns.push_back(query.getStringField(0));
+    return columns;
+}
 
 // The triggers, indexes and views of a database in the order they were made (a view may read another).
 std::vector<SchemaObject> ListSchemaObjects(CppSQLite3DB& db)
 {
     std::vector<SchemaObject> objects;
-    CppSQLite3Query query = db.execQuery("SELECT [type],[name],[sql] FROM sqlite_master WHERE [type] IN "
-                                         "('trigger','index','view') AND [sql] IS NOT NULL ORDER BY rowid;");
-    for (; !query.eof(); query.nextRow())
-        objects.push_back({query.getStringField(0), query.getStringField(1), query.getStringField(2)});
+    {
+        CppSQLite3Query query = db.execQuery("SELECT [type],[name],[tbl_name],[sql] FROM sqlite_master WHERE [type] "
+                                             "IN ('trigger','index','view') AND [sql] IS NOT NULL ORDER BY rowid;");
+        for (; !query.eof(); query.nextRow()) {
+            objects.push_back(
+                {query.getStringField(0), query.getStringField(1), query.getStringField(2), query.getStringField(3)});
+        }
+    }
+    for (SchemaObject& object : objects) {
+        if (object.type == "index")
+            object.uniqueColumns = UniqueColumns(db, object.table, object.name);
+    }
     return objects;
 }
 
@@ -108,6 +133,36 @@ std::string DropStatement(const SchemaObject& object)
                                   object.name.c_str()));
 }
 
+// A file written before a unique index was made may hold a row twice (two writers that each found
+// none): the first row stays, the one the store has been reading. The table's delete triggers are set
+// aside meanwhile: what they would remove (an exercise's options and answers) belongs to the row that
+// stays.
+void KeepFirstOfEachKey(CppSQLite3DB& db, const SchemaObject& index)
+{
+    std::vector<SchemaObject> triggers;
+    for (SchemaObject& object : ListSchemaObjects(db)) {
+        if (object.type == "trigger" && object.table == index.table)
+            triggers.push_back(std::move(object));
+    }
+    for (const SchemaObject& trigger : triggers)
+        db.execDML(DropStatement(trigger).c_str());
+
+    CppSQLite3Buffer sql;
+    std::string key;
+    // A row with a NULL in its key repeats nothing: the index takes any number of them.
+    std::string keyComplete;
+    for (const std::string& column : index.uniqueColumns) {
+        const std::string quoted = sql.format("\"%w\"", column.c_str());
+        key += (key.empty() ? "" : ",") + quoted;
+        keyComplete += " AND " + quoted + " IS NOT NULL";
+    }
+    db.execDML(sql.format("DELETE FROM \"%w\" WHERE rowid NOT IN (SELECT MIN(rowid) FROM \"%w\" GROUP BY %s)%s;",
+                          index.table.c_str(), index.table.c_str(), key.c_str(), keyComplete.c_str()));
+
+    for (const SchemaObject& trigger : triggers)
+        db.execDML(trigger.sql.c_str());
+}
+
 void RefreshObjects(CppSQLite3DB& db, const std::vector<SchemaObject>& wanted,
                     const std::map<std::string, SchemaObject>& present)
 {
@@ -118,6 +173,8 @@ void RefreshObjects(CppSQLite3DB& db, const std::vector<SchemaObject>& wanted,
             continue;
         if (found != present.end())
             db.execDML(DropStatement(found->second).c_str());
+        if (!object.uniqueColumns.empty())
+            KeepFirstOfEachKey(db, object);
         db.execDML(object.sql.c_str());
     }
     savepoint.Commit();
@@ -195,8 +252,8 @@ std::vector<std::string> CDbManager::GetColumnNames(CppSQLite3DB& db, const std:
     return names;
 }
 
-// Copies the rows of one table by column name: columns the new schema dropped are left behind and
-// new columns get the empty text.
+// Copies the rows of one table by column name: columns the new schema dropped are left behind, new
+// columns get the empty text, and a row repeating one that a unique index keeps once is left behind.
 bool CDbManager::CopyTable(CppSQLite3DB& target, CppSQLite3DB& source, const std::string& table)
 {
     CppSQLite3Buffer sql;
@@ -240,7 +297,14 @@ bool CDbManager::CopyTable(CppSQLite3DB& target, CppSQLite3DB& source, const std
         }
         statement.back() = ')';
         statement += ";";
-        target.execDML(statement.c_str());
+        try {
+            target.execDML(statement.c_str());
+        } catch (const CppSQLite3Exception& failure) {
+            // Every value is a text, so only a unique index refuses a row: the older file holds it twice,
+            // and the first copy, the one the store read, stays.
+            if ((failure.errorCode() & 0xFF) != SQLITE_CONSTRAINT)
+                throw;
+        }
     }
     return true;
 }

@@ -540,10 +540,13 @@ bool CDbManager::PurgeOldCourses(int dayLower, int dayUpper)
         // A lesson of a class whose answers the web service does not hold yet stays until they are sent,
         // and so does the lesson on screen.
         CppSQLite3Buffer sql;
-        m_db->execDML(sql.format("DELETE FROM class WHERE CAST([date] AS INT) NOT BETWEEN (%s) AND (%s) "
-                                 "AND NOT EXISTS (SELECT 1 FROM unsent_answer_sets WHERE [kcid]=class.[id] AND "
-                                 "[bjid]=class.[bjid]) AND [id] IS NOT (%Q); ",
-                                 lowerText.c_str(), upperText.c_str(), m_shownLesson.c_str()));
+        const int purged =
+            m_db->execDML(sql.format("DELETE FROM class WHERE CAST([date] AS INT) NOT BETWEEN (%s) AND (%s) "
+                                     "AND NOT EXISTS (SELECT 1 FROM unsent_answer_sets WHERE [kcid]=class.[id] AND "
+                                     "[bjid]=class.[bjid]) AND [id] IS NOT (%Q); ",
+                                     lowerText.c_str(), upperText.c_str(), m_shownLesson.c_str()));
+        if (purged > 0)
+            DropUnnamedResources();
         return true;
     });
 }
@@ -567,8 +570,9 @@ bool CDbManager::DeleteClassRes(const std::string& lessonId, const std::string& 
 {
     return RunOperation(false, [&] {
         CppSQLite3Buffer sql;
-        m_db->execDML(
-            sql.format("DELETE FROM class_attach WHERE [id]=(%Q) AND [uid]=(%Q);", lessonId.c_str(), userId.c_str()));
+        if (m_db->execDML(sql.format("DELETE FROM class_attach WHERE [id]=(%Q) AND [uid]=(%Q);", lessonId.c_str(),
+                                     userId.c_str())) > 0)
+            DropUnnamedResources();
         return true;
     });
 }

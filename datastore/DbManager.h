@@ -345,6 +345,10 @@ private:
     void InsertClassResources(const ClassResInfo& record);
     void InsertClassResource(const MaterialInfo& entry, const std::string& groupKey);
     void ReplaceExerciseOptions(const XTInfo& exercise);
+    // Every operation that deletes a lesson's entries ends with this: an entry that goes takes along
+    // only what it named itself (the schema's trigger), and what no entry names any more otherwise,
+    // an exercise kept for answers that were sent since, goes here once per operation.
+    void DropUnnamedResources();
     int CountAnswerSet(const std::string& xtid, const std::string& bjid, const std::string& kcid,
                        const std::string& sksylx, const char* column, int& matching);
 

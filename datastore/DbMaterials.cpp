@@ -97,6 +97,13 @@ void CDbManager::ReplaceExerciseOptions(const XTInfo& exercise)
     }
 }
 
+void CDbManager::DropUnnamedResources()
+{
+    m_db->execDML("DELETE FROM exercise WHERE [id] NOT IN (SELECT [zyid] FROM class_resourse) AND [id] NOT IN "
+                  "(SELECT [xtid] FROM unsent_answer_sets);");
+    m_db->execDML("DELETE FROM material WHERE [id] NOT IN (SELECT [zyid] FROM class_resourse);");
+}
+
 bool CDbManager::LoadExercise(const std::string& exerciseId, XTInfo& exercise)
 {
     return RunOperation(false, [&] {

@@ -25,6 +25,7 @@ constexpr long kDownloadMaxRedirects = 10;
 
 static_assert(std::is_same<curl_off_t, std::int64_t>::value, "CurlProgress is declared with the width of curl_off_t");
 static_assert(kTransferAborted == CURLE_ABORTED_BY_CALLBACK, "kTransferAborted is libcurl's code");
+static_assert(kReplyTooLarge == CURLE_FILESIZE_EXCEEDED, "kReplyTooLarge is the code of libcurl's own size limit");
 
 int DebugTraceThunk(CURL* handle, curl_infotype type, char* data, size_t size, void* user)
 {
@@ -105,11 +106,39 @@ private:
     CURL* m_easy;
 };
 
-void SetResponseWriter(CURL* curl, std::string& response)
-{
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CurlWriteToString);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
-}
+// Collects one reply into the caller's text, kReplyLimitBytes at most: a reply that announces more is
+// refused before its body is read, and one that runs past the limit is cut off there.
+class BoundedReply {
+public:
+    BoundedReply(CURL* curl, std::string& text) : m_text(text)
+    {
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Write);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kReplyLimitBytes));
+    }
+    BoundedReply(const BoundedReply&) = delete;
+    BoundedReply& operator=(const BoundedReply&) = delete;
+
+    // The transfer's result, a reply cut off at the limit counting as one refused.
+    int Result(int code) const { return m_cutOff ? kReplyTooLarge : code; }
+
+private:
+    static std::size_t Write(char* data, std::size_t size, std::size_t count, void* user)
+    {
+        auto* reply = static_cast<BoundedReply*>(user);
+        const std::size_t bytes = size * count;
+        if (bytes > kReplyLimitBytes - reply->m_received) {
+            reply->m_cutOff = true;
+            return 0; // anything but the size given makes libcurl stop the transfer
+        }
+        reply->m_received += bytes;
+        return CurlWriteToString(data, size, count, &reply->m_text);
+    }
+
+    std::string& m_text;
+    std::size_t m_received = 0;
+    bool m_cutOff = false;
+};
 
 void SetHeaders(CURL* curl, CurlList& headers)
 {
@@ -117,10 +146,9 @@ void SetHeaders(CURL* curl, CurlList& headers)
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
 }
 
-void SetGetOptions(CURL* curl, const std::string& url, std::string& response, CurlList& headers)
+void SetGetOptions(CURL* curl, const std::string& url, CurlList& headers)
 {
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    SetResponseWriter(curl, response);
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kRequestConnectSeconds);
@@ -146,12 +174,12 @@ int SendBody(const std::string& debug, const char* customMethod, const std::stri
     // The size is given so that a body holding a NUL byte is sent whole.
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-    SetResponseWriter(curl, response);
+    BoundedReply reply(curl, response);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kRequestConnectSeconds);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, kRequestTimeoutSeconds);
     SetHeaders(curl, headerList);
-    return curl_easy_perform(curl);
+    return reply.Result(curl_easy_perform(curl));
 }
 
 } // namespace
@@ -199,8 +227,9 @@ int HttpGet(const std::string& debug, const std::string& url, std::string& respo
     if (!curl)
         return CURLE_FAILED_INIT;
     CurlList headerList(headers);
-    SetGetOptions(curl, url, response, headerList);
-    return curl_easy_perform(curl);
+    SetGetOptions(curl, url, headerList);
+    BoundedReply reply(curl, response);
+    return reply.Result(curl_easy_perform(curl));
 }
 
 int HttpGetUntilStopped(const std::string& debug, const std::string& url, std::string& response,
@@ -211,7 +240,8 @@ int HttpGetUntilStopped(const std::string& debug, const std::string& url, std::s
     if (!curl)
         return CURLE_FAILED_INIT;
     CurlList headerList(headers);
-    SetGetOptions(curl, url, response, headerList);
+    SetGetOptions(curl, url, headerList);
+    BoundedReply reply(curl, response);
     // Run through a multi handle, whose wait wakes at least every kStopCheckMs to look at the flag: a
     // stop set while the service is slow to answer ends the transfer within that time.
     MultiHandle multi(curl);
@@ -224,7 +254,7 @@ int HttpGetUntilStopped(const std::string& debug, const std::string& url, std::s
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
             if (message->msg == CURLMSG_DONE)
-                return message->data.result;
+                return reply.Result(message->data.result);
         }
         if (stop && stop->load() != 0)
             return kTransferAborted;
@@ -244,7 +274,7 @@ int HttpPostForm(const std::string& debug, const std::string& url, const std::ve
     CurlList headerList(headers);
     AttachProgress(curl, progress, false);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    SetResponseWriter(curl, response);
+    BoundedReply reply(curl, response);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kFormConnectSeconds);
     // How long an upload takes depends on its size and the uplink, so only a generous ceiling bounds the
@@ -258,7 +288,7 @@ int HttpPostForm(const std::string& debug, const std::string& url, const std::ve
         SetHeaders(curl, headerList);
         curl_easy_setopt(curl, CURLOPT_MIMEPOST, form.get());
         curl_easy_setopt(curl, CURLOPT_HEADER, 1L);
-        result = curl_easy_perform(curl);
+        result = reply.Result(curl_easy_perform(curl));
     }
     if (progress)
         progress->m_transferHandle = nullptr;

@@ -62,6 +62,17 @@ struct PostData {
 // CURLE_OPERATION_TIMEDOUT.
 constexpr long kDownloadStallSeconds = 60;
 
+// The most a request's reply may hold (a multipart upload's reply with its head). The web service's
+// largest replies, a lesson's resource list of hundreds of entries or a class's students with their
+// picture addresses, run to hundreds of kilobytes, and a list of tens of thousands of entries to a few
+// megabytes; a longer reply is none of the service's, and reading it whole would cost the 32-bit
+// program its address space, the JSON reader taking several times the text. Such a reply fails the
+// request with kReplyTooLarge: at once when its announced length passes the limit, otherwise once that
+// much has arrived, and no more of it is kept.
+constexpr std::size_t kReplyLimitBytes = 16 * 1024 * 1024;
+// The result of a request whose reply passed kReplyLimitBytes (libcurl's CURLE_FILESIZE_EXCEEDED).
+constexpr int kReplyTooLarge = 63;
+
 int HttpPost(const std::string& debug, const std::string& url, const std::string& body, std::string& response,
              const HeaderMap* headers = nullptr);
 int HttpPut(const std::string& debug, const std::string& url, const std::string& body, std::string& response,

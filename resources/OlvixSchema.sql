@@ -73,13 +73,21 @@ CREATE TABLE [class_resourse] (
   [mkey] CHAR(10) NOT NULL,
   [title] CHAR(255));
 
--- An exercise with answers the web service does not hold yet stays, with its options and answers, until
--- they are sent.
+-- A lesson's entries are read, replaced and deleted by the lesson's id, and looked up by what they name.
+CREATE INDEX [class_resourse_kcid] ON [class_resourse] ([kcid]);
+
+CREATE INDEX [class_resourse_zyid] ON [class_resourse] ([zyid]);
+
+-- An entry that goes takes the exercise or material it named along once no entry names it, so that
+-- replacing a list costs its own length. An exercise with answers the web service does not hold yet
+-- stays, with its options and answers, until they are sent; the store's next operation that deletes
+-- entries takes it then.
 CREATE TRIGGER [sync_exercise] AFTER DELETE ON [class_resourse] FOR EACH ROW
+WHEN NOT EXISTS (SELECT 1 FROM [class_resourse] WHERE [zyid] = old.[zyid])
 BEGIN
-  DELETE FROM [exercise] WHERE [exercise].[id] NOT IN (SELECT [zyid] FROM [class_resourse])
-    AND [exercise].[id] NOT IN (SELECT [xtid] FROM [unsent_answer_sets]);
-  DELETE FROM [material] WHERE [material].[id] NOT IN (SELECT [zyid] FROM [class_resourse]);
+  DELETE FROM [exercise] WHERE [id] = CAST(old.[zyid] AS TEXT)
+    AND [id] NOT IN (SELECT [xtid] FROM [unsent_answer_sets]);
+  DELETE FROM [material] WHERE [id] = CAST(old.[zyid] AS TEXT);
 END;
 
 CREATE TABLE [class_settings] (
@@ -104,6 +112,9 @@ CREATE TABLE [exercise] (
   [answer_num] CHAR(10),
   [update_time] CHAR(11) NOT NULL,
   [title] CHAR(255));
+
+-- One row per exercise (a fetched exercise is written over its stored row), loaded by its id.
+CREATE UNIQUE INDEX [exercise_id] ON [exercise] ([id]);
 
 CREATE TRIGGER [syn_answer_optins] AFTER DELETE ON [exercise] FOR EACH ROW
 BEGIN
@@ -138,6 +149,9 @@ CREATE TABLE [exercise_option] (
   [description] CHAR(255),
   [sort] CHAR(10));
 
+-- An exercise's options are read and replaced with it.
+CREATE INDEX [exercise_option_xtid] ON [exercise_option] ([xtid]);
+
 CREATE TABLE [login_log] (
   [email] CHAR(255) NOT NULL,
   [username] CHAR(255) NOT NULL,
@@ -162,6 +176,10 @@ CREATE TABLE [material] (
   [dyid] CHAR(10),
   [jieid] CHAR(20) NOT NULL,
   [update_time] CHAR(20) NOT NULL);
+
+-- One row per material (a fetched material is written over its stored row): each material entry of a
+-- lesson looks its file up by the id.
+CREATE UNIQUE INDEX [material_id] ON [material] ([id]);
 
 CREATE TABLE [option] (
   [daylower] CHAR DEFAULT 0,

@@ -14,7 +14,7 @@ bool WebApiClient::SendPollRequest(const std::string& url, Json::Value& reply, c
     if (code == Utils::kTransferAborted)
         return false;
     if (code != 0) {
-        SetTransportError(errorPrefix);
+        SetTransportError(code, errorPrefix);
         return false;
     }
     return ReadReply(response, reply);

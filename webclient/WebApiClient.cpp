@@ -30,6 +30,9 @@ bool HasEnded(const SharedHandle& thread)
 // What the teacher reads of a reply that could not be read: the reader's own texts are its internals.
 const char kUnreadableReply[] = "服务器返回的数据无法读取";
 
+// What the teacher reads of a reply longer than any the service sends (Utils::kReplyLimitBytes).
+const char kOversizedReply[] = "服务器返回的数据过大";
+
 // What the teacher reads of a reply whose values are not of the types the request reads.
 const char kMalformedReply[] = "服务器返回的数据格式有误";
 
@@ -231,14 +234,18 @@ bool WebApiClient::SendRequest(const std::string& url, const std::string* body, 
         break;
     }
     if (code != 0) {
-        SetTransportError(errorPrefix);
+        SetTransportError(code, errorPrefix);
         return false;
     }
     return ReadReply(response, reply);
 }
 
-void WebApiClient::SetTransportError(const char* errorPrefix)
+void WebApiClient::SetTransportError(int code, const char* errorPrefix)
 {
+    if (code == Utils::kReplyTooLarge) {
+        SetError(Utils::Utf8ToAnsi(errorPrefix ? std::string(errorPrefix) + "：" + kOversizedReply : kOversizedReply));
+        return;
+    }
     if (errorPrefix)
         SetError(Utils::Utf8ToAnsi(std::string(errorPrefix) + kNetworkHint), RequestFailure::kUnreachable);
 }

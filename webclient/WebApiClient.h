@@ -240,9 +240,9 @@ private:
     // The result of a store write; a failed one's text becomes the error.
     bool Written(bool written);
 
-    // Steps after the transfer: a failed transfer sets the prefix and the network hint; a reply is read
-    // as JSON with its "ret" and "msg".
-    void SetTransportError(const char* errorPrefix);
+    // Steps after the transfer: a failed transfer sets the prefix and the network hint, a reply past the
+    // transfers' limit says so after the prefix; a reply is read as JSON with its "ret" and "msg".
+    void SetTransportError(int code, const char* errorPrefix);
     bool ReadReply(const std::string& response, Json::Value& reply);
     void StopStudentThreads();
     // Records a failure for every reader and for the calling thread's own report.

@@ -147,6 +147,26 @@ TEST_F(DbUnsentAnswersTest, AResourceListThatDropsAnExerciseKeepsItWhileItsAnswe
     }
 }
 
+// Once its answers are sent, an exercise that stayed for them goes, with its options and answers, when
+// a list is stored again, though that list's entries never named it; the exercises the list names stay.
+TEST_F(DbUnsentAnswersTest, AnExerciseKeptForItsAnswersGoesWithTheNextListStoredAfterTheyAreSent)
+{
+    for (const Sent sent : {Sent::Run, Sent::Pictures}) {
+        const std::string lesson = "k-" + std::to_string(static_cast<int>(sent));
+        const std::string exercise = "x-" + std::to_string(static_cast<int>(sent));
+        StoreAnsweredLesson(lesson, exercise, 0, sent);
+        ASSERT_TRUE(m_store->ReplaceClassRes(LessonWith(lesson, {"x-new"}), {}, {MakeExercise("x-new", "1", 2)}));
+        ASSERT_EQ(1, KeptInFile(exercise).exercises);
+
+        AnswerAs(lesson, exercise, Sent::Yes, "c1");
+        ASSERT_EQ(1, KeptInFile(exercise).exercises) << "nothing was deleted yet";
+        ASSERT_TRUE(m_store->ReplaceClassRes(LessonWith(lesson, {"x-new"}), {}, {MakeExercise("x-new", "1", 2)}));
+        ExpectKept({"sent since", Sent::Yes, false}, KeptInFile(exercise));
+        EXPECT_EQ(0, FileScalar(("SELECT COUNT(*) FROM exercise_option WHERE [xtid]='" + exercise + "';").c_str()));
+        EXPECT_EQ(1, KeptInFile("x-new").exercises);
+    }
+}
+
 TEST_F(DbUnsentAnswersTest, ThePurgeKeepsAnOldLessonWhileItsAnswersAreNotSent)
 {
     for (const SentCase& c : kSentCases) {

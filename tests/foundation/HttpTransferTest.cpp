@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -168,6 +169,61 @@ TEST(HttpTransferTest, StalledRepliesTimeOut)
     EXPECT_EQ(CURLE_OPERATION_TIMEDOUT, formResult.first);
     EXPECT_GE(formResult.second, 1.5);
     EXPECT_LT(formResult.second, 13.0);
+}
+
+// A reply longer than any the web service sends fails every kind of request with kReplyTooLarge,
+// refused at its announced length or cut off once the limit has arrived, and no more of it is read or
+// kept; one of exactly the limit is read whole.
+TEST(HttpTransferTest, AReplyPastTheLimitFailsWithoutBeingReadWhole)
+{
+    const std::string block(64 * 1024, 'x');
+    const size_t limitBlocks = Utils::kReplyLimitBytes / block.size();
+    ASSERT_EQ(Utils::kReplyLimitBytes, limitBlocks * block.size());
+    const auto serve = [&block](HttpTestServer& server, size_t blocks, bool announced) {
+        server.SetHandler([&block, blocks, announced](const HttpRequest&) {
+            HttpReply reply = HttpReply::Text(200, block);
+            reply.repeat = blocks;
+            reply.announceLength = announced;
+            return reply;
+        });
+    };
+    const std::string field = "v";
+    struct Transfer {
+        const char* name;
+        std::function<int(const std::string& url, std::string& response)> run;
+    } transfers[] = {
+        {"GET", [](const std::string& url, std::string& r) { return Utils::HttpGet("", url, r); }},
+        {"POST", [](const std::string& url, std::string& r) { return Utils::HttpPost("", url, "a", r); }},
+        {"PUT", [](const std::string& url, std::string& r) { return Utils::HttpPut("", url, "a", r); }},
+        {"GET until stopped",
+         [](const std::string& url, std::string& r) {
+             return Utils::HttpGetUntilStopped("", url, r, nullptr, nullptr);
+         }},
+        {"multipart",
+         [&field](const std::string& url, std::string& r) {
+             return Utils::HttpPostForm("", url, {MemoryPart("k", "text/plain", field)}, r);
+         }},
+    };
+    for (const bool announced : {true, false}) {
+        for (const Transfer& transfer : transfers) {
+            SCOPED_TRACE(std::string(announced ? "announced, " : "not announced, ") + transfer.name);
+            HttpTestServer server;
+            serve(server, 4 * limitBlocks, announced);
+            std::string response = "kept";
+            EXPECT_EQ(Utils::kReplyTooLarge, transfer.run(server.Url("/reply"), response));
+            EXPECT_EQ(0u, response.find("kept")) << "the reply is appended";
+            EXPECT_LE(response.size(), 4 + Utils::kReplyLimitBytes);
+            server.Stop();
+            // What the connection buffers beside the limit, never the reply of four times its size.
+            EXPECT_LT(server.BodyBytesSent(), 2 * Utils::kReplyLimitBytes);
+        }
+    }
+
+    HttpTestServer server;
+    serve(server, limitBlocks, false);
+    std::string response;
+    EXPECT_EQ(CURLE_OK, Utils::HttpGet("", server.Url("/reply"), response));
+    EXPECT_EQ(Utils::kReplyLimitBytes, response.size());
 }
 
 TEST(HttpTransferTest, UploadEndsOnceItsOwnerStops)

@@ -209,6 +209,12 @@ size_t HttpTestServer::ConnectionCount() const
     return m_connections;
 }
 
+size_t HttpTestServer::BodyBytesSent() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_bodyBytesSent;
+}
+
 bool HttpTestServer::WaitForRequests(size_t count, int timeoutMs) const
 {
     std::unique_lock<std::mutex> guard(m_lock);
@@ -355,7 +361,9 @@ void HttpTestServer::SendReply(std::uintptr_t client, const HttpReply& reply)
     std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + ReasonOf(reply.status) + "\r\n";
     if (!reply.contentType.empty())
         head += "Content-Type: " + reply.contentType + "\r\n";
-    head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+    const size_t total = reply.body.size() * reply.repeat;
+    if (reply.announceLength)
+        head += "Content-Length: " + std::to_string(total) + "\r\n";
     head += "Connection: close\r\n";
     for (const auto& header : reply.headers)
         head += header.first + ": " + header.second + "\r\n";
@@ -363,13 +371,19 @@ void HttpTestServer::SendReply(std::uintptr_t client, const HttpReply& reply)
     if (!SendAll(client, head.data(), head.size()))
         return;
 
-    const size_t sendable = std::min(reply.body.size(), reply.stallAfterBytes);
+    const size_t sendable = std::min(total, reply.stallAfterBytes);
     const size_t chunk = reply.chunkSize ? reply.chunkSize : std::max<size_t>(sendable, 1);
-    for (size_t offset = 0; offset < sendable; offset += chunk) {
+    size_t piece = 0;
+    for (size_t offset = 0; offset < sendable; offset += piece) {
         if (offset > 0 && reply.chunkDelayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(reply.chunkDelayMs));
-        if (!SendAll(client, reply.body.data() + offset, std::min(chunk, sendable - offset)))
+        // A repeated body goes out one copy at a time.
+        const size_t at = offset % reply.body.size();
+        piece = std::min({chunk, sendable - offset, reply.body.size() - at});
+        if (!SendAll(client, reply.body.data() + at, piece))
             return;
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_bodyBytesSent += piece;
     }
     if (reply.stallAfterBytes != HttpReply::kNoStall)
         Hold(client);

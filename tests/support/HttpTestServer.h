@@ -47,6 +47,8 @@ struct HttpReply {
     size_t stallAfterBytes = kNoStall; // send the head and this many body bytes, then hold
     size_t chunkSize = 0; // send the body in chunks of this size...
     int chunkDelayMs = 0; // ...with this pause between them
+    size_t repeat = 1; // the body sent this many times over: a long reply the server never holds
+    bool announceLength = true; // false: no Content-Length, the body ends with the connection
 
     static HttpReply Text(int status, const std::string& body);
     static HttpReply Stall();
@@ -75,6 +77,8 @@ public:
     HttpRequest LastRequest() const;
     size_t RequestCount() const;
     size_t ConnectionCount() const;
+    // Bytes of reply bodies handed to the connections' sockets so far, on every connection.
+    size_t BodyBytesSent() const;
     // Waits until at least `count` requests were read; false on time-out.
     bool WaitForRequests(size_t count, int timeoutMs) const;
 
@@ -101,6 +105,7 @@ private:
     Handler m_handler;
     std::vector<HttpRequest> m_requests;
     size_t m_connections = 0;
+    size_t m_bodyBytesSent = 0;
     std::thread m_acceptThread;
     std::vector<std::thread> m_connectionThreads;
 };

@@ -117,6 +117,39 @@ TEST_F(RequestFrameTest, TransportFailureSetsThePrefixOnlyWhenOneIsGiven)
     EXPECT_EQ(Utils::Utf8ToAnsi("获取课程列表失败，请检查网络连接！"), m_client.GetLastErrorText());
 }
 
+// A reply longer than any the service sends fails the request in the program's words, after the
+// request's prefix when it has one, whether its length was announced or not, and for the polls too.
+TEST_F(RequestFrameTest, AReplyPastTheTransfersLimitFailsInTheProgramsWords)
+{
+    const std::string block = R"({"ret":0,"data":")" + std::string(64 * 1024, 'x');
+    struct Case {
+        bool announced;
+        bool poll;
+        const char* prefix;
+        const char* error;
+    } cases[] = {
+        {true, false, "获取课程列表失败", "获取课程列表失败：服务器返回的数据过大"},
+        {true, false, nullptr, "服务器返回的数据过大"},
+        {true, true, "获取答案失败", "获取答案失败：服务器返回的数据过大"},
+        {false, false, "获取课程列表失败", "获取课程列表失败：服务器返回的数据过大"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        m_server.SetHandler([&](const HttpRequest&) {
+            HttpReply reply = HttpReply::Text(200, block);
+            reply.repeat = 2 * Utils::kReplyLimitBytes / block.size();
+            reply.announceLength = c.announced;
+            return reply;
+        });
+        m_client.SetLastErrorText("earlier");
+        Json::Value reply;
+        EXPECT_FALSE(c.poll
+                         ? m_client.SendPollRequest(m_server.Url("/route"), reply, c.prefix, nullptr)
+                         : m_client.SendRequest(m_server.Url("/route"), nullptr, reply, c.prefix, false, kMethodGet));
+        EXPECT_EQ(Utils::Utf8ToAnsi(c.error), m_client.GetLastErrorText());
+    }
+}
+
 TEST_F(RequestFrameTest, MethodAndBodyGoOutAsGiven)
 {
     m_server.SetHandler([](const HttpRequest&) { return HttpReply::Text(200, "{}"); });

@@ -9,11 +9,13 @@
 #include "datastore/DbManager.h"
 #include "foundation/StringUtils.h"
 
+#include "tools/bench/BenchStore.h"
 #include "tools/bench/BenchTiming.h"
 
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,13 +102,11 @@ struct Work {
 
 Figures RunStore(const std::wstring& path, const Work& work)
 {
-    DeleteFileW(path.c_str());
     Figures figures;
-    CDbManager store(path);
-    if (!store.IsOpened()) {
-        std::fprintf(stderr, "store not opened: %s\n", Utils::WideToUtf8(store.GetLastErrorText()).c_str());
+    const std::unique_ptr<CDbManager> opened = Bench::OpenFreshStore(path);
+    if (!opened)
         return figures;
-    }
+    CDbManager& store = *opened;
     Bench::Stopwatch watch;
     for (const AnswerInfo& answer : work.first)
         store.SaveAnswer(answer, true);
