@@ -1,6 +1,7 @@
 #include "datastore/CacheQueue.h"
 
 #include <algorithm>
+#include <iterator>
 
 void CCacheQueue::Insert(const std::string& id, bool front)
 {
@@ -79,6 +80,13 @@ void CCacheQueue::MarkDone(const std::string& id)
     // A Requeue during the run asked for one more run, which is what stays pending.
     if (std::find(m_pending.begin(), m_pending.end(), id) == m_pending.end())
         m_completed.insert(id);
+}
+
+void CCacheQueue::KeepFinished(const std::set<std::string>& kept)
+{
+    Utils::ScopedLock guard(m_lock);
+    for (auto it = m_completed.begin(); it != m_completed.end();)
+        it = kept.count(*it) ? std::next(it) : m_completed.erase(it);
 }
 
 bool CCacheQueue::IsDone(const std::string& id)

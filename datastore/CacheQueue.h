@@ -3,7 +3,9 @@
 // The ids waiting for one cache thread, shared between the lesson window (which queues and removes ids
 // and asks their state) and the thread (which takes them one at a time). An id is queued at most once
 // and never again while it is being cached or once it is finished, until Requeue forgets it: so each
-// material is fetched once, however often and from however many threads it is queued.
+// material is fetched once, however often and from however many threads it is queued. The lesson window
+// lives for months and queues a lesson's ids each time it shows it: what it keeps finished are the ids of
+// the lesson shown (KeepFinished), not of every lesson since it opened.
 
 #include "foundation/CriticalSection.h"
 
@@ -36,6 +38,8 @@ public:
     void Remove(const std::string& id);
     // The id has been handled (successfully or not).
     void MarkDone(const std::string& id);
+    // Forgets the completion of every finished id not in `kept`; waiting and active ids stay as they are.
+    void KeepFinished(const std::set<std::string>& kept);
 
     bool IsDone(const std::string& id);
     bool IsPending(const std::string& id);

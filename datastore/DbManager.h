@@ -105,8 +105,9 @@ public:
     // Option row and purge.
     bool LoadOptions(int& dayLower, int& dayUpper, int& intervalMs);
     bool SaveOptions(int dayLower, int dayUpper, int intervalMs);
-    // Lessons outside the window of days go, with all that hangs off them, except one whose answers
-    // still wait to be sent and the lesson the teacher has open (SetShownLesson, "" for none).
+    // Lessons outside the window of days go, with all that hangs off them, and so do the materials of
+    // lessons that no lesson row names, except a lesson whose answers still wait to be sent and the
+    // lesson the teacher has open (SetShownLesson, "" for none).
     bool PurgeOldCourses(int dayLower, int dayUpper);
     void SetShownLesson(const std::string& lessonId);
 

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -381,6 +382,17 @@ void CCourseDlg::StopCacheThreads()
 
 void CCourseDlg::QueueCourseResources()
 {
+    // The finished ids of the lessons shown before would stay for as long as the window, one lesson more
+    // with each school day: they are fetched again, if ever, when their lesson is shown again.
+    std::set<std::string> shown;
+    for (const std::shared_ptr<ResInfoCatData>& entry : m_resList) {
+        if (entry && entry->res)
+            shown.insert(entry->res->zyid);
+    }
+    for (const CacheQueuePtr& queue : {m_materialQueue, m_exerciseQueue}) {
+        if (queue)
+            queue->KeepFinished(shown);
+    }
     for (const std::shared_ptr<ResInfoCatData>& entry : m_resList) {
         if (!entry || !entry->res)
             continue;

@@ -121,6 +121,26 @@ TEST(CacheQueueTest, RequeueAtBackQueuesBehindWhatWaitsAndCancelForgetsTheId)
     EXPECT_TRUE(queue.IsActive("a"));
 }
 
+// The lesson window keeps finished only the ids of the lesson it shows; what waits or is being cached
+// is left alone, and an id forgotten may be queued again.
+TEST(CacheQueueTest, KeepFinishedForgetsOnlyFinishedIdsOutsideTheKeptOnes)
+{
+    CCacheQueue queue;
+    for (const char* id : {"kept", "old", "active", "waiting"})
+        queue.PushBack(id);
+    for (int i = 0; i < 2; ++i)
+        queue.MarkDone(queue.Pop());
+    ASSERT_EQ("active", queue.Pop());
+    queue.KeepFinished({"kept"});
+    EXPECT_TRUE(queue.IsDone("kept"));
+    EXPECT_FALSE(queue.IsDone("old"));
+    EXPECT_TRUE(queue.IsActive("active"));
+    EXPECT_TRUE(queue.IsPending("waiting"));
+    queue.PushBack("old");
+    queue.PushBack("kept");
+    EXPECT_EQ((std::vector<std::string>{"waiting", "old"}), Drain(queue));
+}
+
 TEST(CacheThreadTest, RunWithoutQueueEndsAtOnce)
 {
     CScCacheThread* thread = CScCacheThread::Create();

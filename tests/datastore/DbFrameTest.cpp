@@ -208,6 +208,58 @@ TEST_F(DbSaveTest, PurgeKeepsOldLessonsWithUnsentAnswersAndTheLessonShown)
     }
 }
 
+// Materials whose lesson no row names (its row purged while the lesson window still listed its day, and
+// the materials fetched again) would stay for good with their exercises and answers: they go as an old
+// lesson goes, on the same terms.
+TEST_F(DbSaveTest, PurgeTakesTheMaterialsOfLessonsNoRowNames)
+{
+    struct Case {
+        const char* lesson;
+        bool listed;
+        const char* uploadStatus;
+        bool shown;
+        bool stays;
+    } cases[] = {
+        {"gone-sent", false, "2", false, false},  {"gone-untouched", false, "", false, false},
+        {"gone-unsent", false, "1", false, true}, {"gone-shown", false, "", true, true},
+        {"listed", true, "2", false, true},
+    };
+    for (const Case& c : cases) {
+        const std::string exercise = std::string("x-") + c.lesson;
+        if (c.listed)
+            ASSERT_TRUE(m_store->SaveCourses({MakeCourse(c.lesson, "c1", DayKey(0), "t1")}));
+        ClassResInfo resources;
+        resources.id = c.lesson;
+        resources.uid = "author";
+        resources.groups["jksc"] = {MakeEntry(std::string("e-") + c.lesson, c.lesson, exercise, "2", "1")};
+        ASSERT_TRUE(m_store->ReplaceClassRes(resources, {}, {MakeExercise(exercise, "1", 2)}));
+        ASSERT_TRUE(m_store->SaveAnswer(MakeAnswer("s1", exercise, c.lesson, "1", "A"), false));
+        if (*c.uploadStatus != '\0') {
+            XtAnswerState upload;
+            upload.xtid = exercise;
+            upload.bjid = "c1";
+            upload.kcid = c.lesson;
+            upload.sksylx = "1";
+            upload.date = DayKey(0);
+            upload.status = c.uploadStatus;
+            ASSERT_TRUE(m_store->SaveAnswerUploadState(upload, true));
+        }
+        if (c.shown)
+            m_store->SetShownLesson(c.lesson);
+    }
+    ASSERT_TRUE(m_store->Save());
+    ReopenStore();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lesson);
+        const std::string exercise = std::string("x-") + c.lesson;
+        EXPECT_EQ(c.stays ? 1 : 0, m_store->CountAnswers(exercise, "c1", c.lesson, "1"));
+        ClassResInfo resources;
+        m_store->LoadClassRes(c.lesson, "author", resources);
+        EXPECT_EQ(c.stays ? 1u : 0u, resources.groups["jksc"].size()) << "the lesson's exercises open";
+    }
+    EXPECT_EQ(3, FileScalar("SELECT COUNT(*) FROM exercise;"));
+}
+
 TEST_F(DbSaveTest, SaveRunsThePurgeFirst)
 {
     ASSERT_TRUE(

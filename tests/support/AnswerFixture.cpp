@@ -27,6 +27,11 @@ void AnswerServiceTest::SetUp()
 {
     ServiceTest::SetUp();
     SignInTeacher();
+    // As the lesson window does: the day's lessons first, then the resources of the one chosen, which the
+    // store keeps only with its lesson.
+    ASSERT_TRUE(
+        m_client->QueryCourseList(kClass60, std::string(kFriday) + " 00:00:00", std::string(kFriday) + " 23:59:59"))
+        << m_client->GetLastErrorText();
     ASSERT_TRUE(m_client->QueryClassRes("0", kFridayLesson)) << m_client->GetLastErrorText();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Tests of the answer requests against the stand-in: the fixture teacher signed in, and the first
-// lesson of class 7001 on Friday 2024-03-15 loaded into the test's store with its four exercises.
+// Tests of the answer requests against the stand-in: the fixture teacher signed in, the lessons of class
+// 7001 on Friday 2024-03-15 (today on the fixture's clock) stored, and the first with its four exercises.
 
 #include "tests/support/ServiceFixture.h"
 

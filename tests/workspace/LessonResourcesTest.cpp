@@ -1047,6 +1047,44 @@ TEST_F(LessonResourcesTest, TheRowMenuQueuesADownloadBehindWhatWaitsAndItsCancel
     m_dialog->GetMaterialCache()->Continue();
 }
 
+// The window stays open for months and shows new lessons every school day: the cache queues keep finished
+// only what the lesson shown lists, so that it is not fetched again while shown, and forget the rest.
+TEST_F(LessonResourcesTest, TheCacheQueuesKeepFinishedOnlyTheIdsOfTheLessonShown)
+{
+    StoreTesting::DataRootScope root;
+    ASSERT_TRUE(root.Ok());
+    ASSERT_NO_FATAL_FAILURE(Open(true));
+    const CacheQueuePtr materials = m_dialog->GetMaterialQueue();
+    const CacheQueuePtr exercises = m_dialog->GetExerciseQueue();
+    ASSERT_TRUE(materials && exercises);
+    // Neither is stored: the threads finish each at once, without a fetch.
+    const auto material = [](int day) { return "m-day" + std::to_string(day); };
+    const auto exercise = [](int day) { return "x-day" + std::to_string(day); };
+    const auto showDay = [&](int day) {
+        ClassResInfo lecture;
+        lecture.id = "k-day" + std::to_string(day);
+        lecture.groups["jksc"] = {Row(material(day), "1", "讲义", "", ".pdf"),
+                                  Row(exercise(day), "2", "加法", "danxt")};
+        Show(lecture, Lesson(lecture.id, "分数的意义"));
+        m_dialog->HideLoading();
+    };
+    constexpr int kDays = 30;
+    for (int day = 0; day < kDays; ++day) {
+        SCOPED_TRACE(day);
+        showDay(day);
+        ASSERT_TRUE(
+            PumpUntil([&] { return materials->IsDone(material(day)) && exercises->IsDone(exercise(day)); }, kWaitMs));
+    }
+    int kept = 0;
+    for (int day = 0; day + 1 < kDays; ++day)
+        kept += (materials->IsDone(material(day)) ? 1 : 0) + (exercises->IsDone(exercise(day)) ? 1 : 0);
+    EXPECT_EQ(0, kept) << "finished ids of lessons no longer shown";
+    // Shown again, the lesson's finished ids are not queued again.
+    showDay(kDays - 1);
+    EXPECT_TRUE(materials->IsDone(material(kDays - 1)) && exercises->IsDone(exercise(kDays - 1)));
+    EXPECT_EQ(0u, materials->PendingCount() + exercises->PendingCount());
+}
+
 // The teacher closes the overlay of a document still on its way: that ends the wait, so the next click,
 // on a document already in the cache, opens it at once, and the closed download opens nothing when it ends.
 TEST_F(LessonResourcesTest, ClosingTheDownloadOverlayEndsTheWaitSoTheNextClickOpens)
