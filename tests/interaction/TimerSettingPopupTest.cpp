@@ -204,7 +204,11 @@ TEST_F(TimerSettingPopupTest, TheRemotesStartWithATimeCountsDownFromItWhileTheWi
     ASSERT_TRUE(InteractionTest::PumpUntil([&] { return started != -1; }, kHangMs));
     server.join();
     ASSERT_EQ(1, started);
-    EXPECT_EQ(4, m_frame->m_clock->m_minutes);
+    // Down from 4:00: on a loaded machine the clock's first seconds may have ticked before this look, and
+    // a wait long enough to take a whole minute would have ended at kHangMs.
+    const int left = m_frame->m_clock->m_minutes * 60 + m_frame->m_clock->m_seconds;
+    EXPECT_GT(left, 3 * 60) << m_frame->m_clock->GetTimeText();
+    EXPECT_LE(left, 4 * 60) << m_frame->m_clock->GetTimeText();
     EXPECT_NE(0, m_frame->m_clock->m_countdownTimerId);
     EXPECT_EQ(0, m_frame->m_clock->m_countUpTimerId);
     ASSERT_TRUE(m_wnd->StopAnswering());
