@@ -548,11 +548,11 @@ bool CDbManager::PurgeOldCourses(int dayLower, int dayUpper)
         // A lesson's materials come with its lesson row and go with it. Those of a lesson that no row names
         // any more (its row purged while the lesson window still listed its day, and its materials fetched
         // again) would stay for good, with their exercises and answers: they go on the same terms.
-        const int orphaned = m_db->execDML(
-            sql.format("DELETE FROM class_attach WHERE NOT EXISTS (SELECT 1 FROM class WHERE "
-                       "[id]=class_attach.[id]) AND NOT EXISTS (SELECT 1 FROM unsent_answer_sets WHERE "
-                       "[kcid]=class_attach.[id]) AND [id] IS NOT (%Q);",
-                       m_shownLesson.c_str()));
+        const int orphaned =
+            m_db->execDML(sql.format("DELETE FROM class_attach WHERE NOT EXISTS (SELECT 1 FROM class WHERE "
+                                     "[id]=class_attach.[id]) AND NOT EXISTS (SELECT 1 FROM unsent_answer_sets WHERE "
+                                     "[kcid]=class_attach.[id]) AND [id] IS NOT (%Q);",
+                                     m_shownLesson.c_str()));
         if (purged > 0 || orphaned > 0)
             DropUnnamedResources();
         return true;

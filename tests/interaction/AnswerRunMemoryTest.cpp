@@ -109,10 +109,11 @@ protected:
         ASSERT_TRUE(InteractionTest::PumpUntil([&] { return popup->GetTiles().size() == 60u; },
                                                InteractionTest::kServiceReplyWaitMs));
         ASSERT_TRUE(wnd->StopAnswering());
-        for (int tab : {ID_BTN_ANSWER_STAT, ID_BTN_STUDENT_ANSWERS, ID_BTN_ANSWER_CHART}) {
+        // Each tab's popup is drawn as it shows; the overlay's whole redraw, once a run, draws the last one
+        // again through the window's own buffer.
+        for (int tab : {ID_BTN_ANSWER_STAT, ID_BTN_STUDENT_ANSWERS, ID_BTN_ANSWER_CHART})
             EXPECT_TRUE(frame->OnToolbarCommand(tab)) << tab;
-            wnd->Redraw();
-        }
+        wnd->Redraw();
         wnd.reset();
         // The set's state goes once the service took it.
         ASSERT_TRUE(InteractionTest::PumpUntil(

@@ -129,8 +129,8 @@ std::unique_ptr<CInteractWnd> MakeOverlay(CInteractWnd::FrameFactory factory, Co
     std::unique_ptr<CInteractWnd> wnd(new CInteractWnd(nullptr, CInteractWnd::kDocument, std::move(resource)));
     wnd->Create(nullptr);
     CInteractWnd::SetOverlayFrameFactory(nullptr);
+    // The overlay draws itself whole as it shows: a redraw here would draw the screen-sized frame again.
     wnd->ShowWindow(SW_SHOWNOACTIVATE);
-    wnd->Redraw();
     InteractionTest::PumpMessages();
     return wnd;
 }
