@@ -45,9 +45,19 @@ const char kExerciseZyqf[] = "2";
 // The blinking display's two pictures alternate for every race of the process.
 int g_blinkToggle = 0;
 
-bool IsRunningThread(const SharedHandle& thread)
+// The poll is in the middle of a poll: it may still call the popup. A stopped poll that is not calls it
+// no more, whatever commands it still sends the service.
+template<typename Block> bool IsPolling(const std::shared_ptr<Block>& block)
 {
-    return thread && ::WaitForSingleObject(thread.Get(), 0) == WAIT_TIMEOUT;
+    return block->idle && ::WaitForSingleObject(block->idle.Get(), 0) == WAIT_TIMEOUT;
+}
+
+// Tells the poll to stop; `polling` gets its idle event while it is in the middle of a poll.
+template<typename Block> void StopPoll(const std::shared_ptr<Block>& block, std::vector<HANDLE>& polling)
+{
+    block->stop = 1;
+    if (IsPolling(block))
+        polling.push_back(block->idle.Get());
 }
 
 std::string ResourceKind(const CourseInfo& course, const CourseResInfo& resource)
@@ -91,9 +101,10 @@ CRacingDlg::~CRacingDlg()
     if (m_running && m_context)
         m_context->EnableReceivers(false);
     m_blinkTimer.Stop();
-    // The poll threads call this popup back: each is told to stop and waited for. Once stopped, a poll
-    // ends within the limits of its own requests.
-    std::vector<HANDLE> threads;
+    // The polls call this popup back: each is told to stop, and the one in the middle of a poll is waited
+    // for, which gives up its request at once. Never their threads: a poll's start and end commands are
+    // not given up, and a service that holds them would hold the window thread each request's limit.
+    std::vector<HANDLE> polling;
     {
         Utils::ScopedLock lock(m_lock);
         if (m_racePoll)
@@ -102,19 +113,14 @@ CRacingDlg::~CRacingDlg()
             m_oldCardPolls.push_back(m_cardPoll);
         m_racePoll.reset();
         m_cardPoll.reset();
-        for (const auto& block : m_oldRacePolls) {
-            block->stop = 1;
-            if (block->thread)
-                threads.push_back(block->thread.Get());
-        }
-        for (const auto& block : m_oldCardPolls) {
-            block->stop = 1;
-            if (block->thread)
-                threads.push_back(block->thread.Get());
-        }
+        for (const auto& block : m_oldRacePolls)
+            StopPoll(block, polling);
+        for (const auto& block : m_oldCardPolls)
+            StopPoll(block, polling);
     }
-    for (HANDLE thread : threads)
-        ::WaitForSingleObject(thread, INFINITE);
+    // Outside the lock: a poll may be waiting for it to report.
+    for (HANDLE idle : polling)
+        ::WaitForSingleObject(idle, INFINITE);
 }
 
 bool CRacingDlg::OnShowing()
@@ -252,17 +258,22 @@ void CRacingDlg::StartPolls()
     };
     {
         Utils::ScopedLock lock(m_lock);
-        if (m_racePoll)
+        // A race won while the winner was still on its way to the window thread left its polls running.
+        if (m_racePoll) {
+            m_racePoll->stop = 1;
             m_oldRacePolls.push_back(m_racePoll);
-        if (m_cardPoll)
+        }
+        if (m_cardPoll) {
+            m_cardPoll->stop = 1;
             m_oldCardPolls.push_back(m_cardPoll);
+        }
         m_racePoll = race;
         m_cardPoll = card;
     }
     WebApiClient* client = m_context->GetWebClient();
-    if (!Poll4GRaceAsync(client, race.get()))
+    if (!Poll4GRaceAsync(client, race))
         OnPollStartFailed(client);
-    PollCardAnswersAsync(client, card.get());
+    PollCardAnswersAsync(client, card);
 }
 
 void CRacingDlg::OnPollStartFailed(WebApiClient* client)
@@ -276,30 +287,25 @@ void CRacingDlg::OnPollStartFailed(WebApiClient* client)
 void CRacingDlg::ForgetEndedPolls()
 {
     Utils::ScopedLock lock(m_lock);
-    auto ended = [](const auto& block) { return !IsRunningThread(block->thread); };
+    // Every earlier block is stopped: one past its poll calls the popup no more.
+    auto ended = [](const auto& block) { return !IsPolling(block); };
     m_oldRacePolls.erase(std::remove_if(m_oldRacePolls.begin(), m_oldRacePolls.end(), ended), m_oldRacePolls.end());
     m_oldCardPolls.erase(std::remove_if(m_oldCardPolls.begin(), m_oldCardPolls.end(), ended), m_oldCardPolls.end());
 }
 
 void CRacingDlg::EndPolls()
 {
-    std::vector<HANDLE> threads;
+    std::vector<HANDLE> polling;
     {
         Utils::ScopedLock lock(m_lock);
-        if (m_racePoll) {
-            m_racePoll->stop = 1;
-            if (IsRunningThread(m_racePoll->thread))
-                threads.push_back(m_racePoll->thread.Get());
-        }
-        if (m_cardPoll) {
-            m_cardPoll->stop = 1;
-            if (IsRunningThread(m_cardPoll->thread))
-                threads.push_back(m_cardPoll->thread.Get());
-        }
+        if (m_racePoll)
+            StopPoll(m_racePoll, polling);
+        if (m_cardPoll)
+            StopPoll(m_cardPoll, polling);
     }
     // Outside the lock: a poll may be waiting for it to report.
-    if (!threads.empty())
-        ::WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, kPollWaitMs);
+    if (!polling.empty())
+        ::WaitForMultipleObjects(static_cast<DWORD>(polling.size()), polling.data(), TRUE, kPollWaitMs);
 }
 
 void CRacingDlg::Stop()

@@ -45,7 +45,7 @@ public:
     static const char kRandomType[];
 
     CRacingDlg(CLWidgetContainer* parent, std::shared_ptr<RaceContext> context);
-    // A running race is stopped, and every poll thread that still reads a block is waited for.
+    // A running race is stopped, and every poll that may still call the popup is waited for.
     ~CRacingDlg() override;
 
     bool OnShowing() override;
@@ -100,7 +100,7 @@ private:
     void StartPolls();
     // Stop flags first, then one bounded wait for the current polls.
     void EndPolls();
-    // Blocks whose threads ended are freed.
+    // Earlier blocks whose polls call the popup no more are let go.
     void ForgetEndedPolls();
     void Blink();
     void EndBlink();
@@ -117,8 +117,8 @@ private:
     unsigned m_raceNumber = 0;
     HostPropTimer m_blinkTimer;
     std::atomic<HWND> m_hostWnd{nullptr};
-    // The current race's poll blocks; the earlier ones stay until their threads have ended. Under the
-    // lock: a report counts only from the current blocks.
+    // The current race's poll blocks, which the polls share; the earlier ones stay until their polls call
+    // the popup no more. Under the lock: a report counts only from the current blocks.
     std::shared_ptr<Query4GRaceParam> m_racePoll;
     std::shared_ptr<CardQueryParam> m_cardPoll;
     std::vector<std::shared_ptr<Query4GRaceParam>> m_oldRacePolls;

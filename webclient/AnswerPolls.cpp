@@ -164,48 +164,51 @@ bool WebApiClient::Run4GAnswerPoll(Query4GAnswerParam& block)
 bool WebApiClient::Run4GRacePoll(Query4GRaceParam& block)
 {
     if (!Post4GRaceCommand(block.classid, false) && block.startFailed)
-        block.startFailed(&block, block.owner);
+        RunUnlessStopped(block.stop, block.idle.Get(), [&] { block.startFailed(&block, block.owner); });
     const std::string url = Utils::AppendQuery(GetApiBase() + "/Class/answering", {{"classid", block.classid}});
 
-    RunPollTicks(*this, block.stop, block.interval, [&]() {
-        Json::Value reply;
-        if (!SendPollRequest(url, reply, kAnswerPollPrefix, &block.stop))
-            return true;
-        const Json::Value& data = reply["data"];
-        if (data.isNull() || (data.isArray() && data.empty()))
-            return true;
-        if (data.isArray()) {
-            std::vector<std::pair<long, std::string>> buzzIns;
-            for (const Json::Value* element : WebReply::Elements(data)) {
-                RunGuarded([&] {
-                    const std::string uid = WebReply::Text(*element, "uid");
-                    const long time = std::atol(WebReply::Text(*element, "create_time").c_str());
-                    if (!uid.empty())
-                        buzzIns.emplace_back(time, uid);
+    RunPollTicks(
+        *this, block.stop, block.interval,
+        [&]() {
+            Json::Value reply;
+            if (!SendPollRequest(url, reply, kAnswerPollPrefix, &block.stop))
+                return true;
+            const Json::Value& data = reply["data"];
+            if (data.isNull() || (data.isArray() && data.empty()))
+                return true;
+            if (data.isArray()) {
+                std::vector<std::pair<long, std::string>> buzzIns;
+                for (const Json::Value* element : WebReply::Elements(data)) {
+                    RunGuarded([&] {
+                        const std::string uid = WebReply::Text(*element, "uid");
+                        const long time = std::atol(WebReply::Text(*element, "create_time").c_str());
+                        if (!uid.empty())
+                            buzzIns.emplace_back(time, uid);
+                        return true;
+                    });
+                }
+                if (buzzIns.empty())
+                    return true;
+                // Times are whole seconds: among equal times the first in the reply wins.
+                std::stable_sort(buzzIns.begin(), buzzIns.end(),
+                                 [](const std::pair<long, std::string>& a, const std::pair<long, std::string>& b) {
+                                     return a.first < b.first;
+                                 });
+                block.winner = buzzIns.front().second;
+            } else if (data.isObject()) {
+                const bool read = RunGuarded([&] {
+                    block.winner = WebReply::Text(data, "uid");
                     return true;
                 });
+                if (!read)
+                    return true;
             }
-            if (buzzIns.empty())
-                return true;
-            // Times are whole seconds: among equal times the first in the reply wins.
-            std::stable_sort(buzzIns.begin(), buzzIns.end(),
-                             [](const std::pair<long, std::string>& a, const std::pair<long, std::string>& b) {
-                                 return a.first < b.first;
-                             });
-            block.winner = buzzIns.front().second;
-        } else if (data.isObject()) {
-            const bool read = RunGuarded([&] {
-                block.winner = WebReply::Text(data, "uid");
-                return true;
-            });
-            if (!read)
-                return true;
-        }
-        if (block.callback)
-            block.callback(&block, block.owner);
-        block.stop = 1;
-        return false;
-    });
+            if (block.callback)
+                block.callback(&block, block.owner);
+            block.stop = 1;
+            return false;
+        },
+        block.idle.Get());
 
     Post4GRaceCommand(block.classid, true);
     return true;
@@ -226,6 +229,13 @@ bool Poll4GAnswersAsync(WebApiClient* client, const std::shared_ptr<Query4GAnswe
 bool Poll4GRaceAsync(WebApiClient* client, Query4GRaceParam* block)
 {
     return StartPoll(client, block, THREAD_PRIORITY_NORMAL, &WebApiClient::Run4GRacePoll);
+}
+
+bool Poll4GRaceAsync(WebApiClient* client, const std::shared_ptr<Query4GRaceParam>& block)
+{
+    if (block)
+        MakeIdleEvent(*block);
+    return StartPoll(client, block.get(), THREAD_PRIORITY_NORMAL, &WebApiClient::Run4GRacePoll, block);
 }
 
 bool PollCardAnswersAsync(WebApiClient* client, CardQueryParam* block)

@@ -13,9 +13,10 @@ bool Poll4GAnswersAsync(WebApiClient* client, Query4GAnswerParam* block);
 bool Poll4GRaceAsync(WebApiClient* client, Query4GRaceParam* block);
 bool PollCardAnswersAsync(WebApiClient* client, CardQueryParam* block);
 // The poll keeps a share of its block: an owner that waited for the block's idle event after its stop
-// may go, while the poll sends the service its end command.
+// may go, while the poll sends the service its start or end command.
 bool Poll4GAnswersAsync(WebApiClient* client, const std::shared_ptr<Query4GAnswerParam>& block);
 bool PollCardAnswersAsync(WebApiClient* client, const std::shared_ptr<CardQueryParam>& block);
+bool Poll4GRaceAsync(WebApiClient* client, const std::shared_ptr<Query4GRaceParam>& block);
 
 // The fetch owns its block and frees it once the fetch has run.
 bool QueryExerciseAnswersAsync(WebApiClient* client, std::unique_ptr<XtAnswersQueryParam> block);

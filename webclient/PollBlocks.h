@@ -63,6 +63,10 @@ struct Query4GRaceParam {
     // goes on.
     StartFailed startFailed = nullptr;
     std::atomic<int> stop{0};
+    // Set by the starter; set (signalled) whenever the poll is not polling. An owner that set the stop
+    // flag and then sees it set is called no more, while the poll may still be sending the service its
+    // start or end command.
+    SharedHandle idle;
     std::string classid;
     // Written by the poll before the callback.
     std::string winner;

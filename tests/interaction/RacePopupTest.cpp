@@ -12,6 +12,7 @@
 #include "interaction/RandomWidget.h"
 #include "tests/support/AnswerFixture.h"
 #include "tests/support/TempFolder.h"
+#include "webclient/AnswerPolls.h"
 
 #include <gtest/gtest.h>
 
@@ -648,8 +649,81 @@ protected:
                                      {"key_value", "0"}});
     }
 
+    // The start and end commands the service took on a route of the race's polls, oldest first: the cards'
+    // tell theirs in the query, the phones' race posts "clear" with its end.
+    static std::vector<std::string> CommandsOf(const std::string& route)
+    {
+        std::vector<std::string> commands;
+        for (const Json::Value& request : ServiceTesting::Requests(route)) {
+            const std::string query = request["query"].asString();
+            if (request["form"].isMember("clear") || query.find("method=end") != std::string::npos)
+                commands.push_back("end");
+            else if (request["form"].isMember("race") || query.find("method=start") != std::string::npos)
+                commands.push_back("start");
+        }
+        return commands;
+    }
+
     std::shared_ptr<FakeRaceContext> m_context;
 };
+
+// Closing the lesson ends its race popup on the window thread, which must not wait for the service: a
+// command the service holds is bounded only by its request's limits, and one race poll sends two.
+TEST_F(OnlineRacePopupTest, ALessonClosedWhileTheServiceHoldsARaceCommandLeavesTheWindowThreadAtOnce)
+{
+    struct Case {
+        const char* name;
+        // Holds a command of the race at the service.
+        std::function<void()> hold;
+        const char* route;
+        // The route's commands once all went through.
+        std::vector<std::string> commands;
+    };
+    auto answeringRun = std::make_shared<CardQueryParam>();
+    const Case cases[] = {
+        // The race's card poll waits its turn behind an answering run's end: stopped, it sends nothing.
+        {"an earlier card poll's end",
+         [&] {
+             answeringRun->classid = ServiceTesting::kClass60;
+             answeringRun->interval = 600000;
+             ASSERT_TRUE(PollCardAnswersAsync(m_client.get(), answeringRun));
+             ASSERT_TRUE(ServiceTesting::WaitUntil([] { return CommandsOf("/Card/lists").size() == 1; }, 10000));
+             ServiceTesting::Control("gate", {{"route", "/Card/lists"}, {"method", "GET"}, {"hold", "60"}});
+             answeringRun->stop = 1;
+             ASSERT_TRUE(ServiceTesting::WaitUntil([] { return CommandsOf("/Card/lists").size() == 2; }, 10000));
+         },
+         "/Card/lists",
+         {"start", "end"}},
+        // The race's start: once it went out, its end still follows.
+        {"the race's start",
+         [] {
+             ServiceTesting::Control("gate", {{"route", "/Exercises/answer"}, {"method", "POST"}, {"hold", "60"}});
+         },
+         "/Exercises/answer",
+         {"start", "end"}},
+    };
+    for (const Case& held : cases) {
+        SCOPED_TRACE(held.name);
+        Close();
+        ServiceTesting::Control("reset");
+        Open(m_context);
+        ASSERT_NE(nullptr, m_race);
+        held.hold();
+        ShowAndStart(m_race.get(), ID_BTN_RACE);
+        ASSERT_TRUE(m_race->IsRunning());
+        ASSERT_TRUE(
+            ServiceTesting::WaitUntil([] { return ServiceTesting::Requests("/Exercises/answer").size() >= 1; }, 10000));
+        const size_t sent = CommandsOf(held.route).size();
+
+        Close();
+        EXPECT_EQ(sent, CommandsOf(held.route).size()) << "the window thread waited for the service";
+        EXPECT_GE(ServiceTesting::Control("open", {{"route", held.route}})["data"].asInt(), 1)
+            << "the held command was let go before the window thread returned";
+        // Bounded only to end a hang: nothing is held any more.
+        ASSERT_TRUE(m_client->WaitForWorkers(InteractionTest::kServiceReplyWaitMs));
+        EXPECT_EQ(held.commands, CommandsOf(held.route));
+    }
+}
 
 TEST_F(OnlineRacePopupTest, ThePollsOfEachRaceBringItsWinner)
 {
