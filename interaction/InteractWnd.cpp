@@ -191,108 +191,164 @@ LRESULT CInteractWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         break;
     }
-    case UWM_RES_DOWNLOAD_PROGRESS:
-        OnItemProgress(wParam, reinterpret_cast<ResProgressInfo*>(lParam));
-        return 0;
-    case UWM_OPEN_RESOURCE:
-        OnOpenResource(wParam, Utils::TakeOwned<CourseResPtr>(lParam));
-        return 0;
-    case UWM_HTTP_PROJECT:
-        PostMessage(UWM_PHOTO_PROJECTION, 1);
-        return 0;
-    case UWM_PHOTO_PROJECTION: {
-        const int action = static_cast<int>(static_cast<INT_PTR>(wParam));
-        if (action == 1)
-            OpenProjection();
-        else if (action == -1)
-            CloseProjection();
-        else if (action == 0)
-            ToggleProjection();
-        return 0;
-    }
-    case UWM_INVALIDATE_WIDGET:
-        if (m_frame) {
-            if (CLayeredWidget* widget = m_frame->FindChild(static_cast<int>(wParam)))
-                widget->Invalidate();
-        }
-        return 0;
-    case UWM_ANSWER_TIME_UP:
-        OnAnswerTimeUp(wParam, lParam);
-        return 0;
-    case UWM_ANSWER_DONE:
-        OnAnswerDone(wParam, lParam);
-        return 0;
-    case UWM_ANSWER_TIME_WARNING:
-        OnAnswerTimeWarning(wParam, lParam);
-        return 0;
     case UWM_TOGGLE_ANSWERING:
+        // The one posted message whose sender waits for an answer: whether the frame took the switch.
         return SwitchAnswering() ? 1 : 0;
-    case UWM_TOGGLE_TOOLBARS:
-        if (m_frame)
-            m_frame->ToggleToolbars();
-        return 0;
-    case UWM_ANSWERS_SAVED: {
-        const std::unique_ptr<StudentInfo> student = Utils::TakeOwned<StudentInfo>(lParam);
-        if (m_frame && student)
-            m_frame->OnAnswersSaved(wParam, *student);
-        return 0;
-    }
-    case UWM_WDT_ANSWER_RECORD: {
-        const std::shared_ptr<AnswerInfo> record(Utils::TakeOwned<AnswerInfo>(lParam));
-        if (m_frame && record)
-            m_frame->OnAnswerRecord(record);
-        return 0;
-    }
-    case UWM_ANSWER_POLL_FAILED: {
-        const std::unique_ptr<std::wstring> text = Utils::TakeOwned<std::wstring>(lParam);
-        if (text)
-            ShowBanner(text->c_str(), CLayeredMsg::kRed, 0);
-        return 0;
-    }
-    case UWM_HIDE_POPUP:
-        HidePopupWhereShown(m_frame.get(), static_cast<int>(wParam));
-        return 0;
-    case UWM_STUDENT_TILE_CLICKED:
-        if (m_frame)
-            m_frame->OnTileClick(wParam, reinterpret_cast<CStudentShow*>(lParam));
-        return 0;
-    case UWM_SHOW_CONTAINER_POPUP: {
-        const std::unique_ptr<std::string> uid = Utils::TakeOwned<std::string>(lParam);
-        // The popup that was asked for is compared, never followed: this window may have another by now.
-        CWdtXsdaDlg* popup = GetStudentAnswersPopup();
-        if (uid && popup && wParam == reinterpret_cast<WPARAM>(popup)) {
-            if (CStudentShow* tile = popup->FindTile(*uid))
-                popup->ShowStudent(tile);
-            else if (!popup->GetViewer()->m_visible)
-                popup->ShowGrid();
-        }
-        return 0;
-    }
-    case UWM_RACE_WINNER: {
-        const std::unique_ptr<RaceWinner> winner = Utils::TakeOwned<RaceWinner>(lParam);
-        // The lesson's popup, also when it was hidden meanwhile: an accepted winner is always recorded.
-        const std::shared_ptr<CPopupDlg> popup = FindCoursePopup(m_frame.get(), CoursePopupKind::kRace);
-        auto* race = dynamic_cast<CRacingDlg*>(popup.get());
-        if (winner && race && reinterpret_cast<WPARAM>(race) == wParam)
-            race->OnWinnerPosted(*winner);
-        return 0;
-    }
-    case UWM_SET_ANSWER_TIME:
-        if (CTimerSettingPopup* popup = GetAnswerTimePopup())
-            popup->SetMinutes(static_cast<int>(static_cast<INT_PTR>(wParam)));
-        return 0;
-    case UWM_SHOW_IMAGE_N:
-        if (auto* projection = dynamic_cast<CImgProjectDlg*>(ProjectionChild(nullptr)))
-            projection->GetViewer()->SelectImage(static_cast<int>(lParam), true);
-        return 0;
-    case UWM_IMAGE_POPUP_OP:
-        if (auto* projection = dynamic_cast<CImgProjectDlg*>(ProjectionChild(nullptr)))
-            projection->ApplyImageOp(static_cast<int>(lParam));
-        return 0;
     default:
+        if (const OwnMessageHandler handler = FindOwnMessageHandler(message)) {
+            (this->*handler)(wParam, lParam);
+            return 0;
+        }
         break;
     }
     return Utils::CLayeredWnd::WndProc(message, wParam, lParam);
+}
+
+CInteractWnd::OwnMessageHandler CInteractWnd::FindOwnMessageHandler(UINT message)
+{
+    struct Entry {
+        UINT message;
+        OwnMessageHandler handler;
+    };
+    static const Entry kOwnMessages[] = {
+        {UWM_RES_DOWNLOAD_PROGRESS, &CInteractWnd::OnResourceProgress},
+        {UWM_OPEN_RESOURCE, &CInteractWnd::OnResourceChosen},
+        {UWM_HTTP_PROJECT, &CInteractWnd::OnProjectRequested},
+        {UWM_PHOTO_PROJECTION, &CInteractWnd::OnPhotoProjection},
+        {UWM_INVALIDATE_WIDGET, &CInteractWnd::OnInvalidateWidget},
+        {UWM_ANSWER_TIME_UP, &CInteractWnd::OnAnswerTimeUp},
+        {UWM_ANSWER_DONE, &CInteractWnd::OnAnswerDone},
+        {UWM_ANSWER_TIME_WARNING, &CInteractWnd::OnAnswerTimeWarning},
+        {UWM_TOGGLE_TOOLBARS, &CInteractWnd::OnToggleToolbars},
+        {UWM_ANSWERS_SAVED, &CInteractWnd::OnAnswersSaved},
+        {UWM_WDT_ANSWER_RECORD, &CInteractWnd::OnAnswerRecord},
+        {UWM_ANSWER_POLL_FAILED, &CInteractWnd::OnAnswerPollFailed},
+        {UWM_HIDE_POPUP, &CInteractWnd::OnHidePopup},
+        {UWM_STUDENT_TILE_CLICKED, &CInteractWnd::OnStudentTileClicked},
+        {UWM_SHOW_CONTAINER_POPUP, &CInteractWnd::OnShowStudentAnswer},
+        {UWM_RACE_WINNER, &CInteractWnd::OnRaceWinner},
+        {UWM_SET_ANSWER_TIME, &CInteractWnd::OnSetAnswerTime},
+        {UWM_SHOW_IMAGE_N, &CInteractWnd::OnShowProjectedImage},
+        {UWM_IMAGE_POPUP_OP, &CInteractWnd::OnApplyImageOp},
+    };
+    for (const Entry& entry : kOwnMessages) {
+        if (entry.message == message)
+            return entry.handler;
+    }
+    return nullptr;
+}
+
+void CInteractWnd::OnResourceProgress(WPARAM wParam, LPARAM lParam)
+{
+    OnItemProgress(wParam, reinterpret_cast<ResProgressInfo*>(lParam));
+}
+
+void CInteractWnd::OnResourceChosen(WPARAM wParam, LPARAM lParam)
+{
+    OnOpenResource(wParam, Utils::TakeOwned<CourseResPtr>(lParam));
+}
+
+void CInteractWnd::OnProjectRequested(WPARAM, LPARAM)
+{
+    PostMessage(UWM_PHOTO_PROJECTION, 1);
+}
+
+void CInteractWnd::OnPhotoProjection(WPARAM wParam, LPARAM)
+{
+    const int action = static_cast<int>(static_cast<INT_PTR>(wParam));
+    if (action == 1)
+        OpenProjection();
+    else if (action == -1)
+        CloseProjection();
+    else if (action == 0)
+        ToggleProjection();
+}
+
+void CInteractWnd::OnInvalidateWidget(WPARAM wParam, LPARAM)
+{
+    if (m_frame) {
+        if (CLayeredWidget* widget = m_frame->FindChild(static_cast<int>(wParam)))
+            widget->Invalidate();
+    }
+}
+
+void CInteractWnd::OnToggleToolbars(WPARAM, LPARAM)
+{
+    if (m_frame)
+        m_frame->ToggleToolbars();
+}
+
+void CInteractWnd::OnAnswersSaved(WPARAM wParam, LPARAM lParam)
+{
+    const std::unique_ptr<StudentInfo> student = Utils::TakeOwned<StudentInfo>(lParam);
+    if (m_frame && student)
+        m_frame->OnAnswersSaved(wParam, *student);
+}
+
+void CInteractWnd::OnAnswerRecord(WPARAM, LPARAM lParam)
+{
+    const std::shared_ptr<AnswerInfo> record(Utils::TakeOwned<AnswerInfo>(lParam));
+    if (m_frame && record)
+        m_frame->OnAnswerRecord(record);
+}
+
+void CInteractWnd::OnAnswerPollFailed(WPARAM, LPARAM lParam)
+{
+    const std::unique_ptr<std::wstring> text = Utils::TakeOwned<std::wstring>(lParam);
+    if (text)
+        ShowBanner(text->c_str(), CLayeredMsg::kRed, 0);
+}
+
+void CInteractWnd::OnHidePopup(WPARAM wParam, LPARAM)
+{
+    HidePopupWhereShown(m_frame.get(), static_cast<int>(wParam));
+}
+
+void CInteractWnd::OnStudentTileClicked(WPARAM wParam, LPARAM lParam)
+{
+    if (m_frame)
+        m_frame->OnTileClick(wParam, reinterpret_cast<CStudentShow*>(lParam));
+}
+
+void CInteractWnd::OnShowStudentAnswer(WPARAM wParam, LPARAM lParam)
+{
+    const std::unique_ptr<std::string> uid = Utils::TakeOwned<std::string>(lParam);
+    // The popup that was asked for is compared, never followed: this window may have another by now.
+    CWdtXsdaDlg* popup = GetStudentAnswersPopup();
+    if (uid && popup && wParam == reinterpret_cast<WPARAM>(popup)) {
+        if (CStudentShow* tile = popup->FindTile(*uid))
+            popup->ShowStudent(tile);
+        else if (!popup->GetViewer()->m_visible)
+            popup->ShowGrid();
+    }
+}
+
+void CInteractWnd::OnRaceWinner(WPARAM wParam, LPARAM lParam)
+{
+    const std::unique_ptr<RaceWinner> winner = Utils::TakeOwned<RaceWinner>(lParam);
+    // The lesson's popup, also when it was hidden meanwhile: an accepted winner is always recorded.
+    const std::shared_ptr<CPopupDlg> popup = FindCoursePopup(m_frame.get(), CoursePopupKind::kRace);
+    auto* race = dynamic_cast<CRacingDlg*>(popup.get());
+    if (winner && race && reinterpret_cast<WPARAM>(race) == wParam)
+        race->OnWinnerPosted(*winner);
+}
+
+void CInteractWnd::OnSetAnswerTime(WPARAM wParam, LPARAM)
+{
+    if (CTimerSettingPopup* popup = GetAnswerTimePopup())
+        popup->SetMinutes(static_cast<int>(static_cast<INT_PTR>(wParam)));
+}
+
+void CInteractWnd::OnShowProjectedImage(WPARAM, LPARAM lParam)
+{
+    if (auto* projection = dynamic_cast<CImgProjectDlg*>(ProjectionChild(nullptr)))
+        projection->GetViewer()->SelectImage(static_cast<int>(lParam), true);
+}
+
+void CInteractWnd::OnApplyImageOp(WPARAM, LPARAM lParam)
+{
+    if (auto* projection = dynamic_cast<CImgProjectDlg*>(ProjectionChild(nullptr)))
+        projection->ApplyImageOp(static_cast<int>(lParam));
 }
 
 BOOL CInteractWnd::OnLButtonDown(UINT flags, int x, int y)

@@ -160,6 +160,30 @@ protected:
     virtual HWND GetLessonWindowHwnd() const;
 
 private:
+    // A message posted to the overlay (by downloads, the frame and its popups, the answer polls, the race,
+    // the projection and the entry points above) and handled on the UI thread; the window answers 0.
+    using OwnMessageHandler = void (CInteractWnd::*)(WPARAM wParam, LPARAM lParam);
+    // The overlay's message table: the handler of `message`, null when it is not one of the overlay's.
+    static OwnMessageHandler FindOwnMessageHandler(UINT message);
+    void OnResourceProgress(WPARAM wParam, LPARAM lParam);
+    void OnResourceChosen(WPARAM wParam, LPARAM lParam);
+    void OnProjectRequested(WPARAM wParam, LPARAM lParam);
+    // 1 opens the projection, -1 closes it, 0 toggles it.
+    void OnPhotoProjection(WPARAM wParam, LPARAM lParam);
+    void OnInvalidateWidget(WPARAM wParam, LPARAM lParam);
+    void OnToggleToolbars(WPARAM wParam, LPARAM lParam);
+    void OnAnswersSaved(WPARAM wParam, LPARAM lParam);
+    void OnAnswerRecord(WPARAM wParam, LPARAM lParam);
+    void OnAnswerPollFailed(WPARAM wParam, LPARAM lParam);
+    void OnHidePopup(WPARAM wParam, LPARAM lParam);
+    void OnStudentTileClicked(WPARAM wParam, LPARAM lParam);
+    // A remote request for one student's answer in the students' answers popup.
+    void OnShowStudentAnswer(WPARAM wParam, LPARAM lParam);
+    void OnRaceWinner(WPARAM wParam, LPARAM lParam);
+    void OnSetAnswerTime(WPARAM wParam, LPARAM lParam);
+    void OnShowProjectedImage(WPARAM wParam, LPARAM lParam);
+    void OnApplyImageOp(WPARAM wParam, LPARAM lParam);
+
     // The photo projection, opened, closed or toggled by UWM_PHOTO_PROJECTION.
     bool OpenProjection();
     bool CloseProjection();

@@ -274,6 +274,53 @@ void OnRepeatTimer(SkinScrollBarState* state)
     SendScroll(state->wnd, vertical, code, 0);
 }
 
+// A press's repeat: the first after a longer delay, the others at the repeat's pace. False for the
+// window's own timers.
+bool OnRepeatTimers(SkinScrollBarState* state, WPARAM id)
+{
+    if (id == kRepeatDelayTimer) {
+        ::KillTimer(state->wnd, kRepeatDelayTimer);
+        ::SetTimer(state->wnd, kRepeatTimer, 50, nullptr);
+        return true;
+    }
+    if (id == kRepeatTimer) {
+        OnRepeatTimer(state);
+        return true;
+    }
+    return false;
+}
+
+// The window paints its frame with the bars' styles off, then the bars are painted over it; its painting
+// may have detached them.
+LRESULT OnNcPaint(HWND wnd, SkinScrollBarState* state, WPARAM wParam, LPARAM lParam)
+{
+    if (!::IsWindowVisible(wnd))
+        return 0;
+    const LRESULT result = CallWithoutScrollStyles(state, WM_NCPAINT, wParam, lParam);
+    if ((state = GetScrollBarState(wnd)) != nullptr)
+        RepaintScrollBars(state);
+    return result;
+}
+
+// The size box's and the bars' hit codes for the screen point in `lParam`; HTNOWHERE elsewhere, where the
+// window's own procedure answers.
+LRESULT HitTestBars(SkinScrollBarState* state, LPARAM lParam)
+{
+    const POINT screen = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    RECT window = {};
+    ::GetWindowRect(state->wnd, &window);
+    const POINT point = {screen.x - window.left, screen.y - window.top};
+    const RECT box = GetSizeBoxRect(state);
+    if (::PtInRect(&box, point))
+        return HTSIZE;
+    for (bool vertical : {true, false}) {
+        const BarLayout layout = GetBarLayout(state, vertical);
+        if (layout.shown && ::PtInRect(&layout.rect, point))
+            return vertical ? HTVSCROLL : HTHSCROLL;
+    }
+    return HTNOWHERE;
+}
+
 LRESULT OnStyleChanged(SkinScrollBarState* state, WPARAM wParam, LPARAM lParam)
 {
     if (state->styleGuard)
@@ -369,29 +416,12 @@ LRESULT CALLBACK SkinScrollBarProc(HWND wnd, UINT message, WPARAM wParam, LPARAM
     switch (message) {
     case WM_NCCALCSIZE:
         return OnNcCalcSize(state, wParam, lParam);
-    case WM_NCPAINT: {
-        if (!::IsWindowVisible(wnd))
-            return 0;
-        const LRESULT result = CallWithoutScrollStyles(state, message, wParam, lParam);
-        if ((state = GetScrollBarState(wnd)) != nullptr)
-            RepaintScrollBars(state);
-        return result;
-    }
-    case WM_NCHITTEST: {
-        const POINT screen = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        RECT window = {};
-        ::GetWindowRect(wnd, &window);
-        const POINT point = {screen.x - window.left, screen.y - window.top};
-        const RECT box = GetSizeBoxRect(state);
-        if (::PtInRect(&box, point))
-            return HTSIZE;
-        for (bool vertical : {true, false}) {
-            const BarLayout layout = GetBarLayout(state, vertical);
-            if (layout.shown && ::PtInRect(&layout.rect, point))
-                return vertical ? HTVSCROLL : HTHSCROLL;
-        }
+    case WM_NCPAINT:
+        return OnNcPaint(wnd, state, wParam, lParam);
+    case WM_NCHITTEST:
+        if (const LRESULT hit = HitTestBars(state, lParam); hit != HTNOWHERE)
+            return hit;
         break;
-    }
     case WM_NCMOUSEMOVE:
         return OnNcMouseMove(state, wParam, lParam);
     case WM_NCLBUTTONDOWN:
@@ -410,15 +440,8 @@ LRESULT CALLBACK SkinScrollBarProc(HWND wnd, UINT message, WPARAM wParam, LPARAM
         }
         break;
     case WM_TIMER:
-        if (wParam == kRepeatDelayTimer) {
-            ::KillTimer(wnd, kRepeatDelayTimer);
-            ::SetTimer(wnd, kRepeatTimer, 50, nullptr);
+        if (OnRepeatTimers(state, wParam))
             return 0;
-        }
-        if (wParam == kRepeatTimer) {
-            OnRepeatTimer(state);
-            return 0;
-        }
         break;
     case WM_NCMOUSELEAVE:
         state->leaveTracking = 0;

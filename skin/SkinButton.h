@@ -112,6 +112,8 @@ private:
     void DrawCheckOrRadio(HDC dc, Gdiplus::Graphics& graphics, const RECT& client);
     void DrawPushFrame(Gdiplus::Graphics& graphics, const RECT& client);
     void DrawContent(HDC dc, Gdiplus::Graphics& graphics, const RECT& client);
+    // Draws the style's icon where its position and the text's size put it; returns the text's rectangle.
+    Gdiplus::RectF DrawIcon(Gdiplus::Graphics& graphics, Gdiplus::Font& font, const wchar_t* text, const RECT& client);
     COLORREF ContentTextColor() const;
 };
 

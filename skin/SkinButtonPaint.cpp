@@ -17,6 +17,141 @@ int CeilToInt(REAL value)
     return static_cast<int>(std::ceil(value));
 }
 
+// A push button's content area: the client less the inset on each side, and the gap kept between an icon
+// and its text.
+struct ContentBox {
+    int width;
+    int height;
+    int inset;
+    int innerWidth;
+    int innerHeight;
+    int gap;
+};
+
+ContentBox ContentBoxOf(const RECT& client, int inset, int gap)
+{
+    const int width = client.right - client.left, height = client.bottom - client.top;
+    return {width, height, inset, width - 2 * inset, height - 2 * inset, gap};
+}
+
+// Where the icon and the text go, in client coordinates.
+struct IconAndText {
+    int iconX;
+    int iconY;
+    int iconWidth;
+    int iconHeight;
+    int textX;
+    int textY;
+    int textWidth;
+    int textHeight;
+};
+
+// The text over the whole content area; the icon at the origin until placed.
+IconAndText InnerPlace(const ContentBox& box)
+{
+    return {0, 0, 0, 0, box.inset, box.inset, box.innerWidth, box.innerHeight};
+}
+
+// The icon at its frame's size, shrunk with its proportions kept when it is wider (above or below the
+// text) or taller (beside it) than the content area.
+void FitIcon(int sourceWidth, int sourceHeight, bool vertical, const ContentBox& box, IconAndText& place)
+{
+    int iw = sourceWidth, ih = sourceHeight;
+    if (vertical && iw > box.innerWidth && iw > 0) {
+        ih = ih * box.innerWidth / iw;
+        iw = box.innerWidth;
+    } else if (!vertical && ih > box.innerHeight && ih > 0) {
+        iw = iw * box.innerHeight / ih;
+        ih = box.innerHeight;
+    }
+    place.iconWidth = iw;
+    place.iconHeight = ih;
+}
+
+// A link's icon sits at the content area's edge and its text takes the rest, whatever the text's size.
+void PlaceLinkIcon(int position, const ContentBox& box, IconAndText& place)
+{
+    const int p = box.inset, aw = box.innerWidth, ah = box.innerHeight, g = box.gap;
+    const int iw = place.iconWidth, ih = place.iconHeight;
+    switch (position) {
+    case kIconLeft:
+        place.iconX = p, place.iconY = p + (ah - ih) / 2, place.textX = p + iw + g, place.textWidth = aw - iw - g;
+        break;
+    case kIconRight:
+        place.iconX = aw - p - iw, place.iconY = p + (ah - ih) / 2, place.textWidth = aw - iw - g;
+        break;
+    case kIconTop:
+        place.iconX = (box.width - iw) / 2, place.iconY = p, place.textY = p + ih + g;
+        place.textHeight = p + ah - place.textY;
+        break;
+    default:
+        place.iconX = (box.width - iw) / 2, place.iconY = ah - ih, place.textHeight = ah - ih - g - p;
+        break;
+    }
+}
+
+// Icon and text centred together as one block across the area; a block wider than the area starts at
+// its edge.
+void PlaceIconBesideText(int position, const ContentBox& box, int textWidth, IconAndText& place)
+{
+    const int W = box.width, p = box.inset, aw = box.innerWidth, g = box.gap;
+    const int iw = place.iconWidth, ih = place.iconHeight;
+    const int block = textWidth + g + iw;
+    place.iconY = (box.height - ih) / 2;
+    if (position == kIconLeft) {
+        if (block < aw) {
+            place.iconX = p + (aw - block) / 2;
+            place.iconY = p + (box.innerHeight - ih) / 2;
+        } else {
+            place.iconX = p, place.iconY = p;
+        }
+        place.textX = place.iconX + iw + g;
+        place.textWidth = std::min(textWidth, W - 2 * p - g - iw);
+    } else {
+        if (block < aw) {
+            place.textX = (W - block) / 2;
+            place.iconX = (W + block) / 2 - iw;
+        } else {
+            place.textX = p;
+            place.iconX = W - p - iw;
+        }
+        place.textWidth = place.iconX - place.textX - g;
+    }
+}
+
+// Icon and text centred together as one block down the area; a block taller than the area starts at its
+// edge.
+void PlaceIconAboveOrBelowText(int position, const ContentBox& box, int textHeight, IconAndText& place)
+{
+    const int H = box.height, p = box.inset, ah = box.innerHeight, g = box.gap;
+    const int ih = place.iconHeight;
+    const int block = textHeight + g + ih;
+    place.iconX = (box.width - place.iconWidth) / 2;
+    if (position == kIconTop) {
+        if (block < ah) {
+            place.iconY = (H - block) / 2, place.textY = place.iconY + ih + g, place.textHeight = textHeight;
+        } else {
+            place.iconY = p, place.textY = p + ih, place.textHeight = ah - g - ih;
+        }
+    } else {
+        if (block < ah) {
+            place.textY = (H - block) / 2, place.textHeight = textHeight, place.iconY = place.textY + textHeight + g;
+        } else {
+            place.textY = p, place.textHeight = ah - g - ih, place.iconY = H - p - ih;
+        }
+    }
+}
+
+// Text beside an icon keeps to the icon's side; above or below it, it is centred.
+Gdiplus::StringAlignment TextAlignmentBesideIcon(int position)
+{
+    if (position == kIconLeft)
+        return Gdiplus::StringAlignmentNear;
+    if (position == kIconRight)
+        return Gdiplus::StringAlignmentFar;
+    return Gdiplus::StringAlignmentCenter;
+}
+
 } // namespace
 
 BOOL CSkinButton::DrawButton(Win32xx::CDC* dc)
@@ -188,12 +323,45 @@ COLORREF CSkinButton::ContentTextColor() const
     return m_hover ? style.m_hoverTextColor : style.m_textColor;
 }
 
+Gdiplus::RectF CSkinButton::DrawIcon(Gdiplus::Graphics& graphics, Gdiplus::Font& font, const wchar_t* text,
+                                     const RECT& client)
+{
+    const ButtonStyle& style = *m_style;
+    const ContentBox box = ContentBoxOf(client, m_inset, style.m_iconGap);
+    Gdiplus::Bitmap* icon = style.m_icon.get();
+    const int sourceWidth = static_cast<int>(icon->GetWidth()) / style.m_iconStateCount;
+    const int sourceHeight = static_cast<int>(icon->GetHeight());
+    // A strip of two or more frames keeps its last for the disabled button.
+    const int frame = (style.m_iconStateCount >= 2 && IsDisabled()) ? style.m_iconStateCount - 1 : 0;
+    const bool vertical = style.m_iconPosition == kIconTop || style.m_iconPosition == kIconBottom;
+    IconAndText place = InnerPlace(box);
+    FitIcon(sourceWidth, sourceHeight, vertical, box, place);
+    if (m_link) {
+        PlaceLinkIcon(style.m_iconPosition, box, place);
+    } else if (!vertical) {
+        // One line's height bounds the text's measure unless the text may wrap.
+        const REAL lineHeight = style.m_multiLine ? static_cast<REAL>(box.innerHeight)
+                                                  : MeasureStringHeight(&graphics, &font, L"I", 1.0e6f);
+        const int textWidth = CeilToInt(MeasureStringWidth(&graphics, &font, text, lineHeight));
+        PlaceIconBesideText(style.m_iconPosition, box, textWidth, place);
+    } else {
+        const int textHeight = CeilToInt(
+            MeasureStringHeight(&graphics, &font, style.m_multiLine ? text : L"I", static_cast<REAL>(box.innerWidth)));
+        PlaceIconAboveOrBelowText(style.m_iconPosition, box, textHeight, place);
+    }
+    graphics.DrawImage(icon,
+                       Gdiplus::RectF(static_cast<REAL>(place.iconX), static_cast<REAL>(place.iconY),
+                                      static_cast<REAL>(place.iconWidth), static_cast<REAL>(place.iconHeight)),
+                       static_cast<REAL>(frame * sourceWidth), 0, static_cast<REAL>(sourceWidth),
+                       static_cast<REAL>(sourceHeight), Gdiplus::UnitPixel);
+    return Gdiplus::RectF(static_cast<REAL>(place.textX), static_cast<REAL>(place.textY),
+                          static_cast<REAL>(place.textWidth), static_cast<REAL>(place.textHeight));
+}
+
 void CSkinButton::DrawContent(HDC dc, Gdiplus::Graphics& graphics, const RECT& client)
 {
     const ButtonStyle& style = *m_style;
     const Win32xx::CString text = GetWindowText();
-    const int W = client.right - client.left, H = client.bottom - client.top;
-    const int p = m_inset, aw = W - 2 * p, ah = H - 2 * p, g = style.m_iconGap;
 
     LOGFONTW logFont = style.m_font;
     if (m_link && m_underline)
@@ -208,95 +376,12 @@ void CSkinButton::DrawContent(HDC dc, Gdiplus::Graphics& graphics, const RECT& c
     if (style.m_ellipsis)
         format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
 
-    Gdiplus::RectF textRect(static_cast<REAL>(p), static_cast<REAL>(p), static_cast<REAL>(aw), static_cast<REAL>(ah));
-    Gdiplus::Bitmap* icon = style.m_icon.get();
-    if (icon != nullptr && style.m_iconStateCount > 0) {
-        const int sourceWidth = static_cast<int>(icon->GetWidth()) / style.m_iconStateCount;
-        const int sourceHeight = static_cast<int>(icon->GetHeight());
-        const int frame = (style.m_iconStateCount >= 2 && IsDisabled()) ? style.m_iconStateCount - 1 : 0;
-        int iw = sourceWidth, ih = sourceHeight;
-        const bool vertical = style.m_iconPosition == kIconTop || style.m_iconPosition == kIconBottom;
-        if (vertical && iw > aw && iw > 0) {
-            ih = ih * aw / iw;
-            iw = aw;
-        } else if (!vertical && ih > ah && ih > 0) {
-            iw = iw * ah / ih;
-            ih = ah;
-        }
-        int ix = 0, iy = 0;
-        int tx = p, ty = p, tw = aw, th = ah;
-        if (m_link) {
-            switch (style.m_iconPosition) {
-            case kIconLeft:
-                ix = p, iy = p + (ah - ih) / 2, tx = p + iw + g, tw = aw - iw - g;
-                break;
-            case kIconRight:
-                ix = aw - p - iw, iy = p + (ah - ih) / 2, tw = aw - iw - g;
-                break;
-            case kIconTop:
-                ix = (W - iw) / 2, iy = p, ty = p + ih + g, th = p + ah - ty;
-                break;
-            default:
-                ix = (W - iw) / 2, iy = ah - ih, th = ah - ih - g - p;
-                break;
-            }
-        } else if (!vertical) {
-            const REAL lineHeight =
-                style.m_multiLine ? static_cast<REAL>(ah) : MeasureStringHeight(&graphics, &font, L"I", 1.0e6f);
-            const int textWidth = CeilToInt(MeasureStringWidth(&graphics, &font, text.c_str(), lineHeight));
-            const int block = textWidth + g + iw;
-            iy = (H - ih) / 2;
-            if (style.m_iconPosition == kIconLeft) {
-                if (block < aw) {
-                    ix = p + (aw - block) / 2;
-                    iy = p + (ah - ih) / 2;
-                } else {
-                    ix = p, iy = p;
-                }
-                tx = ix + iw + g;
-                tw = std::min(textWidth, W - 2 * p - g - iw);
-            } else {
-                if (block < aw) {
-                    tx = (W - block) / 2;
-                    ix = (W + block) / 2 - iw;
-                } else {
-                    tx = p;
-                    ix = W - p - iw;
-                }
-                tw = ix - tx - g;
-            }
-        } else {
-            const int textHeight = CeilToInt(
-                MeasureStringHeight(&graphics, &font, style.m_multiLine ? text.c_str() : L"I", static_cast<REAL>(aw)));
-            const int block = textHeight + g + ih;
-            ix = (W - iw) / 2;
-            if (style.m_iconPosition == kIconTop) {
-                if (block < ah) {
-                    iy = (H - block) / 2, ty = iy + ih + g, th = textHeight;
-                } else {
-                    iy = p, ty = p + ih, th = ah - g - ih;
-                }
-            } else {
-                if (block < ah) {
-                    ty = (H - block) / 2, th = textHeight, iy = ty + textHeight + g;
-                } else {
-                    ty = p, th = ah - g - ih, iy = H - p - ih;
-                }
-            }
-        }
-        graphics.DrawImage(
-            icon,
-            Gdiplus::RectF(static_cast<REAL>(ix), static_cast<REAL>(iy), static_cast<REAL>(iw), static_cast<REAL>(ih)),
-            static_cast<REAL>(frame * sourceWidth), 0, static_cast<REAL>(sourceWidth), static_cast<REAL>(sourceHeight),
-            Gdiplus::UnitPixel);
-        textRect =
-            Gdiplus::RectF(static_cast<REAL>(tx), static_cast<REAL>(ty), static_cast<REAL>(tw), static_cast<REAL>(th));
-        if (style.m_iconPosition == kIconLeft)
-            format.SetAlignment(Gdiplus::StringAlignmentNear);
-        else if (style.m_iconPosition == kIconRight)
-            format.SetAlignment(Gdiplus::StringAlignmentFar);
-        else
-            format.SetAlignment(Gdiplus::StringAlignmentCenter);
+    const ContentBox box = ContentBoxOf(client, m_inset, style.m_iconGap);
+    Gdiplus::RectF textRect(static_cast<REAL>(box.inset), static_cast<REAL>(box.inset),
+                            static_cast<REAL>(box.innerWidth), static_cast<REAL>(box.innerHeight));
+    if (style.m_icon != nullptr && style.m_iconStateCount > 0) {
+        textRect = DrawIcon(graphics, font, text.c_str(), client);
+        format.SetAlignment(TextAlignmentBesideIcon(style.m_iconPosition));
     } else if (!m_link) {
         format.SetAlignment(style.m_textAlign == kAlignLeft        ? Gdiplus::StringAlignmentNear
                                 : style.m_textAlign == kAlignRight ? Gdiplus::StringAlignmentFar

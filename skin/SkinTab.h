@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <gdiplus.h>
 
 #include <memory>
@@ -95,6 +96,12 @@ private:
     HWND NotifyTarget() const;
     void PaintFace(Gdiplus::Graphics& graphics, const RECT& rect, const COLORREF face[2], Gdiplus::Pen& pen,
                    Gdiplus::GraphicsPath* path);
+    // The tab's image-list icon after the margin; the width drawn, 0 without an icon.
+    int PaintIcon(HDC dc, HIMAGELIST images, const SkinTabItem& item) const;
+    // The close box's cross, over its hover or pressed fill.
+    void PaintCloseBox(Win32xx::CDC& dc, Gdiplus::Graphics& graphics, const SkinTabItem& item, int index);
+    // The new-tab button after the last tab: a face with a plus.
+    void PaintStripButton(Gdiplus::Graphics& graphics, Gdiplus::Pen& pen);
 
     std::vector<SkinTabItem> m_items;
     RECT m_stripButtonRect;

@@ -134,105 +134,121 @@ BOOL CSkinWnd::SetTitleIcon(const wchar_t* path)
 
 LRESULT CSkinWnd::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    LRESULT result = 0;
+    if (FollowSystemHandling(message, wParam, lParam, result) || HandleFrameDrawing(message, wParam, lParam, result) ||
+        HandleFrameInput(message, wParam, lParam, result))
+        return result;
+    return CSubClassWnd::WndProc(message, wParam, lParam);
+}
+
+bool CSkinWnd::FollowSystemHandling(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
     switch (message) {
     case WM_CREATE:
-        if (!IsDialogWindow(m_wnd)) {
-            const LRESULT result = CSubClassWnd::WndProc(message, wParam, lParam);
-            if (IsSkinEnabled())
-                SetupFrame();
-            return result;
-        }
-        break;
-    case WM_INITDIALOG: {
-        const LRESULT result = CSubClassWnd::WndProc(message, wParam, lParam);
+        // A dialog's frame is set up once its controls exist, at WM_INITDIALOG.
+        if (IsDialogWindow(m_wnd))
+            return false;
+        result = CSubClassWnd::WndProc(message, wParam, lParam);
+        if (IsSkinEnabled())
+            SetupFrame();
+        return true;
+    case WM_INITDIALOG:
+        result = CSubClassWnd::WndProc(message, wParam, lParam);
         if (IsSkinEnabled() && ::IsWindow(m_wnd)) {
             SetupFrame();
             if (IsSystemMessageBox(m_wnd))
                 FitMessageBoxText(m_wnd, CSkinStatic::PaintFont(MessageBoxTextStyle()));
         }
-        return result;
-    }
-    case WM_GETMINMAXINFO: {
-        const LRESULT result = CSubClassWnd::WndProc(message, wParam, lParam);
+        return true;
+    case WM_GETMINMAXINFO:
+        result = CSubClassWnd::WndProc(message, wParam, lParam);
         OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
-        return result;
+        return true;
+    case WM_SETTEXT:
+        // The system's handling draws its own caption straight onto the frame, with no WM_NCPAINT: the
+        // skinned one is painted over it at once.
+        result = CSubClassWnd::WndProc(message, wParam, lParam);
+        if (IsSkinEnabled())
+            OnNcPaint();
+        return true;
+    default:
+        return false;
     }
+}
+
+bool CSkinWnd::HandleFrameDrawing(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    switch (message) {
     case WM_NCCALCSIZE:
-        if ((::GetWindowLongW(m_wnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION)
-            return OnNcCalcSize(static_cast<BOOL>(wParam), reinterpret_cast<RECT*>(lParam));
-        break;
+        if ((::GetWindowLongW(m_wnd, GWL_STYLE) & WS_CAPTION) != WS_CAPTION)
+            return false;
+        result = OnNcCalcSize(static_cast<BOOL>(wParam), reinterpret_cast<RECT*>(lParam));
+        return true;
     case WM_NCHITTEST: {
         RECT window = {};
         ::GetWindowRect(m_wnd, &window);
         POINT point = {static_cast<short>(LOWORD(lParam)) - window.left,
                        static_cast<short>(HIWORD(lParam)) - window.top};
-        return OnNcHitTest(&point);
+        result = OnNcHitTest(&point);
+        return true;
     }
     case WM_NCPAINT:
-        if (OnNcPaint())
-            return 0;
-        break;
-    case WM_SETTEXT: {
-        // The system's handling draws its own caption straight onto the frame, with no WM_NCPAINT: the
-        // skinned one is painted over it at once.
-        const LRESULT result = CSubClassWnd::WndProc(message, wParam, lParam);
-        if (IsSkinEnabled())
-            OnNcPaint();
-        return result;
-    }
+        result = 0;
+        return OnNcPaint() != FALSE;
     case WM_NCACTIVATE:
         m_active = wParam != 0;
-        if (!OnNcPaint())
-            return CSubClassWnd::WndProc(message, wParam, lParam);
-        return TRUE;
-    case WM_NCMOUSEMOVE:
-        OnNcMouseMove(static_cast<UINT>(wParam), lParam);
-        return 0;
-    case WM_NCMOUSELEAVE:
-        // Tracking ends with the leave, so the next move over the frame starts it again.
-        OnNcMouseLeave();
-        break;
-    case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONDBLCLK:
-        m_mouseDown = 1;
-        m_active = 1;
-        if (OnNcLButtonDown(static_cast<UINT>(wParam), lParam))
-            return 0;
-        break;
-    case WM_NCLBUTTONUP:
-        m_mouseDown = 0;
-        OnNcLButtonUp(static_cast<UINT>(wParam), lParam);
-        return 0;
-    case WM_NCRBUTTONUP:
-        if (OnNcRButtonUp(static_cast<UINT>(wParam), lParam))
-            return 0;
-        break;
+        result = OnNcPaint() ? TRUE : CSubClassWnd::WndProc(message, wParam, lParam);
+        return true;
     case kUahDrawCaption:
     case kUahDrawFrame:
     case WM_UNINITMENUPOPUP:
         OnNcPaint();
-        return 0;
-    case WM_COMMAND:
-        if (IsSystemCommand(wParam)) {
-            ::SendMessageW(m_wnd, WM_SYSCOMMAND, wParam, lParam);
-            return 0;
-        }
-        break;
-    case WM_TIMER:
-        if (OnTimer(wParam))
-            return 0;
-        break;
+        result = 0;
+        return true;
+    case WM_SIZING:
+        result = TRUE;
+        return OnSizing(static_cast<UINT>(wParam), reinterpret_cast<RECT*>(lParam)) != FALSE;
+    default:
+        return false;
+    }
+}
+
+bool CSkinWnd::HandleFrameInput(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    result = 0;
+    switch (message) {
+    case WM_NCMOUSEMOVE:
+        OnNcMouseMove(static_cast<UINT>(wParam), lParam);
+        return true;
+    case WM_NCMOUSELEAVE:
+        // Tracking ends with the leave, so the next move over the frame starts it again.
+        OnNcMouseLeave();
+        return false;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+        m_mouseDown = 1;
+        m_active = 1;
+        return OnNcLButtonDown(static_cast<UINT>(wParam), lParam) != FALSE;
+    case WM_NCLBUTTONUP:
+        m_mouseDown = 0;
+        OnNcLButtonUp(static_cast<UINT>(wParam), lParam);
+        return true;
+    case WM_NCRBUTTONUP:
+        return OnNcRButtonUp(static_cast<UINT>(wParam), lParam) != FALSE;
     case WM_LBUTTONUP:
         m_mouseDown = 0;
-        break;
-    case WM_SIZING:
-        if (OnSizing(static_cast<UINT>(wParam), reinterpret_cast<RECT*>(lParam)))
-            return TRUE;
-        break;
+        return false;
+    case WM_COMMAND:
+        // The system menu that a right click on the caption shows answers with WM_COMMAND.
+        if (!IsSystemCommand(wParam))
+            return false;
+        ::SendMessageW(m_wnd, WM_SYSCOMMAND, wParam, lParam);
+        return true;
+    case WM_TIMER:
+        return OnTimer(wParam) != FALSE;
     default:
-        break;
+        return false;
     }
-    return CSubClassWnd::WndProc(message, wParam, lParam);
 }
 
 void CSkinWnd::SetupFrame()

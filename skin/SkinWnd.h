@@ -142,6 +142,14 @@ public:
     int m_maxHeight;
 
 protected:
+    // The window procedure's parts: each answers `result` and returns true for a message it handled,
+    // false for one the subclassed procedure handles next. Creation, limits and the title follow the
+    // system's handling of the message.
+    bool FollowSystemHandling(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // The frame's size, hit areas and painting.
+    bool HandleFrameDrawing(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // The mouse over the frame, the choice of the caption's system menu and timers.
+    bool HandleFrameInput(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     // Buttons, size, region and shadow, once the dialog has been initialised.
     void SetupFrame();
     void CreateSysButtons();

@@ -53,6 +53,20 @@ bool StartPoll(WebApiClient* client, Block* block, int priority, bool (WebApiCli
     return true;
 }
 
+// What every answer of an answer poll shares: the class, the exercise, the lesson and its kind, the
+// question's type, and that the student submitted it.
+AnswerInfo AnswerModel(const Query4GAnswerParam& block)
+{
+    AnswerInfo model;
+    model.bjid = block.classid;
+    model.xtid = block.xtid;
+    model.kcid = block.kcid;
+    model.sksylx = block.ytlx;
+    model.xtlx = block.questionType;
+    model.submitted = "1";
+    return model;
+}
+
 } // namespace
 
 bool WebApiClient::Post4GAnswerCommand(const std::string& classid, const std::string& kcid, const std::string& xtid,
@@ -92,13 +106,7 @@ bool WebApiClient::Run4GAnswerPoll(Query4GAnswerParam& block)
     const std::string url = Utils::AppendQuery(
         GetApiBase() + "/Exercises/answer",
         {{"classid", block.classid}, {"xtid", block.xtid}, {"kcid", block.kcid}, {"ytlx", block.ytlx}});
-    AnswerInfo model;
-    model.bjid = block.classid;
-    model.xtid = block.xtid;
-    model.kcid = block.kcid;
-    model.sksylx = block.ytlx;
-    model.xtlx = block.questionType;
-    model.submitted = "1";
+    const AnswerInfo model = AnswerModel(block);
     const std::string userId = m_user ? m_user->uid : std::string();
     CDbManager& store = Store();
     long lastId = 0;

@@ -82,6 +82,31 @@ void SaveCardAnswers(CardQueryParam& block)
                 cards.end());
 }
 
+namespace {
+
+// One key press read from a poll's reply. Collecting answers, a valid answer key is kept; in a race the
+// first press of key "0" is the buzz-in, which stops the poll. True when the reply's later presses are
+// not read.
+bool TakeCardEvent(CardQueryParam& block, const std::shared_ptr<CardInfo>& card, CardList& cards, bool& buzzIn)
+{
+    if (block.mode == CardQueryParam::kCollectAnswers) {
+        if (block.exercise && IsValidAnswerKey(*block.exercise, card->key_name))
+            cards.push_back(card);
+        return false;
+    }
+    if (card->key_value != "0")
+        return false;
+    cards.push_back(card);
+    if (block.callback) {
+        block.stop = 1;
+        buzzIn = true;
+        block.callback(&block, block.owner);
+    }
+    return true;
+}
+
+} // namespace
+
 bool WebApiClient::RunCardPoll(CardQueryParam& block)
 {
     const CPollCommandOrder::Hold inOrder =
@@ -121,20 +146,8 @@ bool WebApiClient::RunCardPoll(CardQueryParam& block)
                     card->key_value = WebReply::Text(*element, "key_value");
                     return true;
                 });
-                if (!read)
-                    continue;
-                if (block.mode == CardQueryParam::kCollectAnswers) {
-                    if (block.exercise && IsValidAnswerKey(*block.exercise, card->key_name))
-                        cards.push_back(card);
-                } else if (card->key_value == "0") {
-                    cards.push_back(card);
-                    if (block.callback) {
-                        block.stop = 1;
-                        buzzIn = true;
-                        block.callback(&block, block.owner);
-                    }
+                if (read && TakeCardEvent(block, card, cards, buzzIn))
                     break;
-                }
             }
             if (cards.empty())
                 return true;

@@ -114,6 +114,123 @@ enum class State {
     Hexadecimal,
 };
 
+// Reads a text byte by byte into `out`: a character reference is written as the character it names once
+// it is complete, the rest as it is.
+class ReferenceDecoder {
+public:
+    explicit ReferenceDecoder(std::string& out) : m_out(out) { }
+
+    void Take(char c)
+    {
+        if (m_state != State::Normal && TakeInReference(c))
+            return;
+        // Normal text, or the byte that ended a reference, read again as normal text.
+        if (c == '&')
+            m_state = State::AfterAmpersand;
+        else
+            m_out += c;
+    }
+
+    // The text's end: an unfinished named reference is kept as written, a numeric one dropped.
+    void Finish()
+    {
+        if (m_state == State::AfterAmpersand)
+            m_out += '&';
+        else if (m_state == State::Name)
+            m_out += '&' + m_name;
+    }
+
+private:
+    // True when the byte belongs to the reference; false, with normal text again, when it ends it unread.
+    bool TakeInReference(char c)
+    {
+        switch (m_state) {
+        case State::AfterAmpersand:
+            return TakeAfterAmpersand(c);
+        case State::Name:
+            return TakeInName(c);
+        case State::NumericStart:
+            return TakeNumericStart(c);
+        case State::Decimal:
+            return TakeDigit(c, 10, IsDigit(c) ? c - '0' : -1);
+        case State::Hexadecimal:
+            return TakeDigit(c, 16, Utils::HexValue(c));
+        case State::Normal:
+            break;
+        }
+        return false;
+    }
+
+    bool TakeAfterAmpersand(char c)
+    {
+        if (c == '#') {
+            m_state = State::NumericStart;
+            return true;
+        }
+        if (IsLetter(c)) {
+            m_name.assign(1, c);
+            m_state = State::Name;
+            return true;
+        }
+        m_out += '&';
+        m_state = State::Normal;
+        return false;
+    }
+
+    bool TakeInName(char c)
+    {
+        if (IsLetter(c) || IsDigit(c)) {
+            m_name += c;
+            return true;
+        }
+        m_state = State::Normal;
+        unsigned codePoint = 0;
+        if (c == ';' && FindHtmlEntity(m_name, codePoint)) {
+            AppendCodePoint(m_out, codePoint);
+            return true;
+        }
+        m_out += '&';
+        m_out += m_name;
+        return false;
+    }
+
+    bool TakeNumericStart(char c)
+    {
+        if (IsDigit(c)) {
+            m_value = static_cast<unsigned>(c - '0');
+            m_state = State::Decimal;
+            return true;
+        }
+        m_state = State::Normal;
+        if (c == 'x' || c == 'X') {
+            m_value = 0;
+            m_state = State::Hexadecimal;
+            return true;
+        }
+        return false;
+    }
+
+    // `digit` is the byte's value in `base`, negative for a byte that is no digit of it.
+    bool TakeDigit(char c, unsigned base, int digit)
+    {
+        if (digit >= 0) {
+            m_value = Accumulate(m_value, base, static_cast<unsigned>(digit));
+            return true;
+        }
+        m_state = State::Normal;
+        if (c == ';') {
+            AppendCodePoint(m_out, m_value);
+            return true;
+        }
+        return false;
+    }
+
+    std::string& m_out;
+    State m_state = State::Normal;
+    std::string m_name;
+    unsigned m_value = 0;
+};
+
 } // namespace
 
 bool FindHtmlEntity(const std::string& name, unsigned& codePoint)
@@ -137,88 +254,9 @@ std::string DecodeHtmlEntities(const std::string& text)
 {
     std::string out;
     out.reserve(text.size());
-    State state = State::Normal;
-    std::string name;
-    unsigned value = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        switch (state) {
-        case State::Normal:
-            break;
-        case State::AfterAmpersand:
-            if (c == '#') {
-                state = State::NumericStart;
-                continue;
-            }
-            if (IsLetter(c)) {
-                name.assign(1, c);
-                state = State::Name;
-                continue;
-            }
-            out += '&';
-            state = State::Normal;
-            break;
-        case State::Name: {
-            if (IsLetter(c) || IsDigit(c)) {
-                name += c;
-                continue;
-            }
-            unsigned codePoint = 0;
-            if (c == ';' && FindHtmlEntity(name, codePoint)) {
-                AppendCodePoint(out, codePoint);
-                state = State::Normal;
-                continue;
-            }
-            out += '&';
-            out += name;
-            state = State::Normal;
-            break;
-        }
-        case State::NumericStart:
-            if (IsDigit(c)) {
-                value = static_cast<unsigned>(c - '0');
-                state = State::Decimal;
-                continue;
-            }
-            state = State::Normal;
-            if (c == 'x' || c == 'X') {
-                value = 0;
-                state = State::Hexadecimal;
-                continue;
-            }
-            break;
-        case State::Decimal:
-            if (IsDigit(c)) {
-                value = Accumulate(value, 10, static_cast<unsigned>(c - '0'));
-                continue;
-            }
-            state = State::Normal;
-            if (c == ';') {
-                AppendCodePoint(out, value);
-                continue;
-            }
-            break;
-        case State::Hexadecimal:
-            if (Utils::HexValue(c) >= 0) {
-                value = Accumulate(value, 16, static_cast<unsigned>(Utils::HexValue(c)));
-                continue;
-            }
-            state = State::Normal;
-            if (c == ';') {
-                AppendCodePoint(out, value);
-                continue;
-            }
-            break;
-        }
-        // Normal text, or the byte that ended a reference, read again as normal text.
-        if (c == '&')
-            state = State::AfterAmpersand;
-        else
-            out += c;
-    }
-    if (state == State::AfterAmpersand)
-        out += '&';
-    else if (state == State::Name)
-        out += '&' + name;
+    ReferenceDecoder decoder(out);
+    for (const char c : text)
+        decoder.Take(c);
+    decoder.Finish();
     return out;
 }

@@ -492,56 +492,72 @@ INT_PTR CCourseDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 INT_PTR CCourseDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    INT_PTR result = FALSE;
+    if (HandleWindowMessage(message, wParam, lParam, result))
+        return result;
+    LRESULT answer = 0;
+    if (HandleLessonMessage(message, wParam, lParam, answer))
+        return MessageResult(answer);
+    return DialogProcDefault(message, wParam, lParam);
+}
+
+bool CCourseDlg::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result)
+{
+    result = TRUE;
     switch (message) {
     case WM_MOVE:
         PlaceLoadingOverlay();
-        break;
+        return false;
     case WM_SIZE:
-        if ((wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED || wParam == SIZE_MAXSHOW) &&
-            OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)))
-            return TRUE;
-        break;
+        return (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED || wParam == SIZE_MAXSHOW) &&
+            OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
     case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_ACTIVE) {
-            const INT_PTR result = DialogProcDefault(message, wParam, lParam);
-            OnActivate(wParam);
-            return result;
-        }
-        break;
+        if (LOWORD(wParam) != WA_ACTIVE)
+            return false;
+        result = DialogProcDefault(message, wParam, lParam);
+        OnActivate(wParam);
+        return true;
     case WM_GETMINMAXINFO:
         reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {m_minTrackSize.cx, m_minTrackSize.cy};
-        break;
+        return false;
     case WM_TIMER:
-        if (wParam == kUnsentCheckTimerId) {
-            KillTimer(kUnsentCheckTimerId);
-            if (GetHost() != nullptr)
-                GetHost()->CheckUnsentLessons();
-            return TRUE;
-        }
-        break;
+        if (wParam != kUnsentCheckTimerId)
+            return false;
+        KillTimer(kUnsentCheckTimerId);
+        if (GetHost() != nullptr)
+            GetHost()->CheckUnsentLessons();
+        return true;
     case WM_MOUSEWHEEL:
-        if (OnMouseWheel(wParam, lParam))
-            return TRUE;
-        break;
+        return OnMouseWheel(wParam, lParam);
+    default:
+        return false;
+    }
+}
+
+bool CCourseDlg::HandleLessonMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& answer)
+{
+    answer = 1;
+    switch (message) {
     case UWM_TRAYICON_NOTIFY:
         OnTrayNotify(lParam);
-        return MessageResult(1);
+        return true;
     case UWM_COURSE_SELECTED:
         ClearResources();
         RelayCourseSelected(wParam, lParam);
-        return MessageResult(1);
+        return true;
     case UWM_STUDENTS_LOADED:
         OnStudentsLoaded(wParam != 0);
-        return MessageResult(1);
+        return true;
     case UWM_RES_INFO_CLICK:
-        return MessageResult(RelayResInfoClick(wParam, lParam));
+        answer = RelayResInfoClick(wParam, lParam);
+        return true;
     case UWM_XTGROUP_OPEN:
         if (const HWND controller = ControllerHwnd())
             ::PostMessageW(controller, UWM_XTGROUP_OPEN, 0, 0);
-        return MessageResult(1);
+        return true;
     case UWM_XTGROUP_CHECKS_UPDATE:
         UpdateXtCheckboxes();
-        return MessageResult(1);
+        return true;
     case UWM_XTGROUP_ADD: {
         auto info = Utils::TakeOwned<XtGroupInfo>(lParam);
         // The remote names the exercise by a copy: the group takes the shown lesson's own record of it,
@@ -551,38 +567,37 @@ INT_PTR CCourseDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         OnXtGroupAdd(std::move(info));
         if (wParam == 1)
             TakeRemoteGroupChange();
-        return MessageResult(1);
+        return true;
     }
     case UWM_XTGROUP_REMOVE:
         OnXtGroupRemove(wParam, lParam);
         if (wParam == 1)
             TakeRemoteGroupChange();
-        return MessageResult(1);
+        return true;
     case UWM_XTGROUP_RESET:
         OnXtGroupReset();
-        return MessageResult(1);
+        return true;
     case UWM_XTGROUP_PANEL_TOGGLE:
         OnToggleXtGroupMode();
-        return MessageResult(1);
+        return true;
     case UWM_OPEN_RESOURCE: {
         const auto res = Utils::TakeOwned<CourseResPtr>(lParam);
         if (res)
             OnOpenResource(*res);
-        return MessageResult(1);
+        return true;
     }
     case UWM_RES_PROGRESS_UPDATE:
         OnProgressReports();
-        return MessageResult(1);
+        return true;
     case UWM_XT_ANSWERS_LOADED: {
         const auto lessonId = Utils::TakeOwned<std::string>(lParam);
         if (lessonId)
             RefreshAnswerStats(*lessonId);
-        return MessageResult(1);
+        return true;
     }
     default:
-        break;
+        return false;
     }
-    return DialogProcDefault(message, wParam, lParam);
 }
 
 INT_PTR CCourseDlg::MessageResult(LRESULT result)

@@ -239,6 +239,12 @@ private:
         MarkShownChanged();
     }
     INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // The window's own messages (placement, size, activation, the unsent-lessons timer, the wheel): true
+    // with the dialog procedure's `result` when handled, false for the default handling.
+    bool HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result);
+    // What the panels, the tray icon, the controller and the classroom server post to the lesson window:
+    // true with the `answer` the sender gets.
+    bool HandleLessonMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& answer);
     void StartAnswersQuery(const ClassResInfo& lecture);
     static void OnAnswersQueryDone(struct XtAnswersQueryParam* block, void* owner);
     void StartCacheThreads();

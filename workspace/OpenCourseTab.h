@@ -92,6 +92,13 @@ protected:
 private:
     CourseResPtr Step(const CourseResPtr& res, bool forwards);
     void DrawLook(Utils::MemDC& buffer, const RECT& client);
+    // The white face in its grey frame, and the close mark's red cross.
+    void DrawFrameAndCross(Utils::MemDC& buffer, int width, int top, int height);
+    // The lesson's picture (its layer made once per picture) left of the texts; answers its width.
+    int DrawIcon(HDC dc, int top, int height);
+    // The period in brackets at the right end of the texts' span and the title before it, with an
+    // ellipsis when it is cut.
+    void DrawTexts(HDC dc, const RECT& client, int top, int height, int textX, int textWidth);
     void CreateToolTip();
 
     CTabPanel& m_strip;

@@ -82,6 +82,20 @@ void COpenCourseTab::DrawLook(Utils::MemDC& buffer, const RECT& client)
     if (const CTabShadow* shadow = m_strip.GetTabShadow(client.right, client.bottom))
         shadow->Draw(buffer.GetHDC(), client.right);
 
+    DrawFrameAndCross(buffer, width, top, height);
+    const HDC dc = buffer.GetHDC();
+    int textX = 3;
+    int textWidth = m_closeMark.left;
+    if (m_icon) {
+        const int iconWidth = DrawIcon(dc, top, height);
+        textX = iconWidth + 9;
+        textWidth = m_closeMark.left - iconWidth - 6;
+    }
+    DrawTexts(dc, client, top, height, textX, textWidth);
+}
+
+void COpenCourseTab::DrawFrameAndCross(Utils::MemDC& buffer, int width, int top, int height)
+{
     const HDC dc = buffer.GetHDC();
     buffer.FillSolidRect(RECT{0, top, width, top + height}, kFaceColor);
     // The frame's one-pixel outline runs from (0, top - 1) to (width, top - 1 + height), both ends drawn.
@@ -94,28 +108,29 @@ void COpenCourseTab::DrawLook(Utils::MemDC& buffer, const RECT& client)
     Stroke(dc, {mark.left, mark.top}, {mark.right, mark.bottom});
     Stroke(dc, {mark.right, mark.top}, {mark.left, mark.bottom});
     ::SelectObject(dc, oldPen);
+}
 
-    int textX = 3;
-    int textWidth = m_closeMark.left;
-    if (m_icon) {
-        if (!m_iconLayer || m_iconLayerSource != m_icon) {
-            m_iconLayer = Utils::MakePictureLayer(*m_icon);
-            m_iconLayerSource = m_icon;
-        }
-        const int iconWidth = static_cast<int>(m_icon->GetWidth());
-        const int iconHeight = static_cast<int>(m_icon->GetHeight());
-        // Clipped to the text's box, as the texts are.
-        const int iconTop = top - 1 + (height - (top - 1) - iconHeight) / 2;
-        if (m_iconLayer) {
-            const int saved = ::SaveDC(dc);
-            ::IntersectClipRect(dc, 3, top - 1, m_closeMark.left, top - 1 + height - (top - 1));
-            Utils::BlendLayer(dc, 6, iconTop, *m_iconLayer);
-            ::RestoreDC(dc, saved);
-        }
-        textX = iconWidth + 9;
-        textWidth = m_closeMark.left - iconWidth - 6;
+int COpenCourseTab::DrawIcon(HDC dc, int top, int height)
+{
+    if (!m_iconLayer || m_iconLayerSource != m_icon) {
+        m_iconLayer = Utils::MakePictureLayer(*m_icon);
+        m_iconLayerSource = m_icon;
     }
+    const int iconWidth = static_cast<int>(m_icon->GetWidth());
+    const int iconHeight = static_cast<int>(m_icon->GetHeight());
+    // Clipped to the text's box, as the texts are.
+    const int iconTop = top - 1 + (height - (top - 1) - iconHeight) / 2;
+    if (m_iconLayer) {
+        const int saved = ::SaveDC(dc);
+        ::IntersectClipRect(dc, 3, top - 1, m_closeMark.left, top - 1 + height - (top - 1));
+        Utils::BlendLayer(dc, 6, iconTop, *m_iconLayer);
+        ::RestoreDC(dc, saved);
+    }
+    return iconWidth;
+}
 
+void COpenCourseTab::DrawTexts(HDC dc, const RECT& client, int top, int height, int textX, int textWidth)
+{
     Gdiplus::Graphics graphics(dc);
     graphics.SetClip(Gdiplus::Rect(3, top - 1, m_closeMark.left - 3, height - (top - 1)));
     LOGFONTW logFont = Utils::SystemFonts::Instance()->Status();
