@@ -73,7 +73,31 @@ TEST(DbFileTest, ScriptAloneLeavesTheVersionAtZero)
     EXPECT_EQ("user_school", tables.back());
 }
 
-class DbSaveTest : public StoreTest { };
+class DbSaveTest : public StoreTest {
+protected:
+    // A lesson's exercise "x-<lesson>" with one student's answer and, unless `uploadStatus` is "", its
+    // upload's state of that day.
+    void StoreAnsweredExercise(const std::string& lesson, const std::string& day, const char* uploadStatus)
+    {
+        const std::string exercise = "x-" + lesson;
+        ClassResInfo resources;
+        resources.id = lesson;
+        resources.uid = "author";
+        resources.groups["jksc"] = {MakeEntry("e-" + lesson, lesson, exercise, "2", "1")};
+        ASSERT_TRUE(m_store->ReplaceClassRes(resources, {}, {MakeExercise(exercise, "1", 2)}));
+        ASSERT_TRUE(m_store->SaveAnswer(MakeAnswer("s1", exercise, lesson, "1", "A"), false));
+        if (*uploadStatus == '\0')
+            return;
+        XtAnswerState upload;
+        upload.xtid = exercise;
+        upload.bjid = "c1";
+        upload.kcid = lesson;
+        upload.sksylx = "1";
+        upload.date = day;
+        upload.status = uploadStatus;
+        ASSERT_TRUE(m_store->SaveAnswerUploadState(upload, true));
+    }
+};
 
 TEST_F(DbSaveTest, SavedCopySurvivesAReopen)
 {
@@ -169,24 +193,8 @@ TEST_F(DbSaveTest, PurgeKeepsOldLessonsWithUnsentAnswersAndTheLessonShown)
         {"untouched", "", false, false},
     };
     for (const Case& c : cases) {
-        const std::string exercise = std::string("x-") + c.lesson;
         ASSERT_TRUE(m_store->SaveCourses({MakeCourse(c.lesson, "c1", DayKey(-40), "t1")}));
-        ClassResInfo resources;
-        resources.id = c.lesson;
-        resources.uid = "author";
-        resources.groups["jksc"] = {MakeEntry(std::string("e-") + c.lesson, c.lesson, exercise, "2", "1")};
-        ASSERT_TRUE(m_store->ReplaceClassRes(resources, {}, {MakeExercise(exercise, "1", 2)}));
-        ASSERT_TRUE(m_store->SaveAnswer(MakeAnswer("s1", exercise, c.lesson, "1", "A"), false));
-        if (*c.uploadStatus != '\0') {
-            XtAnswerState upload;
-            upload.xtid = exercise;
-            upload.bjid = "c1";
-            upload.kcid = c.lesson;
-            upload.sksylx = "1";
-            upload.date = DayKey(-40);
-            upload.status = c.uploadStatus;
-            ASSERT_TRUE(m_store->SaveAnswerUploadState(upload, true));
-        }
+        ASSERT_NO_FATAL_FAILURE(StoreAnsweredExercise(c.lesson, DayKey(-40), c.uploadStatus));
         if (c.shown)
             m_store->SetShownLesson(c.lesson);
     }
@@ -225,25 +233,9 @@ TEST_F(DbSaveTest, PurgeTakesTheMaterialsOfLessonsNoRowNames)
         {"listed", true, "2", false, true},
     };
     for (const Case& c : cases) {
-        const std::string exercise = std::string("x-") + c.lesson;
         if (c.listed)
             ASSERT_TRUE(m_store->SaveCourses({MakeCourse(c.lesson, "c1", DayKey(0), "t1")}));
-        ClassResInfo resources;
-        resources.id = c.lesson;
-        resources.uid = "author";
-        resources.groups["jksc"] = {MakeEntry(std::string("e-") + c.lesson, c.lesson, exercise, "2", "1")};
-        ASSERT_TRUE(m_store->ReplaceClassRes(resources, {}, {MakeExercise(exercise, "1", 2)}));
-        ASSERT_TRUE(m_store->SaveAnswer(MakeAnswer("s1", exercise, c.lesson, "1", "A"), false));
-        if (*c.uploadStatus != '\0') {
-            XtAnswerState upload;
-            upload.xtid = exercise;
-            upload.bjid = "c1";
-            upload.kcid = c.lesson;
-            upload.sksylx = "1";
-            upload.date = DayKey(0);
-            upload.status = c.uploadStatus;
-            ASSERT_TRUE(m_store->SaveAnswerUploadState(upload, true));
-        }
+        ASSERT_NO_FATAL_FAILURE(StoreAnsweredExercise(c.lesson, DayKey(0), c.uploadStatus));
         if (c.shown)
             m_store->SetShownLesson(c.lesson);
     }

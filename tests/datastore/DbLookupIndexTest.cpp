@@ -15,9 +15,11 @@ const char* const kLookupIndexes[] = {"class_resourse_kcid", "class_resourse_zyi
 
 class DbLookupIndexTest : public StoreTest {
 protected:
-    // Lesson k1 with materials m1 and m2 and exercise x1 of three options, answered by one student.
+    // Today's lesson k1 with materials m1 and m2 and exercise x1 of three options, answered by one student.
+    // The lesson's row comes first, as the lesson window stores it: a save's purge takes materials no row names.
     void StoreAnsweredLesson()
     {
+        ASSERT_TRUE(m_store->SaveCourses({MakeCourse("k1", "c1", DayKey(0), "t1")}));
         ClassResInfo lesson;
         lesson.id = "k1";
         lesson.uid = "t1";
@@ -48,7 +50,7 @@ TEST_F(DbLookupIndexTest, AFileWrittenWithoutTheIndexesGainsThemAndKeepsItsRowsO
         CloseStore();
         m_dbPath = m_folder.File(L"case" + std::to_wstring(++fileNumber) + L".db");
         OpenStore();
-        StoreAnsweredLesson();
+        ASSERT_NO_FATAL_FAILURE(StoreAnsweredLesson());
         ChangeFileAndReopen(
             (std::string("DROP INDEX IF EXISTS [class_resourse_kcid]; DROP INDEX IF EXISTS [class_resourse_zyid];"
                          "DROP INDEX IF EXISTS [exercise_id];"
@@ -79,7 +81,7 @@ TEST_F(DbLookupIndexTest, AFileWrittenWithoutTheIndexesGainsThemAndKeepsItsRowsO
 
 TEST_F(DbLookupIndexTest, EveryLookUpByIdSearchesAnIndex)
 {
-    StoreAnsweredLesson();
+    ASSERT_NO_FATAL_FAILURE(StoreAnsweredLesson());
     CloseStore();
     // The store's own statements: a text id against the integer column `kcid` must still use its index.
     const char* const lookups[] = {
