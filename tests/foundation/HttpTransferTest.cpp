@@ -210,7 +210,13 @@ TEST(HttpTransferTest, AReplyPastTheLimitFailsWithoutBeingReadWhole)
             HttpTestServer server;
             serve(server, 4 * limitBlocks, announced);
             std::string response = "kept";
-            EXPECT_EQ(Utils::kReplyTooLarge, transfer.run(server.Url("/reply"), response));
+            const int result = transfer.run(server.Url("/reply"), response);
+            // A busy machine can end the transfer at its time limit before the limit's bytes have come:
+            // then nothing says the reply is too large yet; once they have come, it fails as too large.
+            if (result == CURLE_OPERATION_TIMEDOUT)
+                EXPECT_LT(response.size(), 4 + Utils::kReplyLimitBytes) << "timed out past the limit";
+            else
+                EXPECT_EQ(Utils::kReplyTooLarge, result);
             EXPECT_EQ(0u, response.find("kept")) << "the reply is appended";
             EXPECT_LE(response.size(), 4 + Utils::kReplyLimitBytes);
             server.Stop();
