@@ -31,6 +31,8 @@ const int kDetailAsks = 3;
 
 } // namespace
 
+const wchar_t kRowGone[] = L"(the row is gone)";
+
 HWND FindDialog(DWORD processId, const std::function<bool(HWND)>& match)
 {
     WinDriver::WindowQuery query;
@@ -182,6 +184,11 @@ std::vector<std::string> LessonResourceIds(const std::string& kcid, const std::s
 
 HWND OpenRow(DWORD processId, HWND row, DWORD timeoutMs, std::wstring* message)
 {
+    // Rows are built again when the lesson's materials come again: a row of the earlier build takes no click.
+    if (!IsWindow(row)) {
+        *message = kRowGone;
+        return nullptr;
+    }
     RECT box = {};
     GetClientRect(row, &box);
     const LPARAM title = MAKELPARAM(box.bottom + kRowOpenableInset, box.bottom / 2);
@@ -202,6 +209,10 @@ HWND OpenRow(DWORD processId, HWND row, DWORD timeoutMs, std::wstring* message)
         // A message box, not the lesson window (a dialog too): the box's text has this control id.
         const bool told = std::any_of(dialogs.begin(), dialogs.end(),
                                       [](HWND dialog) { return GetDlgItem(dialog, kMessageBoxTextId) != nullptr; });
+        if (!told && !IsWindow(row)) {
+            *message = kRowGone;
+            return nullptr;
+        }
         if (told || GetTickCount64() >= deadline) {
             WinDriver::AnswerBox(processId, L"确定", 1000, message);
             return nullptr;

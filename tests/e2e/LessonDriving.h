@@ -52,7 +52,9 @@ SYSTEMTIME OtherSchoolDay();
 std::vector<std::string> LessonResourceIds(const std::string& kcid, const std::string& day);
 
 // Clicks a row's title; the resource window it opens, else null, with the text of a message box that
-// came instead (which is answered) in `message`.
+// came instead (which is answered) in `message`, or kRowGone when the row was destroyed before it opened
+// anything (the rows were built again: ask for them again).
+extern const wchar_t kRowGone[];
 HWND OpenRow(DWORD processId, HWND row, DWORD timeoutMs, std::wstring* message);
 
 // Closes the lesson window `lesson` and, in the client dialog that comes back, teaches the class whose

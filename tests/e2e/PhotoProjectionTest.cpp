@@ -51,15 +51,11 @@ std::vector<int> CountScreenColours(const std::vector<COLORREF>& colours)
 
 class PhotoProjectionTest : public E2E::LessonSession {
 protected:
-    // A material of Monday's first card opened from its row: the document window.
-    HWND OpenMondayDocument(HWND lesson) const
+    // Monday's rows once there are enough of them; a press while a lesson loads is not taken: it is repeated
+    // until the rows are there.
+    static std::vector<HWND> MondayRows(HWND lesson, HWND monday, ULONGLONG deadline)
     {
-        const HWND monday = E2E::DescendantById(lesson, kMondayButtonId);
-        if (monday == nullptr)
-            return nullptr;
-        // A press while a lesson loads is not taken: it is repeated until the rows are there.
         std::vector<HWND> rows;
-        const ULONGLONG deadline = GetTickCount64() + kStepMs;
         while (rows.size() < kLeastRows && GetTickCount64() < deadline) {
             DWORD_PTR result = 0;
             SendMessageTimeoutW(monday, BM_CLICK, 0, 0, SMTO_NORMAL, kStepMs, &result);
@@ -68,20 +64,40 @@ protected:
                 rows = E2E::ResourceRowsTopDown(lesson, kRowCheckBoxId);
             }
         }
-        if (rows.size() < 2) {
-            ADD_FAILURE() << "Monday's rows: " << rows.size();
+        return rows;
+    }
+
+    // A material of Monday's first card opened from its row: the document window. The first of the materials
+    // that this machine can show: an Office document or a video says what is missing instead. The rows found
+    // may be those of the day the window opened on, built again once Monday's come: then they are asked for
+    // again.
+    HWND OpenMondayDocument(HWND lesson) const
+    {
+        const HWND monday = E2E::DescendantById(lesson, kMondayButtonId);
+        if (monday == nullptr)
             return nullptr;
-        }
-        // The first of the materials that this machine can show: an Office document or a video says what
-        // is missing instead.
+        const ULONGLONG deadline = GetTickCount64() + 2 * kStepMs;
         std::string told;
-        for (HWND row : rows) {
-            std::wstring message;
-            if (const HWND window = E2E::OpenRow(ProcessId(), row, kStepMs, &message))
-                return window;
-            told += " \"" + Utils::WideToUtf8(message) + "\"";
+        for (bool rebuilt = true; rebuilt && GetTickCount64() < deadline;) {
+            const std::vector<HWND> rows = MondayRows(lesson, monday, deadline);
+            if (rows.size() < 2) {
+                ADD_FAILURE() << "Monday's rows: " << rows.size();
+                return nullptr;
+            }
+            rebuilt = false;
+            told = std::to_string(rows.size()) + " rows:";
+            for (HWND row : rows) {
+                std::wstring message;
+                if (const HWND window = E2E::OpenRow(ProcessId(), row, kStepMs, &message))
+                    return window;
+                told += " \"" + Utils::WideToUtf8(message) + "\"";
+                rebuilt = message == E2E::kRowGone;
+                if (rebuilt)
+                    break;
+            }
         }
-        ADD_FAILURE() << rows.size() << " rows, no document window; messages:" << told;
+        ADD_FAILURE() << "no document window from " << told << "; the lesson window: \""
+                      << Utils::WideToUtf8(WinDriver::ReadText(lesson)) << "\"";
         return nullptr;
     }
 

@@ -450,8 +450,10 @@ TEST_F(NavigationTest, FailedLessonStartSaysWhyAndReturnsToTheClientDialogOrTheS
         ChooseClass(true);
         m_controller->boxes.clear();
         if (c.mode == nullptr) {
-            // Let the real start end first, then report the case's own result.
+            // Let the real start end first (its result would show the window again after the case's own),
+            // then report the case's own result.
             ASSERT_TRUE(LessonShown());
+            ASSERT_TRUE(PumpFor([&] { return m_controller->Lesson()->startEnded; }, kResultWaitMs));
             m_controller->m_courseDlg.reset();
             // Another request's failure is not this start's.
             m_controller->GetWebClient().SetLastErrorText("获取课程列表失败");

@@ -58,6 +58,7 @@ public:
     void HideCourseViews() override { calls.push_back("hide views"); }
     void ShowLoading() override { calls.push_back("loading"); }
     void HideLoading() override { calls.push_back("loaded"); }
+    void SetLessonStarting(bool starting) override { startEnded = !starting; }
     void SetCourseList(const CourseList& courses) override;
     void SetFinishCounts(const std::map<std::string, std::string>& counts) override;
     std::string GetCurDate() override { return date; }
@@ -85,6 +86,8 @@ public:
 
     std::string date = "2024-03-15";
     std::vector<std::string> calls;
+    // The controller has told the window that the lesson's start is over (its loading mark may go).
+    bool startEnded = false;
     // What the controller told of each listed day, in order.
     std::vector<std::pair<RequestFailure, std::wstring>> notices;
     // Likewise of each lesson whose resources were shown.
