@@ -14,10 +14,7 @@ namespace {
 const DWORD kPollMs = 100;
 // The static text of a message box has this control id.
 const int kMessageBoxTextId = 0xFFFF;
-const int kLoginButtonId = 150;
-const int kOfflineButtonId = 1040;
-// The launcher's first tile, "讲课", and the stand-in's class 7001.
-const int kTeachTileId = 200;
+// The stand-in's class 7001.
 const wchar_t kClassName[] = L"初一(1)班";
 // A row's icon, or its title where it has none (an exercise, the homework's requirement), starts one row
 // height in, and a title takes a click over its text alone: this far past that margin is on either.
@@ -32,37 +29,6 @@ const int kDetailAsks = 3;
 } // namespace
 
 const wchar_t kRowGone[] = L"(the row is gone)";
-
-HWND FindDialog(DWORD processId, const std::function<bool(HWND)>& match)
-{
-    WinDriver::WindowQuery query;
-    query.className = L"#32770";
-    query.processId = processId;
-    query.visibleOnly = true;
-    for (HWND wnd : WinDriver::FindWindows(query))
-        if (match(wnd))
-            return wnd;
-    return nullptr;
-}
-
-HWND WaitForDialog(DWORD processId, const std::function<bool(HWND)>& match, DWORD timeoutMs)
-{
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    while (GetTickCount64() < deadline) {
-        if (const HWND found = FindDialog(processId, match))
-            return found;
-        Sleep(kPollMs);
-    }
-    return nullptr;
-}
-
-HWND DescendantById(HWND parent, int id)
-{
-    for (HWND control : WinDriver::Descendants(parent))
-        if (GetDlgCtrlID(control) == id)
-            return control;
-    return nullptr;
-}
 
 std::vector<HWND> ResourceRowsTopDown(HWND lesson, int checkBoxId)
 {
@@ -80,73 +46,14 @@ std::vector<HWND> ResourceRowsTopDown(HWND lesson, int checkBoxId)
     return rows;
 }
 
-bool SignInAs(HWND login, const std::wstring& account, const std::wstring& password, int buttonId)
-{
-    return WinDriver::FillEditsAndClick(login, {account, password}, buttonId);
-}
-
-HWND ShowClassButton(HWND client, int tileId, const std::wstring& className, DWORD timeoutMs)
-{
-    const HWND tile = DescendantById(client, tileId);
-    if (tile == nullptr)
-        return nullptr;
-    SendMessageW(tile, BM_CLICK, 0, 0);
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    for (;;) {
-        for (HWND control : WinDriver::Descendants(client))
-            if (WinDriver::ClassOf(control) == L"Button" && IsWindowVisible(control) &&
-                WinDriver::ReadText(control).find(className) != std::wstring::npos)
-                return control;
-        if (GetTickCount64() >= deadline)
-            return nullptr;
-        Sleep(kPollMs);
-    }
-}
-
-bool IsLessonWindow(HWND wnd)
-{
-    const std::wstring title = WinDriver::ReadText(wnd);
-    return title.rfind(L"今天：", 0) == 0 || title.rfind(L"日期：", 0) == 0;
-}
-
-HWND TeachClass(DWORD processId, HWND client, int tileId, const std::wstring& className, DWORD timeoutMs)
-{
-    const HWND classButton = ShowClassButton(client, tileId, className, timeoutMs);
-    if (classButton == nullptr)
-        return nullptr;
-    PostMessageW(classButton, BM_CLICK, 0, 0);
-    return WaitForDialog(processId, IsLessonWindow, timeoutMs);
-}
-
-HWND SignInToClientDialog(DWORD processId, HWND login, const std::wstring& account, const std::wstring& password,
-                          DWORD stepMs, bool offline)
-{
-    if (login == nullptr || !SignInAs(login, account, password, offline ? kOfflineButtonId : kLoginButtonId))
-        return nullptr;
-    // Offline, the program asks the service nothing, so no newer version is offered.
-    if (!offline)
-        WinDriver::AnswerBox(processId, L"取消", stepMs);
-    return WaitForDialog(
-        processId, [](HWND wnd) { return DescendantById(wnd, kTeachTileId) != nullptr; }, stepMs);
-}
-
-HWND SignInAndTeach(DWORD processId, HWND login, const std::wstring& account, const std::wstring& password,
-                    const std::wstring& className, DWORD stepMs, bool offline)
-{
-    const HWND client = SignInToClientDialog(processId, login, account, password, stepMs, offline);
-    if (client == nullptr)
-        return nullptr;
-    return TeachClass(processId, client, kTeachTileId, className, stepMs);
-}
-
 HWND TeachAnotherClass(DWORD processId, HWND lesson, const std::wstring& className, DWORD stepMs)
 {
     PostMessageW(lesson, WM_SYSCOMMAND, SC_CLOSE, 0);
     if (!WinDriver::WaitGone(lesson, stepMs))
         return nullptr;
     const HWND client = WaitForDialog(
-        processId, [](HWND wnd) { return DescendantById(wnd, kTeachTileId) != nullptr; }, stepMs);
-    return client == nullptr ? nullptr : TeachClass(processId, client, kTeachTileId, className, stepMs);
+        processId, [](HWND wnd) { return DescendantById(wnd, ClientSteps::kTeachTileId) != nullptr; }, stepMs);
+    return client == nullptr ? nullptr : TeachClass(processId, client, ClientSteps::kTeachTileId, className, stepMs);
 }
 
 SYSTEMTIME OtherSchoolDay()
@@ -280,7 +187,7 @@ HWND LessonSession::ReachTheClientDialog()
 
 HWND LessonSession::ShowTheClassButton(HWND client)
 {
-    return ShowClassButton(client, kTeachTileId, kClassName, kStepMs);
+    return ShowClassButton(client, ClientSteps::kTeachTileId, kClassName, kStepMs);
 }
 
 } // namespace E2E

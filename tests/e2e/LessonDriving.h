@@ -1,10 +1,11 @@
 #pragma once
 
-// Steps of the end-to-end tests that drive the client to a lesson: signing in, finding the program's
-// dialogs and the lesson window's resource rows, moving it to a lesson and opening a row. Every wait is
-// bounded by the caller's limit.
+// Steps of the end-to-end tests that drive the client to a lesson: the first steps of the tools' too
+// (signing in, finding the program's dialogs, teaching a class), then the lesson window's resource rows,
+// moving it to a lesson and opening a row. Every wait is bounded by the caller's limit.
 
 #include "tests/e2e/ProgramSession.h"
+#include "tests/support/clientsteps/ClientSteps.h"
 
 #include <windows.h>
 
@@ -14,34 +15,20 @@
 
 namespace E2E {
 
-// A shown dialog ("#32770") of the process that `match` accepts, else null.
-HWND FindDialog(DWORD processId, const std::function<bool(HWND)>& match);
-
-// A shown dialog ("#32770") of the process that `match` accepts, polled for up to `timeoutMs`; null
-// when none came.
-HWND WaitForDialog(DWORD processId, const std::function<bool(HWND)>& match, DWORD timeoutMs);
-
-// The first descendant with the control id, else null.
-HWND DescendantById(HWND parent, int id);
+// The teacher's first steps, as the tools take them too.
+using ClientSteps::DescendantById;
+using ClientSteps::FindDialog;
+using ClientSteps::IsLessonWindow;
+using ClientSteps::ShowClassButton;
+using ClientSteps::SignInAndTeach;
+using ClientSteps::SignInAs;
+using ClientSteps::SignInToClientDialog;
+using ClientSteps::TeachClass;
+using ClientSteps::WaitForDialog;
 
 // The lesson window's shown resource rows (the panes that hold a row's check box `checkBoxId`), from
 // the top of the area down.
 std::vector<HWND> ResourceRowsTopDown(HWND lesson, int checkBoxId);
-
-// Types the account and the password into the sign-in dialog's two boxes and clicks its button
-// `buttonId`; false when the dialog has not exactly two boxes or a step failed.
-bool SignInAs(HWND login, const std::wstring& account, const std::wstring& password, int buttonId);
-
-// In the client dialog: the teacher's tile `tileId` clicked, the shown button of the class `className`
-// once it came, else null.
-HWND ShowClassButton(HWND client, int tileId, const std::wstring& className, DWORD timeoutMs);
-
-// A dialog captioned with the day it shows: the lesson window.
-bool IsLessonWindow(HWND wnd);
-
-// In the client dialog: the teacher's tile `tileId`, then the shown button of the class `className`;
-// the lesson window (captioned with the day it shows) once it came, else null.
-HWND TeachClass(DWORD processId, HWND client, int tileId, const std::wstring& className, DWORD timeoutMs);
 
 // Monday of this week, or Tuesday on a Monday: a school day other than the one the lesson window shows
 // when it opens.
@@ -88,16 +75,5 @@ protected:
     // In the client dialog, the teacher's tile opened: the class's button, not yet clicked, else null.
     HWND ShowTheClassButton(HWND client);
 };
-
-// Signs the account in on the sign-in dialog `login`, online (declining the newer version the stand-in
-// offers) or offline: the client dialog, or null. Each step waits up to `stepMs`.
-HWND SignInToClientDialog(DWORD processId, HWND login, const std::wstring& account, const std::wstring& password,
-                          DWORD stepMs, bool offline = false);
-
-// Signs the account in on the sign-in dialog `login`, online (declining the newer version the stand-in
-// offers) or offline, and teaches the class whose button names `className` ("讲课", then the class): the
-// lesson window, captioned with its day, or null. Each step waits up to `stepMs`.
-HWND SignInAndTeach(DWORD processId, HWND login, const std::wstring& account, const std::wstring& password,
-                    const std::wstring& className, DWORD stepMs, bool offline = false);
 
 } // namespace E2E

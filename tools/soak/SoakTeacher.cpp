@@ -15,6 +15,7 @@
 //   ended <program's exit code>    (it ended by itself; with --restart, a "ready" follows)
 //   failed <step>         exit <program's exit code>
 
+#include "tests/support/clientsteps/ClientSteps.h"
 #include "tests/support/windriver/WinDriver.h"
 
 #include <atomic>
@@ -34,13 +35,9 @@ const DWORD kPingEveryMs = 1000;
 // A loaded machine starts Wine programs and shows dialogs slowly: every step of the sign-in is generous.
 const DWORD kStartMs = 120000;
 const DWORD kStepMs = 60000;
-const DWORD kPollMs = 100;
 // A kill is asked for at an instant of a run: it follows within a few milliseconds.
 const DWORD kKillPollMs = 2;
 const DWORD kExitMs = 60000;
-// The sign-in dialog's button, the launcher's "讲课" tile.
-const int kLoginButtonId = 150;
-const int kTeachTileId = 200;
 const ULONGLONG kEpochIn100Ns = 116444736000000000ULL;
 
 // Milliseconds since 1970 on the host's clock, which the soak's own samples use too.
@@ -109,68 +106,6 @@ bool SetDataRoot(const std::wstring& root)
 HANDLE StartProgram(const std::wstring& arguments, DWORD* processId)
 {
     return WinDriver::StartProcess(AppFolder() + L"OlvixClient.exe", arguments, processId);
-}
-
-HWND DescendantById(HWND parent, int id)
-{
-    for (HWND control : WinDriver::Descendants(parent))
-        if (GetDlgCtrlID(control) == id)
-            return control;
-    return nullptr;
-}
-
-// A shown dialog of the process whose title starts with `titleStart` or that holds the control `id`.
-HWND WaitForDialog(DWORD processId, const std::wstring& titleStart, int id, DWORD timeoutMs)
-{
-    WinDriver::WindowQuery query;
-    query.className = L"#32770";
-    query.processId = processId;
-    query.visibleOnly = true;
-    for (const ULONGLONG deadline = GetTickCount64() + timeoutMs; GetTickCount64() < deadline; Sleep(kPollMs))
-        for (HWND wnd : WinDriver::FindWindows(query)) {
-            const std::wstring title = WinDriver::ReadText(wnd);
-            if ((id != 0 && DescendantById(wnd, id) != nullptr) ||
-                (!titleStart.empty() && title.rfind(titleStart, 0) == 0))
-                return wnd;
-        }
-    return nullptr;
-}
-
-bool SignIn(DWORD processId, const std::wstring& account, const std::wstring& password)
-{
-    WinDriver::WindowQuery query;
-    query.className = L"#32770";
-    query.processId = processId;
-    query.visibleOnly = true;
-    const HWND login = WinDriver::WaitForWindow(query, kStartMs);
-    if (login == nullptr)
-        return false;
-    if (!WinDriver::FillEditsAndClick(login, {account, password}, kLoginButtonId))
-        return false;
-    // The stand-in offers a newer version; the teacher declines it.
-    WinDriver::AnswerBox(processId, L"取消", kStepMs);
-    return true;
-}
-
-// "讲课", then the class's button: the lesson window, captioned with its day.
-HWND TeachClass(DWORD processId, const std::wstring& className)
-{
-    const HWND client = WaitForDialog(processId, L"", kTeachTileId, kStepMs);
-    if (client == nullptr)
-        return nullptr;
-    SendMessageW(DescendantById(client, kTeachTileId), BM_CLICK, 0, 0);
-    HWND classButton = nullptr;
-    for (const ULONGLONG deadline = GetTickCount64() + kStepMs; classButton == nullptr && GetTickCount64() < deadline;
-         Sleep(kPollMs))
-        for (HWND control : WinDriver::Descendants(client))
-            if (WinDriver::ClassOf(control) == L"Button" && IsWindowVisible(control) &&
-                WinDriver::ReadText(control).find(className) != std::wstring::npos)
-                classButton = control;
-    if (classButton == nullptr)
-        return nullptr;
-    PostMessageW(classButton, BM_CLICK, 0, 0);
-    const HWND today = WaitForDialog(processId, L"今天：", 0, kStepMs);
-    return today != nullptr ? today : WaitForDialog(processId, L"日期：", 0, kPollMs);
 }
 
 // Ends the program as a crash or a power cut does (TerminateProcess: no exit path runs) once CONTROL_FOLDER
@@ -284,7 +219,12 @@ int wmain(int argc, wchar_t** argv)
         HANDLE program = StartProgram(L"", &processId);
         if (program == nullptr)
             return Fail(L"start");
-        const HWND lesson = SignIn(processId, argv[3], argv[4]) ? TeachClass(processId, argv[5]) : nullptr;
+        WinDriver::WindowQuery login;
+        login.className = L"#32770";
+        login.processId = processId;
+        login.visibleOnly = true;
+        const HWND lesson = ClientSteps::SignInAndTeach(processId, WinDriver::WaitForWindow(login, kStartMs), argv[3],
+                                                        argv[4], argv[5], kStepMs);
         WinDriver::WindowQuery query;
         query.className = L"OlvixContrlCenter";
         query.processId = processId;
