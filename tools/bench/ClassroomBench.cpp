@@ -33,6 +33,7 @@
 #include "ClassroomBusyUi.h"
 #include "ClassroomOpeningBox.h"
 #include "LoadClient.h"
+#include "LoadShape.h"
 #include "NativePhoneLoad.h"
 
 #include "classroomserver/HttpServerThread.h"
@@ -86,19 +87,14 @@ const int kOpeningBoxRounds = 2;
 // Long enough for a round under Wine on a busy machine; the load's own requests give up after 30 s.
 const DWORD kRoundLimitMs = 120000;
 
-std::string Get(const std::string& target)
-{
-    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-}
-
 std::string AnswerGet(int phone)
 {
-    return Get("/myanswer?classid=7001&xsid=s" + std::to_string(phone + 1) + "&xsda=DBA&xtid=x1&kcid=k1");
+    return LoadShape::Get("/myanswer?classid=7001&xsid=s" + std::to_string(phone + 1) + "&xsda=DBA&xtid=x1&kcid=k1");
 }
 
 std::string PulseGet(int phone)
 {
-    return Get("/pulse?classid=7001&uid=s" + std::to_string(phone % kPhones + 1));
+    return LoadShape::Get("/pulse?classid=7001&uid=s" + std::to_string(phone % kPhones + 1));
 }
 
 // The i-th pulse comes from the phone PulseGet(i) names.
@@ -111,9 +107,9 @@ uint32_t PulseAddress(int index)
 const uint32_t kRemoteAddress = PhoneAddress(1000);
 
 const std::string kRemoteRequests[] = {
-    Get("/tchinfo?uid=10086&classid=7001"),
-    Get("/getcourse?uid=10086&date=2024-03-15"),
-    Get("/pagectrl?uid=10086&type=2"),
+    LoadShape::Get("/tchinfo?uid=10086&classid=7001"),
+    LoadShape::Get("/getcourse?uid=10086&date=2024-03-15"),
+    LoadShape::Get("/pagectrl?uid=10086&type=2"),
 };
 
 // The remote's actions on the exercise in front, each timed on its own. Each is sent once every 600 ms,
@@ -123,10 +119,10 @@ struct TimedAction {
     std::string request;
 };
 const TimedAction kTimedActions[] = {
-    {"remote: dtinfo tj (60)", Get("/interact?uid=10086&cmdname=dtinfo&type=tj")},
-    {"remote: xtinfo", Get("/interact?uid=10086&cmdname=xtinfo")},
-    {"remote: showstat", Get("/interact?uid=10086&cmdname=showstat&action=switch")},
-    {"remote: navigate", Get("/interact?uid=10086&cmdname=navigate&prev=0")},
+    {"remote: dtinfo tj (60)", LoadShape::Get("/interact?uid=10086&cmdname=dtinfo&type=tj")},
+    {"remote: xtinfo", LoadShape::Get("/interact?uid=10086&cmdname=xtinfo")},
+    {"remote: showstat", LoadShape::Get("/interact?uid=10086&cmdname=showstat&action=switch")},
+    {"remote: navigate", LoadShape::Get("/interact?uid=10086&cmdname=navigate&prev=0")},
 };
 const size_t kTimedActionCount = sizeof(kTimedActions) / sizeof(kTimedActions[0]);
 const int kOptionPictures = 4;
@@ -516,8 +512,8 @@ void RunAnsweringPhones(uint16_t port, int run, int phones, LoadSamples& answers
         std::vector<double> replied(phones, 0);
         wall = RunSpread(phones, 1000.0, [&](int phone) {
             const uint32_t address = PhoneAddress(phone);
-            pulseResults[phone] = SendRequest(port, Get(AnsweringPulsePath(phone)), address);
-            answerResults[phone] = SendRequest(port, Get(AnsweringAnswerPath(run, phone)), address);
+            pulseResults[phone] = SendRequest(port, LoadShape::Get(AnsweringPulsePath(phone)), address);
+            answerResults[phone] = SendRequest(port, LoadShape::Get(AnsweringAnswerPath(run, phone)), address);
             replied[phone] = LoadNowMs();
         });
         lastReplyMs = *std::max_element(replied.begin(), replied.end());
@@ -842,7 +838,7 @@ int main(int argc, char** argv)
         for (int turn = 0; turn < 2; ++turn) {
             const bool isOurs = (turn == 0) == oursFirst;
             busyInTime = RunBusyUiRound(isOurs ? static_cast<uint16_t>(ours.port) : bare.Port(), PulseGet, PulseAddress,
-                                        Get("/tchinfo?uid=10086&classid=7001"), kRemoteAddress, ServeUntil,
+                                        LoadShape::Get("/tchinfo?uid=10086&classid=7001"), kRemoteAddress, ServeUntil,
                                         isOurs ? oursBusy : bareBusy) &&
                 busyInTime;
         }

@@ -7,6 +7,7 @@
 
 #include "BenchClassroomServer.h"
 #include "LoadClient.h"
+#include "LoadShape.h"
 
 #include "classroomserver/HttpServerThread.h"
 #include "tests/support/LoopbackFlood.h"
@@ -50,8 +51,8 @@ bool BenchPost(const std::string&, PostPartList&, std::string& reply, void*)
 
 std::string AnswerGet(int phone, int answer)
 {
-    return "GET /myanswer?uid=s" + std::to_string(phone) + "&xtid=x" + std::to_string(answer) +
-        "&kcid=k1&xsda=A HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    return LoadShape::Get("/myanswer?uid=s" + std::to_string(phone) + "&xtid=x" + std::to_string(answer) +
+                          "&kcid=k1&xsda=A");
 }
 
 struct PhaseResult {

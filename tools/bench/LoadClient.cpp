@@ -1,4 +1,5 @@
 #include "LoadClient.h"
+#include "LoadShape.h"
 
 #include "tests/support/LoopbackSocket.h"
 
@@ -26,7 +27,7 @@ double NowMilliseconds()
     return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
 }
 
-const DWORD kTimeoutMs = 30000;
+const DWORD kTimeoutMs = LoadShape::kRequestTimeoutSeconds * 1000;
 
 } // namespace
 
@@ -74,9 +75,8 @@ RequestResult SendRequest(uint16_t port, const std::string& request, uint32_t so
     }
     closesocket(s);
     result.milliseconds = NowMilliseconds() - start;
-    // "HTTP/1.1 200 OK": the status follows the version.
-    if (sent == request.size() && reply.size() >= 12 && reply.compare(0, 9, "HTTP/1.1 ") == 0)
-        result.status = std::atoi(reply.substr(9, 3).c_str());
+    if (sent == request.size())
+        result.status = LoadShape::ReplyStatus(reply);
     result.ok = result.status == 200;
     return result;
 }
@@ -141,7 +141,7 @@ double RunSpread(int count, double spanMs, const std::function<void(int index)>&
     const double start = NowMilliseconds();
     for (int index = 0; index < count; ++index) {
         clients.emplace_back([&, index] {
-            const double wait = start + index * spanMs / count - NowMilliseconds();
+            const double wait = LoadShape::SpreadMoment(start, index, count, spanMs) - NowMilliseconds();
             if (wait > 0)
                 Sleep(static_cast<DWORD>(wait));
             send(index);

@@ -7,6 +7,7 @@
 #include "BareHttpServer.h"
 #include "BenchClassroomServer.h"
 #include "LoadClient.h"
+#include "LoadShape.h"
 
 #include "classroomserver/HttpServerThread.h"
 #include "tests/support/LoopbackSocket.h"
@@ -46,8 +47,7 @@ bool BenchPost(const std::string&, PostPartList&, std::string& reply, void*)
 
 std::string AnswerGet(int phone)
 {
-    return "GET /myanswer?uid=s" + std::to_string(phone) +
-        "&xtid=x1&kcid=k1&sksylx=1&xsda=A HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    return LoadShape::Get("/myanswer?uid=s" + std::to_string(phone) + "&xtid=x1&kcid=k1&sksylx=1&xsda=A");
 }
 
 std::string PhotoPost(int phone, const std::string& photo)

@@ -25,7 +25,7 @@ dir=$OLVIX_BUILD/x86_64
 cmake --build "$dir" --target classroom_bench -j "$OLVIX_JOBS" >&2
 generator=$OLVIX_BUILD/native/phone_load
 mkdir -p "$(dirname "$generator")"
-g++ -O2 -std=c++17 -Wall -Wextra -pthread -o "$generator" "$OLVIX_ROOT/tools/bench/native/PhoneLoad.cpp"
+g++ -O2 -std=c++17 -Wall -Wextra -pthread -I "$OLVIX_ROOT" -o "$generator" "$OLVIX_ROOT/tools/bench/native/PhoneLoad.cpp"
 
 "$OLVIX_ROOT/scripts/wine/prefix" "$dir"
 source "$OLVIX_ROOT/scripts/wine/env.sh" "$dir"

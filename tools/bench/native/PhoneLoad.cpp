@@ -16,6 +16,8 @@
 // Usage: phone_load <port file>: listens on a free port and writes it to the file.
 // Built by tools/bench/run_answering_native.sh with the host's g++.
 
+#include "tools/bench/LoadShape.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -34,8 +36,6 @@
 
 namespace {
 
-// As the in-process load client: a request gives up after 30 s.
-const int kRequestTimeoutS = 30;
 // The benchmark connects within this of the port being written, and sends its next command within this
 // of the last reply (a run's set-up under Wine on a loaded machine takes seconds, not minutes).
 const int kControlWaitMs = 300000;
@@ -56,12 +56,12 @@ struct Result {
 Result SendGet(uint16_t port, const std::string& path, in_addr_t source)
 {
     Result result;
-    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    const std::string request = LoadShape::Get(path);
     const double start = NowMs();
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     if (s < 0)
         return result;
-    timeval timeout = {kRequestTimeoutS, 0};
+    timeval timeout = {LoadShape::kRequestTimeoutSeconds, 0};
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
     setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
     sockaddr_in from = {};
@@ -93,8 +93,8 @@ Result SendGet(uint16_t port, const std::string& path, in_addr_t source)
     }
     close(s);
     result.ms = NowMs() - start;
-    if (sent == request.size() && reply.size() >= 12 && reply.compare(0, 9, "HTTP/1.1 ") == 0)
-        result.status = std::atoi(reply.substr(9, 3).c_str());
+    if (sent == request.size())
+        result.status = LoadShape::ReplyStatus(reply);
     return result;
 }
 
@@ -160,7 +160,8 @@ void RunSpread(uint16_t port, double spanMs, std::vector<Client>& clients)
     const size_t count = clients.size();
     for (size_t index = 0; index < count; ++index) {
         threads.emplace_back([&, index] {
-            const double wait = start + static_cast<double>(index) * spanMs / static_cast<double>(count) - NowMs();
+            const double wait =
+                LoadShape::SpreadMoment(start, static_cast<int>(index), static_cast<int>(count), spanMs) - NowMs();
             if (wait > 0)
                 std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(wait));
             Client& client = clients[index];
