@@ -496,6 +496,73 @@ TEST_F(LimitedConnections, AClassBehindOneAddressIsAnsweredWhateverFloodsFromIt)
     }
 }
 
+// Sockets that connect at once without waiting for each other: the system takes a connection in for the
+// server (its handshake done) before the server's loop accepts it, as many as the server's queue of
+// waiting connections holds; beyond it a connect stays unanswered and the client tries again seconds later.
+class PendingConnects {
+public:
+    PendingConnects(uint16_t port, int count)
+    {
+        sockaddr_in target = {};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(port);
+        target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < count; ++i) {
+            const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            u_long nonBlocking = 1;
+            ioctlsocket(s, FIONBIO, &nonBlocking);
+            connect(s, reinterpret_cast<const sockaddr*>(&target), sizeof(target));
+            m_waiting.push_back({s, POLLWRNORM, 0});
+        }
+    }
+    ~PendingConnects()
+    {
+        for (const WSAPOLLFD& entry : m_waiting)
+            closesocket(entry.fd);
+    }
+    PendingConnects(const PendingConnects&) = delete;
+    PendingConnects& operator=(const PendingConnects&) = delete;
+
+    // How many have connected so far.
+    int Connected()
+    {
+        for (WSAPOLLFD& entry : m_waiting)
+            entry.revents = 0;
+        if (WSAPoll(m_waiting.data(), static_cast<ULONG>(m_waiting.size()), 0) <= 0)
+            return 0;
+        int connected = 0;
+        for (const WSAPOLLFD& entry : m_waiting)
+            connected += (entry.revents & POLLWRNORM) != 0 && (entry.revents & (POLLERR | POLLHUP)) == 0 ? 1 : 0;
+        return connected;
+    }
+
+private:
+    std::vector<WSAPOLLFD> m_waiting;
+};
+
+// A class behind one address connects together with a flood that reconnects as fast as it is closed: the
+// connections waiting for the server's loop (held meanwhile by a handler) are not cut at a queue of a
+// hundred, so that a phone's connect is taken in at once rather than tried again seconds later.
+TEST_F(Connections, ConnectionsWaitingForTheServersLoopAreTakenInByTheHundreds)
+{
+    const int kWaiting = 600;
+    ResetBlockedGet();
+    Crowd holder(Port(), 1);
+    holder.Send(0, "GET /block?x=1 HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    Sleep(300); // the handler holds the loop
+    {
+        PendingConnects waiting(Port(), kWaiting);
+        WaitWhile([&] { return waiting.Connected() < kWaiting; });
+        EXPECT_EQ(kWaiting, waiting.Connected());
+        // Taken in while the loop was still held, not once the handler gave up waiting.
+        EXPECT_EQ("", holder.Received(0));
+        ReleaseBlockedGet();
+    }
+    WaitWhile([&] { return holder.OpenCount() > 0; });
+    EXPECT_EQ(1, Occurrences(holder.Received(), " 200 OK\r\n"));
+    ResetBlockedGet();
+}
+
 // Bodies that stop part-way hold memory; the connection whose bytes take the total past the limit is
 // closed, the others keep theirs, and a phone's small POST still gets through. Four of the bodies come
 // at once, so that the server reads them in turns: the one closed gives its bytes back at once, and the
