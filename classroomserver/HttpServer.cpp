@@ -30,12 +30,6 @@ const int kQuitDeliveryMs = 1000;
 const size_t kReplyReserve = 512 * 1024;
 const size_t kBodyReserve = 3 * 1024 * 1024;
 
-// The connections the system takes in for the server while its loop is busy: a hundred (the default of
-// the HTTP library) is filled by a flood that reconnects as soon as it is closed, and a phone whose connect
-// finds the queue full is answered only when it tries again, one, three, seven seconds later. The system's
-// own largest queue holds a class and a flood of thousands.
-const int kWaitingConnections = SOMAXCONN;
-
 const char kQuitPath[] = "Quit_S";
 const char kLoopback[] = "127.0.0.1";
 
@@ -309,8 +303,7 @@ bool CHttpServer::BindWhenFree(evhttp* http)
 {
     const uint16_t port = m_port;
     bool told = false;
-    evhttp_bound_socket* bound = nullptr;
-    while ((bound = evhttp_bind_socket_with_handle(http, "0.0.0.0", port)) == nullptr) {
+    while (evhttp_bind_socket_with_handle(http, "0.0.0.0", port) == nullptr) {
         KeepLastError(Utils::FormatString("couldn't bind to port %d.", static_cast<int>(port)));
         if (!told && m_onPortBusy)
             m_onPortBusy(port, m_user);
@@ -318,8 +311,6 @@ bool CHttpServer::BindWhenFree(evhttp* http)
         if (WaitForSingleObject(m_quitEvent, kBindRetryMs) == WAIT_OBJECT_0)
             return false;
     }
-    // Listening again only lengthens the queue; should the system refuse, the library's stays.
-    listen(evhttp_bound_socket_get_fd(bound), kWaitingConnections);
     return true;
 }
 
