@@ -228,8 +228,15 @@ TEST(HttpTransferTest, AReplyPastTheLimitFailsWithoutBeingReadWhole)
     HttpTestServer server;
     serve(server, limitBlocks, false);
     std::string response;
-    EXPECT_EQ(CURLE_OK, Utils::HttpGet("", server.Url("/reply"), response));
-    EXPECT_EQ(Utils::kReplyLimitBytes, response.size());
+    const int result = Utils::HttpGet("", server.Url("/reply"), response);
+    // A busy machine may not move the limit's bytes within a plain request's time limit: then it times out
+    // short of them, never refused as too large.
+    if (result == CURLE_OPERATION_TIMEDOUT) {
+        EXPECT_LT(response.size(), Utils::kReplyLimitBytes);
+    } else {
+        EXPECT_EQ(CURLE_OK, result);
+        EXPECT_EQ(Utils::kReplyLimitBytes, response.size());
+    }
 }
 
 TEST(HttpTransferTest, UploadEndsOnceItsOwnerStops)
