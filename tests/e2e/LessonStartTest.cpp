@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,9 @@ const char kCalendarChunk[] = "48";
 // its way once Wednesday's rows are shown (a row takes the running transfer's reports): it comes slower.
 const char kCalendarDelayFetchedOnWednesday[] = "0.6";
 const char kCalendarDelayFetchedOnAnotherDay[] = "1.2";
+// The stand-in holds the calendar after its first chunk and halfway until the test has seen each step; at
+// most this long (its own bound), should the test never get there.
+const char kCalendarHoldSeconds[] = "60";
 // A row's pie and its outline (0xFEA5E52D), and the done mark's green disc.
 const COLORREF kPieColour = RGB(0xA5, 0xE5, 0x2D);
 const COLORREF kDoneMarkColour = RGB(58, 145, 33);
@@ -275,6 +279,10 @@ TEST_F(LessonStartTest, AClassChoiceStartsTheLessonAndClosingItGivesANewClientDi
     };
     const int today = WeekdayOf(Utils::Today());
     const bool calendarFirstOnAnotherDay = today != kWednesday && today != kSunday;
+    // Held after its first chunk and again halfway, so that the row shows two steps of the pie for as long
+    // as the test takes to look at them, however slow the machine.
+    for (const char* step : {"early:", "midway:"})
+        ServiceTesting::Control("gate", {{"route", std::string(step) + kCalendarFile}, {"hold", kCalendarHoldSeconds}});
     ServiceTesting::Fault(
         kCalendarFile, "slow_file", 1,
         {{"delay", calendarFirstOnAnotherDay ? kCalendarDelayFetchedOnAnotherDay : kCalendarDelayFetchedOnWednesday},
@@ -318,27 +326,36 @@ TEST_F(LessonStartTest, AClassChoiceStartsTheLessonAndClosingItGivesANewClientDi
     EXPECT_GE(rows, kLeastRows);
     EXPECT_LE(rows, kMostRows);
 
-    // The slow calendar's row shows its pie growing while it comes, then the done mark.
-    int leastPie = 0;
-    int mostPie = 0;
-    bool done = false;
-    const ULONGLONG calendarDeadline = GetTickCount64() + kStepMs * 2;
-    while (!done && GetTickCount64() < calendarDeadline) {
+    // The slow calendar's row shows its pie growing while it comes, then the done mark: the pie held after
+    // the first chunk, then the larger one held halfway, then the mark once the rest came.
+    const auto calendarMarks = [&] {
         const std::vector<HWND> shown = RowsTopDown(lesson);
-        if (shown.size() > kCalendarRow) {
-            RECT box = {};
-            GetWindowRect(shown[kCalendarRow], &box);
-            const std::vector<int> counts = E2E::CountColoursIn(box, {kPieColour, kDoneMarkColour}, kMarkTolerance);
-            if (counts[0] > 0) {
-                leastPie = leastPie == 0 ? counts[0] : std::min(leastPie, counts[0]);
-                mostPie = std::max(mostPie, counts[0]);
-            }
-            done = counts[0] == 0 && counts[1] >= kLeastMarkPixels;
+        if (shown.size() <= kCalendarRow)
+            return std::vector<int>{0, 0};
+        RECT box = {};
+        GetWindowRect(shown[kCalendarRow], &box);
+        return E2E::CountColoursIn(box, {kPieColour, kDoneMarkColour}, kMarkTolerance);
+    };
+    const auto waitForPie = [&](const std::function<bool(int pie)>& wanted) {
+        int pie = 0;
+        for (const ULONGLONG deadline = GetTickCount64() + kStepMs; GetTickCount64() < deadline; Sleep(150)) {
+            pie = calendarMarks()[0];
+            if (wanted(pie))
+                break;
         }
-        if (!done)
-            Sleep(150);
+        return pie;
+    };
+    const int earlyPie = waitForPie([](int pie) { return pie > 0; });
+    ServiceTesting::Control("open", {{"route", std::string("early:") + kCalendarFile}});
+    const int midwayPie = waitForPie([earlyPie](int pie) { return pie > earlyPie; });
+    ServiceTesting::Control("open", {{"route", std::string("midway:") + kCalendarFile}});
+    EXPECT_GT(earlyPie, 0) << "the pie shows";
+    EXPECT_GT(midwayPie, earlyPie) << "the pie grows";
+    bool done = false;
+    for (const ULONGLONG deadline = GetTickCount64() + kStepMs; !done && GetTickCount64() < deadline; Sleep(150)) {
+        const std::vector<int> counts = calendarMarks();
+        done = counts[0] == 0 && counts[1] >= kLeastMarkPixels;
     }
-    EXPECT_GT(mostPie, leastPie) << "the pie grows";
     EXPECT_TRUE(done) << "the done mark follows";
     EXPECT_EQ(1u, ServiceTesting::Requests(kCalendarFile).size());
 

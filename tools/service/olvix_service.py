@@ -102,9 +102,9 @@ class Handler(BaseHTTPRequestHandler):
         self.send_bytes(200, "application/json; charset=utf-8", body)
 
     def send_cut(self, content_type, body, slow_delay, chunk=None, path=None):
-        """The head with the full length, then the body slowly or only its first half. Slowly, the second
-        half waits at a gate of "midway:<path>" too, so that a test sees a transfer under way for as long
-        as it wants."""
+        """The head with the full length, then the body slowly or only its first half. Slowly, what follows
+        the first chunk waits at a gate of "early:<path>" and the second half at one of "midway:<path>" too,
+        so that a test sees a transfer under way, at a step it knows, for as long as it wants."""
         self.send_response(200)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
@@ -117,6 +117,8 @@ class Handler(BaseHTTPRequestHandler):
             step = chunk if chunk and chunk > 0 else 16 * 1024
             half = len(body) // 2
             for offset in range(0, len(body), step):
+                if path is not None and offset == step:
+                    self.server.state.pass_gate("early:" + path)
                 if path is not None and offset <= half < offset + step:
                     self.server.state.pass_gate("midway:" + path)
                 self.wfile.write(body[offset:offset + step])

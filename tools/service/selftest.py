@@ -351,18 +351,25 @@ class StandInTest(unittest.TestCase):
             status, body = self.raw("GET", "/_control/gate?" + refused)
             self.assertEqual(1, json.loads(body.decode("utf-8"))["ret"], refused)
 
-    def test_a_gate_of_one_method_lets_the_others_by_and_a_midway_gate_holds_a_slow_file_halfway(self):
+    def test_a_gate_of_one_method_lets_the_others_by_and_early_and_midway_gates_hold_a_slow_file(self):
         self.control("gate", route="/Class/students", method="POST", hold="20")
         self.assertEqual(0, self.call("GET", "/Class/students", query={"classid": "7001", "last_time": "0"})["ret"])
         self.assertEqual(0, self.control("open", route="/Class/students")["data"])
 
         whole = self.raw("GET", "/files/material/m9001.pdf")[1]
         self.control("fault", route="/files/material/", mode="slow_file", times="1", delay="0", chunk="100")
+        self.control("gate", route="early:/files/material/", hold="20")
         self.control("gate", route="midway:/files/material/", hold="20")
         split = urllib.parse.urlsplit(self.base)
         with socket.create_connection((split.hostname, split.port), timeout=10) as connection:
             connection.sendall(b"GET /files/material/m9001.pdf HTTP/1.1\r\nHost: a\r\n\r\n")
             received = b""
+            # The first chunk, and nothing more while the early gate holds.
+            while b"\r\n\r\n" not in received or len(received.split(b"\r\n\r\n", 1)[1]) < 100:
+                received += connection.recv(65536)
+            self.assertEqual(100, len(received.split(b"\r\n\r\n", 1)[1]))
+            self.assertEqual([], select.select([connection], [], [], 1)[0])
+            self.assertEqual(1, self.control("open", route="early:/files/material/")["data"])
             before = (len(whole) // 2) // 100 * 100
             while b"\r\n\r\n" not in received or len(received.split(b"\r\n\r\n", 1)[1]) < before:
                 received += connection.recv(65536)
