@@ -37,17 +37,29 @@ recipe_hash() {
 is_wanted() { [ "$2" = "$OLVIX_TEST_ARCH" ] || [[ " ${TEST_ONLY[*]} " != *" $1 "* ]]; }
 is_current() { ! is_wanted "$1" "$2" || [ "$(cat "$OLVIX_DEPS/$2/.stamp-$1" 2>/dev/null)" = "$(recipe_hash "$1")" ]; }
 
-# Each library's time is logged, so that a slow set-up shows which one to trim.
+# Sets the variable named $1 to the processor time, in seconds, that this shell's finished children took
+# (with theirs). Not through $(...), whose own shell has no children.
+CLOCK_TICKS=$(getconf CLK_TCK)
+children_cpu() {
+  local stat
+  read -ra stat </proc/$BASHPID/stat
+  printf -v "$1" %d $(((stat[15] + stat[16]) / CLOCK_TICKS))
+}
+
+# Each library's time is logged, so that a slow set-up shows which one to trim; with the processor time it
+# took, which a busy machine does not swell.
 build_arch() {
-  local arch=$1 lib started
+  local arch=$1 lib started cpu_before cpu_after
   for lib in "${todo[@]}"; do
     is_current "$lib" "$arch" && continue
     olvix_log "building $lib for $arch"
     started=$SECONDS
+    children_cpu cpu_before
     run_recipe "$lib" "$arch" build "$OLVIX_DEPS/logs/$arch-$lib.log"
     rm -rf "$OLVIX_DEPS/work/$arch/$lib"
     recipe_hash "$lib" >"$OLVIX_DEPS/$arch/.stamp-$lib"
-    olvix_log "built $lib for $arch in $((SECONDS - started)) s"
+    children_cpu cpu_after
+    olvix_log "built $lib for $arch in $((SECONDS - started)) s ($((cpu_after - cpu_before)) s of processor time)"
   done
 }
 
