@@ -18,7 +18,8 @@ run_recipe() {
   (
     set -euo pipefail
     LIB=$lib ARCH=$arch PREFIX=$OLVIX_DEPS/$arch SHARED=$OLVIX_DEPS/shared/$lib
-    WORK=$OLVIX_DEPS/work/$arch/$lib SRC=$OLVIX_DEPS/work/src/$lib PRECOMPILE=
+    WORK=$OLVIX_DEPS/work/$arch/$lib SRC=$OLVIX_DEPS/work/src/$lib
+    PRECOMPILE= PARTS= BUILD_TARGET=
     [ "$step" = prepare ] && WORK=$SHARED
     source "$DEPS_DIR/common.sh"
     source "$DEPS_DIR/$lib.sh"
@@ -28,10 +29,12 @@ run_recipe() {
   ) >"$log" 2>&1 || { tail -n 40 "$log" >&2; olvix_die "$step of $lib ($arch) failed; log: $log"; }
 }
 
-# A recipe is its script, the recorded results of its configure checks and its precompiled header.
+# A recipe is its script, the recorded results of its configure checks, its precompiled header and the
+# parts of it the program links (unless the libraries are built whole).
 recipe_hash() {
   local files=("$DEPS_DIR/$1.sh")
-  mapfile -t -O 1 files < <(compgen -G "$DEPS_DIR/checks/$1-*.cmake" || true; compgen -G "$DEPS_DIR/precompiled/$1.h" || true)
+  mapfile -t -O 1 files < <(compgen -G "$DEPS_DIR/checks/$1-*.cmake" || true; compgen -G "$DEPS_DIR/precompiled/$1.h" || true
+    [ -n "${OLVIX_WHOLE_LIBRARIES:-}" ] || compgen -G "$DEPS_DIR/parts/$1-*.txt" || true)
   cat "${files[@]}" | sha256sum | cut -c1-16
 }
 is_wanted() { [ "$2" = "$OLVIX_TEST_ARCH" ] || [[ " ${TEST_ONLY[*]} " != *" $1 "* ]]; }
@@ -47,7 +50,7 @@ children_cpu() {
 }
 
 # Each library's time is logged, so that a slow set-up shows which one to trim; with the processor time it
-# took, which a busy machine does not swell.
+# took, which a busy machine swells far less.
 build_arch() {
   local arch=$1 lib started cpu_before cpu_after
   for lib in "${todo[@]}"; do
@@ -73,14 +76,14 @@ done
 
 mkdir -p "$OLVIX_DEPS/logs"
 for lib in "${todo[@]}"; do
-  PKG= PRECOMPILE=; source "$DEPS_DIR/$lib.sh"
+  PKG= PRECOMPILE= PARTS= BUILD_TARGET=; source "$DEPS_DIR/$lib.sh"
   fetch "$PKG"
   src=$OLVIX_DEPS/work/src/$lib
   [ -d "$src" ] || unpack "$PKG" "$src"
   if declare -F prepare >/dev/null; then
     run_recipe "$lib" none prepare "$OLVIX_DEPS/logs/prepare-$lib.log"
   fi
-  unset -f prepare build
+  unset -f prepare build install_target
 done
 
 # The two targets build side by side: much of each recipe is serial (configure steps).
