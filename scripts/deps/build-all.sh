@@ -12,7 +12,9 @@ mapfile -t LIBS < <(grep -v '^#' "$DEPS_DIR/libraries")
 # Libraries only the test programs link: built for the tree that builds the tests alone.
 TEST_ONLY=(googletest)
 
-# Runs one recipe function in a subshell with its variables set; its output goes to a log.
+# Runs one recipe function in a subshell with its variables set; its output goes to a log. The subshell
+# runs as a job of its own: one on the left of || would run its commands with set -e ignored, and a failed
+# step would pass for done unless it was the recipe's last.
 run_recipe() {
   local lib=$1 arch=$2 step=$3 log=$4
   (
@@ -26,7 +28,8 @@ run_recipe() {
     mkdir -p "$WORK"
     [ "$step" = build ] && mkdir -p "$PREFIX"
     "$step"
-  ) >"$log" 2>&1 || { tail -n 40 "$log" >&2; olvix_die "$step of $lib ($arch) failed; log: $log"; }
+  ) >"$log" 2>&1 &
+  wait $! || { tail -n 40 "$log" >&2; olvix_die "$step of $lib ($arch) failed; log: $log"; }
 }
 
 # A recipe is its script, the recorded results of its configure checks, its precompiled header and the
