@@ -21,7 +21,7 @@ run_recipe() {
     set -euo pipefail
     LIB=$lib ARCH=$arch PREFIX=$OLVIX_DEPS/$arch SHARED=$OLVIX_DEPS/shared/$lib
     WORK=$OLVIX_DEPS/work/$arch/$lib SRC=$OLVIX_DEPS/work/src/$lib
-    PRECOMPILE= PARTS= BUILD_TARGET=
+    PRECOMPILE= PARTS=
     [ "$step" = prepare ] && WORK=$SHARED
     source "$DEPS_DIR/common.sh"
     source "$DEPS_DIR/$lib.sh"
@@ -79,14 +79,14 @@ done
 
 mkdir -p "$OLVIX_DEPS/logs"
 for lib in "${todo[@]}"; do
-  PKG= PRECOMPILE= PARTS= BUILD_TARGET=; source "$DEPS_DIR/$lib.sh"
+  PKG= PRECOMPILE= PARTS=; source "$DEPS_DIR/$lib.sh"
   fetch "$PKG"
   src=$OLVIX_DEPS/work/src/$lib
   [ -d "$src" ] || unpack "$PKG" "$src"
   if declare -F prepare >/dev/null; then
     run_recipe "$lib" none prepare "$OLVIX_DEPS/logs/prepare-$lib.log"
   fi
-  unset -f prepare build install_target
+  unset -f prepare build build_and_install
 done
 
 # The two targets build side by side: much of each recipe is serial (configure steps).

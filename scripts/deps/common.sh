@@ -14,8 +14,8 @@ AR_CROSS=$TRIPLE-gcc-ar-posix
 # that language scripts/deps/precompiled/$LIB.h as their precompiled header. One that sets PARTS
 # ("<target> <archive>") builds that target from only the files whose objects the program's links take,
 # as scripts/deps/parts/$LIB-$ARCH.txt names them (scripts/deps/record-parts), unless
-# OLVIX_WHOLE_LIBRARIES is set. One that sets BUILD_TARGET builds just that target, then installs what the
-# program uses of it with its own install_target function.
+# OLVIX_WHOLE_LIBRARIES is set. One that defines build_and_install builds and installs with it after the
+# configure step.
 cmake_recipe() {
   local deps=$OLVIX_ROOT/scripts/deps hooks=()
   local checks=$deps/checks/$LIB-$ARCH.cmake parts=$deps/parts/$LIB-$ARCH.txt seed=()
@@ -33,10 +33,9 @@ cmake_recipe() {
     write_check_results "$WORK/build/CMakeCache.txt" >"$OLVIX_RECORD_CHECKS"
     return 0
   fi
-  if [ -n "${BUILD_TARGET:-}" ]; then
-    cmake --build "$WORK/build" -j "$OLVIX_JOBS" --target "$BUILD_TARGET"
-    install_target
-    return 0
+  if declare -F build_and_install >/dev/null; then
+    build_and_install
+    return
   fi
   cmake --build "$WORK/build" -j "$OLVIX_JOBS"
   cmake --install "$WORK/build"
