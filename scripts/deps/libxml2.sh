@@ -1,8 +1,6 @@
 PKG=libxml2
 # The HTML engine's parser: no iconv, compression, network or Python; thread-safe. LIBXML_STATIC keeps
 # its functions from being marked for export from the DLLs that link it.
-# Only the files the HTML engine links (scripts/deps/parts).
-PARTS="LibXml2 libxml2.a"
 build() {
   cmake_recipe -DLIBXML2_WITH_ICONV=OFF -DLIBXML2_WITH_ICU=OFF -DLIBXML2_WITH_LZMA=OFF \
     -DLIBXML2_WITH_ZLIB=OFF -DLIBXML2_WITH_PYTHON=OFF -DLIBXML2_WITH_PROGRAMS=OFF \
