@@ -17,7 +17,7 @@ OLVIX_PYTHON=python3
 # library again.
 olvix_deps_key() {
   cat "$OLVIX_ROOT"/scripts/deps/build-all.sh "$OLVIX_ROOT"/scripts/deps/common.sh "$OLVIX_ROOT"/scripts/deps/sources.sh \
-    "$OLVIX_ROOT"/scripts/deps/precompile.cmake \
+    "$OLVIX_ROOT"/scripts/deps/recipe.cmake "$OLVIX_ROOT"/scripts/deps/precompile.cmake "$OLVIX_ROOT"/scripts/deps/parts.cmake \
     "$OLVIX_ROOT"/cmake/toolchain-mingw.cmake "$OLVIX_ROOT"/cmake/win-case-aliases/* | sha256sum | cut -c1-16
 }
 OLVIX_DEPS=${OLVIX_DEPS:-$OLVIX_CACHE/$(olvix_deps_key)}

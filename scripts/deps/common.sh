@@ -11,20 +11,31 @@ AR_CROSS=$TRIPLE-gcc-ar-posix
 # the results there and builds nothing.
 # Release at -O2, as Debian builds its packages (and sqlite3 here): CMake's -O3 takes Poco about twice as
 # long to compile. A recipe that sets PRECOMPILE ("<target> <language>") gives that target's files of
-# that language scripts/deps/precompiled/$LIB.h as their precompiled header.
+# that language scripts/deps/precompiled/$LIB.h as their precompiled header. One that sets PARTS
+# ("<target> <archive>") builds that target from only the files whose objects the program's links take,
+# as scripts/deps/parts/$LIB-$ARCH.txt names them (scripts/deps/record-parts), unless
+# OLVIX_WHOLE_LIBRARIES is set. One that defines build_and_install builds and installs with it after the
+# configure step.
 cmake_recipe() {
-  local checks=$OLVIX_ROOT/scripts/deps/checks/$LIB-$ARCH.cmake seed=() precompile=()
+  local deps=$OLVIX_ROOT/scripts/deps hooks=()
+  local checks=$deps/checks/$LIB-$ARCH.cmake parts=$deps/parts/$LIB-$ARCH.txt seed=()
   [ -f "$checks" ] && [ -z "${OLVIX_RECORD_CHECKS:-}" ] && seed=(-C "$checks")
-  [ -n "${PRECOMPILE:-}" ] && precompile=(-DCMAKE_PROJECT_INCLUDE="$OLVIX_ROOT/scripts/deps/precompile.cmake"
-    -DOLVIX_PRECOMPILE="${PRECOMPILE// /;};$OLVIX_ROOT/scripts/deps/precompiled/$LIB.h")
+  [ -n "${PRECOMPILE:-}" ] && hooks+=(-DOLVIX_PRECOMPILE="${PRECOMPILE// /;};$deps/precompiled/$LIB.h")
+  [ -n "${PARTS:-}" ] && [ -f "$parts" ] && [ -z "${OLVIX_WHOLE_LIBRARIES:-}" ] &&
+    hooks+=(-DOLVIX_PARTS="${PARTS%% *};$parts")
+  [ ${#hooks[@]} -gt 0 ] && hooks+=(-DCMAKE_PROJECT_INCLUDE="$deps/recipe.cmake")
   cmake "${seed[@]}" -S "$SRC" -B "$WORK/build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$OLVIX_ROOT/cmake/toolchain-mingw.cmake" \
     -DOLVIX_ARCH="$ARCH" -DOLVIX_DEPS_PREFIX="$PREFIX" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-    -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_SHARED_LIBS=OFF "${precompile[@]}" "$@"
+    -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_SHARED_LIBS=OFF "${hooks[@]}" "$@"
   if [ -n "${OLVIX_RECORD_CHECKS:-}" ]; then
     write_check_results "$WORK/build/CMakeCache.txt" >"$OLVIX_RECORD_CHECKS"
     return 0
+  fi
+  if declare -F build_and_install >/dev/null; then
+    build_and_install
+    return
   fi
   cmake --build "$WORK/build" -j "$OLVIX_JOBS"
   cmake --install "$WORK/build"

@@ -3,6 +3,9 @@ PKG=poco
 # which mingw-w64 spells in lower case: the alias headers in cmake/win-case-aliases bridge that (the
 # program's own targets get them through Olvix::poco).
 PRECOMPILE="Foundation CXX"
+# Of Foundation, only the files the program links (scripts/deps/parts): the digests, dates and tokenizer
+# it uses, what they need and the bundled zlib's inflate code.
+PARTS="Foundation libPocoFoundation.a"
 build() {
   local aliases=$OLVIX_ROOT/cmake/win-case-aliases
   cmake_recipe -DPOCO_STATIC=ON -DPOCO_UNBUNDLED=OFF -DENABLE_FOUNDATION=ON \

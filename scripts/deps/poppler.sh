@@ -5,6 +5,9 @@ PKG=poppler
 # POPPLER_PRIVATE_STATIC_DEFINE keeps them from being marked for export from the DLL that links them.
 # ENABLE_RELOCATABLE would bring a DllMain of its own.
 PRECOMPILE="poppler CXX"
+# Of the core, only the files the program links (scripts/deps/parts): not the PostScript and text output
+# devices, the document builders or the image writers.
+PARTS="poppler libpoppler.a"
 build() {
   PKG_CONFIG_LIBDIR=/nonexistent cmake_recipe -DENABLE_UNSTABLE_API_ABI_HEADERS=ON \
     -DENABLE_BOOST=OFF -DENABLE_UTILS=OFF -DENABLE_CPP=OFF -DENABLE_GLIB=OFF \
