@@ -64,6 +64,50 @@ std::string Text(const RECT& r)
         std::to_string(r.bottom);
 }
 
+// Every shown control of the lesson window lies inside its client area; the rows of `rowArea` (which
+// scrolls) lie across the area they are shown in, where their marks are at the right end.
+void ExpectControlsInside(HWND lesson, HWND rowArea)
+{
+    RECT client = {};
+    GetClientRect(lesson, &client);
+    MapWindowPoints(lesson, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    RECT rowsShown = {};
+    GetClientRect(GetParent(rowArea), &rowsShown);
+    MapWindowPoints(GetParent(rowArea), nullptr, reinterpret_cast<POINT*>(&rowsShown), 2);
+    for (HWND control : LessonTest::ShownDescendants(lesson)) {
+        RECT place = {};
+        GetWindowRect(control, &place);
+        // Laid out with no size: not there for the teacher (the buttons panel's exercise-group switch).
+        if (IsRectEmpty(&place))
+            continue;
+        // Rows below the shown ones are reached by the scroll bar; across, all of a row is to be seen.
+        const bool row = control == rowArea || IsChild(rowArea, control) != FALSE;
+        const RECT& area = row ? rowsShown : client;
+        EXPECT_TRUE(place.left >= area.left && place.right <= area.right &&
+                    (row || (place.top >= area.top && place.bottom <= area.bottom)))
+            << LessonTest::ClassName(control) << " " << GetDlgCtrlID(control) << " of "
+            << LessonTest::ClassName(GetParent(control)) << " at " << Text(place) << " in " << Text(area);
+    }
+}
+
+// Each shown panel of the lesson window shows the picture it draws when drawn whole now: nothing is left of
+// an older one.
+void ExpectPanelsDrawnWhole(HWND lesson)
+{
+    for (HWND panel = GetWindow(lesson, GW_CHILD); panel != nullptr; panel = GetWindow(panel, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(panel))
+            continue;
+        const std::vector<uint32_t> shown = LessonTest::ScreenPixels(panel);
+        RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        const std::vector<uint32_t> whole = LessonTest::ScreenPixels(panel);
+        ASSERT_EQ(whole.size(), shown.size());
+        const auto stale = std::inner_product(whole.begin(), whole.end(), shown.begin(), size_t{0}, std::plus<>(),
+                                              std::not_equal_to<>());
+        EXPECT_EQ(0u, stale) << "pixels left of an older picture in " << LessonTest::ClassName(panel) << " at "
+                             << Text(ChildRect(panel));
+    }
+}
+
 // `lower` comes after `upper` in the z-order of the top-level windows.
 bool Below(HWND lower, HWND upper)
 {
@@ -346,11 +390,10 @@ TEST_F(CourseDlgTest, EverySizeFromTheSmallestToTheScreenLaysOutInsideTheWindow)
 }
 
 // A lesson's window as a teacher has it: a day of several cards, an opened lesson's tab, and more resource
-// rows than the tallest window shows. From the smallest size the window allows to a full screen: every
-// shown control lies inside the client area (a row's right end, where its marks are, inside the area the
-// rows scroll in), and after the new size each panel shows the picture it draws whole at that size, with
-// nothing left of its picture at the old one (the footer's right-aligned text once, the week bar's end
-// buttons, the card column's arrow).
+// rows than the tallest window shows, alone and beside the exercise group's pane. From the smallest size
+// the window allows to a full screen: every shown control lies inside the client area, and after the new
+// size each panel shows the picture it draws whole at that size, with nothing left of its picture at the
+// old one (the footer's right-aligned text once, the week bar's end buttons, the card column's arrow).
 TEST_F(CourseDlgTest, AtEverySizeEachControlIsInsideTheWindowAndEachPanelShowsItsWholePicture)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
@@ -388,40 +431,18 @@ TEST_F(CourseDlgTest, AtEverySizeEachControlIsInsideTheWindowAndEachPanelShowsIt
     SendMessageW(Dlg(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
     const SIZE sizes[] = {{1024, 768}, {info.ptMinTrackSize.x, info.ptMinTrackSize.y}, {1920, 1080}, {640, 400}};
     const HWND rowArea = m_dialog->GetResourceView()->GetHwnd();
-    for (const SIZE size : sizes) {
-        SCOPED_TRACE(std::to_string(size.cx) + "x" + std::to_string(size.cy));
-        m_dialog->SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
-        ASSERT_TRUE(PumpUntil([&] { return LessonTest::NothingLeftToPaint(Dlg()); }, kWaitMs));
-        RECT client = m_dialog->GetClientRect();
-        MapWindowPoints(Dlg(), nullptr, reinterpret_cast<POINT*>(&client), 2);
-        RECT rowsShown = {};
-        GetClientRect(GetParent(rowArea), &rowsShown);
-        MapWindowPoints(GetParent(rowArea), nullptr, reinterpret_cast<POINT*>(&rowsShown), 2);
-        for (HWND control : LessonTest::ShownDescendants(Dlg())) {
-            RECT place = {};
-            GetWindowRect(control, &place);
-            // Laid out with no size: not there for the teacher (the buttons panel's exercise-group switch).
-            if (IsRectEmpty(&place))
-                continue;
-            // Rows below the shown ones are reached by the scroll bar; across, all of a row is to be seen.
-            const bool row = control == rowArea || IsChild(rowArea, control) != FALSE;
-            const RECT& area = row ? rowsShown : client;
-            EXPECT_TRUE(place.left >= area.left && place.right <= area.right &&
-                        (row || (place.top >= area.top && place.bottom <= area.bottom)))
-                << LessonTest::ClassName(control) << " " << GetDlgCtrlID(control) << " of "
-                << LessonTest::ClassName(GetParent(control)) << " at " << Text(place) << " in " << Text(area);
-        }
-        for (HWND panel = GetWindow(Dlg(), GW_CHILD); panel != nullptr; panel = GetWindow(panel, GW_HWNDNEXT)) {
-            if (!IsWindowVisible(panel))
-                continue;
-            const std::vector<uint32_t> shown = LessonTest::ScreenPixels(panel);
-            RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-            const std::vector<uint32_t> whole = LessonTest::ScreenPixels(panel);
-            ASSERT_EQ(whole.size(), shown.size());
-            const auto stale = std::inner_product(whole.begin(), whole.end(), shown.begin(), size_t{0}, std::plus<>(),
-                                                  std::not_equal_to<>());
-            EXPECT_EQ(0u, stale) << "pixels left of an older picture in " << LessonTest::ClassName(panel) << " at "
-                                 << Text(ChildRect(panel));
+    // The lesson's rows alone, then beside the exercise group's pane.
+    for (const bool groupMode : {false, true}) {
+        if (groupMode != m_dialog->IsXtGroupMode())
+            SendMessageW(Dlg(), UWM_XTGROUP_PANEL_TOGGLE, 0, 0);
+        ASSERT_EQ(groupMode, m_dialog->IsXtGroupMode());
+        for (const SIZE size : sizes) {
+            SCOPED_TRACE(std::to_string(size.cx) + "x" + std::to_string(size.cy) +
+                         (groupMode ? " with the group" : ""));
+            m_dialog->SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+            ASSERT_TRUE(PumpUntil([&] { return LessonTest::NothingLeftToPaint(Dlg()); }, kWaitMs));
+            ExpectControlsInside(Dlg(), rowArea);
+            ExpectPanelsDrawnWhole(Dlg());
         }
     }
 }
