@@ -12,9 +12,11 @@
 #include "tests/workspace/LessonTestSupport.h"
 #include "webclient/RequestBlocks.h"
 #include "workspace/ButtonsPanel.h"
+#include "workspace/CourseResView.h"
 #include "workspace/CourseNavPanel.h"
 #include "workspace/DateCaption.h"
 #include "workspace/NoticeBar.h"
+#include "workspace/ResInfoPane.h"
 #include "workspace/SplitResView.h"
 #include "workspace/OfficePanel.h"
 #include "workspace/TabPanel.h"
@@ -28,6 +30,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -59,6 +62,50 @@ std::string Text(const RECT& r)
 {
     return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
         std::to_string(r.bottom);
+}
+
+// Every shown control of the lesson window lies inside its client area; the rows of `rowArea` (which
+// scrolls) lie across the area they are shown in, where their marks are at the right end.
+void ExpectControlsInside(HWND lesson, HWND rowArea)
+{
+    RECT client = {};
+    GetClientRect(lesson, &client);
+    MapWindowPoints(lesson, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    RECT rowsShown = {};
+    GetClientRect(GetParent(rowArea), &rowsShown);
+    MapWindowPoints(GetParent(rowArea), nullptr, reinterpret_cast<POINT*>(&rowsShown), 2);
+    for (HWND control : LessonTest::ShownDescendants(lesson)) {
+        RECT place = {};
+        GetWindowRect(control, &place);
+        // Laid out with no size: not there for the teacher (the buttons panel's exercise-group switch).
+        if (IsRectEmpty(&place))
+            continue;
+        // Rows below the shown ones are reached by the scroll bar; across, all of a row is to be seen.
+        const bool row = control == rowArea || IsChild(rowArea, control) != FALSE;
+        const RECT& area = row ? rowsShown : client;
+        EXPECT_TRUE(place.left >= area.left && place.right <= area.right &&
+                    (row || (place.top >= area.top && place.bottom <= area.bottom)))
+            << LessonTest::ClassName(control) << " " << GetDlgCtrlID(control) << " of "
+            << LessonTest::ClassName(GetParent(control)) << " at " << Text(place) << " in " << Text(area);
+    }
+}
+
+// Each shown panel of the lesson window shows the picture it draws when drawn whole now: nothing is left of
+// an older one.
+void ExpectPanelsDrawnWhole(HWND lesson)
+{
+    for (HWND panel = GetWindow(lesson, GW_CHILD); panel != nullptr; panel = GetWindow(panel, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(panel))
+            continue;
+        const std::vector<uint32_t> shown = LessonTest::ScreenPixels(panel);
+        RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        const std::vector<uint32_t> whole = LessonTest::ScreenPixels(panel);
+        ASSERT_EQ(whole.size(), shown.size());
+        const auto stale = std::inner_product(whole.begin(), whole.end(), shown.begin(), size_t{0}, std::plus<>(),
+                                              std::not_equal_to<>());
+        EXPECT_EQ(0u, stale) << "pixels left of an older picture in " << LessonTest::ClassName(panel) << " at "
+                             << Text(ChildRect(panel));
+    }
 }
 
 // `lower` comes after `upper` in the z-order of the top-level windows.
@@ -339,6 +386,64 @@ TEST_F(CourseDlgTest, EverySizeFromTheSmallestToTheScreenLaysOutInsideTheWindow)
         }
         if (hold > 0)
             Pump(hold);
+    }
+}
+
+// A lesson's window as a teacher has it: a day of several cards, an opened lesson's tab, and more resource
+// rows than the tallest window shows, alone and beside the exercise group's pane. From the smallest size
+// the window allows to a full screen: every shown control lies inside the client area, and after the new
+// size each panel shows the picture it draws whole at that size, with nothing left of its picture at the
+// old one (the footer's right-aligned text once, the week bar's end buttons, the card column's arrow).
+TEST_F(CourseDlgTest, AtEverySizeEachControlIsInsideTheWindowAndEachPanelShowsItsWholePicture)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    CourseList cards;
+    for (const char* id : {"k1", "k2", "k3", "k4", "k5"}) {
+        auto card = std::make_shared<CourseInfo>();
+        card->id = id;
+        card->lx = "0";
+        card->xkname = "语文";
+        card->title = "《春》";
+        cards.push_back(card);
+    }
+    m_dialog->SetCourseList(cards);
+    Pump();
+    ClassResInfo lecture;
+    lecture.id = "k1";
+    for (int i = 0; i < 40; ++i) {
+        auto row = std::make_shared<MaterialInfo>();
+        row->kcid = "k1";
+        row->zyid = "m" + std::to_string(i);
+        row->zyqf = "1";
+        row->ytlx = "1";
+        row->title = "讲义 " + std::to_string(i);
+        row->filetype = ".pdf";
+        lecture.groups["jksc"].push_back(row);
+    }
+    m_dialog->ShowCourse(lecture, cards.front());
+    ASSERT_NE(nullptr, m_dialog->OpenCourseTab(cards.front()));
+    Pump();
+    int rows = 0;
+    m_dialog->GetResourceView()->ForEachRow([&](CResInfoPane&) { ++rows; });
+    ASSERT_EQ(40, rows);
+
+    MINMAXINFO info = {};
+    SendMessageW(Dlg(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    const SIZE sizes[] = {{1024, 768}, {info.ptMinTrackSize.x, info.ptMinTrackSize.y}, {1920, 1080}, {640, 400}};
+    const HWND rowArea = m_dialog->GetResourceView()->GetHwnd();
+    // The lesson's rows alone, then beside the exercise group's pane.
+    for (const bool groupMode : {false, true}) {
+        if (groupMode != m_dialog->IsXtGroupMode())
+            SendMessageW(Dlg(), UWM_XTGROUP_PANEL_TOGGLE, 0, 0);
+        ASSERT_EQ(groupMode, m_dialog->IsXtGroupMode());
+        for (const SIZE size : sizes) {
+            SCOPED_TRACE(std::to_string(size.cx) + "x" + std::to_string(size.cy) +
+                         (groupMode ? " with the group" : ""));
+            m_dialog->SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+            ASSERT_TRUE(PumpUntil([&] { return LessonTest::NothingLeftToPaint(Dlg()); }, kWaitMs));
+            ExpectControlsInside(Dlg(), rowArea);
+            ExpectPanelsDrawnWhole(Dlg());
+        }
     }
 }
 

@@ -7,10 +7,12 @@
 #include "foundation/OwnedMessage.h"
 #include "shell/AppMessages.h"
 #include "shell/MainWnd.h"
+#include "tests/foundation/DrawingTestSupport.h"
 #include "tests/shell/DialogTestSupport.h"
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -154,6 +156,58 @@ inline RECT ChildRect(HWND child)
     GetWindowRect(child, &rect);
     MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
     return rect;
+}
+
+// Every descendant of `parent` that is shown, with all of its ancestors up to `parent`.
+inline std::vector<HWND> ShownDescendants(HWND parent)
+{
+    std::vector<HWND> shown;
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM found) {
+            if (IsWindowVisible(child))
+                reinterpret_cast<std::vector<HWND>*>(found)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&shown));
+    return shown;
+}
+
+// Neither the window nor any of its shown descendants waits for a paint.
+inline bool NothingLeftToPaint(HWND window)
+{
+    if (GetUpdateRect(window, nullptr, FALSE))
+        return false;
+    for (HWND child : ShownDescendants(window)) {
+        if (GetUpdateRect(child, nullptr, FALSE))
+            return false;
+    }
+    return true;
+}
+
+inline std::string ClassName(HWND window)
+{
+    char name[128] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+// The pixels the window shows now, as painted: its client area, top row first.
+inline std::vector<uint32_t> ScreenPixels(HWND window)
+{
+    RECT client = {};
+    GetClientRect(window, &client);
+    DrawingTest::Surface surface(client.right, client.bottom);
+    HDC dc = GetDC(window);
+    BitBlt(surface.Dc(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    ReleaseDC(window, dc);
+    GdiFlush();
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < client.bottom; ++y) {
+        for (int x = 0; x < client.right; ++x)
+            pixels.push_back(DrawingTest::Rgb(surface.At(x, y)));
+    }
+    return pixels;
 }
 
 } // namespace LessonTest
