@@ -154,7 +154,7 @@ void COpenImgWnd::OnVScroll(int request)
 
 void COpenImgWnd::ShowScrollPosition(int position)
 {
-    const bool due = !m_scrollBarBehind && GetTickCount64() - m_scrollBarDrawnAt >= kScrollBarFrameMs;
+    const bool due = !m_scrollBarBehind && FrameClockMs() - m_scrollBarDrawnAt >= kScrollBarFrameMs;
     // The thumb's length and the bar's size do not change with the position: a copy that fits before the
     // move fits after it.
     const bool copied = due && m_scrollBarCopy.Fits(GetHwnd());
@@ -170,7 +170,7 @@ void COpenImgWnd::ShowScrollPosition(int position)
             m_scrollBarCopy.Take(GetHwnd());
         // The frame counts from the redraw's end: a redraw slower than a frame would otherwise be
         // repeated for every step.
-        m_scrollBarDrawnAt = GetTickCount64();
+        m_scrollBarDrawnAt = FrameClockMs();
     } else if (!m_scrollBarBehind) {
         m_scrollBarBehind = true;
         ::SetTimer(GetHwnd(), kScrollBarTimerId, kScrollBarFrameMs, nullptr);
@@ -196,7 +196,7 @@ void COpenImgWnd::RedrawScrollBar()
     ::KillTimer(GetHwnd(), kScrollBarTimerId);
     m_scrollBarBehind = false;
     DrawScrollBarCopy();
-    m_scrollBarDrawnAt = GetTickCount64();
+    m_scrollBarDrawnAt = FrameClockMs();
 }
 
 void COpenImgWnd::OnKeyDown(WPARAM key)

@@ -55,6 +55,10 @@ public:
     // The scroll bar shows an older position until its timer redraws it.
     bool IsScrollBarBehind() const { return m_scrollBarBehind; }
 
+protected:
+    // The clock the bar's frames are counted by, in milliseconds.
+    virtual ULONGLONG FrameClockMs() const { return GetTickCount64(); }
+
 private:
     void OnVScroll(int request);
     void OnKeyDown(WPARAM key);

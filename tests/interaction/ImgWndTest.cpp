@@ -143,6 +143,23 @@ MenuSeen RightClick(HWND wnd)
     return g_menuSeen;
 }
 
+// A picture window whose scroll bar counts its frames by a clock the test moves: steps within one frame
+// or a frame apart whatever the machine's speed.
+class HeldClockImgWnd : public COpenImgWnd {
+public:
+    using COpenImgWnd::COpenImgWnd;
+
+    // Moves the clock past the frame of the bar's last redraw.
+    void NextFrame() { m_nowMs += COpenImgWnd::kScrollBarFrameMs; }
+
+protected:
+    ULONGLONG FrameClockMs() const override { return m_nowMs; }
+
+private:
+    // Any start: the bar's first redraw counts from 0.
+    ULONGLONG m_nowMs = 1000000;
+};
+
 class ImgWndTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -278,7 +295,7 @@ TEST_F(ImgWndTest, EachStepShowsThePictureAPaintFromScratchDrawsAndTheBarCatches
 {
     const CourseResPtr res = StoreMaterial("img-steps", L"长图", L".png", MakePng(1600, 4800, BandColour));
     ASSERT_TRUE(res);
-    COpenImgWnd wnd(res, &m_owner);
+    HeldClockImgWnd wnd(res, &m_owner);
     ASSERT_TRUE(wnd.OpenShow());
     const HWND hwnd = wnd.GetHwnd();
     SetClientSize(hwnd, 1600, 900);
@@ -294,14 +311,16 @@ TEST_F(ImgWndTest, EachStepShowsThePictureAPaintFromScratchDrawsAndTheBarCatches
                           {SB_BOTTOM, 41},  {SB_LINEDOWN, 41}, {SB_LINEUP, 40}, {SB_PAGEUP, 31},
                           {SB_TOP, 0},      {SB_LINEUP, 0},    {SB_LINEDOWN, 1}};
     for (const Step& step : steps) {
+        wnd.NextFrame();
         SendMessageW(hwnd, WM_VSCROLL, MAKEWPARAM(step.request, 0), 0);
         UpdateWindow(hwnd);
         ASSERT_EQ(step.position, Position(hwnd)) << "request " << step.request;
         EXPECT_EQ(0, DifferentFromFreshPaint(wnd)) << "request " << step.request << " to " << step.position;
     }
 
-    // Two steps a moment apart share a frame: the second leaves the bar for its timer.
+    // Two steps in one frame: the second leaves the bar for its timer.
     ASSERT_TRUE(InteractionTest::PumpUntil([&] { return !wnd.IsScrollBarBehind(); }));
+    wnd.NextFrame();
     SendMessageW(hwnd, WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0);
     SendMessageW(hwnd, WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0);
     UpdateWindow(hwnd);
@@ -330,7 +349,7 @@ TEST_F(ImgWndTest, StepsAHandApartShowTheBarAsTheSystemDrawsItAfterEachStep)
     };
     const Case cases[] = {{"away from the bar", false}, {"over the bar", true}};
     for (const Case& c : cases) {
-        COpenImgWnd wnd(res, &m_owner);
+        HeldClockImgWnd wnd(res, &m_owner);
         ASSERT_TRUE(wnd.OpenShow());
         const HWND hwnd = wnd.GetHwnd();
         SetClientSize(hwnd, 1600, 900);
@@ -353,7 +372,7 @@ TEST_F(ImgWndTest, StepsAHandApartShowTheBarAsTheSystemDrawsItAfterEachStep)
                 InteractionTest::PumpMessages();
                 UpdateWindow(hwnd);
             }
-            Sleep(2 * COpenImgWnd::kScrollBarFrameMs);
+            wnd.NextFrame();
             SendMessageW(hwnd, WM_VSCROLL, MAKEWPARAM(step.request, 0), 0);
             UpdateWindow(hwnd);
             EXPECT_FALSE(wnd.IsScrollBarBehind()) << c.mouse;
