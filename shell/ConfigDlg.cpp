@@ -113,6 +113,14 @@ void CConfigDlg::HidePageHost()
     m_pageHost->ShowWindow(SW_HIDE);
 }
 
+void CConfigDlg::DrawWhole()
+{
+    ::RedrawWindow(GetHwnd(), nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    // A skinned box grows to its frame at its first paint and asks to be painted again at its new size.
+    ::RedrawWindow(GetHwnd(), nullptr, nullptr, RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
 BOOL CConfigDlg::OnCommand(WPARAM wParam, LPARAM)
 {
     const int index = static_cast<int>(LOWORD(wParam)) - kFirstPageButtonId;
@@ -132,6 +140,12 @@ INT_PTR CConfigDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam != SIZE_MINIMIZED)
             PlacePageHost();
         break;
+    case WM_WINDOWPOSCHANGED: {
+        const INT_PTR result = DialogProcDefault(message, wParam, lParam);
+        if (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW)
+            DrawWhole();
+        return result;
+    }
     case WM_GETMINMAXINFO:
         reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {kMinTrackSize.cx, kMinTrackSize.cy};
         break;

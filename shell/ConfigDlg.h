@@ -40,6 +40,10 @@ private:
     // The page host fills the client area right of the page buttons.
     void PlacePageHost();
     void CreatePageButton();
+    // The frame, the page and every control drawn in one pass as the dialog is shown, before its loop
+    // takes a message: left to the loop, each control waited for a paint message of its own among the
+    // loop's other work, and a busy machine showed an empty body filling in control by control.
+    void DrawWhole();
     void AddPageCallbacks();
     void ShowPageHost();
     void HidePageHost();

@@ -207,7 +207,13 @@ int CSkinWnd::OnEraseBkgnd(Win32xx::CDC* dc)
                    m_captionHeight + m_captionExtra, SRCCOPY);
         return TRUE;
     }
-    Utils::MemDC memory(client, dc, FALSE);
+    // Only the part the target can take is drawn: a control asks for the piece under it, a paint for
+    // what needs painting.
+    RECT area = client;
+    RECT clip = {};
+    if (::GetClipBox(dc->GetHDC(), &clip) != ERROR && !::IntersectRect(&area, &client, &clip))
+        return TRUE;
+    Utils::MemDC memory(area, dc, FALSE);
     if (!caption && m_clientPicture) {
         if (m_clientImage) {
             Gdiplus::Graphics graphics(memory.GetHDC());

@@ -1,5 +1,6 @@
 #include "skin/SubClassWnd.h"
 
+#include "foundation/MemDC.h"
 #include "skin/SkinAccessors.h"
 #include "skin/SkinConfig.h"
 #include "skin/SkinScrollBar.h"
@@ -382,27 +383,22 @@ void CSkinCtrl::DrawParentBackground(Win32xx::CDC* dc)
     if (m_dialogObject == nullptr)
         return;
     HWND dialog = m_dialogObject->GetHwnd();
-    RECT client = {};
-    m_dialogObject->GetClientRectNormalized(&client);
     POINT origin = {0, 0};
     ::ClientToScreen(dialog, &origin);
     RECT place = {};
     ::GetWindowRect(m_wnd, &place);
     ::OffsetRect(&place, -origin.x, -origin.y);
-
-    Win32xx::CClientDC dialogDc(dialog);
-    HRGN clip = ::CreateRectRgnIndirect(&place);
-    dialogDc.SelectClipRgn(clip);
-    Win32xx::CDC memory;
-    memory.CreateCompatibleDC(dialogDc);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(dialogDc, client.right - client.left, client.bottom - client.top);
-    memory.SelectObject(bitmap);
-    ::SendMessageW(dialog, WM_PRINT, reinterpret_cast<WPARAM>(memory.GetHDC()), PRF_CLIENT | PRF_ERASEBKGND);
-    dc->BitBlt(0, 0, place.right - place.left, place.bottom - place.top, memory, place.left, place.top, SRCCOPY);
-    memory.Destroy();
-    ::DeleteObject(bitmap);
-    dialogDc.SelectClipRgn(nullptr);
-    ::DeleteObject(clip);
+    if (::IsRectEmpty(&place))
+        return;
+    // A buffer of the control's own size placed where the control lies: the dialog renders its background
+    // in its client coordinates and only the piece under the control is made. A buffer of the whole
+    // client area for each control's paint made a dialog of many controls slow to come on screen.
+    Utils::MemDC piece;
+    piece.Attach(place, dc, FALSE);
+    if (piece.GetHDC() == nullptr)
+        return;
+    ::SendMessageW(dialog, WM_PRINT, reinterpret_cast<WPARAM>(piece.GetHDC()), PRF_CLIENT | PRF_ERASEBKGND);
+    dc->BitBlt(0, 0, place.right - place.left, place.bottom - place.top, piece, place.left, place.top, SRCCOPY);
 }
 
 } // namespace SkinLib

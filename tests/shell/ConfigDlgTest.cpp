@@ -1,4 +1,5 @@
 #include "datastore/DbManager.h"
+#include "foundation/StringUtils.h"
 #include "shell/AppMessages.h"
 #include "shell/ConfigDlg.h"
 #include "skin/ThemeManager.h"
@@ -472,7 +473,99 @@ ClassList ManyClasses(int count)
     return classes;
 }
 
+// What the dialog is when its loop takes its first message with the dialog on screen: which controls of
+// the page are not shown, and which window of it still waits for its paint.
+struct FirstLook {
+    bool taken = false;
+    int controls = 0;
+    std::vector<std::wstring> hidden;
+    std::wstring unpainted;
+};
+
+class FirstLookHook {
+public:
+    explicit FirstLookHook(const Win32xx::CDialog& dialog)
+        : m_hook(SetWindowsHookExW(WH_GETMESSAGE, Taken, nullptr, GetCurrentThreadId()))
+    {
+        s_dialog = &dialog;
+        s_look = FirstLook();
+    }
+    ~FirstLookHook()
+    {
+        UnhookWindowsHookEx(m_hook);
+        s_dialog = nullptr;
+    }
+    FirstLookHook(const FirstLookHook&) = delete;
+    FirstLookHook& operator=(const FirstLookHook&) = delete;
+
+    bool Hooked() const { return m_hook != nullptr; }
+    static const FirstLook& Look() { return s_look; }
+
+private:
+    static std::wstring Named(HWND wnd)
+    {
+        wchar_t className[32] = {};
+        GetClassNameW(wnd, className, 32);
+        return std::wstring(className) + L" id " + std::to_wstring(GetDlgCtrlID(wnd)) + L" \"" + Text(wnd) + L"\"";
+    }
+
+    static BOOL CALLBACK NoteUnpainted(HWND wnd, LPARAM)
+    {
+        if (s_look.unpainted.empty() && IsWindowVisible(wnd) && GetUpdateRect(wnd, nullptr, FALSE))
+            s_look.unpainted = Named(wnd);
+        return TRUE;
+    }
+
+    static LRESULT CALLBACK Taken(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const HWND dialog = s_dialog != nullptr ? s_dialog->GetHwnd() : nullptr;
+        if (code == HC_ACTION && !s_look.taken && dialog != nullptr && IsWindowVisible(dialog)) {
+            s_look.taken = true;
+            const HWND page = Page(dialog);
+            for (HWND child = page != nullptr ? GetWindow(page, GW_CHILD) : nullptr; child != nullptr;
+                 child = GetWindow(child, GW_HWNDNEXT)) {
+                ++s_look.controls;
+                if (!IsWindowVisible(child))
+                    s_look.hidden.push_back(Named(child));
+            }
+            if (GetUpdateRect(dialog, nullptr, FALSE))
+                s_look.unpainted = L"the dialog";
+            EnumChildWindows(dialog, NoteUnpainted, 0);
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static const Win32xx::CDialog* s_dialog;
+    static FirstLook s_look;
+    HHOOK m_hook;
+};
+
+const Win32xx::CDialog* FirstLookHook::s_dialog = nullptr;
+FirstLook FirstLookHook::s_look;
+
 } // namespace
+
+// The dialog is drawn whole as it is shown, as the program shows it (skinned): when its loop takes its
+// first message with the dialog shown, every control of every row is shown and no window of the dialog
+// still waits for its paint, whether the page fits or scrolls.
+TEST_F(ConfigDlgTest, TheDialogIsShownWithEveryControlShownAndDrawnBeforeItsLoopTakesAMessage)
+{
+    SkinLib::CThemeManager::Instance()->SetEnabled(1);
+    for (const int classes : {2, 20}) {
+        SCOPED_TRACE(std::to_string(classes) + " classes");
+        CConfigDlg dialog(Context(ManyClasses(classes)));
+        const FirstLookHook hook(dialog);
+        ASSERT_TRUE(hook.Hooked());
+        RunWith(dialog, [](HWND) {});
+        const FirstLook& look = FirstLookHook::Look();
+        ASSERT_TRUE(look.taken);
+        // A row's name, its four separators and five boxes; the title and the save button.
+        EXPECT_EQ(classes * 10 + 2, look.controls);
+        EXPECT_TRUE(look.hidden.empty()) << look.hidden.size() << " not shown, the first "
+                                         << Utils::WideToUtf8(look.hidden.front());
+        EXPECT_TRUE(look.unpainted.empty()) << "still to paint: " << Utils::WideToUtf8(look.unpainted);
+    }
+}
 
 // From the smallest size the dialog allows to a full screen, and back, the page follows the dialog: the
 // page button and the page lie inside the client area, every row's controls beside each other inside the
