@@ -34,6 +34,19 @@ InstanceHolder& Holder()
 std::mutex g_noticeLock;
 CDbManager::NoticeHandler g_noticeHandler;
 
+// What a statement keeps aside while it runs (the rows it may have to undo, a NOT IN list, a union)
+// stays in memory, as the store does. The library's default puts it on temporary files once it grows:
+// a lesson's row deleted with all its triggers then cost milliseconds of file writes, and the purge of
+// a day of a thousand lessons seconds on the thread that saves.
+void KeepTemporaryDataInMemory(CppSQLite3DB& db)
+{
+    try {
+        db.execDML("PRAGMA temp_store=MEMORY;");
+    } catch (const CppSQLite3Exception&) {
+        // Only slower: the store works the same with temporary files.
+    }
+}
+
 // Thread timers carry no window, so each store remembers which timer is its own.
 std::mutex g_timerLock;
 std::map<UINT_PTR, CDbManager*> g_timerOwners;
@@ -166,6 +179,7 @@ void CDbManager::Open()
         m_db = std::move(file);
         m_inMemory = false;
     }
+    KeepTemporaryDataInMemory(*m_db);
     m_opened = true;
 }
 
