@@ -34,6 +34,19 @@ InstanceHolder& Holder()
 std::mutex g_noticeLock;
 CDbManager::NoticeHandler g_noticeHandler;
 
+// What a statement keeps aside while it runs (the rows it may have to undo, a NOT IN list, a union)
+// stays in memory, as the store does. The library's default puts it on temporary files once it grows:
+// a lesson's row deleted with all its triggers then cost milliseconds of file writes, and the purge of
+// a day of a thousand lessons seconds on the thread that saves.
+void KeepTemporaryDataInMemory(CppSQLite3DB& db)
+{
+    try {
+        db.execDML("PRAGMA temp_store=MEMORY;");
+    } catch (const CppSQLite3Exception&) {
+        // Only slower: the store works the same with temporary files.
+    }
+}
+
 // Thread timers carry no window, so each store remembers which timer is its own.
 std::mutex g_timerLock;
 std::map<UINT_PTR, CDbManager*> g_timerOwners;
@@ -166,6 +179,7 @@ void CDbManager::Open()
         m_db = std::move(file);
         m_inMemory = false;
     }
+    KeepTemporaryDataInMemory(*m_db);
     m_opened = true;
 }
 
@@ -538,21 +552,23 @@ bool CDbManager::PurgeOldCourses(int dayLower, int dayUpper)
         const std::string lowerText = Utils::ToDayStartEpochString(lower);
         const std::string upperText = Utils::ToDayStartEpochString(upper);
         // A lesson of a class whose answers the web service does not hold yet stays until they are sent,
-        // and so does the lesson on screen.
+        // and so do the lesson on screen and the lessons held.
         CppSQLite3Buffer sql;
         const int purged =
-            m_db->execDML(sql.format("DELETE FROM class WHERE CAST([date] AS INT) NOT BETWEEN (%s) AND (%s) "
-                                     "AND NOT EXISTS (SELECT 1 FROM unsent_answer_sets WHERE [kcid]=class.[id] AND "
-                                     "[bjid]=class.[bjid]) AND [id] IS NOT (%Q); ",
-                                     lowerText.c_str(), upperText.c_str(), m_shownLesson.c_str()));
+            m_db->execDML((sql.format("DELETE FROM class WHERE CAST([date] AS INT) NOT BETWEEN (%s) AND (%s) "
+                                      "AND NOT EXISTS (SELECT 1 FROM unsent_answer_sets WHERE [kcid]=class.[id] AND "
+                                      "[bjid]=class.[bjid]) AND ",
+                                      lowerText.c_str(), upperText.c_str()) +
+                           NotALessonInUse() + ";")
+                              .c_str());
         // A lesson's materials come with its lesson row and go with it. Those of a lesson that no row names
         // any more (its row purged while the lesson window still listed its day, and its materials fetched
         // again) would stay for good, with their exercises and answers: they go on the same terms.
-        const int orphaned =
-            m_db->execDML(sql.format("DELETE FROM class_attach WHERE NOT EXISTS (SELECT 1 FROM class WHERE "
-                                     "[id]=class_attach.[id]) AND NOT EXISTS (SELECT 1 FROM unsent_answer_sets WHERE "
-                                     "[kcid]=class_attach.[id]) AND [id] IS NOT (%Q);",
-                                     m_shownLesson.c_str()));
+        const int orphaned = m_db->execDML(
+            (std::string("DELETE FROM class_attach WHERE NOT EXISTS (SELECT 1 FROM class WHERE [id]=class_attach.[id]) "
+                         "AND NOT EXISTS (SELECT 1 FROM unsent_answer_sets WHERE [kcid]=class_attach.[id]) AND ") +
+             NotALessonInUse() + ";")
+                .c_str());
         if (purged > 0 || orphaned > 0)
             DropUnnamedResources();
         return true;
@@ -563,6 +579,30 @@ void CDbManager::SetShownLesson(const std::string& lessonId)
 {
     Utils::ScopedLock guard(m_lock);
     m_shownLesson = lessonId;
+}
+
+void CDbManager::HoldLesson(const std::string& lessonId)
+{
+    Utils::ScopedLock guard(m_lock);
+    m_heldLessons.insert(lessonId);
+}
+
+void CDbManager::ReleaseLesson(const std::string& lessonId)
+{
+    Utils::ScopedLock guard(m_lock);
+    const auto held = m_heldLessons.find(lessonId);
+    if (held != m_heldLessons.end())
+        m_heldLessons.erase(held);
+}
+
+std::string CDbManager::NotALessonInUse() const
+{
+    CppSQLite3Buffer sql;
+    std::string kept = sql.format("%Q", m_shownLesson.c_str());
+    for (const std::string& held : m_heldLessons)
+        kept += std::string(",") + sql.format("%Q", held.c_str());
+    // A row without an id names no lesson in use.
+    return "([id] IS NULL OR [id] NOT IN (" + kept + "))";
 }
 
 bool CDbManager::DeleteClassStudents(const std::string& classId)

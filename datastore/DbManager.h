@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,10 +107,14 @@ public:
     bool LoadOptions(int& dayLower, int& dayUpper, int& intervalMs);
     bool SaveOptions(int dayLower, int dayUpper, int intervalMs);
     // Lessons outside the window of days go, with all that hangs off them, and so do the materials of
-    // lessons that no lesson row names, except a lesson whose answers still wait to be sent and the
-    // lesson the teacher has open (SetShownLesson, "" for none).
+    // lessons that no lesson row names, except a lesson whose answers still wait to be sent, the lesson
+    // the teacher has open (SetShownLesson, "" for none) and the lessons held (HoldLesson, each until
+    // as many ReleaseLesson): an answering run's, which may be another tab's lesson than the one shown,
+    // and needs its exercise and the lesson's list before its first answer keeps them.
     bool PurgeOldCourses(int dayLower, int dayUpper);
     void SetShownLesson(const std::string& lessonId);
+    void HoldLesson(const std::string& lessonId);
+    void ReleaseLesson(const std::string& lessonId);
 
     bool DeleteClassStudents(const std::string& classId);
     bool DeleteClassRes(const std::string& lessonId, const std::string& userId);
@@ -350,6 +355,8 @@ private:
     // only what it named itself (the schema's trigger), and what no entry names any more otherwise,
     // an exercise kept for answers that were sent since, goes here once per operation.
     void DropUnnamedResources();
+    // The SQL condition that a row's lesson id, [id], is none the purge keeps whatever its day.
+    std::string NotALessonInUse() const;
     int CountAnswerSet(const std::string& xtid, const std::string& bjid, const std::string& kcid,
                        const std::string& sksylx, const char* column, int& matching);
 
@@ -368,6 +375,7 @@ private:
     UINT_PTR m_saveTimerId = 0;
     int m_saveIntervalMs = 0;
     std::string m_shownLesson;
+    std::multiset<std::string> m_heldLessons;
     // The save failure the user was last told of; cleared by a save that works.
     std::wstring m_toldSaveFailure;
     // The notice that told it, which IsNoticeCurrent drops once the failure is over.

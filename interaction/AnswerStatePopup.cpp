@@ -227,6 +227,7 @@ void CAnswerStatePopup::StartAnswering()
         LoadContent();
     Bind();
     ResetTiles();
+    HoldRunLessons();
     SaveRunContentToFile();
     {
         Utils::ScopedLock lock(m_runLock);
@@ -360,8 +361,41 @@ void CAnswerStatePopup::StopAnswering()
     EndPolls();
     SaveRunStates();
     SaveRunToFile();
+    ReleaseRunLessons();
     // Whatever was read during the run, the result popups read the run's answers as the stop left them.
     m_hasStoredAnswers = -1;
+}
+
+// The run's lessons stay in the store while it is on, whatever their day and whichever lesson the lesson
+// window shows: the run takes each answer against the stored exercise, and the upload needs it with its
+// options. Once the run is recorded, its answers keep them until they are sent.
+void CAnswerStatePopup::HoldRunLessons()
+{
+    CDbManager* store = m_context ? m_context->GetStore() : nullptr;
+    if (!store)
+        return;
+    ReleaseRunLessons();
+    std::vector<std::string> lessons;
+    if (InGroupFrame()) {
+        CourseResPtr res;
+        std::shared_ptr<XTInfo> exercise;
+        for (size_t i = 0; GroupEntry(i, res, exercise); ++i)
+            lessons.push_back(AnswerLessonId(*res));
+    } else if (m_resource) {
+        lessons.push_back(AnswerLessonId(*m_resource));
+    }
+    for (const std::string& lesson : lessons)
+        store->HoldLesson(lesson);
+    m_heldStore = store;
+    m_heldLessons = std::move(lessons);
+}
+
+void CAnswerStatePopup::ReleaseRunLessons()
+{
+    for (const std::string& lesson : m_heldLessons)
+        m_heldStore->ReleaseLesson(lesson);
+    m_heldLessons.clear();
+    m_heldStore = nullptr;
 }
 
 void CAnswerStatePopup::SaveRunStates()

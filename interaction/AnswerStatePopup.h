@@ -23,6 +23,7 @@
 
 class AnswerContext;
 class CCommitPanel;
+class CDbManager;
 class CStudentShow;
 class WebApiClient;
 
@@ -104,6 +105,8 @@ private:
     // Draws what QueueRepaint gathered.
     void RepaintChanges();
     bool InGroupFrame() const;
+    void HoldRunLessons();
+    void ReleaseRunLessons();
     // Stores a record built from the run's keys, when the run is on; then tells the UI thread.
     bool SaveRunAnswer(AnswerInfo& answer);
     // Poll threads: the poll stored the answer itself; the run that ends records it.
@@ -173,4 +176,7 @@ private:
     std::shared_ptr<CardQueryParam> m_cardPoll;
     std::vector<std::shared_ptr<Query4GAnswerParam>> m_outlivedPhonePolls;
     std::vector<std::shared_ptr<CardQueryParam>> m_outlivedCardPolls;
+    // The lessons the run holds in the store that held them, from its start to its stop; UI thread.
+    CDbManager* m_heldStore = nullptr;
+    std::vector<std::string> m_heldLessons;
 };

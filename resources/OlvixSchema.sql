@@ -31,6 +31,10 @@ CREATE TABLE [class] (
   [order] SMALLINT(2),
   [tjrs] CHAR(2) DEFAULT 0);
 
+-- A lesson's row is looked up by its id: its submission count, and whether a row still names a lesson's
+-- list when a row goes.
+CREATE INDEX [class_id] ON [class] ([id]);
+
 -- One lesson may stand in the lists of several classes and days: what hangs off it goes with the last
 -- row that names it.
 CREATE TRIGGER [courses_delete_trigger] AFTER DELETE ON [class] FOR EACH ROW
@@ -54,6 +58,9 @@ CREATE TABLE [class_attach] (
   [status] CHAR(1),
   [areaid] CHAR(10),
   [sys_code] CHAR(20));
+
+-- One list per lesson (a fetched list is written over its stored one), found by the lesson's id.
+CREATE UNIQUE INDEX [class_attach_id] ON [class_attach] ([id], [uid]);
 
 CREATE TRIGGER [sync_resourses] AFTER DELETE ON [class_attach] FOR EACH ROW
 BEGIN

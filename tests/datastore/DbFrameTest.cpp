@@ -177,26 +177,36 @@ TEST_F(DbSaveTest, PurgeKeepsLessonsInsideTheWindowOfDays)
     }
 }
 
-// An old lesson stays while it holds answers that the web service has not received yet, or while the
-// teacher has it open: the purge would take its exercises and answers along. Sent, it goes.
-TEST_F(DbSaveTest, PurgeKeepsOldLessonsWithUnsentAnswersAndTheLessonShown)
+// An old lesson stays while it holds answers that the web service has not received yet, while the
+// teacher has it open, or while it is held (an answering run's lesson, which another tab than the one
+// shown may have started): the purge would take its exercises and answers along. Sent, it goes.
+TEST_F(DbSaveTest, PurgeKeepsOldLessonsWithUnsentAnswersTheLessonShownAndTheLessonsHeld)
 {
     struct Case {
         const char* lesson;
         const char* uploadStatus; // "" for a lesson with no answer set
         bool shown;
+        int holds;
+        int releases;
         bool stays;
     } cases[] = {
-        {"unsent", "1", false, true},
-        {"sent", "2", false, false},
-        {"shown", "", true, true},
-        {"untouched", "", false, false},
+        {"unsent", "1", false, 0, 0, true},
+        {"sent", "2", false, 0, 0, false},
+        {"shown", "", true, 0, 0, true},
+        {"untouched", "", false, 0, 0, false},
+        {"held", "2", false, 1, 0, true},
+        {"held twice, released once", "", false, 2, 1, true},
+        {"held and released", "", false, 1, 1, false},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(m_store->SaveCourses({MakeCourse(c.lesson, "c1", DayKey(-40), "t1")}));
         ASSERT_NO_FATAL_FAILURE(StoreAnsweredExercise(c.lesson, DayKey(-40), c.uploadStatus));
         if (c.shown)
             m_store->SetShownLesson(c.lesson);
+        for (int i = 0; i < c.holds; ++i)
+            m_store->HoldLesson(c.lesson);
+        for (int i = 0; i < c.releases; ++i)
+            m_store->ReleaseLesson(c.lesson);
     }
     ASSERT_TRUE(m_store->Save());
     ReopenStore();
@@ -226,11 +236,12 @@ TEST_F(DbSaveTest, PurgeTakesTheMaterialsOfLessonsNoRowNames)
         bool listed;
         const char* uploadStatus;
         bool shown;
+        bool held;
         bool stays;
     } cases[] = {
-        {"gone-sent", false, "2", false, false},  {"gone-untouched", false, "", false, false},
-        {"gone-unsent", false, "1", false, true}, {"gone-shown", false, "", true, true},
-        {"listed", true, "2", false, true},
+        {"gone-sent", false, "2", false, false, false},  {"gone-untouched", false, "", false, false, false},
+        {"gone-unsent", false, "1", false, false, true}, {"gone-shown", false, "", true, false, true},
+        {"gone-held", false, "2", false, true, true},    {"listed", true, "2", false, false, true},
     };
     for (const Case& c : cases) {
         if (c.listed)
@@ -238,6 +249,8 @@ TEST_F(DbSaveTest, PurgeTakesTheMaterialsOfLessonsNoRowNames)
         ASSERT_NO_FATAL_FAILURE(StoreAnsweredExercise(c.lesson, DayKey(0), c.uploadStatus));
         if (c.shown)
             m_store->SetShownLesson(c.lesson);
+        if (c.held)
+            m_store->HoldLesson(c.lesson);
     }
     ASSERT_TRUE(m_store->Save());
     ReopenStore();
@@ -249,7 +262,7 @@ TEST_F(DbSaveTest, PurgeTakesTheMaterialsOfLessonsNoRowNames)
         m_store->LoadClassRes(c.lesson, "author", resources);
         EXPECT_EQ(c.stays ? 1u : 0u, resources.groups["jksc"].size()) << "the lesson's exercises open";
     }
-    EXPECT_EQ(3, FileScalar("SELECT COUNT(*) FROM exercise;"));
+    EXPECT_EQ(4, FileScalar("SELECT COUNT(*) FROM exercise;"));
 }
 
 TEST_F(DbSaveTest, SaveRunsThePurgeFirst)

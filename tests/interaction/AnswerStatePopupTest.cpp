@@ -4,6 +4,8 @@
 
 #include "datastore/AnswerLesson.h"
 #include "datastore/DbManager.h"
+#include "foundation/Clock.h"
+#include "foundation/DateUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/StringUtils.h"
 #include "interaction/AnswerContext.h"
@@ -702,6 +704,46 @@ TEST_F(AnswerStatePopupTest, ClosingTheWindowDuringARunStopsAndSavesIt)
     m_wnd.reset();
     EXPECT_EQ((std::vector<bool>{true, false}), m_context->m_receivers);
     EXPECT_EQ("1", RunState("x-closed"));
+}
+
+// A run on a lesson of a day outside the window of days (its row goes at the next save), started from
+// its tab while the lesson window shows another lesson: the save at the run's start keeps the exercise
+// that each phone's answer is taken against, and the stop leaves it with its options for the upload.
+TEST_F(AnswerStatePopupTest, ARunOnAnOldLessonOfAnotherTabKeepsItsExerciseForItsAnswersAndTheirUpload)
+{
+    Open("x-old", "danxt");
+    Utils::DateTime day = Utils::Now();
+    Utils::AddDays(day, -40);
+    auto lesson = std::make_shared<CourseInfo>();
+    lesson->id = "k1";
+    lesson->uid = "t1";
+    lesson->bjid = "7001";
+    lesson->teacher_id = "t1";
+    lesson->date = Utils::ToDayStartEpochString(day);
+    ASSERT_TRUE(m_store->SaveCourses({lesson}));
+    ClassResInfo list;
+    list.id = "k1";
+    list.uid = "t1";
+    auto entry = std::make_shared<MaterialInfo>();
+    entry->id = "e1";
+    entry->kcid = "k1";
+    entry->zyid = "x-old";
+    entry->zyqf = "2";
+    entry->ytlx = "1";
+    list.groups["jksc"] = {entry};
+    ASSERT_TRUE(m_store->ReplaceClassRes(list, {}, {}));
+    m_store->SetShownLesson("k2");
+
+    ASSERT_TRUE(m_wnd->StartAnswering());
+    EXPECT_TRUE(m_frame->SubmitStudentAnswer("s1", "A", "k1", "x-old"));
+    ASSERT_TRUE(m_wnd->StopAnswering());
+    EXPECT_EQ("A/1", Stored("s1", "x-old"));
+    EXPECT_EQ("1", RunState("x-old"));
+    // Recorded, the run's answers keep what the upload needs through the saves until they are sent.
+    ASSERT_TRUE(m_store->Save());
+    XTInfo kept;
+    ASSERT_TRUE(m_store->LoadExercise("x-old", kept));
+    EXPECT_EQ(4u, kept.options.size());
 }
 
 // A card moves through the group with G, H, I and J and answers the exercise it is on. The answers
