@@ -27,7 +27,9 @@ const int kBoxColumns = 295;
 const int kBoxStep = 55;
 const int kBoxOffset = 15;
 const SIZE kBoxSize = {42, 23};
-const int kSeparatorWidth = 5;
+// A separator ("." or ":") fills the gap between two boxes, its text centred: the text is laid out with
+// a margin on each side, and a label narrower than the margins shows nothing.
+const int kSeparatorWidth = kBoxStep - kBoxSize.cx;
 const int kNameLeft = 10;
 const RECT kTitleRect = {5, 10, 205, 35};
 // Between the last row and the save button, and below the button, so that the page ends with a margin.
@@ -166,7 +168,7 @@ void CClassConfig::CreateControls()
         m_nameButtons.push_back(button);
         for (const wchar_t* text : {L".", L".", L".", L":"}) {
             auto separator = std::make_shared<Win32xx::CStatic>();
-            makeChild(*separator, L"Static", text, 0, 0);
+            makeChild(*separator, L"Static", text, SS_CENTER, 0);
             m_statics.push_back(separator);
         }
     }
@@ -195,12 +197,12 @@ int CClassConfig::Layout(int width)
     auto place = [](const std::shared_ptr<Win32xx::CWnd>& child, int left, int top, int w, int h) {
         ::MoveWindow(child->GetHwnd(), left, top, w, h, TRUE);
     };
-    const int separatorLefts[] = {col + 60, col + 115, col + 170, col + 225};
     for (size_t k = 0; k < m_nameButtons.size(); ++k) {
         const int top = kFirstRowTop + kRowStep * static_cast<int>(k);
         place(m_nameButtons[k], kNameLeft, top, col, kRowHeight);
         for (int s = 0; s < kAddressBoxes; ++s)
-            place(m_statics[k * kAddressBoxes + s], separatorLefts[s], top, kSeparatorWidth, kRowHeight);
+            place(m_statics[k * kAddressBoxes + s], col + kBoxOffset + kBoxSize.cx + kBoxStep * s, top, kSeparatorWidth,
+                  kRowHeight);
     }
     place(m_statics.back(), kTitleRect.left, kTitleRect.top, kTitleRect.right - kTitleRect.left,
           kTitleRect.bottom - kTitleRect.top);

@@ -632,3 +632,40 @@ TEST_F(ConfigDlgTest, EverySizeFromTheSmallestToTheScreenKeepsEveryControlInside
         }
     });
 }
+
+// Skinned, the "." and ":" between a row's address boxes show: a label is laid out with a margin on each
+// side of its text, and one narrower than the margins drew nothing at all.
+TEST_F(ConfigDlgTest, TheSeparatorsBetweenTheAddressBoxesShow)
+{
+    SkinLib::CThemeManager::Instance()->SetEnabled(1);
+    CConfigDlg dialog(Context(ManyClasses(2)));
+    std::vector<std::wstring> blank;
+    int separators = 0;
+    RunWith(dialog, [&](HWND wnd) {
+        PumpUntil([] { return false; }, 300);
+        for (HWND child = GetWindow(Page(wnd), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+            const std::wstring text = Text(child);
+            if (text != L"." && text != L":")
+                continue;
+            ++separators;
+            RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            RECT client = {};
+            GetClientRect(child, &client);
+            DrawingTest::Surface surface(client.right, client.bottom);
+            const HDC dc = GetDC(child);
+            BitBlt(surface.Dc(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+            ReleaseDC(child, dc);
+            GdiFlush();
+            // The background is the label's corner; its text is any pixel that differs from it.
+            const uint32_t background = DrawingTest::Rgb(surface.At(0, 0));
+            bool drawn = false;
+            for (int y = 0; y < client.bottom && !drawn; ++y)
+                for (int x = 0; x < client.right && !drawn; ++x)
+                    drawn = DrawingTest::Rgb(surface.At(x, y)) != background;
+            if (!drawn)
+                blank.push_back(text);
+        }
+    });
+    EXPECT_EQ(8, separators) << "four to a row";
+    EXPECT_TRUE(blank.empty()) << blank.size() << " of them show nothing";
+}
