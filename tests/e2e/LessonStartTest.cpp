@@ -501,14 +501,17 @@ TEST_F(LessonStartTest, AClassChoiceStartsTheLessonAndClosingItGivesANewClientDi
     EXPECT_TRUE(IsWindowVisible(lesson));
 
     // "〉" moves the week bar a day on, to Thursday, as the window's title says: that day's four cards,
-    // the homework's first, whose resources are asked.
+    // the homework's first, whose resources are asked, unless Thursday is today: the window opened on it
+    // and has asked for them already.
     const Json::ArrayIndex beforeNext = resourceRequests();
     ASSERT_TRUE(ShowWeekday(lesson, kNextDayButtonId, L"星期四")) << Utils::WideToUtf8(WinDriver::ReadText(lesson));
     EXPECT_EQ((std::vector<std::string>{"1", "0", "0", "0"}), CardKinds(Utils::FormatDate(ThisWeeksDay(kThursday))));
-    const ULONGLONG nextDeadline = GetTickCount64() + kStepMs;
-    while (resourceRequests() == beforeNext && GetTickCount64() < nextDeadline)
-        Sleep(200);
-    EXPECT_GT(resourceRequests(), beforeNext);
+    if (today != kThursday) {
+        const ULONGLONG nextDeadline = GetTickCount64() + kStepMs;
+        while (resourceRequests() == beforeNext && GetTickCount64() < nextDeadline)
+            Sleep(200);
+        EXPECT_GT(resourceRequests(), beforeNext);
+    }
     if (GetEnvironmentVariableW(L"OLVIX_E2E_HOLD", nullptr, 0) != 0) {
         // Time for screenshots: the day after, then an empty Sunday.
         Sleep(8000);
