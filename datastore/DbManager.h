@@ -109,8 +109,8 @@ public:
     // Lessons outside the window of days go, with all that hangs off them, and so do the materials of
     // lessons that no lesson row names, except a lesson whose answers still wait to be sent, the lesson
     // the teacher has open (SetShownLesson, "" for none) and the lessons held (HoldLesson, each until
-    // as many ReleaseLesson): an answering run's, which may be another tab's lesson than the one shown,
-    // and needs its exercise and the lesson's list before its first answer keeps them.
+    // as many ReleaseLesson): each open tab's and an answering run's, which may be another lesson than the
+    // one shown, and need the lesson's list and exercises (a run before its first answer keeps them).
     bool PurgeOldCourses(int dayLower, int dayUpper);
     void SetShownLesson(const std::string& lessonId);
     void HoldLesson(const std::string& lessonId);

@@ -422,6 +422,8 @@ protected:
     // Course tabs that had a resource activated, each once; under the tab lock. They are the lesson
     // window's: the list is emptied before that window goes.
     std::vector<CourseTab*> m_openedTabs;
+    // The lesson each opened tab holds in the store (from its opening to its closing), by tab. UI thread.
+    std::map<CourseTab*, std::string> m_tabLessons;
     // The current class's card base station; under the card lock.
     ClassSettings m_cardSettings;
     // The lessons not yet sent to the class m_unsentClassId, as its last check listed them; the reminder

@@ -415,10 +415,18 @@ void CMainWnd::ActivateResourceTab(ResourceWindow& window)
     if (IsXtGroupItem(*lesson))
         m_courseDlg->SetXtGroupOpened(true);
     m_courseDlg->UpdateXtCheckboxes();
+    bool added = false;
     {
         Utils::ScopedLock lock(m_tabLock);
-        if (std::find(m_openedTabs.begin(), m_openedTabs.end(), tab) == m_openedTabs.end())
+        added = std::find(m_openedTabs.begin(), m_openedTabs.end(), tab) == m_openedTabs.end();
+        if (added)
             m_openedTabs.push_back(tab);
+    }
+    // A tab's lesson may be an old day's while another lesson is shown: the store's saves keep it (its
+    // list, its exercises) for as long as its tab is open.
+    if (added) {
+        m_tabLessons[tab] = lesson->id;
+        Store().HoldLesson(lesson->id);
     }
     PublishClassroomView();
 }
@@ -475,6 +483,11 @@ void CMainWnd::RemoveOpenedTab(CourseTab* tab)
     {
         Utils::ScopedLock lock(m_tabLock);
         m_openedTabs.erase(std::remove(m_openedTabs.begin(), m_openedTabs.end(), tab), m_openedTabs.end());
+    }
+    const auto held = m_tabLessons.find(tab);
+    if (held != m_tabLessons.end()) {
+        Store().ReleaseLesson(held->second);
+        m_tabLessons.erase(held);
     }
     PublishClassroomView();
 }

@@ -356,6 +356,9 @@ void CMainWnd::ReleaseLessonWindow()
         Utils::ScopedLock lock(m_tabLock);
         m_openedTabs.clear();
     }
+    for (const auto& held : m_tabLessons)
+        Store().ReleaseLesson(held.second);
+    m_tabLessons.clear();
     m_courseDlg.reset();
     PublishClassroomView();
 }

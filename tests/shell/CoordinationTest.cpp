@@ -400,6 +400,45 @@ TEST_F(CoordinationTest, RemoteChoicesArriveInOrder)
     EXPECT_EQ((std::vector<std::string>{"date 2024-03-14", "date 2024-03-15", "course 7001202403150"}), lesson->calls);
 }
 
+// A tab's lesson may be an old day's while another lesson is shown: the store's purge keeps its list (and so
+// its exercises) while its tab is open, and takes it with the old days once the tab is closed.
+TEST_F(CoordinationTest, AnOpenTabsOldLessonKeepsItsListThroughAPurgeUntilTheTabCloses)
+{
+    ShellTest::FakeLessonWindow* lesson = m_controller->GiveLessonWindow();
+    const std::shared_ptr<CourseInfo> old = Lesson("L-old", "0", "2000-01-03");
+    old->skrq = "2000-01-03";
+    m_controller->m_courseListCache.Store({old});
+    ASSERT_TRUE(m_store->SaveCourses({old}));
+    auto entry = std::make_shared<MaterialInfo>();
+    entry->id = "e-old";
+    entry->kcid = old->id;
+    entry->zyid = "m-old";
+    entry->zyqf = "1";
+    ClassResInfo list;
+    list.id = old->id;
+    list.uid = kTeacher;
+    list.groups["jksc"] = {entry};
+    ASSERT_TRUE(m_store->ReplaceClassRes(list, {}, {}));
+    const auto listed = [&] {
+        ClassResInfo stored;
+        m_store->LoadClassRes(old->id, kTeacher, stored);
+        return stored.groups["jksc"].size();
+    };
+    auto row = std::make_shared<CourseResInfo>();
+    row->zyid = entry->zyid;
+    row->kcid = old->id;
+    ShellTest::FakeResourceWindow window;
+    window.res = row;
+    m_controller->ActivateResourceTab(window);
+    ASSERT_EQ(1u, m_controller->GetOpenedTabs().size());
+    ASSERT_TRUE(m_store->PurgeOldCourses(-7, 7));
+    EXPECT_EQ(1u, listed()) << "kept while its tab is open";
+
+    EXPECT_EQ(1, m_controller->OnCourseTabClosed(lesson->FindCourseTab(old->id)));
+    ASSERT_TRUE(m_store->PurgeOldCourses(-7, 7));
+    EXPECT_EQ(0u, listed()) << "gone with the old days once its tab is closed";
+}
+
 TEST_F(CoordinationTest, TabsAreRecordedOnceAndDroppedWhenClosed)
 {
     ShellTest::FakeLessonWindow* lesson = m_controller->GiveLessonWindow();
