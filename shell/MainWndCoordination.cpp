@@ -415,19 +415,15 @@ void CMainWnd::ActivateResourceTab(ResourceWindow& window)
     if (IsXtGroupItem(*lesson))
         m_courseDlg->SetXtGroupOpened(true);
     m_courseDlg->UpdateXtCheckboxes();
-    bool added = false;
     {
         Utils::ScopedLock lock(m_tabLock);
-        added = std::find(m_openedTabs.begin(), m_openedTabs.end(), tab) == m_openedTabs.end();
-        if (added)
+        if (std::find(m_openedTabs.begin(), m_openedTabs.end(), tab) == m_openedTabs.end())
             m_openedTabs.push_back(tab);
     }
     // A tab's lesson may be an old day's while another lesson is shown: the store's saves keep it (its
     // list, its exercises) for as long as its tab is open.
-    if (added) {
-        m_tabLessons[tab] = lesson->id;
+    if (m_tabLessons.emplace(tab, lesson->id).second)
         Store().HoldLesson(lesson->id);
-    }
     PublishClassroomView();
 }
 
