@@ -82,12 +82,16 @@ bool CDbManager::ReplaceCourses(const std::string& classId, const std::string& t
             }
         }
         // A lesson that left the list stays while the class has answers to it that the web service
-        // does not hold yet: they are sent from its rows.
+        // does not hold yet (they are sent from its rows), and while it is in use: shown, open in a tab or
+        // run, whose list and exercises its windows still read.
         int deleted = 0;
         for (const auto& left : storedRows)
-            deleted += m_db->execDML(sql.format("DELETE FROM class WHERE rowid=%d AND NOT EXISTS (SELECT 1 FROM "
-                                                "unsent_answer_sets WHERE [kcid]=class.[id] AND [bjid]=class.[bjid]);",
-                                                left.second));
+            deleted += m_db->execDML((sql.format("DELETE FROM class WHERE rowid=%d AND NOT EXISTS (SELECT 1 FROM "
+                                                 "unsent_answer_sets WHERE [kcid]=class.[id] AND [bjid]=class.[bjid]) "
+                                                 "AND ",
+                                                 left.second) +
+                                      NotALessonInUse() + ";")
+                                         .c_str());
         if (deleted > 0)
             DropUnnamedResources();
         savepoint.Commit();

@@ -148,6 +148,8 @@ public:
     bool SaveCourses(const CourseList& courses);
     bool DeleteCourses(const std::string& classId, const std::string& teacherId, const std::string& date);
     // A day's lessons of a class replaced as one: the old ones stay when the new ones cannot be written.
+    // A lesson the new list drops stays while its answers are not sent or it is in use (as the purge
+    // keeps it).
     bool ReplaceCourses(const std::string& classId, const std::string& teacherId, const std::string& date,
                         const CourseList& courses);
     bool LoadCourses(const std::string& classId, const std::string& teacherId, const std::string& date,
@@ -355,7 +357,8 @@ private:
     // only what it named itself (the schema's trigger), and what no entry names any more otherwise,
     // an exercise kept for answers that were sent since, goes here once per operation.
     void DropUnnamedResources();
-    // The SQL condition that a row's lesson id, [id], is none the purge keeps whatever its day.
+    // The SQL condition that a row's lesson id, [id], is none in use: shown or held, which neither the
+    // purge nor a fetched list takes.
     std::string NotALessonInUse() const;
     int CountAnswerSet(const std::string& xtid, const std::string& bjid, const std::string& kcid,
                        const std::string& sksylx, const char* column, int& matching);

@@ -265,6 +265,59 @@ TEST_F(DbSaveTest, PurgeTakesTheMaterialsOfLessonsNoRowNames)
     EXPECT_EQ(4, FileScalar("SELECT COUNT(*) FROM exercise;"));
 }
 
+// The service's list of a day may drop a lesson the teacher still has open in a tab or runs an answering
+// run on before its first answer: the lesson keeps its row, its list and its exercises until it is no longer
+// in use, as through a purge, and goes with the next list after that.
+TEST_F(DbSaveTest, AFetchedDayListThatDropsALessonInUseKeepsItUntilItIsReleased)
+{
+    const struct {
+        const char* lesson;
+        bool shown;
+        int holds;
+        int releases;
+        bool stays;
+    } cases[] = {
+        {"shown", true, 0, 0, true},
+        {"held", false, 1, 0, true},
+        {"held twice, released once", false, 2, 1, true},
+        {"held and released", false, 1, 1, false},
+        {"untouched", false, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(m_store->SaveCourses({MakeCourse(c.lesson, "c1", DayKey(0), "t1")}));
+        ASSERT_NO_FATAL_FAILURE(StoreAnsweredExercise(c.lesson, DayKey(0), ""));
+        if (c.shown)
+            m_store->SetShownLesson(c.lesson);
+        for (int i = 0; i < c.holds; ++i)
+            m_store->HoldLesson(c.lesson);
+        for (int i = 0; i < c.releases; ++i)
+            m_store->ReleaseLesson(c.lesson);
+    }
+    ASSERT_TRUE(m_store->ReplaceCourses("c1", "t1", DayKey(0), {MakeCourse("other", "c1", DayKey(0), "t1")}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lesson);
+        CourseList lessons;
+        ASSERT_TRUE(m_store->LoadCourses("c1", "t1", DayKey(0), lessons));
+        const bool listed = std::any_of(lessons.begin(), lessons.end(), [&](const std::shared_ptr<CourseInfo>& lesson) {
+            return lesson->id == c.lesson;
+        });
+        EXPECT_EQ(c.stays, listed);
+        ClassResInfo resources;
+        m_store->LoadClassRes(c.lesson, "author", resources);
+        EXPECT_EQ(c.stays ? 1u : 0u, resources.groups["jksc"].size()) << "the lesson's exercises open";
+    }
+
+    // Once nothing uses them, the next list of the day takes them.
+    m_store->SetShownLesson("");
+    m_store->ReleaseLesson("held");
+    m_store->ReleaseLesson("held twice, released once");
+    ASSERT_TRUE(m_store->ReplaceCourses("c1", "t1", DayKey(0), {MakeCourse("other", "c1", DayKey(0), "t1")}));
+    CourseList lessons;
+    ASSERT_TRUE(m_store->LoadCourses("c1", "t1", DayKey(0), lessons));
+    ASSERT_EQ(1u, lessons.size());
+    EXPECT_EQ("other", lessons.front()->id);
+}
+
 TEST_F(DbSaveTest, SaveRunsThePurgeFirst)
 {
     ASSERT_TRUE(
