@@ -215,6 +215,7 @@ protected:
     {
         EXPECT_TRUE(StopHttpServerThread(&m_param, kTearDownStopMs));
         CHttpServer::Instance().SetConnectionLimits(ConnectionLimits());
+        CHttpServer::Instance().SetIdleTimeout(CHttpServer::kDefaultIdleTimeoutSeconds);
     }
     uint16_t Port() const { return static_cast<uint16_t>(m_param.port); }
 
@@ -425,9 +426,11 @@ TEST_F(LimitedConnections, PhonesWholeRequestsAreServedWhateverFloodsTheSlots)
         ConnectionLimits limits;
         limits.maxConnections = 12;
         limits.maxConnectionsPerAddress = c.perAddress;
-        // The flood's requests never end: past the grace they would be closed as late, which on a loaded
-        // machine can come before the phones are done. Only the yielding is under test here.
+        // The flood's requests never end: past the grace they would be closed as late, and its idle
+        // connections past the idle time-out, which on a loaded machine can come before the phones are
+        // done. Only the yielding is under test here.
         limits.requestGraceSeconds = 3600;
+        CHttpServer::Instance().SetIdleTimeout(3600);
         StartWith(limits);
         {
             Crowd flood(Port(), 12, c.floodAddress);

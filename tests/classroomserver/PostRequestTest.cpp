@@ -108,7 +108,11 @@ protected:
         CHttpServer::Instance().SetIdleTimeout(kIdleSeconds);
         ASSERT_TRUE(StartRecordingServer(param_));
     }
-    static void TearDownTestSuite() { EXPECT_TRUE(StopHttpServerThread(&param_, kTearDownStopMs)); }
+    static void TearDownTestSuite()
+    {
+        EXPECT_TRUE(StopHttpServerThread(&param_, kTearDownStopMs));
+        CHttpServer::Instance().SetIdleTimeout(CHttpServer::kDefaultIdleTimeoutSeconds);
+    }
     static uint16_t Port() { return static_cast<uint16_t>(param_.port); }
     static HttpServerThreadParam param_;
     static constexpr int kIdleSeconds = 3;
