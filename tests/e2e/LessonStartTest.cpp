@@ -592,13 +592,26 @@ TEST_F(LessonStartTest, AVideosRowDownloadsTheVideoThroughItsMenu)
     std::wstring message;
     EXPECT_EQ(nullptr, E2E::OpenRow(ProcessId(), rows[kVideoRow], kStepMs, &message));
     EXPECT_NE(std::wstring::npos, message.find(L"chrome.exe")) << Utils::WideToUtf8(message);
-    PostMessageW(rows[kVideoRow], WM_COMMAND, kRowDownloadCommand, 0);
+    // On a busy machine the day's rows may be built again after they were gathered, and a command posted to
+    // a row that is gone is lost with it: the new row is asked again (a download asked twice is only queued
+    // once more).
+    HWND row = rows[kVideoRow];
+    PostMessageW(row, WM_COMMAND, kRowDownloadCommand, 0);
+    int asked = 1;
     bool done = false;
     bool failed = false;
     for (const ULONGLONG deadline = GetTickCount64() + kStepMs * 2; !done && !failed && GetTickCount64() < deadline;) {
         Sleep(200);
+        if (!IsWindow(row)) {
+            rows = RowsTopDown(lesson);
+            if (rows.size() <= kVideoRow)
+                continue;
+            row = rows[kVideoRow];
+            PostMessageW(row, WM_COMMAND, kRowDownloadCommand, 0);
+            ++asked;
+        }
         RECT box = {};
-        GetWindowRect(RowsTopDown(lesson)[kVideoRow], &box);
+        GetWindowRect(row, &box);
         const std::vector<int> counts = E2E::CountColoursIn(box, {kDoneMarkColour, kFailedMarkColour}, kMarkTolerance);
         done = counts[0] >= kLeastMarkPixels;
         failed = counts[1] >= kLeastMarkPixels;
@@ -606,7 +619,8 @@ TEST_F(LessonStartTest, AVideosRowDownloadsTheVideoThroughItsMenu)
     wchar_t shots[MAX_PATH] = {};
     if (GetEnvironmentVariableW(L"OLVIX_E2E_SHOTS", shots, MAX_PATH) != 0)
         E2E::SaveScreen(std::wstring(shots) + L"\\video-row.bmp");
-    EXPECT_TRUE(done) << "the done mark";
+    EXPECT_TRUE(done) << "the done mark; the download asked of " << asked << " row(s), the window shows "
+                      << Utils::WideToUtf8(WinDriver::ReadText(lesson));
     EXPECT_FALSE(failed) << "the failed mark";
 }
 
