@@ -581,17 +581,30 @@ TEST_F(LessonStartTest, AVideosRowDownloadsTheVideoThroughItsMenu)
     const HWND lesson = WaitForLessonWindow();
     ASSERT_NE(nullptr, lesson);
     ASSERT_TRUE(ShowWeekday(lesson, kWednesdayButtonId, L"星期三")) << Utils::WideToUtf8(WinDriver::ReadText(lesson));
+    // A click first, as a teacher tries: without the bundled browser a box says so. The rows first found may
+    // be those of the day the window opened on, built again once Wednesday's come: a row that is gone, or
+    // that opens a window (another day's material, hidden again with Escape), was not yet the video's.
     std::vector<HWND> rows;
-    for (const ULONGLONG deadline = GetTickCount64() + kStepMs;
-         rows.size() < kLeastRows && GetTickCount64() < deadline;) {
-        Sleep(200);
-        rows = RowsTopDown(lesson);
-    }
-    ASSERT_GT(rows.size(), kVideoRow);
-    // A click first, as a teacher tries: without the bundled browser a box says so.
     std::wstring message;
-    EXPECT_EQ(nullptr, E2E::OpenRow(ProcessId(), rows[kVideoRow], kStepMs, &message));
-    EXPECT_NE(std::wstring::npos, message.find(L"chrome.exe")) << Utils::WideToUtf8(message);
+    int clicks = 0;
+    for (const ULONGLONG deadline = GetTickCount64() + kStepMs * 2;
+         message.find(L"chrome.exe") == std::wstring::npos && GetTickCount64() < deadline;) {
+        rows.clear();
+        for (const ULONGLONG rowsDeadline = GetTickCount64() + kStepMs;
+             rows.size() < kLeastRows && GetTickCount64() < rowsDeadline;) {
+            Sleep(200);
+            rows = RowsTopDown(lesson);
+        }
+        ASSERT_GT(rows.size(), kVideoRow);
+        message.clear();
+        ++clicks;
+        if (const HWND opened = E2E::OpenRow(ProcessId(), rows[kVideoRow], kStepMs, &message)) {
+            PostMessageW(opened, WM_KEYUP, VK_ESCAPE, 0);
+            ASSERT_TRUE(WaitHidden(opened));
+        }
+    }
+    EXPECT_NE(std::wstring::npos, message.find(L"chrome.exe"))
+        << clicks << " click(s), the last told: \"" << Utils::WideToUtf8(message) << "\"";
     // On a busy machine the day's rows may be built again after they were gathered, and a command posted to
     // a row that is gone is lost with it: the new row is asked again (a download asked twice is only queued
     // once more).
