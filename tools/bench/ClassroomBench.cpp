@@ -407,6 +407,8 @@ const int kMedianGoalPhones = 120;
 // The lesson's own exercises may start a run; its usage.
 const char kLessonGroupKind[] = "1";
 const char kUsage[] = "1";
+// The group of lesson "k1"'s list that names the runs' exercises.
+const char kExerciseGroupKey[] = "jksc";
 // A run's tiles come within a second of its last reply (the goal); this bounds a lost one.
 const DWORD kTilesLimitMs = 30000;
 
@@ -455,22 +457,44 @@ std::string RunExerciseId(int run)
     return "a" + std::to_string(run + 1);
 }
 
-bool StoreRunExercise(CDbManager& store, const std::string& xtid)
+// The exercises of runs 0 to `run` listed as lesson "k1"'s resources, as every exercise a run starts on
+// is one of its lesson's: a store's save purges the exercises no lesson lists, and an exercise stored
+// alone went with the first save that purged a lesson (the bench's day is long past), its run then
+// refusing every answer.
+bool StoreRunExercise(CDbManager& store, int run)
 {
-    XTInfo exercise;
-    exercise.id = xtid;
-    exercise.tx = "danxt";
-    exercise.tg = "\xE9\x80\x89\xE5\x87\xBA\xE6\xAD\xA3\xE7\xA1\xAE\xE7\x9A\x84\xE4\xB8\x80\xE9\xA1\xB9";
-    exercise.da = xtid + "A";
-    for (const char letter : std::string("ABCD")) {
-        auto option = std::make_shared<XTOption>();
-        option->id = xtid + letter;
-        option->xtid = xtid;
-        option->xx = std::string(1, letter);
-        option->sort = option->xx;
-        exercise.options.push_back(option);
+    ClassResInfo lesson;
+    lesson.id = "k1";
+    lesson.uid = kTeacher;
+    MaterialList& entries = lesson.groups[kExerciseGroupKey];
+    XTInfoList exercises;
+    for (int listed = 0; listed <= run; ++listed) {
+        const std::string xtid = RunExerciseId(listed);
+        auto exercise = std::make_shared<XTInfo>();
+        exercise->id = xtid;
+        exercise->tx = "danxt";
+        exercise->tg = "\xE9\x80\x89\xE5\x87\xBA\xE6\xAD\xA3\xE7\xA1\xAE\xE7\x9A\x84\xE4\xB8\x80\xE9\xA1\xB9";
+        exercise->da = xtid + "A";
+        for (const char letter : std::string("ABCD")) {
+            auto option = std::make_shared<XTOption>();
+            option->id = xtid + letter;
+            option->xtid = xtid;
+            option->xx = std::string(1, letter);
+            option->sort = option->xx;
+            exercise->options.push_back(option);
+        }
+        exercises.push_back(exercise);
+        auto entry = std::make_shared<MaterialInfo>();
+        entry->id = "e" + xtid;
+        entry->kcid = lesson.id;
+        entry->zyid = xtid;
+        entry->zyqf = "2";
+        entry->tx = exercise->tx;
+        entry->ytlx = kUsage;
+        entry->sort = std::to_string(listed + 1);
+        entries.push_back(entry);
     }
-    return store.SaveExercise(exercise);
+    return store.ReplaceClassRes(lesson, {}, exercises);
 }
 
 std::string AnsweringPulsePath(int phone)
@@ -587,7 +611,7 @@ bool KeptForSendingOnce(CDbManager& store, const std::string& xtid)
 bool RunAnswering(Classroom& classroom, uint16_t port, int run, AnsweringLoad& load, NativePhoneLoad* native)
 {
     const std::string xtid = RunExerciseId(run);
-    if (!StoreRunExercise(*classroom.store, xtid))
+    if (!StoreRunExercise(*classroom.store, run))
         return false;
     auto res = std::make_shared<CourseResInfo>();
     res->zyid = xtid;

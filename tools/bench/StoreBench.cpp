@@ -1,12 +1,18 @@
 // The local store under a classroom's answering load: 60 students answer 40 exercises, one call per
-// answer. Three passes: SaveAnswer inserting new answers, SaveAnswer replacing them (phone and card
-// answers replace), SetAnswerFlag marking each. Then the in-memory copy is saved to the file. The same
-// work straight through SQLite (prepared statements on an in-memory database built from the same
-// script, then a backup into a file) is the baseline, measured in the same run. Every figure is the
-// median of several runs. Last, how long one save of a classroom's whole day holds the store's lock:
-// every call of every thread waits that long.
+// answer. Five passes: SaveAnswer inserting new answers, SaveAnswer replacing them (phone and card
+// answers replace), SetAnswerFlag marking each, then SaveTakenAnswer, as an answering run stores what it
+// told a phone it took, for another lesson's answers, new and then replacing: the answer and its set's
+// pending state in one savepoint of the copy in memory, and the answer journal's record written to its
+// file. Then the in-memory copy is saved to the file. The same work straight through SQLite (prepared
+// statements on an in-memory database built from the same script, the taken answer's statements in a
+// savepoint and its record committed to a journal file opened as the store opens its own, then a backup
+// into a file) is the baseline, measured in the same run. Every figure is the median of several runs.
+// Last, one save of a classroom's whole day: how long it takes, how long it holds the store's lock (the
+// purge and the copy in memory; every call of every thread waits that long), and what a phone's answer
+// (SaveTakenAnswer, one after another) waits while saves run, against the same answers with none running.
 
 #include "datastore/DbManager.h"
+#include "datastore/StoreSaver.h"
 #include "foundation/StringUtils.h"
 
 #include "tools/bench/BenchStore.h"
@@ -14,9 +20,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -28,6 +38,8 @@ const int kRuns = 7;
 const int kSavesPerRun = 3;
 // A classroom's day: this many lessons of the same size.
 const int kLessonsPerDay = 6;
+// The lock's prober is under way this long before a save starts.
+const int kProbeLeadMs = 20;
 
 AnswerInfo MakeAnswer(int student, int exercise, const std::string& lesson, const std::string& sxda)
 {
@@ -74,23 +86,28 @@ struct Figures {
     double insertMs = 0;
     double replaceMs = 0;
     double flagMs = 0;
+    double takenMs = 0;
+    double takenAgainMs = 0;
     double saveMs = 0;
 };
 
 struct Samples {
-    std::vector<double> insertMs, replaceMs, flagMs, saveMs;
+    std::vector<double> insertMs, replaceMs, flagMs, takenMs, takenAgainMs, saveMs;
 
     void Add(const Figures& figures)
     {
         insertMs.push_back(figures.insertMs);
         replaceMs.push_back(figures.replaceMs);
         flagMs.push_back(figures.flagMs);
+        takenMs.push_back(figures.takenMs);
+        takenAgainMs.push_back(figures.takenAgainMs);
         saveMs.push_back(figures.saveMs);
     }
 
     Figures Medians() const
     {
-        return Figures{Bench::Median(insertMs), Bench::Median(replaceMs), Bench::Median(flagMs), Bench::Median(saveMs)};
+        return Figures{Bench::Median(insertMs), Bench::Median(replaceMs),    Bench::Median(flagMs),
+                       Bench::Median(takenMs),  Bench::Median(takenAgainMs), Bench::Median(saveMs)};
     }
 };
 
@@ -98,6 +115,9 @@ struct Work {
     std::vector<AnswerInfo> first = LessonAnswers("lesson1", "B", "0");
     std::vector<AnswerInfo> changed = LessonAnswers("lesson1", "AC", "0");
     std::vector<AnswerInfo> flagged = LessonAnswers("lesson1", "AC", "1");
+    // An answering run's answers, of a lesson of their own.
+    std::vector<AnswerInfo> taken = LessonAnswers("lesson2", "B", "0");
+    std::vector<AnswerInfo> takenAgain = LessonAnswers("lesson2", "AC", "0");
 };
 
 Figures RunStore(const std::wstring& path, const Work& work)
@@ -119,11 +139,21 @@ Figures RunStore(const std::wstring& path, const Work& work)
     for (const AnswerInfo& answer : work.flagged)
         store.SetAnswerFlag(answer);
     figures.flagMs = watch.ElapsedMs();
+    watch.Restart();
+    for (const AnswerInfo& answer : work.taken)
+        store.SaveTakenAnswer(answer);
+    figures.takenMs = watch.ElapsedMs();
+    watch.Restart();
+    for (const AnswerInfo& answer : work.takenAgain)
+        store.SaveTakenAnswer(answer);
+    figures.takenAgainMs = watch.ElapsedMs();
     figures.saveMs = Bench::MedianMs(kSavesPerRun, [&store] { store.Save(); });
 
     int flagged = 0, total = 0;
     store.CountFlaggedAnswers("exercise0", "class1", "lesson1", "1", flagged, total);
-    if (total != kStudents || flagged != kStudents)
+    int correct = 0, taken = 0;
+    store.CountCorrectAnswers("exercise0", "class1", "lesson2", "1", correct, taken);
+    if (total != kStudents || flagged != kStudents || taken != kStudents)
         std::fprintf(stderr, "store lost answers or flags\n");
     return figures;
 }
@@ -148,6 +178,7 @@ public:
     {
         sqlite3_bind_text(m_statement, index, text.c_str(), static_cast<int>(text.size()), SQLITE_STATIC);
     }
+    void Bind(int index, int value) { sqlite3_bind_int(m_statement, index, value); }
     // Steps once; the first column of a row that came back, or 0.
     int Step()
     {
@@ -163,14 +194,29 @@ private:
     sqlite3_stmt* m_statement = nullptr;
 };
 
+// The answer journal's file as the store keeps it beside its own: write-ahead, held by its one connection,
+// synced at checkpoints only; a record per answer with the answer's columns.
+const char* const kJournalPragmas =
+    "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; CREATE TABLE record ("
+    "[number] INTEGER NOT NULL, [part] INTEGER NOT NULL, [kind] TEXT NOT NULL, [replace] INTEGER NOT NULL, [day] "
+    "TEXT, [uid] TEXT, [xtid] TEXT, [bjid] TEXT, [sxda] TEXT, [xtlx] TEXT, [sksylx] TEXT, [jieid] TEXT, [kcid] TEXT, "
+    "[is_true] TEXT, [date] TEXT, [flag] TEXT, [realname] TEXT, [start_time] TEXT, PRIMARY KEY ([number],[part]));";
+
 Figures RunSqlite(const std::wstring& path, const Work& work)
 {
     DeleteFileW(path.c_str());
+    const std::wstring journalPath = path + L".answers";
+    DeleteFileW(journalPath.c_str());
+    for (const wchar_t* suffix : {L"-wal", L"-shm"})
+        DeleteFileW((journalPath + suffix).c_str());
     Figures figures;
     CppSQLite3DB schema;
     if (!CDbManager::CreateFromScript(schema, ":memory:"))
         return figures;
     sqlite3* db = schema.getHandle();
+    sqlite3* journal = nullptr;
+    Check(sqlite3_open(Utils::WideToUtf8(journalPath).c_str(), &journal), journal);
+    Check(sqlite3_exec(journal, kJournalPragmas, nullptr, nullptr, nullptr), journal);
     {
         Prepared count(db,
                        "SELECT COUNT(*) FROM exercise_answer WHERE uid=?1 AND xtid=?2 AND bjid=?3 AND kcid=?4 "
@@ -207,6 +253,43 @@ Figures RunSqlite(const std::wstring& path, const Work& work)
             }
         };
 
+        // A taken answer: the answer and its set's pending state in one savepoint, then its journal record.
+        Prepared markUnsent(db,
+                            "UPDATE upd_answer SET status='1',date=?1 WHERE xtid=?2 AND bjid=?3 AND kcid=?4 AND "
+                            "sksylx=?5 AND status IS NOT '1';");
+        Prepared addUnsent(db,
+                           "INSERT INTO upd_answer (xtid,bjid,kcid,sksylx,date,status) SELECT ?2,?3,?4,?5,?1,'1' "
+                           "WHERE NOT EXISTS (SELECT 1 FROM upd_answer WHERE xtid=?2 AND bjid=?3 AND kcid=?4 AND "
+                           "sksylx=?5);");
+        Prepared begin(journal, "BEGIN IMMEDIATE;");
+        Prepared commit(journal, "COMMIT;");
+        Prepared record(journal,
+                        "INSERT OR REPLACE INTO record (uid,xtid,bjid,sxda,xtlx,sksylx,jieid,kcid,is_true,date,flag,"
+                        "realname,start_time,number,part,kind,replace,day) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,"
+                        "?11,?12,?13,?14,0,'taken',1,?15);");
+        const std::string day = "1710432000";
+        int number = 0;
+        auto saveTaken = [&](const AnswerInfo& a) {
+            Check(sqlite3_exec(db, "SAVEPOINT taken_answer;", nullptr, nullptr, nullptr), db);
+            save(a);
+            const std::string* set[] = {&day, &a.xtid, &a.bjid, &a.kcid, &a.sksylx};
+            for (Prepared* statement : {&markUnsent, &addUnsent}) {
+                for (int i = 0; i < 5; ++i)
+                    statement->Bind(i + 1, *set[i]);
+                statement->Step();
+            }
+            Check(sqlite3_exec(db, "RELEASE taken_answer;", nullptr, nullptr, nullptr), db);
+            begin.Step();
+            const std::string* values[] = {&a.uid,  &a.xtid,    &a.bjid, &a.sxda, &a.xtlx,     &a.sksylx,    &a.jieid,
+                                           &a.kcid, &a.is_true, &a.date, &a.flag, &a.realname, &a.start_time};
+            for (int i = 0; i < 13; ++i)
+                record.Bind(i + 1, *values[i]);
+            record.Bind(14, ++number);
+            record.Bind(15, day);
+            record.Step();
+            commit.Step();
+        };
+
         Bench::Stopwatch watch;
         for (const AnswerInfo& answer : work.first)
             save(answer);
@@ -223,7 +306,17 @@ Figures RunSqlite(const std::wstring& path, const Work& work)
             flag.Step();
         }
         figures.flagMs = watch.ElapsedMs();
+        watch.Restart();
+        for (const AnswerInfo& answer : work.taken)
+            saveTaken(answer);
+        figures.takenMs = watch.ElapsedMs();
+        watch.Restart();
+        for (const AnswerInfo& answer : work.takenAgain)
+            saveTaken(answer);
+        figures.takenAgainMs = watch.ElapsedMs();
     }
+    // Closed after its statements, which the block above finalised.
+    sqlite3_close(journal);
 
     const std::string utf8Path = Utils::WideToUtf8(path);
     figures.saveMs = Bench::MedianMs(kSavesPerRun, [&] {
@@ -239,17 +332,95 @@ Figures RunSqlite(const std::wstring& path, const Work& work)
     return figures;
 }
 
-// One save of a store that holds a classroom's whole day of answers; the save holds the store's lock
-// from its purge to the end of the copy.
-double DaySaveMs(const std::wstring& path)
+// One save of a store that holds a classroom's whole day of answers: the whole save, the store's lock
+// alone (the purge and the copy in memory; the file is written without it) and what a phone's answer
+// waits while saves run.
+struct DaySave {
+    double saveMs = 0;
+    double lockMs = 0;
+    // SaveTakenAnswer's durations while saves run, and in windows with none running.
+    std::vector<double> answerDuringMs, answerAloneMs;
+};
+
+// Runs `work` on a thread of its own while `during` runs `times` times; `work` gets the flag that says
+// when to stop.
+template<typename Work, typename During> void Beside(Work&& work, During&& during, int times)
 {
-    DeleteFileW(path.c_str());
-    CDbManager store(path);
+    std::atomic<bool> stop{false};
+    std::thread side([&] { work(stop); });
+    for (int run = 0; run < times; ++run)
+        during();
+    stop = true;
+    side.join();
+}
+
+DaySave MeasureDaySave(const std::wstring& path)
+{
+    DaySave figures;
+    const std::unique_ptr<CDbManager> opened = Bench::OpenFreshStore(path);
+    if (!opened)
+        return figures;
+    CDbManager& store = *opened;
     for (int lesson = 1; lesson <= kLessonsPerDay; ++lesson) {
         for (const AnswerInfo& answer : LessonAnswers("lesson" + std::to_string(lesson), "AC", "0"))
             store.SaveAnswer(answer, true);
     }
-    return Bench::MedianMs(kRuns, [&store] { store.Save(); });
+    figures.saveMs = Bench::MedianMs(kRuns, [&store] { store.Save(); });
+
+    // Any call of the store waits for its lock: the longest such wait during a save is the span the save
+    // holds it. Asked one after another, so that a call is waiting when the save takes the lock.
+    std::vector<double> lockMs;
+    for (int run = 0; run < kRuns; ++run) {
+        double longest = 0;
+        Beside(
+            [&](std::atomic<bool>& stop) {
+                while (!stop) {
+                    Bench::Stopwatch watch;
+                    store.IsOpened();
+                    longest = std::max(longest, watch.ElapsedMs());
+                }
+            },
+            [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kProbeLeadMs));
+                store.Save();
+            },
+            1);
+        lockMs.push_back(longest);
+    }
+    figures.lockMs = Bench::Median(lockMs);
+
+    // A class answering an exercise after another, each answer its own call, while saves run; then the same
+    // answers with no save running.
+    int exercise = 0;
+    auto answer = [&](std::atomic<bool>& stop, std::vector<double>& durations) {
+        for (int student = 0; !stop; student = (student + 1) % kStudents) {
+            exercise += student == 0 ? 1 : 0;
+            AnswerInfo taken = MakeAnswer(student, exercise, "lesson9", "B");
+            Bench::Stopwatch watch;
+            store.SaveTakenAnswer(taken);
+            durations.push_back(watch.ElapsedMs());
+        }
+    };
+    Beside([&](std::atomic<bool>& stop) { answer(stop, figures.answerDuringMs); }, [&] { store.Save(); }, kRuns);
+    // The store's own saver writes the file CStoreSaver::kGatherMs after answers changed it: the answers
+    // with no save running come in windows shorter than that, each once the saver has written the ones
+    // before.
+    const auto window = std::chrono::milliseconds(CStoreSaver::kGatherMs / 2);
+    for (int run = 0; run < kRuns; ++run) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(CStoreSaver::kGatherMs) +
+                                    std::chrono::duration<double, std::milli>(2 * figures.saveMs));
+        Beside([&](std::atomic<bool>& stop) { answer(stop, figures.answerAloneMs); },
+               [&] { std::this_thread::sleep_for(window); }, 1);
+    }
+    return figures;
+}
+
+double Percentile(std::vector<double> samples, double fraction)
+{
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    return samples[std::min(samples.size() - 1, static_cast<size_t>(fraction * samples.size()))];
 }
 
 double Ratio(double store, double direct)
@@ -274,7 +445,7 @@ int main()
     }
     const Figures store = storeSamples.Medians();
     const Figures sqlite = sqliteSamples.Medians();
-    const double daySaveMs = DaySaveMs(storePath);
+    const DaySave day = MeasureDaySave(storePath);
 
     std::printf("%d answers (%d students x %d exercises) per pass, one call each; medians of %d runs\n", kAnswers,
                 kStudents, kExercises, kRuns);
@@ -286,6 +457,8 @@ int main()
         {"SaveAnswer, new", store.insertMs, sqlite.insertMs},
         {"SaveAnswer, replacing", store.replaceMs, sqlite.replaceMs},
         {"SetAnswerFlag", store.flagMs, sqlite.flagMs},
+        {"SaveTakenAnswer, new", store.takenMs, sqlite.takenMs},
+        {"SaveTakenAnswer, again", store.takenAgainMs, sqlite.takenAgainMs},
     };
     for (const Line& line : lines) {
         std::printf("%-22s %8.2f us/op %10.2f us/op %7.2fx\n", line.name, 1000.0 * line.storeMs / kAnswers,
@@ -293,11 +466,21 @@ int main()
     }
     std::printf("%-22s %11.2f ms %13.2f ms %7.2fx\n", "save of the copy", store.saveMs, sqlite.saveMs,
                 Ratio(store.saveMs, sqlite.saveMs));
-    std::printf("one save of a classroom's day (%d lessons, %d answers) holds the store's lock %.2f ms\n",
-                kLessonsPerDay, kLessonsPerDay * kAnswers, daySaveMs);
+    std::printf("one save of a classroom's day (%d lessons, %d answers) takes %.2f ms and holds the store's lock "
+                "(the purge and the copy) %.2f ms\n",
+                kLessonsPerDay, kLessonsPerDay * kAnswers, day.saveMs, day.lockMs);
+    std::printf("a phone's answer (SaveTakenAnswer, one after another) while %d saves run: p50 %.2f ms, p99 %.2f ms, "
+                "longest %.2f ms (%u answers); with none running: p50 %.2f ms, p99 %.2f ms, longest %.2f ms (%u)\n",
+                kRuns, Percentile(day.answerDuringMs, 0.5), Percentile(day.answerDuringMs, 0.99),
+                Percentile(day.answerDuringMs, 1.0), static_cast<unsigned>(day.answerDuringMs.size()),
+                Percentile(day.answerAloneMs, 0.5), Percentile(day.answerAloneMs, 0.99),
+                Percentile(day.answerAloneMs, 1.0), static_cast<unsigned>(day.answerAloneMs.size()));
 
-    DeleteFileW(storePath.c_str());
-    DeleteFileW(sqlitePath.c_str());
+    // Each database and the answer journal beside it, with the journal's write-ahead files.
+    for (const std::wstring& path : {storePath, sqlitePath}) {
+        for (const wchar_t* suffix : {L"", L".answers", L".answers-wal", L".answers-shm"})
+            DeleteFileW((path + suffix).c_str());
+    }
     RemoveDirectoryW(folder.c_str());
     return 0;
 }
