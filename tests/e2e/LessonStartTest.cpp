@@ -581,24 +581,32 @@ TEST_F(LessonStartTest, AVideosRowDownloadsTheVideoThroughItsMenu)
     const HWND lesson = WaitForLessonWindow();
     ASSERT_NE(nullptr, lesson);
     ASSERT_TRUE(ShowWeekday(lesson, kWednesdayButtonId, L"星期三")) << Utils::WideToUtf8(WinDriver::ReadText(lesson));
+    // A click first, as a teacher tries: without the bundled browser a box says so. The rows found may be
+    // those of the day the window opened on, built again once Wednesday's come: then they are asked for again.
     std::vector<HWND> rows;
-    for (const ULONGLONG deadline = GetTickCount64() + kStepMs;
-         rows.size() < kLeastRows && GetTickCount64() < deadline;) {
-        Sleep(200);
-        rows = RowsTopDown(lesson);
+    std::wstring message = E2E::kRowGone;
+    for (const ULONGLONG deadline = GetTickCount64() + 2 * kStepMs;
+         message == E2E::kRowGone && GetTickCount64() < deadline;) {
+        rows.clear();
+        while (rows.size() < kLeastRows && GetTickCount64() < deadline) {
+            Sleep(200);
+            rows = RowsTopDown(lesson);
+        }
+        ASSERT_GT(rows.size(), kVideoRow);
+        message.clear();
+        EXPECT_EQ(nullptr, E2E::OpenRow(ProcessId(), rows[kVideoRow], kStepMs, &message));
     }
-    ASSERT_GT(rows.size(), kVideoRow);
-    // A click first, as a teacher tries: without the bundled browser a box says so.
-    std::wstring message;
-    EXPECT_EQ(nullptr, E2E::OpenRow(ProcessId(), rows[kVideoRow], kStepMs, &message));
     EXPECT_NE(std::wstring::npos, message.find(L"chrome.exe")) << Utils::WideToUtf8(message);
     PostMessageW(rows[kVideoRow], WM_COMMAND, kRowDownloadCommand, 0);
     bool done = false;
     bool failed = false;
     for (const ULONGLONG deadline = GetTickCount64() + kStepMs * 2; !done && !failed && GetTickCount64() < deadline;) {
         Sleep(200);
+        rows = RowsTopDown(lesson);
+        if (rows.size() <= kVideoRow)
+            continue;
         RECT box = {};
-        GetWindowRect(RowsTopDown(lesson)[kVideoRow], &box);
+        GetWindowRect(rows[kVideoRow], &box);
         const std::vector<int> counts = E2E::CountColoursIn(box, {kDoneMarkColour, kFailedMarkColour}, kMarkTolerance);
         done = counts[0] >= kLeastMarkPixels;
         failed = counts[1] >= kLeastMarkPixels;
