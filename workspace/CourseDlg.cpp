@@ -174,6 +174,12 @@ void CCourseDlg::CreatePanels()
     Show(m_blankPage.get(), false);
 }
 
+void CCourseDlg::DrawWhole()
+{
+    // Showing invalidated and erased it already: what waits for its paint is painted now.
+    ::RedrawWindow(GetHwnd(), nullptr, nullptr, RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
 void CCourseDlg::AddTrayIcon()
 {
     m_trayIcon.Add(GetHwnd(), kTrayIconId, UWM_TRAYICON_NOTIFY, m_icon.Get(), kTrayTip);
@@ -508,6 +514,11 @@ bool CCourseDlg::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam,
     case WM_MOVE:
         PlaceLoadingOverlay();
         return false;
+    case WM_WINDOWPOSCHANGED:
+        result = DialogProcDefault(message, wParam, lParam);
+        if (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW)
+            DrawWhole();
+        return true;
     case WM_SIZE:
         return (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED || wParam == SIZE_MAXSHOW) &&
             OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));

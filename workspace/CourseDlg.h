@@ -200,6 +200,11 @@ private:
     void SkinFrame();
     void CreatePanels();
     void AddTrayIcon();
+    // The frame and every panel drawn in one pass as the window is shown, before its loop takes a message:
+    // left to the loop, the first paint waited behind the lesson's start, the day's lessons and the rows
+    // (a paint comes only once no other message waits), and the teacher saw no window for seconds after
+    // choosing a class.
+    void DrawWhole();
     void PlaceLoadingOverlay();
     // Shows the overlay with the text, made when missing, drawn once.
     void ShowLoadingOverlay(const wchar_t* text);

@@ -173,6 +173,49 @@ protected:
     }
 };
 
+// Looks at a window as its thread's loop takes the first message after the window is shown: which of its
+// windows still waits for a paint then (its class), or "" when none does.
+class FirstLookHook {
+public:
+    explicit FirstLookHook(HWND window) : m_hook(SetWindowsHookExW(WH_GETMESSAGE, Taken, nullptr, GetCurrentThreadId()))
+    {
+        s_window = window;
+        s_taken = false;
+        s_leftToPaint.clear();
+    }
+    ~FirstLookHook()
+    {
+        UnhookWindowsHookEx(m_hook);
+        s_window = nullptr;
+    }
+    FirstLookHook(const FirstLookHook&) = delete;
+    FirstLookHook& operator=(const FirstLookHook&) = delete;
+
+    bool Hooked() const { return m_hook != nullptr; }
+    static bool Taken() { return s_taken; }
+    static const std::string& LeftToPaint() { return s_leftToPaint; }
+
+private:
+    static LRESULT CALLBACK Taken(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code == HC_ACTION && !s_taken && s_window != nullptr && IsWindowVisible(s_window)) {
+            s_taken = true;
+            if (const HWND unpainted = LessonTest::FirstLeftToPaint(s_window))
+                s_leftToPaint = LessonTest::ClassName(unpainted) + " id " + std::to_string(GetDlgCtrlID(unpainted));
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static HWND s_window;
+    static bool s_taken;
+    static std::string s_leftToPaint;
+    HHOOK m_hook;
+};
+
+HWND FirstLookHook::s_window = nullptr;
+bool FirstLookHook::s_taken = false;
+std::string FirstLookHook::s_leftToPaint;
+
 class CourseDlgTest : public StoreTesting::StoreTest {
 protected:
     void SetUp() override
@@ -697,6 +740,23 @@ TEST_F(CourseDlgTest, TheNoticeBandSaysWhyOverCardsAndRowsWithWhatToDo)
                                      [](const std::pair<UINT, WPARAM>& m) { return m.first == UWM_CHILDDLG_CLOSED; });
     ASSERT_NE(m_controller->received.end(), closed);
     EXPECT_EQ(static_cast<WPARAM>(LessonWindow::kCloseToSignIn), closed->second);
+}
+
+// The lesson window is drawn whole as it is shown, as the controller shows it at a class choice, before
+// the lesson's start, the day's lessons and their rows, each a message of its own, come in: when its loop
+// takes its first message after the showing, no window of it waits for its paint. Left to the loop, the
+// paint came only once every other message was handled, seconds after the choice on a busy machine.
+TEST_F(CourseDlgTest, TheWindowIsDrawnWholeAsItIsShownBeforeItsLoopTakesAMessage)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(true, false, false));
+    // What the controller posts while the window comes: the loop has it to take at once.
+    PostMessageW(m_controller->GetHwnd(), WM_NULL, 0, 0);
+    const FirstLookHook hook(Dlg());
+    ASSERT_TRUE(hook.Hooked());
+    m_dialog->ShowWindow(SW_SHOW);
+    Pump();
+    ASSERT_TRUE(FirstLookHook::Taken());
+    EXPECT_EQ("", FirstLookHook::LeftToPaint()) << "still to paint as the loop took its first message";
 }
 
 TEST_F(CourseDlgTest, LoadEventFollowsLoadingAndTheBlankPage)

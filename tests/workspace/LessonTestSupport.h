@@ -173,16 +173,22 @@ inline std::vector<HWND> ShownDescendants(HWND parent)
     return shown;
 }
 
+// The window, or the first of its shown descendants, that waits for a paint; null when none does.
+inline HWND FirstLeftToPaint(HWND window)
+{
+    if (GetUpdateRect(window, nullptr, FALSE))
+        return window;
+    for (HWND child : ShownDescendants(window)) {
+        if (GetUpdateRect(child, nullptr, FALSE))
+            return child;
+    }
+    return nullptr;
+}
+
 // Neither the window nor any of its shown descendants waits for a paint.
 inline bool NothingLeftToPaint(HWND window)
 {
-    if (GetUpdateRect(window, nullptr, FALSE))
-        return false;
-    for (HWND child : ShownDescendants(window)) {
-        if (GetUpdateRect(child, nullptr, FALSE))
-            return false;
-    }
-    return true;
+    return FirstLeftToPaint(window) == nullptr;
 }
 
 inline std::string ClassName(HWND window)
