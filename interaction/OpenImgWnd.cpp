@@ -155,19 +155,15 @@ void COpenImgWnd::OnVScroll(int request)
 void COpenImgWnd::ShowScrollPosition(int position)
 {
     const bool due = !m_scrollBarBehind && FrameClockMs() - m_scrollBarDrawnAt >= kScrollBarFrameMs;
-    // The thumb's length and the bar's size do not change with the position: a copy that fits before the
-    // move fits after it.
-    const bool copied = due && m_scrollBarCopy.Fits(GetHwnd());
     SCROLLINFO info = {};
     info.cbSize = sizeof(info);
     info.fMask = SIF_POS;
     info.nPos = position;
-    SetScrollInfo(GetHwnd(), SB_VERT, &info, due && !copied);
+    // The bar is drawn after the move, from its copy or by the system: the bar is looked at once a step
+    // (where the mouse is, which under Wine asks the X server, costs as much as the copy's drawing).
+    SetScrollInfo(GetHwnd(), SB_VERT, &info, FALSE);
     if (due) {
-        if (copied)
-            DrawScrollBarCopy();
-        else
-            m_scrollBarCopy.Take(GetHwnd());
+        DrawScrollBarCopy();
         // The frame counts from the redraw's end: a redraw slower than a frame would otherwise be
         // repeated for every step.
         m_scrollBarDrawnAt = FrameClockMs();

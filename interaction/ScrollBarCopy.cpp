@@ -111,12 +111,6 @@ void CScrollBarCopy::Take(HWND wnd)
     m_thumb = std::move(thumb);
 }
 
-bool CScrollBarCopy::Fits(HWND wnd) const
-{
-    Shape shape;
-    return m_track && ReadShape(wnd, shape) && SameShape(shape);
-}
-
 bool CScrollBarCopy::Draw(HWND wnd) const
 {
     Shape shape;

@@ -20,8 +20,6 @@ public:
     // Copies the bar as the system last drew it; forgets an earlier copy, and keeps none of a bar it
     // cannot copy.
     void Take(HWND wnd);
-    // Whether the bar as it is now can be drawn from the copy (its position aside).
-    bool Fits(HWND wnd) const;
     // Draws the bar at its current position from the copy; false, with nothing drawn, when it does not fit.
     bool Draw(HWND wnd) const;
 
