@@ -1,9 +1,9 @@
 // The course tab strip's paint cost: a strip of 20 tabs painted in memory 200 times (the strip's own
 // background and every tab, each as its WM_PAINT would) against the same 20 titles and periods with plain
 // GDI+ in the same places of the same memory bitmap over a prepared picture of the strip, measured in the
-// same run, in two pairs of equal work: cold (every tab resized or moved before each paint, so drawn
-// afresh, against the texts drawn afresh) and kept (the tabs' finished looks copied, against the texts
-// kept in buffers and copied). Also the strip's own part of the paint alone, and the floor of a tab's
+// same run taking turns, in two pairs of equal work: cold (every tab resized or moved before each paint,
+// so drawn afresh, against the texts drawn afresh) and kept (the tabs' finished looks copied, against the
+// texts kept in buffers and copied). Also the strip's own part of the paint alone, and the floor of a tab's
 // look: every element a tab draws, drawn afresh with plain GDI+ one call each.
 //
 // Usage: tabstrip_bench            prints the figures
@@ -115,16 +115,6 @@ int RunFigures()
     int layout = 0;
     const auto resizeTabs = [&] { PlaceTabs(strip, ++layout % 2, 0); };
     const auto moveTabs = [&] { PlaceTabs(strip, 0, ++layout % 2); };
-    const double resizedMs = Bench::TimedPaints(kRuns, kColdPaints, resizeTabs, paintStrip);
-    const double movedMs = Bench::TimedPaints(kRuns, kColdPaints, moveTabs, paintStrip);
-    PlaceTabs(strip, 0, 0);
-    paintStrip();
-    const double keptMs = Bench::TimedPaints(
-        kRuns, kPaints, [] {}, paintStrip);
-
-    // The strip's own part of a paint, alone.
-    const double backgroundMs = Bench::TimedPaints(
-        kRuns, kPaints, [] {}, [&] { strip.DrawBackground(&target, &stripArea); });
 
     LOGFONTW logFont = Utils::SystemFonts::Instance()->Status();
     logFont.lfHeight += 2;
@@ -148,17 +138,23 @@ int RunFigures()
     Utils::MemDC stripPicture;
     stripPicture.Attach(stripArea, nullptr, FALSE);
     stripPicture.FillSolidRect(stripArea, RGB(0xFA, 0xFA, 0xFA));
-    const double plainColdMs = Bench::TimedPaints(
-        kRuns, kColdPaints, [] {},
-        [&] {
-            target.BitBlt(0, 0, kStripWidth, height, stripPicture.GetHDC(), 0, 0, SRCCOPY);
-            for (COpenCourseTab* tab : tabs) {
-                const RECT client = tab->GetClientRect();
-                Utils::MemDC buffer(client, &target, FALSE);
-                Gdiplus::Graphics graphics(buffer.GetHDC());
-                drawTexts(graphics, buffer.GetHDC(), *tab, client);
-            }
-        });
+    const auto paintPlainCold = [&] {
+        target.BitBlt(0, 0, kStripWidth, height, stripPicture.GetHDC(), 0, 0, SRCCOPY);
+        for (COpenCourseTab* tab : tabs) {
+            const RECT client = tab->GetClientRect();
+            Utils::MemDC buffer(client, &target, FALSE);
+            Gdiplus::Graphics graphics(buffer.GetHDC());
+            drawTexts(graphics, buffer.GetHDC(), *tab, client);
+        }
+    };
+    const std::vector<double> cold = Bench::TimedPaintsInTurns(
+        kRuns, kColdPaints, {{resizeTabs, paintStrip}, {moveTabs, paintStrip}, {[] {}, paintPlainCold}});
+    const double resizedMs = cold[0];
+    const double movedMs = cold[1];
+    const double plainColdMs = cold[2];
+
+    PlaceTabs(strip, 0, 0);
+    paintStrip();
     std::vector<std::unique_ptr<Utils::MemDC>> keptTexts;
     for (COpenCourseTab* tab : tabs) {
         const RECT client = tab->GetClientRect();
@@ -168,15 +164,20 @@ int RunFigures()
         Gdiplus::Graphics graphics(keptTexts.back()->GetHDC());
         drawTexts(graphics, keptTexts.back()->GetHDC(), *tab, client);
     }
-    const double plainKeptMs = Bench::TimedPaints(
-        kRuns, kPaints, [] {},
-        [&] {
-            target.BitBlt(0, 0, kStripWidth, height, stripPicture.GetHDC(), 0, 0, SRCCOPY);
-            for (const auto& texts : keptTexts) {
-                const RECT& area = texts->GetArea();
-                target.BitBlt(0, 0, area.right, area.bottom, texts->GetHDC(), 0, 0, SRCCOPY);
-            }
-        });
+    const auto paintPlainKept = [&] {
+        target.BitBlt(0, 0, kStripWidth, height, stripPicture.GetHDC(), 0, 0, SRCCOPY);
+        for (const auto& texts : keptTexts) {
+            const RECT& area = texts->GetArea();
+            target.BitBlt(0, 0, area.right, area.bottom, texts->GetHDC(), 0, 0, SRCCOPY);
+        }
+    };
+    // The strip's own part of a paint alone takes its turns with the pair.
+    const std::vector<double> kept = Bench::TimedPaintsInTurns(
+        kRuns, kPaints,
+        {{[] {}, paintStrip}, {[] {}, paintPlainKept}, {[] {}, [&] { strip.DrawBackground(&target, &stripArea); }}});
+    const double keptMs = kept[0];
+    const double plainKeptMs = kept[1];
+    const double backgroundMs = kept[2];
 
     // The floor of a tab's look drawn afresh: its elements drawn with plain GDI+, one call each, into the
     // same bitmap (the shadow as one prepared picture of the tab's size, the face, the frame, the two
