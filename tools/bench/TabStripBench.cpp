@@ -38,6 +38,10 @@ namespace {
 
 const int kRuns = 5;
 const int kPaints = 200;
+// A kept paint is a few copies, tens of microseconds: one preemption on a shared machine outweighs a run
+// of them, so the kept pair takes many short turns and gives the median turn scaled to kPaints.
+const int kKeptTurns = 50;
+const int kKeptTurnPaints = 20;
 // A strip drawn afresh costs a hundred times one copied: fewer paints keep the cold pair's runs short.
 const int kColdPaints = 20;
 const int kTabs = 20;
@@ -172,9 +176,11 @@ int RunFigures()
         }
     };
     // The strip's own part of a paint alone takes its turns with the pair.
-    const std::vector<double> kept = Bench::TimedPaintsInTurns(
-        kRuns, kPaints,
+    std::vector<double> kept = Bench::TimedPaintsInTurns(
+        kKeptTurns, kKeptTurnPaints,
         {{[] {}, paintStrip}, {[] {}, paintPlainKept}, {[] {}, [&] { strip.DrawBackground(&target, &stripArea); }}});
+    for (double& ms : kept)
+        ms *= static_cast<double>(kPaints) / kKeptTurnPaints;
     const double keptMs = kept[0];
     const double plainKeptMs = kept[1];
     const double backgroundMs = kept[2];
@@ -226,10 +232,9 @@ int RunFigures()
         kColdPaints, resizedMs, plainColdMs, ratio(resizedMs, plainColdMs));
     std::printf("  cold, every tab moved before each paint: %.1f ms; ratio %.2fx to the same texts drawn afresh\n",
                 movedMs, ratio(movedMs, plainColdMs));
-    std::printf("  kept (%d paints), the tabs' finished looks copied: %.1f ms; the same texts kept in buffers and "
-                "copied: %.1f ms; "
-                "ratio %.2fx (goal: within 1.5x)\n",
-                kPaints, keptMs, plainKeptMs, ratio(keptMs, plainKeptMs));
+    std::printf("  kept (%d paints: the median of %d turns of %d), the tabs' finished looks copied: %.1f ms; the same "
+                "texts kept in buffers and copied: %.1f ms; ratio %.2fx (goal: within 1.5x)\n",
+                kPaints, kKeptTurns, kKeptTurnPaints, keptMs, plainKeptMs, ratio(keptMs, plainKeptMs));
     std::printf("  of which the strip's background alone (%d paints): %.1f ms\n", kPaints, backgroundMs);
     std::printf("  plain GDI+ of every element of the tabs drawn afresh (the floor of their look, %d paints): %.1f "
                 "ms; the "
