@@ -55,10 +55,21 @@ std::unique_ptr<Gdiplus::Font> MakeFont(HDC dc, const LOGFONTW* logFont)
     return std::unique_ptr<Gdiplus::Font>(new Gdiplus::Font(dc));
 }
 
-// The bisection shared by the three fitting functions: each trial height is written into `logFont` and
-// measured with `measure`, in the font of that height from `fonts` (made there when missing, so all of
-// `fonts` must be of `logFont`'s face). Returns the height the search settles on, which `logFont` then
-// holds too.
+// The font of height `height` from `fonts`, made there from `logFont` when missing (so all of `fonts`
+// must be of `logFont`'s face).
+Gdiplus::Font* FontOfHeight(std::map<int, std::unique_ptr<Gdiplus::Font>>& fonts, LOGFONTW logFont, int height, HDC dc)
+{
+    std::unique_ptr<Gdiplus::Font>& font = fonts[height];
+    if (!font) {
+        logFont.lfHeight = height;
+        font = MakeFont(dc, &logFont);
+    }
+    return font.get();
+}
+
+// The bisection shared by the three fitting functions: each trial height is measured with `measure`, in
+// the font of that height from `fonts` (FontOfHeight). Returns the height the search settles on, the
+// last one tried, which `logFont` then holds too.
 int Bisect(LOGFONTW& logFont, int largest, int target,
            const std::function<int(Gdiplus::Graphics*, Gdiplus::Font*)>& measure,
            std::map<int, std::unique_ptr<Gdiplus::Font>>& fonts)
@@ -70,10 +81,7 @@ int Bisect(LOGFONTW& logFont, int largest, int target,
         const int step = (high - low) / 2;
         const int trial = low + step;
         logFont.lfHeight = trial;
-        std::unique_ptr<Gdiplus::Font>& font = fonts[trial];
-        if (!font)
-            font = MakeFont(screen.Dc(), &logFont);
-        const int measured = measure(screen.Graphics(), font.get());
+        const int measured = measure(screen.Graphics(), FontOfHeight(fonts, logFont, trial, screen.Dc()));
         if (measured == target)
             return trial;
         if (measured < target)
@@ -83,6 +91,13 @@ int Bisect(LOGFONTW& logFont, int largest, int target,
         if (step == 0)
             return low;
     }
+}
+
+// The width of `text` on one line, rounded up. Unbounded, a text is as wide as within its own height (or
+// any taller box): one measure tells.
+int LineWidth(Gdiplus::Graphics* graphics, Gdiplus::Font* font, const wchar_t* text)
+{
+    return CeilToInt(MeasureBox(graphics, font, text, Gdiplus::RectF()).Width);
 }
 
 } // namespace
@@ -101,8 +116,7 @@ int MeasureTextHeight(Gdiplus::Graphics* graphics, Gdiplus::Font* font, const wc
 
 std::wstring FitTextToWidth(Gdiplus::Graphics* graphics, Gdiplus::Font* font, const std::wstring& text, int width)
 {
-    // Unbounded, a text is as wide as within its own height: one measure tells whether it fits.
-    if (CeilToInt(MeasureBox(graphics, font, text.c_str(), Gdiplus::RectF()).Width) <= width)
+    if (LineWidth(graphics, font, text.c_str()) <= width)
         return text;
     const int height = MeasureTextHeight(graphics, font, text.c_str(), 0);
     // The longest start that fits with the ellipsis: widths grow with the length, so a bisection finds it.
@@ -155,14 +169,26 @@ FontWidthFitter::~FontWidthFitter() = default;
 
 int FontWidthFitter::Fit(const wchar_t* text, int targetWidth, int largest)
 {
+    // Texts alike (the lesson cards' creation times) mostly get the height the text before got. Widths grow
+    // with the height: when this text is narrower than the target at that height and wider one above (or
+    // that height is the largest), every trial of the bisection below it falls short and every one above
+    // passes, so the bisection would end there too: two measures instead of its four or five.
+    const int last = m_lastHeight;
+    if (m_lastWidth == targetWidth && m_lastLargest == largest && last >= 8 && last <= largest) {
+        ScreenGraphics screen;
+        if (LineWidth(screen.Graphics(), FontOfHeight(m_fonts, m_logFont, last, screen.Dc()), text) < targetWidth &&
+            (last == largest ||
+             LineWidth(screen.Graphics(), FontOfHeight(m_fonts, m_logFont, last + 1, screen.Dc()), text) > targetWidth))
+            return last;
+    }
     LOGFONTW trial = m_logFont;
-    return Bisect(
+    const int height = Bisect(
         trial, largest, targetWidth,
-        [&](Gdiplus::Graphics* graphics, Gdiplus::Font* font) {
-            const int height = MeasureTextHeight(graphics, font, text, targetWidth);
-            return MeasureTextWidth(graphics, font, text, height);
-        },
-        m_fonts);
+        [&](Gdiplus::Graphics* graphics, Gdiplus::Font* font) { return LineWidth(graphics, font, text); }, m_fonts);
+    m_lastWidth = targetWidth;
+    m_lastLargest = largest;
+    m_lastHeight = height;
+    return height;
 }
 
 void FitFontSizeToHeight(const wchar_t* text, LOGFONTW& logFont, int targetHeight)

@@ -35,7 +35,7 @@ SIZE MeasureTextSize(const wchar_t* text, Gdiplus::Font* font);
 // nearest height the bisection reaches); `logFont` is not changed.
 int FitFontSizeToWidth(const LOGFONTW& logFont, const wchar_t* text, int targetWidth, int largest);
 // FitFontSizeToWidth for many texts in one face: the font of each trial height is made once and kept,
-// and making it is most of a fit's time.
+// and making it is most of a fit's time; the height the last text got is tried first.
 class FontWidthFitter {
 public:
     explicit FontWidthFitter(const LOGFONTW& logFont);
@@ -49,6 +49,10 @@ public:
 private:
     LOGFONTW m_logFont;
     std::map<int, std::unique_ptr<Gdiplus::Font>> m_fonts;
+    // The last fit that bisected: its target width, largest height and the height found.
+    int m_lastWidth = 0;
+    int m_lastLargest = 0;
+    int m_lastHeight = 0;
 };
 // Fits lfHeight (8 up to `targetHeight`) so that `text` is `targetHeight` high; written into `logFont`.
 void FitFontSizeToHeight(const wchar_t* text, LOGFONTW& logFont, int targetHeight);

@@ -115,6 +115,9 @@ public:
     int GetScrollOffset() const { return m_scroll.Get(); }
     int GetCardWidth() const { return m_cardWidth; }
     int GetCardHeight() const { return m_cardHeight; }
+    // The titles' font height (lfHeight of the small-caption font), fitted to the card height once; the
+    // subject is in it too, the period and detail lines two units smaller.
+    int GetTitleFontHeight();
     // The card whose inner part holds the client point, or -1.
     int HitTest(POINT client) const;
     // The card at that address among the current cards, or null (a card of a list since rebuilt).
@@ -146,7 +149,6 @@ private:
     const Utils::MemDC& GetCardBackdrop(const CourseCard& card, int w, int h);
     CourseCardTexts GetCardTexts(const CourseInfo& course) const;
     void DrawCardTexts(Gdiplus::Graphics& graphics, const CourseCardTexts& texts, int w, int h);
-    int GetTitleFontHeight();
     // The fonts and line height of the cards' texts, made on the first paint and kept while the cards'
     // inner width stays.
     struct CardFonts {

@@ -118,6 +118,8 @@ private:
     // strip picture's version it was drawn over, and whether the tab was moved or resized since (told by
     // its WM_WINDOWPOSCHANGED: a paint that asked for its place every time cost more than the copy).
     std::unique_ptr<Utils::MemDC> m_look;
+    // The client size the look was drawn for: its buffer may be larger, left from a wider tab.
+    SIZE m_lookSize = {};
     bool m_lookMoved = false;
     int m_lookBackground = 0;
     RECT m_closeMark = {};

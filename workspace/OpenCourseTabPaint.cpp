@@ -53,17 +53,19 @@ void COpenCourseTab::Paint(Win32xx::CDC* dc)
         const RECT margins = skin->GetShadowMargins();
         const int width = client.right - margins.right;
         m_closeMark = {width - 7, margins.top + 3, width - 3, margins.top + 7};
-        // A tab moved keeps its buffer: every pixel of it is drawn over.
-        if (!m_look || !::EqualRect(&m_look->GetArea(), &client)) {
+        // A tab moved, or made narrower (a tab added beside it), keeps its buffer: every pixel of the
+        // client's part of it is drawn over, and making a buffer and first drawing into it cost about as
+        // much as the tab's texts.
+        if (!m_look || m_look->GetArea().right < client.right || m_look->GetArea().bottom < client.bottom) {
             m_look = std::make_unique<Utils::MemDC>();
             m_look->Attach(client, nullptr, FALSE);
         }
         DrawLook(*m_look, client);
+        m_lookSize = {client.right, client.bottom};
         m_lookMoved = false;
         m_lookBackground = background;
     }
-    const RECT& area = m_look->GetArea();
-    dc->BitBlt(0, 0, area.right, area.bottom, m_look->GetHDC(), 0, 0, SRCCOPY);
+    dc->BitBlt(0, 0, m_lookSize.cx, m_lookSize.cy, m_look->GetHDC(), 0, 0, SRCCOPY);
 }
 
 void COpenCourseTab::DrawLook(Utils::MemDC& buffer, const RECT& client)

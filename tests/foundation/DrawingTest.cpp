@@ -251,8 +251,9 @@ TEST_F(TextFitTest, ALineTooWideForItsBoxEndsInAnEllipsisAndOneThatFitsIsLeftAlo
     EXPECT_GT(Utils::FitTextToWidth(&graphics, &font, title, full / 2).size(), 3u);
 }
 
-// One fitter keeps the fonts of every height it tried, across texts, widths and bounds: each text must
-// still get the height a fit of its own finds, and never a kept font of another height.
+// One fitter keeps the fonts of every height it tried, across texts, widths and bounds, and tries the
+// height the text before got first: each text must still get the height a fit of its own finds, never a
+// kept font of another height nor the height of the text before when its own differs.
 TEST_F(TextFitTest, AFitterKeepingItsFontsFitsEachTextAsAFitOfItsOwn)
 {
     const FitCase cases[] = {
@@ -262,6 +263,8 @@ TEST_F(TextFitTest, AFitterKeepingItsFontsFitsEachTextAsAFitOfItsOwn)
         {L"Wang Xiaoming", 200, 60}, // heights above all those tried so far
         {L"张三丰", 30, 12},
         {L"创建：2024-03-15 08:00", 160, 20}, // back to the first, every font it needs kept
+        {L"创建", 160, 20}, // far narrower at the width and bound of the text before: a larger height
+        {L"创建：2024-03-15 08:00 第三节", 160, 20}, // far wider: a smaller one
     };
     Utils::FontWidthFitter fitter(MessageFont());
     for (const FitCase& c : cases) {

@@ -154,7 +154,9 @@ TEST_F(CourseTabsTest, TabsAreAQuarterOfTheStripUpToFourThenShare)
 }
 
 // A tab keeps its shadow laid out for the size it was painted at; made narrower, it paints the shadow,
-// frame and cross of its new width, as a tab made at that width does.
+// frame and cross of its new width, as a tab made at that width does. It draws its look again in the
+// buffer it had, now larger than the tab: what it paints is, pixel for pixel, what it paints once the look
+// is made afresh in a buffer of its size.
 TEST_F(CourseTabsTest, ATabMadeNarrowerPaintsItsEdgeAsATabMadeAtThatWidth)
 {
     for (int i = 1; i <= 4; ++i)
@@ -182,6 +184,17 @@ TEST_F(CourseTabsTest, ATabMadeNarrowerPaintsItsEdgeAsATabMadeAtThatWidth)
     }
     EXPECT_EQ(0, different);
     EXPECT_NE(DrawingTest::Rgb(narrowed.At(160, 20)), 0xFAFAFAu) << "the shadow lies along the right edge";
+
+    // Given its lesson again, the tab drops its look.
+    first->SetCourse(first->GetCourse(), first->GetResList());
+    DrawingTest::Surface afresh(166, 41);
+    paint(first, afresh);
+    different = 0;
+    for (int y = 0; y < 41; ++y) {
+        for (int x = 0; x < 166; ++x)
+            different += narrowed.At(x, y) != afresh.At(x, y) ? 1 : 0;
+    }
+    EXPECT_EQ(0, different);
 }
 
 TEST_F(CourseTabsTest, OneTabPerLessonFoundByIdAndByResource)

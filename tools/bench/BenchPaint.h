@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <vector>
 
 namespace Bench {
@@ -40,24 +41,50 @@ inline void PumpUntilDrawn(HWND wnd)
     GdiFlush();
 }
 
-// Paints timed one at a time, what comes before each (`prepare`, a change that makes the paint draw
-// afresh) untimed: the median over `runs` of the sums of `paints` paints, in milliseconds. GDI's batch is
-// flushed inside each paint's time.
+// The sum of `paints` paints timed one at a time, what comes before each (`prepare`, a change that makes
+// the paint draw afresh) untimed, in milliseconds. GDI's batch is flushed inside each paint's time.
+template<typename Prepare, typename Paint> double TimedPaintRun(int paints, Prepare&& prepare, Paint&& paint)
+{
+    double sum = 0.0;
+    for (int i = 0; i < paints; ++i) {
+        prepare();
+        Stopwatch watch;
+        paint();
+        GdiFlush();
+        sum += watch.ElapsedMs();
+    }
+    return sum;
+}
+
+// The median over `runs` of TimedPaintRun's sums.
 template<typename Prepare, typename Paint> double TimedPaints(int runs, int paints, Prepare&& prepare, Paint&& paint)
 {
     std::vector<double> sums;
-    for (int run = 0; run < runs; ++run) {
-        double sum = 0.0;
-        for (int i = 0; i < paints; ++i) {
-            prepare();
-            Stopwatch watch;
-            paint();
-            GdiFlush();
-            sum += watch.ElapsedMs();
-        }
-        sums.push_back(sum);
-    }
+    for (int run = 0; run < runs; ++run)
+        sums.push_back(TimedPaintRun(paints, prepare, paint));
     return Median(sums);
+}
+
+// One side of a comparison of paints: what comes before each paint (untimed), and the paint.
+struct PaintSide {
+    std::function<void()> prepare;
+    std::function<void()> paint;
+};
+
+// The sides timed taking turns, a run of `paints` paints of each in order, `runs` times over, so that a
+// load that comes and goes on a shared machine meets every side alike: per side, the median of its runs'
+// sums in milliseconds. A side starts its turn from the state the side before left.
+inline std::vector<double> TimedPaintsInTurns(int runs, int paints, const std::vector<PaintSide>& sides)
+{
+    std::vector<std::vector<double>> sums(sides.size());
+    for (int run = 0; run < runs; ++run) {
+        for (size_t side = 0; side < sides.size(); ++side)
+            sums[side].push_back(TimedPaintRun(paints, sides[side].prepare, sides[side].paint));
+    }
+    std::vector<double> medians;
+    for (const std::vector<double>& side : sums)
+        medians.push_back(Median(side));
+    return medians;
 }
 
 // A resource's window of type `Window` opened as the open-resource list opens it, until drawn;

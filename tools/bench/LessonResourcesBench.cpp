@@ -19,6 +19,7 @@
 #include "tools/bench/BenchPaint.h"
 #include "tools/bench/BenchTiming.h"
 
+#include "foundation/DrawingHelpers.h"
 #include "foundation/MemDC.h"
 #include "foundation/StringUtils.h"
 #include "foundation/SystemFonts.h"
@@ -134,7 +135,8 @@ CardTexts TextsOf(const CourseInfo& lesson)
 // Ten lesson cards painted 200 times in two pairs, each against equal work with plain GDI+: the cards'
 // faces dropped before each paint as a change of day drops them (a day's first paint: new cards, drawn
 // into the buffers the day before left) against their texts drawn afresh, and the faces kept against the
-// same texts kept in a buffer and copied. Both sides draw only the cards that meet the paint.
+// same texts kept in a buffer and copied. Both sides draw only the cards that meet the paint, and take
+// turns run by run.
 int RunCards()
 {
     const HWND host = CreatePlainHost();
@@ -163,9 +165,7 @@ int RunCards()
     };
     newDay();
     view.OnDraw(&target);
-    const double freshCardsMs = Bench::TimedPaints(kRuns, kPaints, newDay, [&] { view.OnDraw(&target); });
-    const double keptCardsMs = Bench::TimedPaints(
-        kRuns, kPaints, [] {}, [&] { view.OnDraw(&target); });
+    const auto paintCards = [&] { view.OnDraw(&target); };
     // The days above share one creation time, whose band's font stays fitted from the first paint; a real
     // day's cards were created at times of their own, each band fitted on its first paint.
     long long created = 1710460800;
@@ -176,9 +176,9 @@ int RunCards()
         }
         newDay();
     };
-    const double newTimesCardsMs = Bench::TimedPaints(kRuns, kPaints, newDayNewTimes, [&] { view.OnDraw(&target); });
 
-    // The baseline's fonts are made once, as the cards keep theirs.
+    // The baseline writes the cards' texts in the cards' fonts, colours and boxes: its fonts are made once,
+    // as the cards keep theirs, the band's at the height fitted to its width.
     const LOGFONTW base = Utils::SystemFonts::Instance()->SmallCaption();
     const auto font = [&](int height, int weight, BOOL italic) {
         LOGFONTW logFont = base;
@@ -187,27 +187,32 @@ int RunCards()
         logFont.lfItalic = italic;
         return std::make_unique<Gdiplus::Font>(screen, &logFont);
     };
-    const int titleHeight = base.lfHeight - 4;
+    const int titleHeight = view.GetTitleFontHeight();
     const auto subjectFont = font(titleHeight, FW_BOLD, TRUE);
     const auto titleFont = font(titleHeight, FW_NORMAL, FALSE);
-    const auto smallFont = font(titleHeight + 2, FW_NORMAL, FALSE);
+    const auto smallFont = font(titleHeight - 2, FW_NORMAL, FALSE);
     const int cardWidth = view.GetCardWidth();
     const int cardHeight = view.GetCardHeight();
+    const int w = cardWidth - 32;
+    const int h = cardHeight - 32;
+    LOGFONTW small = base;
+    small.lfHeight = titleHeight - 2;
+    const int lineHeight = Utils::MeasureFontTextHeight(&small, L"年级", w - 8);
     std::vector<CardTexts> texts;
     for (const auto& lesson : day)
         texts.push_back(TextsOf(*lesson));
+    const auto bandFont = font(Utils::FitFontSizeToWidth(base, texts.front().created.c_str(), w, 20), FW_NORMAL, FALSE);
     // Every text of every card in its place on the card, one DrawString each.
     const auto drawTexts = [&](HDC dc) {
         Gdiplus::Graphics graphics(dc);
         graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
-        Gdiplus::SolidBrush ink(Gdiplus::Color(0xFF, 0, 0, 0));
-        Gdiplus::StringFormat format;
-        format.SetAlignment(Gdiplus::StringAlignmentCenter);
-        format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
-        format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
-        format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
-        const float w = static_cast<float>(cardWidth - 32);
-        const float h = static_cast<float>(cardHeight - 32);
+        Gdiplus::StringFormat leftAligned;
+        leftAligned.SetAlignment(Gdiplus::StringAlignmentNear);
+        leftAligned.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+        leftAligned.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
+        leftAligned.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
+        Gdiplus::StringFormat centred(&leftAligned);
+        centred.SetAlignment(Gdiplus::StringAlignmentCenter);
         for (size_t i = 0; i < texts.size(); ++i) {
             // The cards below the paint are left for a scroll to draw, by the view and here alike.
             const int cardTop = 2 + static_cast<int>(i) * (cardHeight + 2);
@@ -216,40 +221,51 @@ int RunCards()
             const float left = static_cast<float>((area.right - cardWidth) / 2 + 16);
             const float top = static_cast<float>(cardTop + 16);
             const CardTexts& card = texts[i];
-            const auto draw = [&](const std::wstring& text, const Gdiplus::Font& with, float x, float y, float width,
-                                  float height) {
+            const auto draw = [&](const std::wstring& text, const Gdiplus::Font& with, Gdiplus::ARGB color,
+                                  const Gdiplus::StringFormat& format, float x, float y, float width, float height) {
+                Gdiplus::SolidBrush ink{Gdiplus::Color(color)};
                 graphics.DrawString(text.c_str(), static_cast<INT>(text.size()), &with,
                                     Gdiplus::RectF(left + x, top + y, width, height), &format, &ink);
             };
-            draw(card.subject, *subjectFont, 4, 4, (w - 8) * 0.66f, 28);
-            draw(card.title, *titleFont, 4, 42, w - 8, 27);
+            const float inner = static_cast<float>(w - 8);
+            draw(card.subject, *subjectFont, 0xFF6AC4E4, leftAligned, 4, 4, inner * 0.66f, 28);
+            draw(card.title, *titleFont, 0xFF000000, centred, 4, 42, inner, 27);
             if (!card.period.empty())
-                draw(card.period, *smallFont, 4, 73, w - 8, 20);
+                draw(card.period, *smallFont, 0xFF646464, centred, 4, 73, inner, 20);
             float lineTop = 99;
             for (const std::wstring& line : card.lines) {
-                draw(line, *smallFont, 4, lineTop, w - 8, 18);
-                lineTop += 18;
+                draw(line, *smallFont, 0xFF141414, centred, 4, lineTop, inner, static_cast<float>(lineHeight));
+                lineTop += static_cast<float>(lineHeight);
             }
-            draw(card.created, *smallFont, 0, h - 18, w, 20);
+            draw(card.created, *bandFont, 0xFEFFFFFF, centred, 0, static_cast<float>(h - 18), static_cast<float>(w),
+                 20);
         }
     };
-    const double freshTextsMs = Bench::TimedPaints(
-        kRuns, kPaints, [] {},
-        [&] {
-            Utils::MemDC buffer(area, &target, FALSE);
-            buffer.FillSolidRect(area, RGB(255, 255, 255));
-            drawTexts(buffer.GetHDC());
-        });
+    const auto paintTexts = [&] {
+        Utils::MemDC buffer(area, &target, FALSE);
+        buffer.FillSolidRect(area, RGB(255, 255, 255));
+        drawTexts(buffer.GetHDC());
+    };
     Utils::MemDC kept;
     kept.Attach(area, nullptr, FALSE);
     kept.FillSolidRect(area, RGB(255, 255, 255));
     drawTexts(kept.GetHDC());
-    const double keptTextsMs = Bench::TimedPaints(
-        kRuns, kPaints, [] {},
-        [&] {
-            Utils::MemDC buffer(area, &target, FALSE);
-            buffer.BitBlt(0, 0, area.right, area.bottom, kept.GetHDC(), 0, 0, SRCCOPY);
-        });
+    const auto paintKeptTexts = [&] {
+        Utils::MemDC buffer(area, &target, FALSE);
+        buffer.BitBlt(0, 0, area.right, area.bottom, kept.GetHDC(), 0, 0, SRCCOPY);
+    };
+
+    // Cold and kept take their turns in two groups: a cold paint leaves the cards to draw afresh.
+    const std::vector<double> cold = Bench::TimedPaintsInTurns(
+        kRuns, kPaints, {{newDay, paintCards}, {newDayNewTimes, paintCards}, {[] {}, paintTexts}});
+    const double freshCardsMs = cold[0];
+    const double newTimesCardsMs = cold[1];
+    const double freshTextsMs = cold[2];
+    view.OnDraw(&target);
+    const std::vector<double> keptFigures =
+        Bench::TimedPaintsInTurns(kRuns, kPaints, {{[] {}, paintCards}, {[] {}, paintKeptTexts}});
+    const double keptCardsMs = keptFigures[0];
+    const double keptTextsMs = keptFigures[1];
     ::SelectObject(target.GetHDC(), old);
     ::DeleteObject(bitmap);
     ::DeleteDC(target.GetHDC());

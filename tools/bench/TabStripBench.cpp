@@ -1,9 +1,9 @@
 // The course tab strip's paint cost: a strip of 20 tabs painted in memory 200 times (the strip's own
 // background and every tab, each as its WM_PAINT would) against the same 20 titles and periods with plain
 // GDI+ in the same places of the same memory bitmap over a prepared picture of the strip, measured in the
-// same run, in two pairs of equal work: cold (every tab resized or moved before each paint, so drawn
-// afresh, against the texts drawn afresh) and kept (the tabs' finished looks copied, against the texts
-// kept in buffers and copied). Also the strip's own part of the paint alone, and the floor of a tab's
+// same run taking turns, in two pairs of equal work: cold (every tab resized or moved before each paint,
+// so drawn afresh, against the texts drawn afresh) and kept (the tabs' finished looks copied, against the
+// texts kept in buffers and copied). Also the strip's own part of the paint alone, and the floor of a tab's
 // look: every element a tab draws, drawn afresh with plain GDI+ one call each.
 //
 // Usage: tabstrip_bench            prints the figures
@@ -38,6 +38,10 @@ namespace {
 
 const int kRuns = 5;
 const int kPaints = 200;
+// A kept paint is a few copies, tens of microseconds: one preemption on a shared machine outweighs a run
+// of them, so the kept pair takes many short turns and gives the median turn scaled to kPaints.
+const int kKeptTurns = 50;
+const int kKeptTurnPaints = 20;
 // A strip drawn afresh costs a hundred times one copied: fewer paints keep the cold pair's runs short.
 const int kColdPaints = 20;
 const int kTabs = 20;
@@ -115,16 +119,6 @@ int RunFigures()
     int layout = 0;
     const auto resizeTabs = [&] { PlaceTabs(strip, ++layout % 2, 0); };
     const auto moveTabs = [&] { PlaceTabs(strip, 0, ++layout % 2); };
-    const double resizedMs = Bench::TimedPaints(kRuns, kColdPaints, resizeTabs, paintStrip);
-    const double movedMs = Bench::TimedPaints(kRuns, kColdPaints, moveTabs, paintStrip);
-    PlaceTabs(strip, 0, 0);
-    paintStrip();
-    const double keptMs = Bench::TimedPaints(
-        kRuns, kPaints, [] {}, paintStrip);
-
-    // The strip's own part of a paint, alone.
-    const double backgroundMs = Bench::TimedPaints(
-        kRuns, kPaints, [] {}, [&] { strip.DrawBackground(&target, &stripArea); });
 
     LOGFONTW logFont = Utils::SystemFonts::Instance()->Status();
     logFont.lfHeight += 2;
@@ -148,17 +142,23 @@ int RunFigures()
     Utils::MemDC stripPicture;
     stripPicture.Attach(stripArea, nullptr, FALSE);
     stripPicture.FillSolidRect(stripArea, RGB(0xFA, 0xFA, 0xFA));
-    const double plainColdMs = Bench::TimedPaints(
-        kRuns, kColdPaints, [] {},
-        [&] {
-            target.BitBlt(0, 0, kStripWidth, height, stripPicture.GetHDC(), 0, 0, SRCCOPY);
-            for (COpenCourseTab* tab : tabs) {
-                const RECT client = tab->GetClientRect();
-                Utils::MemDC buffer(client, &target, FALSE);
-                Gdiplus::Graphics graphics(buffer.GetHDC());
-                drawTexts(graphics, buffer.GetHDC(), *tab, client);
-            }
-        });
+    const auto paintPlainCold = [&] {
+        target.BitBlt(0, 0, kStripWidth, height, stripPicture.GetHDC(), 0, 0, SRCCOPY);
+        for (COpenCourseTab* tab : tabs) {
+            const RECT client = tab->GetClientRect();
+            Utils::MemDC buffer(client, &target, FALSE);
+            Gdiplus::Graphics graphics(buffer.GetHDC());
+            drawTexts(graphics, buffer.GetHDC(), *tab, client);
+        }
+    };
+    const std::vector<double> cold = Bench::TimedPaintsInTurns(
+        kRuns, kColdPaints, {{resizeTabs, paintStrip}, {moveTabs, paintStrip}, {[] {}, paintPlainCold}});
+    const double resizedMs = cold[0];
+    const double movedMs = cold[1];
+    const double plainColdMs = cold[2];
+
+    PlaceTabs(strip, 0, 0);
+    paintStrip();
     std::vector<std::unique_ptr<Utils::MemDC>> keptTexts;
     for (COpenCourseTab* tab : tabs) {
         const RECT client = tab->GetClientRect();
@@ -168,15 +168,22 @@ int RunFigures()
         Gdiplus::Graphics graphics(keptTexts.back()->GetHDC());
         drawTexts(graphics, keptTexts.back()->GetHDC(), *tab, client);
     }
-    const double plainKeptMs = Bench::TimedPaints(
-        kRuns, kPaints, [] {},
-        [&] {
-            target.BitBlt(0, 0, kStripWidth, height, stripPicture.GetHDC(), 0, 0, SRCCOPY);
-            for (const auto& texts : keptTexts) {
-                const RECT& area = texts->GetArea();
-                target.BitBlt(0, 0, area.right, area.bottom, texts->GetHDC(), 0, 0, SRCCOPY);
-            }
-        });
+    const auto paintPlainKept = [&] {
+        target.BitBlt(0, 0, kStripWidth, height, stripPicture.GetHDC(), 0, 0, SRCCOPY);
+        for (const auto& texts : keptTexts) {
+            const RECT& area = texts->GetArea();
+            target.BitBlt(0, 0, area.right, area.bottom, texts->GetHDC(), 0, 0, SRCCOPY);
+        }
+    };
+    // The strip's own part of a paint alone takes its turns with the pair.
+    std::vector<double> kept = Bench::TimedPaintsInTurns(
+        kKeptTurns, kKeptTurnPaints,
+        {{[] {}, paintStrip}, {[] {}, paintPlainKept}, {[] {}, [&] { strip.DrawBackground(&target, &stripArea); }}});
+    for (double& ms : kept)
+        ms *= static_cast<double>(kPaints) / kKeptTurnPaints;
+    const double keptMs = kept[0];
+    const double plainKeptMs = kept[1];
+    const double backgroundMs = kept[2];
 
     // The floor of a tab's look drawn afresh: its elements drawn with plain GDI+, one call each, into the
     // same bitmap (the shadow as one prepared picture of the tab's size, the face, the frame, the two
@@ -225,10 +232,9 @@ int RunFigures()
         kColdPaints, resizedMs, plainColdMs, ratio(resizedMs, plainColdMs));
     std::printf("  cold, every tab moved before each paint: %.1f ms; ratio %.2fx to the same texts drawn afresh\n",
                 movedMs, ratio(movedMs, plainColdMs));
-    std::printf("  kept (%d paints), the tabs' finished looks copied: %.1f ms; the same texts kept in buffers and "
-                "copied: %.1f ms; "
-                "ratio %.2fx (goal: within 1.5x)\n",
-                kPaints, keptMs, plainKeptMs, ratio(keptMs, plainKeptMs));
+    std::printf("  kept (%d paints: the median of %d turns of %d), the tabs' finished looks copied: %.1f ms; the same "
+                "texts kept in buffers and copied: %.1f ms; ratio %.2fx (goal: within 1.5x)\n",
+                kPaints, kKeptTurns, kKeptTurnPaints, keptMs, plainKeptMs, ratio(keptMs, plainKeptMs));
     std::printf("  of which the strip's background alone (%d paints): %.1f ms\n", kPaints, backgroundMs);
     std::printf("  plain GDI+ of every element of the tabs drawn afresh (the floor of their look, %d paints): %.1f "
                 "ms; the "
