@@ -77,6 +77,17 @@ class DbSaveTest : public StoreTest {
 protected:
     // A lesson's exercise "x-<lesson>" with one student's answer and, unless `uploadStatus` is "", its
     // upload's state of that day.
+    // The lesson shown when `shown`, then held and released as many times as given.
+    void PutInUse(const std::string& lesson, bool shown, int holds, int releases)
+    {
+        if (shown)
+            m_store->SetShownLesson(lesson);
+        for (int i = 0; i < holds; ++i)
+            m_store->HoldLesson(lesson);
+        for (int i = 0; i < releases; ++i)
+            m_store->ReleaseLesson(lesson);
+    }
+
     void StoreAnsweredExercise(const std::string& lesson, const std::string& day, const char* uploadStatus)
     {
         const std::string exercise = "x-" + lesson;
@@ -201,12 +212,7 @@ TEST_F(DbSaveTest, PurgeKeepsOldLessonsWithUnsentAnswersTheLessonShownAndTheLess
     for (const Case& c : cases) {
         ASSERT_TRUE(m_store->SaveCourses({MakeCourse(c.lesson, "c1", DayKey(-40), "t1")}));
         ASSERT_NO_FATAL_FAILURE(StoreAnsweredExercise(c.lesson, DayKey(-40), c.uploadStatus));
-        if (c.shown)
-            m_store->SetShownLesson(c.lesson);
-        for (int i = 0; i < c.holds; ++i)
-            m_store->HoldLesson(c.lesson);
-        for (int i = 0; i < c.releases; ++i)
-            m_store->ReleaseLesson(c.lesson);
+        PutInUse(c.lesson, c.shown, c.holds, c.releases);
     }
     ASSERT_TRUE(m_store->Save());
     ReopenStore();
@@ -286,12 +292,7 @@ TEST_F(DbSaveTest, AFetchedDayListThatDropsALessonInUseKeepsItUntilItIsReleased)
     for (const auto& c : cases) {
         ASSERT_TRUE(m_store->SaveCourses({MakeCourse(c.lesson, "c1", DayKey(0), "t1")}));
         ASSERT_NO_FATAL_FAILURE(StoreAnsweredExercise(c.lesson, DayKey(0), ""));
-        if (c.shown)
-            m_store->SetShownLesson(c.lesson);
-        for (int i = 0; i < c.holds; ++i)
-            m_store->HoldLesson(c.lesson);
-        for (int i = 0; i < c.releases; ++i)
-            m_store->ReleaseLesson(c.lesson);
+        PutInUse(c.lesson, c.shown, c.holds, c.releases);
     }
     ASSERT_TRUE(m_store->ReplaceCourses("c1", "t1", DayKey(0), {MakeCourse("other", "c1", DayKey(0), "t1")}));
     for (const auto& c : cases) {
