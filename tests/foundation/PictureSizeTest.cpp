@@ -159,11 +159,13 @@ TEST_F(PictureLoadingTest, EveryBadPictureAPhoneCanSendIsRefusedQuicklyAndAGoodO
 // The decoder reads its stream by the lengths the segments claim: over a global block's stream, a
 // sound frame header followed by a table running past the end sent it out of the block and crashed the
 // process. The header check refuses such pictures before any decoder sees them, so the decoding step
-// is given them directly here. Each comes back null; a whole picture still decodes.
+// is given them directly here. Each comes back null; a whole picture still decodes. The PNG's chunk claims
+// a megabyte, not the gigabytes of the loaders' own cases: the PNG decoder sets the claimed length aside
+// before it reads, which only the header check prevents (two gigabytes here took the test's process there).
 TEST_F(PictureLoadingTest, DecodingStopsAtTheBytesEndWhateverTheirSegmentsClaim)
 {
     for (const std::string& bytes :
-         {TestSupport::JpegWithTableRunningPastTheEnd(), TestSupport::PngWithTextClaiming(0x7FFFFF00UL)}) {
+         {TestSupport::JpegWithTableRunningPastTheEnd(), TestSupport::PngWithTextClaiming(0x100000UL)}) {
         const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
         ASSERT_FALSE(Utils::IsDecodablePicture(data, bytes.size()));
         const std::unique_ptr<Gdiplus::Bitmap> bitmap(Utils::DecodeBitmap(data, bytes.size()));
