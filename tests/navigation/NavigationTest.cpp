@@ -411,10 +411,14 @@ TEST_F(NavigationTest, ChosenClassStartsTheLessonOnlyOnlineAndNotInPreview)
             EXPECT_NE(nullptr, m_controller->m_courseDlg) << "the lesson window shows while the lesson starts";
         }
         ASSERT_TRUE(LessonShown());
-        EXPECT_EQ(c.startsLesson ? 1u : 0u, Puts(Requests("/Teacher/startLesson"), CMainWnd::GetLocalIPv4()));
-        // The student query runs beside the lesson start and may reach the service after the window shows.
-        if (c.startsLesson)
+        // The start and the student query run on threads of their own and may reach the service after the
+        // window shows.
+        if (c.startsLesson) {
+            PumpFor([&] { return Puts(Requests("/Teacher/startLesson"), CMainWnd::GetLocalIPv4()) > 0; },
+                    kResultWaitMs);
             PumpFor([&] { return !Requests("/Class/students").empty(); }, kResultWaitMs);
+        }
+        EXPECT_EQ(c.startsLesson ? 1u : 0u, Puts(Requests("/Teacher/startLesson"), CMainWnd::GetLocalIPv4()));
         EXPECT_EQ(c.startsLesson ? 1u : 0u, Requests("/Class/students").size() > 0 ? 1u : 0u);
         if (!c.online) {
             EXPECT_EQ(0u, Requests("/Teacher/startLesson").size());
