@@ -33,6 +33,9 @@ const int kWarmRuns = 20;
 // A day's goal: under 1 MB over 200 runs.
 const double kMostBytesPerRun = 5 * 1024;
 const int kDeviceAnswers = 10;
+// Looks at the process's memory after each run, a moment apart.
+const int kLooksAfterARun = 5;
+const DWORD kLookIntervalMs = 100;
 
 struct RunOf {
     std::string lesson;
@@ -79,8 +82,23 @@ protected:
         for (int run = 0; run < kRuns; ++run) {
             ASSERT_NO_FATAL_FAILURE(Run(series[run % series.size()])) << "run " << run;
             if (run >= kWarmRuns)
-                m_between.push_back(TestSupport::MeasureMemory());
+                m_between.push_back(LeastHeldAfterTheRun());
         }
+    }
+
+    // What the process holds once the run is over, the least of a few looks a moment apart: work the run
+    // handed to other threads (the store's save of a copy, an upload's reply) may still hold its memory
+    // at one look, the more often the busier the machine; what the run kept is there at every look.
+    static TestSupport::MemoryUse LeastHeldAfterTheRun()
+    {
+        TestSupport::MemoryUse least = TestSupport::MeasureMemory();
+        for (int look = 1; look < kLooksAfterARun; ++look) {
+            InteractionTest::PumpFor(kLookIntervalMs);
+            const TestSupport::MemoryUse use = TestSupport::MeasureMemory();
+            least.heapBytes = std::min(least.heapBytes, use.heapBytes);
+            least.privateBytes = std::min(least.privateBytes, use.privateBytes);
+        }
+        return least;
     }
 
     void Run(const RunOf& of)
