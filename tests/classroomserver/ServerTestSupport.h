@@ -15,8 +15,10 @@
 namespace ServerTest {
 
 // How long a test's tear-down gives the server thread to stop. The stop itself is the lifecycle tests'
-// subject; here the server must just be gone, and a loaded machine may take seconds to run its thread.
-constexpr DWORD kTearDownStopMs = 5000;
+// subject; here the server must just be gone, and only a hang should take this long: on a busy two-core
+// machine the loop that has just seen a thousand connections of a flood close took over 5 s to end, and
+// a server left running fails every later test of the process on its port.
+constexpr DWORD kTearDownStopMs = 60000;
 
 struct RawReply {
     bool replied = false; // a status line arrived before the time limit
