@@ -494,6 +494,17 @@ TEST_F(NavigationTest, ClassIsReleasedOnlyWhenThisMachineHoldsIt)
         MakeController();
         ChooseClass(true);
         ASSERT_TRUE(LessonShown());
+        // The window shows while the start is under way: the service must have taken it before another
+        // machine takes the class, or the start would take it back.
+        ASSERT_TRUE(PumpFor(
+            [&] {
+                StartLessonParam holder;
+                holder.client = &m_controller->GetWebClient();
+                holder.classid = kClass;
+                return m_controller->GetWebClient().QueryLessonInfo(holder) &&
+                    holder.ip == CMainWnd::GetLocalIPv4();
+            },
+            kResultWaitMs));
         if (!stillOurs)
             Control("hold", {{"classid", kClass}, {"ip", kOtherAddress}});
         m_controller->OnMessage(UWM_COURSEDLG_DESTROYED, 0, 0);
