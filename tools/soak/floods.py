@@ -56,6 +56,8 @@ def arguments(argv):
     parser.add_argument("--tool-build", default=os.path.join(soak.ROOT, "build", "x86_64"),
                         help="build folder holding soak_teacher.exe and flood_bench.exe (this tree's)")
     parser.add_argument("--seed", type=int, default=1, help="seed of the answers' letters")
+    parser.add_argument("--phases", default=",".join(str(n) for n in range(len(PHASES))),
+                        help="the phases run, by number from 0 (quiet), comma-separated (default: all)")
     parser.add_argument("--name", default="", help="name of the run (its folder and sandboxes)")
     parser.add_argument("--out", default="", help="folder of the run's files (default build/soak/NAME)")
     args = parser.parse_args(argv)
@@ -152,6 +154,15 @@ class Flood:
         self.log.close()
 
 
+def listen_overflows():
+    """Connects this namespace's system dropped since it began because a listening socket's queue of
+    connections not yet accepted was full ("ListenOverflows" of /proc/net/netstat): a client's connect is
+    then answered only at its retries (1, 3, 7, 15 s after the first)."""
+    lines = [line.split() for line in soak.read_lines("/proc/net/netstat") if line.startswith("TcpExt:")]
+    counts = dict(zip(lines[0][1:], lines[1][1:])) if len(lines) == 2 else {}
+    return int(counts.get("ListenOverflows", 0))
+
+
 def run_phase(args, number, kind, address, lesson, exercise, rng):
     """A phase's row: the phones' answers, beside a flood when `kind` is given."""
     row = {"load": open("/proc/loadavg").read().split()[:3], "reconnects": None, "flood_set_up": None}
@@ -160,7 +171,9 @@ def run_phase(args, number, kind, address, lesson, exercise, rng):
         if flood:
             row["flood_set_up"] = bool(soak.wait_for(flood.under_way, FLOOD_SET_UP_S, 0.25))
             before = flood.counts()[1]
+        overflows = listen_overflows()
         row["phones"] = run_class(lesson, exercise, rng)
+        row["listen_overflows"] = listen_overflows() - overflows
         if flood:
             row["reconnects"] = flood.counts()[1] - before
     finally:
@@ -186,20 +199,21 @@ def markdown(args, rows):
     lines = ["%d phones behind %s, %d answers each, on the real program under Wine (%s); floods of %d "
              "connections reopened at once (flood_bench's); ms from connect to the reply read whole" % (
                  soak.STUDENTS, CLASS_ADDRESS, ANSWERS_PER_PHONE, args.build, FLOOD), "",
-             "| phase | taken | answers | p50 ms | p99 ms | p99/quiet | reconnects | load | answers lost |",
-             "|---|---|---|---|---|---|---|---|---|"]
+             "| phase | taken | answers | p50 ms | p99 ms | p99/quiet | reconnects | connects dropped | load | "
+             "answers not taken |",
+             "|---|---|---|---|---|---|---|---|---|---|"]
     quiet = None
     for name, row in rows:
         times = [a["ms"] for answers in row["phones"] for a in answers if a["reply"] == "1"]
         p99 = soak.percentile(times, 0.99)
-        quiet = quiet if quiet is not None else p99
+        quiet = p99 if name == PHASES[0][0] else quiet
         ratio = "%.2fx" % (p99 / quiet) if p99 and quiet else "-"
         reconnects = "-" if row["reconnects"] is None else "%d%s" % (
             row["reconnects"], "" if row["flood_set_up"] else " (flood not under way)")
-        lines.append("| %s | %d/%d | %d/%d | %s | %s | %s | %s | %s | %s |" % (
+        lines.append("| %s | %d/%d | %d/%d | %s | %s | %s | %s | %d | %s | %s |" % (
             name, sum(1 for answers in row["phones"] if taken(answers)), soak.STUDENTS, len(times),
             soak.STUDENTS * ANSWERS_PER_PHONE, soak.cell(soak.percentile(times, 0.5)), soak.cell(p99), ratio,
-            reconnects, " ".join(row["load"]), failures(row)))
+            reconnects, row["listen_overflows"], " ".join(row["load"]), failures(row)))
     return "\n".join(lines) + "\n"
 
 
@@ -215,7 +229,8 @@ def teach(args, rng):
         return None
     soak.log("answering runs on %s of lesson %s" % (exercise, lesson))
     rows = []
-    for number, (name, kind, address) in enumerate(PHASES):
+    for number in [int(n) for n in args.phases.split(",")]:
+        name, kind, address = PHASES[number]
         soak.log("phase %s" % name)
         rows.append((name, run_phase(args, number, kind, address, lesson, exercise, rng)))
         time.sleep(BETWEEN_PHASES_S)
