@@ -78,6 +78,8 @@ def answer(path):
     step = "connect"
     try:
         connection.connect()
+        # The connection's own port, by which a trace of the server names it.
+        result["port"] = connection.sock.getsockname()[1]
         step = "send"
         connection.request("GET", path)
         step = "reply"
