@@ -4,6 +4,11 @@
 // from the class's own address and from another. One run; each phase's p99 is set against the quiet
 // phase's. Prints the phones taken (all four answers told 200), p50 and p99 of the answers, and how often
 // the flood reconnected; exits with 1 when an answer was lost.
+//
+// "flood_bench flood <port> <address> idle|trickle <control folder>" keeps only the flood, from `address`,
+// against a server of another process (the real program's, tools/soak/floods.py), until the folder holds
+// a file "stop": it prints "flood <opened> <closed>" every quarter second, so that the measurer reads
+// the reconnects of its own phases.
 
 #include "BenchClassroomServer.h"
 #include "LoadClient.h"
@@ -16,6 +21,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,6 +41,8 @@ const ULONGLONG kFloodSetUpMs = 60000;
 const char kClassAddress[] = "127.0.0.2";
 const char kOtherAddress[] = "127.0.0.3";
 const uint32_t kClassSource = (127u << 24) | 2u;
+// The flood alone tells its counts this often.
+const DWORD kCountEveryMs = 250;
 
 bool BenchGet(const std::string&, QueryMap&, std::string& reply, void*)
 {
@@ -90,12 +98,37 @@ PhaseResult RunBesideFlood(uint16_t port, Kind kind, const char* address)
     return result;
 }
 
+// The flood alone against 127.0.0.1:`port`, until `controlFolder` holds "stop" or the flood's own life
+// is over.
+int KeepFlood(uint16_t port, const char* address, Kind kind, const std::string& controlFolder)
+{
+    TestSupport::CLoopbackFlood flood(port, kFlood, address, kind);
+    const std::string stop = controlFolder + "\\stop";
+    const ULONGLONG start = GetTickCount64();
+    while (GetFileAttributesA(stop.c_str()) == INVALID_FILE_ATTRIBUTES &&
+           GetTickCount64() - start < TestSupport::CLoopbackFlood::kMaxLifeMs) {
+        std::printf("flood %ld %ld\n", flood.Opened(), flood.Closed());
+        std::fflush(stdout);
+        Sleep(kCountEveryMs);
+    }
+    return 0;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
+    if (argc == 6 && std::string(argv[1]) == "flood") {
+        const std::string kind = argv[4];
+        if (kind != "idle" && kind != "trickle")
+            return 2;
+        const int rc = KeepFlood(static_cast<uint16_t>(std::atoi(argv[2])), argv[3],
+                                 kind == "idle" ? Kind::Idle : Kind::Trickle, argv[5]);
+        WSACleanup();
+        return rc;
+    }
 
     HttpServerThreadParam server;
     if (!StartBenchClassroomServer(server, &BenchGet, &BenchPost))

@@ -254,12 +254,10 @@ def wait_for_exercise(ctx, exercise):
     return False
 
 
-def demo(ctx):
-    """The remote teaches with the class: the day's first lesson, its multiple-choice exercise opened and
-    answering started, every student answers, answering stopped, then the statistics, the chart and the
-    results shown, the next resource, the tab list and the lesson's tab closed; --pause seconds between
-    the remote's steps let a viewer follow them. "startset" switches answering on or off, whichever it is:
-    it is sent only while the exercise in front is in the state it is meant to leave."""
+def open_answering(ctx):
+    """The remote opens the day's first lesson's multiple-choice exercise and starts answering on it for
+    --minutes: (lesson, exercise, whether answering runs). "startset" is sent only while the exercise is
+    stopped, since it switches answering on or off, whichever it is."""
     a = ctx.args
     ctx.resend_refused = True
     teacher = [("uid", a.teacher)]
@@ -274,7 +272,19 @@ def demo(ctx):
     ctx.action("remote", "open", teacher, [("kcid", lesson), ("zyid", exercise), ("order", order or "1")])
     if wait_for_exercise(ctx, exercise) and wait_for_state(ctx, "2"):
         ctx.get("remote", "startset", teacher + [("time", str(a.minutes))])
-    if wait_for_state(ctx, "1"):
+    return lesson, exercise, wait_for_state(ctx, "1")
+
+
+def demo(ctx):
+    """The remote teaches with the class: the day's first lesson, its multiple-choice exercise opened and
+    answering started, every student answers, answering stopped, then the statistics, the chart and the
+    results shown, the next resource, the tab list and the lesson's tab closed; --pause seconds between
+    the remote's steps let a viewer follow them. "startset" switches answering on or off, whichever it is:
+    it is sent only while the exercise in front is in the state it is meant to leave."""
+    a = ctx.args
+    teacher = [("uid", a.teacher)]
+    lesson, exercise, running = open_answering(ctx)
+    if running:
         answer_choice(ctx, lesson, exercise)
         # The run may have ended on its own meanwhile (its time up): a toggle would start another.
         state = ctx.action("remote", "dtstate", teacher)

@@ -763,6 +763,34 @@ def start_sandbox(build, entry, app, data_root, control, minutes, service_state,
         return subprocess.Popen(command, env=env, stdout=sandbox_log, stderr=subprocess.STDOUT)
 
 
+def bring_up(sandbox, entry, box, sandbox_log, cores, notes):
+    """Waits for the sandbox's teacher to have signed in and for the classroom server to answer, then pins
+    the teacher's PC to `cores` (when given): the program's pid, None (logged) when it did not come up."""
+    out = os.path.join(box, "out")
+    ready = wait_for(lambda: next((l for l in read_lines(out) if l.startswith(("ready", "failed"))), None)
+                     if sandbox.poll() is None else "failed sandbox ended", START_LIMIT_S)
+    if not ready or not ready.startswith("ready"):
+        log("the program did not come up: %s (see %s)" % (ready, sandbox_log))
+        return None
+    words = ready.split()
+    notes.append("controller thread %s, lesson window thread %s" % (words[2], words[3]))
+    pid = wait_for(lambda: program_pid(entry), 30)
+    if pid is None:
+        log("no OlvixClient.exe process under %s" % box)
+        return None
+    # The classroom server starts with the lesson window, which a slow machine may still be making:
+    # the day begins once it answers, so that no run is lost to a refused connection.
+    if not wait_for(lambda: get("/pulse?uid=%s001&classid=%s" % (CLASS_ID, CLASS_ID))[0] == 200, START_LIMIT_S):
+        log("the classroom server did not answer (see %s)" % sandbox_log)
+        return None
+    if cores:
+        pinned = teachers_pc(box, pid)
+        pin(pinned, cores)
+        notes.append("pinned to cores %s: %s" % (cores, ", ".join(
+            "%d (%s)" % (p, open("/proc/%d/comm" % p).read().strip()) for p in pinned)))
+    return pid
+
+
 def main(argv):
     args = arguments(argv)
     os.makedirs(os.path.join(args.out, "runs"), exist_ok=True)
@@ -798,29 +826,10 @@ def main(argv):
     hogs = []
     notes = []
     try:
-        out = os.path.join(box, "out")
-        ready = wait_for(lambda: next((l for l in read_lines(out) if l.startswith(("ready", "failed"))), None)
-                         if sandbox.poll() is None else "failed sandbox ended", START_LIMIT_S)
-        if not ready or not ready.startswith("ready"):
-            log("the program did not come up: %s (see %s)" % (ready, sandbox_log))
-            return 1
-        words = ready.split()
-        notes.append("controller thread %s, lesson window thread %s" % (words[2], words[3]))
-        pid = wait_for(lambda: program_pid(entry), 30)
+        pid = bring_up(sandbox, entry, box, sandbox_log, args.cores, notes)
         if pid is None:
-            log("no OlvixClient.exe process under %s" % box)
             return 1
         log("signed in: program pid %d, service port %s" % (pid, service_port))
-        # The classroom server starts with the lesson window, which a slow machine may still be making:
-        # the day begins once it answers, so that no run is lost to a refused connection.
-        if not wait_for(lambda: get("/pulse?uid=%s001&classid=%s" % (CLASS_ID, CLASS_ID))[0] == 200, START_LIMIT_S):
-            log("the classroom server did not answer (see %s)" % sandbox_log)
-            return 1
-        if args.cores:
-            pinned = teachers_pc(box, pid)
-            pin(pinned, args.cores)
-            notes.append("pinned to cores %s: %s" % (args.cores, ", ".join(
-                "%d (%s)" % (p, open("/proc/%d/comm" % p).read().strip()) for p in pinned)))
         if args.load == "loaded":
             hogs = start_load(args.minutes, pid)
         start = now_ms()

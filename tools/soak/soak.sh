@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # A classroom day against the real program, measured per window (see tools/soak/README.md):
 #   bash tools/soak/soak.sh --minutes 30 --devices on|off --load quiet|loaded [--build DIR] [--name NAME]
+# or, with --floods first, the class's answers beside floods of connections (floods.py):
+#   bash tools/soak/soak.sh --floods [--cores 0,1] [--build DIR] [--name NAME]
 # It runs in a network namespace of its own, with the loopback and a veth pair (a lesson needs an adapter
 # that is not the loopback), so that the classroom server's port 8888 is this run's alone and several runs
 # can go at once; the program, its display, stand-in service and devices are a sandbox of their own.
@@ -15,5 +17,7 @@ exec unshare -n bash -c '
   source "$1/scripts/lib.sh"
   unset DISPLAY
   shift
-  exec "$OLVIX_PYTHON" -B "$OLVIX_ROOT/tools/soak/soak.py" "$@"
+  script=soak.py
+  if [ "${1:-}" = --floods ]; then script=floods.py; shift; fi
+  exec "$OLVIX_PYTHON" -B "$OLVIX_ROOT/tools/soak/$script" "$@"
 ' soak "$root" "$@"
