@@ -501,8 +501,7 @@ TEST_F(NavigationTest, ClassIsReleasedOnlyWhenThisMachineHoldsIt)
                 StartLessonParam holder;
                 holder.client = &m_controller->GetWebClient();
                 holder.classid = kClass;
-                return m_controller->GetWebClient().QueryLessonInfo(holder) &&
-                    holder.ip == CMainWnd::GetLocalIPv4();
+                return m_controller->GetWebClient().QueryLessonInfo(holder) && holder.ip == CMainWnd::GetLocalIPv4();
             },
             kResultWaitMs));
         if (!stillOurs)
