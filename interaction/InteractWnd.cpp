@@ -16,6 +16,7 @@
 #include "interaction/OpenResWnd.h"
 #include "interaction/OpenXtFrame.h"
 #include "interaction/OpenXtGrpWnd.h"
+#include "interaction/OpenXtWnd.h"
 #include "interaction/OverlayHost.h"
 #include "interaction/PopupDlg.h"
 #include "interaction/StudentShow.h"
@@ -832,6 +833,12 @@ bool CInteractWnd::HasPhotosToProject() const
 {
     OverlayHost* controller = GetOverlayHost();
     return controller && controller->HasProjectionImages();
+}
+
+XtParserPtr CInteractWnd::GetExerciseParser() const
+{
+    auto* window = dynamic_cast<COpenXtWnd*>(m_owner);
+    return window ? window->GetParser() : nullptr;
 }
 
 OverlayHost* CInteractWnd::GetOverlayHost() const

@@ -14,6 +14,7 @@
 #include "foundation/CriticalSection.h"
 #include "foundation/LayeredWnd.h"
 #include "datastore/DbRecords.h"
+#include "interaction/WidgetHost.h"
 
 #include <functional>
 #include <memory>
@@ -31,7 +32,7 @@ class CRacingDlg;
 class CTimerSettingPopup;
 enum class CoursePopupKind;
 
-class CInteractWnd : public Utils::CLayeredWnd {
+class CInteractWnd : public Utils::CLayeredWnd, public WidgetHost {
 public:
     enum Kind { kDocument = 0, kExercise = 1, kExerciseGroup = 2 };
     // How long an entry point called from another thread waits for the UI thread.
@@ -61,6 +62,17 @@ public:
     BOOL OnMouseLeave() override;
     BOOL OnMouseWheel(UINT flags, int x, int y) override;
     BOOL OnTimer(UINT_PTR id) override;
+
+    // The widgets' window (WidgetHost), answered by the layered window.
+    HWND GetHwnd() const override { return CLayeredWnd::GetHwnd(); }
+    bool WaitsForShow() const override { return CLayeredWnd::WaitsForShow(); }
+    BOOL RedrawRects(const std::vector<RECT>& areas, HDC source) override
+    {
+        return CLayeredWnd::RedrawRects(areas, source);
+    }
+    CourseResPtr GetResource() const override { return m_resource; }
+    // The page model of the exercise window under the overlay; null over any other window.
+    XtParserPtr GetExerciseParser() const override;
 
     virtual void OnHostHidden();
     virtual void OnHostRestored();
@@ -140,7 +152,7 @@ public:
     // True when phones have sent pictures to project: the projection button works only then.
     bool HasPhotosToProject() const;
     // The controller, through the list that holds the resource window; null for an overlay of its own.
-    OverlayHost* GetOverlayHost() const;
+    OverlayHost* GetOverlayHost() const override;
 
     // "in" 0, "out" 1, "fitwidth" 2, "fitpage" 3, "scale" 4, "90" 5, "-90" 6, "180" 7; else -1.
     static int ParseImageOp(const std::string& word);
@@ -150,7 +162,6 @@ public:
     CLayeredFrame* GetFrame() const { return m_frame.get(); }
     // The resource window under the overlay; null for an overlay of its own.
     COPenResWnd* GetOwner() const { return m_owner; }
-    CourseResPtr GetResource() const { return m_resource; }
     int GetKind() const { return m_kind; }
     bool IsAnswering() const { return m_answering != 0; }
 

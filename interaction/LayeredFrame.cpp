@@ -45,6 +45,11 @@ CLayeredFrame::CLayeredFrame(CInteractWnd* host) : CLWidgetContainer(nullptr), m
 
 CLayeredFrame::~CLayeredFrame() = default;
 
+WidgetHost* CLayeredFrame::GetHost() const
+{
+    return m_host;
+}
+
 void CLayeredFrame::Init()
 {
     const RECT client = m_host->GetClientRect();
@@ -280,7 +285,7 @@ void CLayeredFrame::CreatePopups()
 {
     CreateCoursePopup(CoursePopupKind::kRace, [this] { return new CRacingDlg(this, MakeRaceContext()); });
     CreateCoursePopup(CoursePopupKind::kRandom, [this] { return new CRandomDlg(this, MakeRaceContext()); });
-    CreateCoursePopup(CoursePopupKind::kResList, [this] { return new CResListDlg(this); });
+    CreateCoursePopup(CoursePopupKind::kResList, [this] { return new CResListDlg(this, IsGroup()); });
 }
 
 std::shared_ptr<RaceContext> CLayeredFrame::MakeRaceContext() const

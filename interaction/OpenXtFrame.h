@@ -52,7 +52,8 @@ public:
     // The classroom server's thread: a phone's answer, for the answer-state popup.
     bool SubmitStudentAnswer(const std::string& uid, const std::string& answer, const std::string& kcid,
                              const std::string& xtid);
-    CAnswerStatePopup* GetAnswerStatePopup() const;
+    CAnswerStatePopup* GetAnswerStatePopup() const override;
+    CCommitPanel* GetClock() const override { return m_clock; }
     // The open question's students' answers, else null.
     CWdtXsdaDlg* GetStudentAnswersPopup() const { return m_studentAnswersPopup; }
     CTimerSettingPopup* GetAnswerTimePopup() const;
