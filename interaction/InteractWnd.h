@@ -25,7 +25,7 @@ class LayeredResList;
 class CAnswerStatePopup;
 class CLayeredFrame;
 class CLayeredWidget;
-class COPenResWnd;
+class OverlaidWindow;
 class OverlayHost;
 class CWdtXsdaDlg;
 class CRacingDlg;
@@ -44,7 +44,7 @@ public:
     // Makes the frames of new overlays; without one an overlay gets the base frame.
     static void SetOverlayFrameFactory(FrameFactory factory);
 
-    CInteractWnd(COPenResWnd* owner, int kind, CourseResPtr resource);
+    CInteractWnd(OverlaidWindow* owner, int kind, CourseResPtr resource);
     ~CInteractWnd() override;
 
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -161,7 +161,7 @@ public:
     void FocusWindowAtCentre() const;
     CLayeredFrame* GetFrame() const { return m_frame.get(); }
     // The resource window under the overlay; null for an overlay of its own.
-    COPenResWnd* GetOwner() const { return m_owner; }
+    OverlaidWindow* GetOwner() const { return m_owner; }
     int GetKind() const { return m_kind; }
     bool IsAnswering() const { return m_answering != 0; }
 
@@ -210,7 +210,7 @@ private:
     // UI thread did not take it within kEntryPointWaitMs.
     bool OnWindowThread(const std::function<bool()>& fn) const;
 
-    COPenResWnd* m_owner;
+    OverlaidWindow* m_owner;
     std::unique_ptr<CLayeredFrame> m_frame;
     int m_kind;
     Utils::CriticalSection m_lock;

@@ -7,7 +7,8 @@
 #include "interaction/InteractWnd.h"
 #include "interaction/LayeredMsg.h"
 #include "interaction/LayeredTooltip.h"
-#include "interaction/OpenResWnd.h"
+#include "interaction/OverlaidWindow.h"
+#include "interaction/ResWndOwner.h"
 #include "interaction/OverlayHost.h"
 #include "interaction/PopupDlg.h"
 #include "interaction/RaceContext.h"
@@ -361,7 +362,7 @@ void CLayeredFrame::RefreshNavButtons()
 
 ResWndOwner* CLayeredFrame::WindowList() const
 {
-    COPenResWnd* window = m_host ? m_host->GetOwner() : nullptr;
+    OverlaidWindow* window = m_host ? m_host->GetOwner() : nullptr;
     return window ? window->GetOwner() : nullptr;
 }
 
@@ -546,7 +547,7 @@ bool CLayeredFrame::OnToolbarCommand(int id)
         ShowProjection(anchor, true, true);
         break;
     case ID_BTN_MINIMIZE:
-        if (COPenResWnd* window = m_host->GetOwner())
+        if (OverlaidWindow* window = m_host->GetOwner())
             window->Hide();
         break;
     case ID_BTN_CLOSE:
