@@ -4,7 +4,7 @@
 #include "interaction/ImgButton.h"
 #include "interaction/ImgProjectDlg.h"
 #include "interaction/InteractSkinImages.h"
-#include "interaction/InteractWnd.h"
+#include "interaction/FrameHost.h"
 #include "interaction/LayeredMsg.h"
 #include "interaction/LayeredTooltip.h"
 #include "interaction/OverlaidWindow.h"
@@ -40,7 +40,7 @@ void CLayeredFrame::AddButtons(const ButtonLayout* layouts, size_t count)
     }
 }
 
-CLayeredFrame::CLayeredFrame(CInteractWnd* host) : CLWidgetContainer(nullptr), m_host(host)
+CLayeredFrame::CLayeredFrame(FrameHost* host) : CLWidgetContainer(nullptr), m_host(host)
 {
 }
 

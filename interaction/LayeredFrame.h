@@ -3,7 +3,8 @@
 // The root widget of an overlay: the four tool bars along the screen edges, the hide-all toggle, the
 // popups (one shown at a time, addressed by id), the message banner and the tooltip, and the tool-bar
 // commands common to every kind of opened resource. The frames of each kind derive from it and fill in
-// their buttons and popups through the build operations.
+// their buttons and popups through the build operations. Its popups and buttons see it as their
+// PopupFrame; it sees its overlay window as its FrameHost.
 
 #include "datastore/DbRecords.h"
 #include "interaction/CoursePopups.h"
@@ -18,7 +19,7 @@
 #include <vector>
 
 class CImgButton;
-class CInteractWnd;
+class FrameHost;
 class CLayeredMsg;
 class CLayeredTooltip;
 class CPopupDlg;
@@ -58,7 +59,7 @@ public:
     // The popup area lies this far inside the content rectangle, above and below.
     static const int kPopupInset = 40;
 
-    explicit CLayeredFrame(CInteractWnd* host);
+    explicit CLayeredFrame(FrameHost* host);
     ~CLayeredFrame() override;
 
     void Draw(HDC target) override;
@@ -151,7 +152,7 @@ protected:
     // Index by ToolBtnInfo::Side.
     std::vector<std::shared_ptr<ToolBtnInfo>> m_bars[4];
     std::map<int, RECT> m_savedLayout;
-    CInteractWnd* m_host;
+    FrameHost* m_host;
 
 private:
     void LayoutVertical(const std::vector<std::shared_ptr<ToolBtnInfo>>& bar, bool right);

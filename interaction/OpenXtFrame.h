@@ -24,7 +24,7 @@ class CTimerSettingPopup;
 class COpenXtFrame : public COpenDocFrame {
 public:
     // `openQuestion`: the exercise is a written one; `homeworkReq`: the window shows a homework requirement.
-    COpenXtFrame(CInteractWnd* host, bool openQuestion, bool homeworkReq);
+    COpenXtFrame(FrameHost* host, bool openQuestion, bool homeworkReq);
     ~COpenXtFrame() override;
 
     void BuildExtraButtons() override;

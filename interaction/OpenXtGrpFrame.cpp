@@ -1,10 +1,10 @@
 #include "interaction/OpenXtGrpFrame.h"
 
 #include "interaction/ImgButton.h"
-#include "interaction/InteractWnd.h"
+#include "interaction/FrameHost.h"
 #include "interaction/OverlaidWindow.h"
 
-COpenXtGrpFrame::COpenXtGrpFrame(CInteractWnd* host) : COpenXtFrame(host, false, false)
+COpenXtGrpFrame::COpenXtGrpFrame(FrameHost* host) : COpenXtFrame(host, false, false)
 {
 }
 

@@ -9,7 +9,7 @@
 
 class COpenXtGrpFrame : public COpenXtFrame {
 public:
-    explicit COpenXtGrpFrame(CInteractWnd* host);
+    explicit COpenXtGrpFrame(FrameHost* host);
 
     bool IsGroup() const override { return true; }
     // The open question's popups too, though the group has no tabs that show them.
