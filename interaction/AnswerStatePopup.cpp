@@ -12,11 +12,11 @@
 #include "interaction/AnswerLetters.h"
 #include "interaction/CommitPanel.h"
 #include "interaction/ImgButton.h"
-#include "interaction/InteractWnd.h"
 #include "interaction/InteractionMessages.h"
 #include "interaction/LayeredMsg.h"
-#include "interaction/OpenXtGrpFrame.h"
+#include "interaction/PopupFrame.h"
 #include "interaction/StudentShow.h"
+#include "interaction/WidgetHost.h"
 #include "webclient/AnswerKeys.h"
 #include "webclient/AnswerPolls.h"
 #include "webclient/AnswerUpload.h"
@@ -90,11 +90,12 @@ void CAnswerStatePopup::Bind()
     if (m_bound)
         return;
     m_bound = true;
-    CInteractWnd* host = GetInteractWnd();
+    WidgetHost* host = GetWidgetHost();
     if (host)
         m_hostWnd = host->GetHwnd();
-    if (auto* groupFrame = dynamic_cast<COpenXtGrpFrame*>(GetParent())) {
-        XtGrpParserPtr group = groupFrame->GetGroupParser();
+    PopupFrame* frame = ParentFrame(*this);
+    if (frame && frame->IsGroup()) {
+        XtGrpParserPtr group = frame->GetGroupParser();
         std::shared_ptr<XTInfo> first;
         Utils::ScopedLock lock(m_runLock);
         m_group = group;
@@ -138,7 +139,7 @@ void CAnswerStatePopup::LoadContent()
     m_classSize = m_context ? m_context->GetClassSize() : 0;
     if (CImgButton* close = GetCloseButton())
         close->Show(false);
-    if (auto* frame = dynamic_cast<CLayeredFrame*>(GetParent())) {
+    if (PopupFrame* frame = ParentFrame(*this)) {
         const RECT area = frame->GetPopupArea();
         SetRect(area.left, area.top, area.right - area.left, area.bottom - area.top);
     }
@@ -163,8 +164,8 @@ bool CAnswerStatePopup::InGroupFrame() const
 
 CCommitPanel* CAnswerStatePopup::Clock() const
 {
-    auto* frame = dynamic_cast<COpenXtFrame*>(GetParent());
-    return frame ? frame->m_clock : nullptr;
+    PopupFrame* frame = ParentFrame(*this);
+    return frame ? frame->GetClock() : nullptr;
 }
 
 bool CAnswerStatePopup::HasStoredAnswers()
@@ -320,8 +321,8 @@ void CAnswerStatePopup::EndPolls()
     }
     if (polling.empty())
         return;
-    auto* frame = dynamic_cast<CLayeredFrame*>(GetParent());
-    CLayeredMsg* banner = frame ? frame->m_banner : nullptr;
+    PopupFrame* frame = ParentFrame(*this);
+    CLayeredMsg* banner = frame ? frame->GetBanner() : nullptr;
     if (banner) {
         banner->m_text = kStoppingText;
         banner->m_colourIndex = CLayeredMsg::kGreen;
@@ -829,8 +830,8 @@ void CAnswerStatePopup::QueueRepaint(const RECT& changed)
     }
     if (m_repaintTimerId != 0)
         return;
-    CInteractWnd* host = GetInteractWnd();
-    if (!host || !host->IsWindow()) {
+    WidgetHost* host = GetWidgetHost();
+    if (!host || !::IsWindow(host->GetHwnd())) {
         RepaintChanges();
         return;
     }

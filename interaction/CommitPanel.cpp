@@ -4,8 +4,8 @@
 #include "foundation/SystemInfo.h"
 #include "foundation/WidgetIdCounter.h"
 #include "interaction/InteractSkinImages.h"
-#include "interaction/InteractWnd.h"
 #include "interaction/InteractionMessages.h"
+#include "interaction/WidgetHost.h"
 #include "interaction/WidgetResources.h"
 
 #include <cstdio>
@@ -43,22 +43,22 @@ void CCommitPanel::Start()
     m_countUpTimerId = 0;
     m_countdownTimerId = 0;
     m_answered = 0;
-    CInteractWnd* host = GetInteractWnd();
+    WidgetHost* host = GetWidgetHost();
     const int timerId = Utils::WidgetIdCounter::Next();
     if (m_minutes > 0 || m_seconds > 0)
         m_countdownTimerId = timerId;
     else
         m_countUpTimerId = timerId;
     if (host)
-        host->SetTimer(timerId, kTickMs);
+        ::SetTimer(host->GetHwnd(), timerId, kTickMs, nullptr);
 }
 
 void CCommitPanel::Stop()
 {
-    CInteractWnd* host = GetInteractWnd();
+    WidgetHost* host = GetWidgetHost();
     if (!host)
         return;
-    host->KillTimer(m_countUpTimerId ? m_countUpTimerId : m_countdownTimerId);
+    ::KillTimer(host->GetHwnd(), m_countUpTimerId ? m_countUpTimerId : m_countdownTimerId);
 }
 
 std::string CCommitPanel::GetTimeText() const
@@ -70,8 +70,8 @@ std::string CCommitPanel::GetTimeText() const
 
 void CCommitPanel::PostToHost(UINT message) const
 {
-    if (CInteractWnd* host = GetInteractWnd())
-        host->PostMessage(message, static_cast<WPARAM>(m_answered), static_cast<LPARAM>(m_total));
+    if (WidgetHost* host = GetWidgetHost())
+        ::PostMessage(host->GetHwnd(), message, static_cast<WPARAM>(m_answered), static_cast<LPARAM>(m_total));
 }
 
 bool CCommitPanel::OnTimer(UINT_PTR id)
@@ -84,8 +84,8 @@ bool CCommitPanel::OnTimer(UINT_PTR id)
             if (m_minutes == 0 && m_seconds == 10)
                 PostToHost(UWM_ANSWER_TIME_WARNING);
         } else if (m_minutes == 0) {
-            if (CInteractWnd* host = GetInteractWnd())
-                host->KillTimer(m_countdownTimerId);
+            if (WidgetHost* host = GetWidgetHost())
+                ::KillTimer(host->GetHwnd(), m_countdownTimerId);
             PostToHost(UWM_ANSWER_TIME_UP);
         } else {
             m_seconds = 59;

@@ -2,7 +2,7 @@
 
 #include "foundation/CriticalSection.h"
 #include "foundation/ReleaseOnWindowThread.h"
-#include "interaction/LayeredFrame.h"
+#include "interaction/PopupFrame.h"
 #include "interaction/PopupDlg.h"
 
 #include <windows.h>
@@ -80,7 +80,7 @@ std::shared_ptr<CPopupDlg> FindCoursePopup(const std::string& courseKey, CourseP
     return found != map.end() ? Lent(stores, found->second) : nullptr;
 }
 
-std::shared_ptr<CPopupDlg> FindCoursePopup(const CLayeredFrame* frame, CoursePopupKind kind)
+std::shared_ptr<CPopupDlg> FindCoursePopup(const PopupFrame* frame, CoursePopupKind kind)
 {
     return frame ? FindCoursePopup(frame->GetCourseKey(), kind) : nullptr;
 }

@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
-class CLayeredFrame;
 class CPopupDlg;
+class PopupFrame;
 
 enum class CoursePopupKind { kResList = 0, kRace = 1, kRandom = 2 };
 
 // The entry of the frame's lesson key, or empty.
-std::shared_ptr<CPopupDlg> FindCoursePopup(const CLayeredFrame* frame, CoursePopupKind kind);
+std::shared_ptr<CPopupDlg> FindCoursePopup(const PopupFrame* frame, CoursePopupKind kind);
 std::shared_ptr<CPopupDlg> FindCoursePopup(const std::string& courseKey, CoursePopupKind kind);
 // Keeps `popup` for the lesson unless the lesson has one of that kind already; false then.
 bool StoreCoursePopup(const std::string& courseKey, CoursePopupKind kind, const std::shared_ptr<CPopupDlg>& popup);

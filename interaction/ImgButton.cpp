@@ -6,9 +6,9 @@
 #include "foundation/SystemFonts.h"
 #include "foundation/WidgetIdCounter.h"
 #include "interaction/InteractSkinImages.h"
-#include "interaction/InteractWnd.h"
-#include "interaction/LayeredFrame.h"
 #include "interaction/LayeredTooltip.h"
+#include "interaction/PopupFrame.h"
+#include "interaction/WidgetHost.h"
 #include "interaction/WidgetResources.h"
 
 #include <algorithm>
@@ -20,8 +20,8 @@ const int kLargestCaptionHeight = 30;
 
 CLayeredTooltip* FrameTooltip(const CLayeredWidget* widget)
 {
-    auto* frame = dynamic_cast<CLayeredFrame*>(widget->GetRoot());
-    return frame ? frame->m_tooltip : nullptr;
+    auto* frame = dynamic_cast<PopupFrame*>(widget->GetRoot());
+    return frame ? frame->GetTooltip() : nullptr;
 }
 
 } // namespace
@@ -64,7 +64,7 @@ void CImgButton::SetKind(int kind, int group)
     m_kind = kind;
     m_group = group;
     if (kind == kRadio && m_parent)
-        m_parent->m_radioGroup->Add(group, this);
+        ParentGroups().Add(group, this);
 }
 
 void CImgButton::SetImage(bool keepSize, const std::shared_ptr<Gdiplus::Bitmap>& image, int frames)
@@ -90,7 +90,7 @@ void CImgButton::SetChecked(bool checked)
 void CImgButton::SelectInGroup()
 {
     if (m_parent)
-        m_parent->m_radioGroup->Select(m_group, this);
+        ParentGroups().Select(m_group, this);
 }
 
 std::wstring CImgButton::GetTooltipText() const
@@ -117,13 +117,13 @@ void CImgButton::HideTooltip()
 
 void CImgButton::StartTooltipTimer()
 {
-    CInteractWnd* host = GetInteractWnd();
+    WidgetHost* host = GetWidgetHost();
     if (!host)
         return;
     if (m_delayRunning && m_timerWnd)
         ::KillTimer(m_timerWnd, m_delayTimerId);
     m_timerWnd = host->GetHwnd();
-    host->SetTimer(m_delayTimerId, kTooltipDelayMs);
+    ::SetTimer(m_timerWnd, m_delayTimerId, kTooltipDelayMs, nullptr);
     m_delayRunning = 1;
 }
 
@@ -208,8 +208,8 @@ bool CImgButton::OnLButtonUp(UINT, int x, int y)
     default:
         return true;
     }
-    if (CInteractWnd* host = GetInteractWnd())
-        host->PostMessage(WM_COMMAND, static_cast<WPARAM>(m_id), reinterpret_cast<LPARAM>(this));
+    if (WidgetHost* host = GetWidgetHost())
+        ::PostMessage(host->GetHwnd(), WM_COMMAND, static_cast<WPARAM>(m_id), reinterpret_cast<LPARAM>(this));
     return true;
 }
 
@@ -278,23 +278,30 @@ bool CImgButton::OnTimer(UINT_PTR id)
         CLayeredTooltip* tooltip = FrameTooltip(this);
         if (m_tooltipEnabled && m_hover && tooltip) {
             POINT cursor = Utils::GetCursorPoint();
-            if (CInteractWnd* host = GetInteractWnd()) {
+            if (WidgetHost* host = GetWidgetHost()) {
                 ::ScreenToClient(host->GetHwnd(), &cursor);
                 tooltip->ShowFor(this, true, cursor.x, cursor.y);
                 m_tooltipShown = 1;
                 m_timerWnd = host->GetHwnd();
-                host->SetTimer(m_hideTimerId, kTooltipShowMs);
+                ::SetTimer(m_timerWnd, m_hideTimerId, kTooltipShowMs, nullptr);
             }
         }
         return true;
     }
     if (id == static_cast<UINT_PTR>(m_hideTimerId)) {
-        if (CInteractWnd* host = GetInteractWnd())
-            host->KillTimer(m_hideTimerId);
+        if (WidgetHost* host = GetWidgetHost())
+            ::KillTimer(host->GetHwnd(), m_hideTimerId);
         HideTooltip();
         return true;
     }
     return CLayeredWidget::OnTimer(id);
+}
+
+CRadioGroup& CImgButton::ParentGroups() const
+{
+    if (!m_parent->m_radioGroup)
+        m_parent->m_radioGroup = std::make_shared<CRadioGroup>();
+    return *m_parent->m_radioGroup;
 }
 
 CPin::CPin(CLWidgetContainer* parent) : CImgButton(parent)

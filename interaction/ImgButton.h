@@ -80,6 +80,10 @@ public:
 protected:
     // The picture's drawn size: the button's when keep size is set, else one picture's.
     void DrawPicture(HDC target, int index) const;
+
+private:
+    // The radio groups of the button's parent, made as the first button needs them.
+    CRadioGroup& ParentGroups() const;
 };
 
 // A pin picture on student tiles: picture 51, stretched to the rectangle its owner gives it.

@@ -1,7 +1,8 @@
 #include "interaction/ImgProjectDlg.h"
 
 #include "interaction/ImgButton.h"
-#include "interaction/LayeredFrame.h"
+#include "interaction/OverlayCommands.h"
+#include "interaction/PopupFrame.h"
 #include "interaction/LayeredImgCtrl.h"
 #include "interaction/OverlayHost.h"
 
@@ -49,7 +50,7 @@ std::vector<std::wstring> CImgProjectDlg::TakeProjectionList(bool& newPictures)
 int CImgProjectDlg::LoadPhotos(const std::vector<std::wstring>& photos)
 {
     const int loaded = m_viewer->LoadImages(photos, false);
-    auto* frame = dynamic_cast<CLayeredFrame*>(m_parent);
+    PopupFrame* frame = ParentFrame(*this);
     if (CImgButton* button = frame ? frame->FindButton(ID_BTN_PROJECTION) : nullptr) {
         button->m_enabled = loaded > 0 ? 1 : 0;
         button->Invalidate();

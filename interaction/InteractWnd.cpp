@@ -13,9 +13,9 @@
 #include "interaction/LayeredMsg.h"
 #include "interaction/LayeredResRow.h"
 #include "interaction/LayeredResView.h"
-#include "interaction/OpenResWnd.h"
 #include "interaction/OpenXtFrame.h"
-#include "interaction/OpenXtGrpWnd.h"
+#include "interaction/OverlaidWindow.h"
+#include "interaction/ResWndOwner.h"
 #include "interaction/OverlayHost.h"
 #include "interaction/PopupDlg.h"
 #include "interaction/StudentShow.h"
@@ -92,7 +92,7 @@ void CInteractWnd::SetOverlayFrameFactory(FrameFactory factory)
     g_frameFactory = std::move(factory);
 }
 
-CInteractWnd::CInteractWnd(COPenResWnd* owner, int kind, CourseResPtr resource)
+CInteractWnd::CInteractWnd(OverlaidWindow* owner, int kind, CourseResPtr resource)
     : m_owner(owner), m_kind(kind), m_resource(std::move(resource))
 {
 }
@@ -529,8 +529,8 @@ bool CInteractWnd::StopAnswering()
     m_answering = 0;
     // The group's one run ends on the group's result page.
     if (m_frame->IsGroup() && m_frame->IsGroupAnswered()) {
-        if (auto* group = dynamic_cast<COpenXtGrpWnd*>(m_owner))
-            group->ShowResults();
+        if (m_owner)
+            m_owner->ShowResults();
         return true;
     }
     auto* frame = dynamic_cast<COpenXtFrame*>(m_frame.get());
@@ -832,6 +832,11 @@ bool CInteractWnd::HasPhotosToProject() const
 {
     OverlayHost* controller = GetOverlayHost();
     return controller && controller->HasProjectionImages();
+}
+
+XtParserPtr CInteractWnd::GetExerciseParser() const
+{
+    return m_owner ? m_owner->GetExerciseParser() : nullptr;
 }
 
 OverlayHost* CInteractWnd::GetOverlayHost() const

@@ -4,7 +4,8 @@
 // holds the widget tree of the classroom overlay. Its frame (the root widget) comes by kind from the
 // overlay frame factory. It turns the window's mouse, command and timer messages into widget events,
 // draws the frame into its layered surface, and offers the entry points through which the classroom
-// server, the card handlers and the popups reach the frame.
+// server and the card handlers reach the frame. Its widgets and popups see it as their WidgetHost, its
+// frame as its FrameHost, and it sees the resource window under it as an OverlaidWindow.
 //
 // Threads: the window, its tree and its timers belong to the UI thread. Entry points marked "any thread"
 // hand their work to the UI thread: they post it, or run it there and wait for the answer at most
@@ -14,6 +15,7 @@
 #include "foundation/CriticalSection.h"
 #include "foundation/LayeredWnd.h"
 #include "datastore/DbRecords.h"
+#include "interaction/FrameHost.h"
 
 #include <functional>
 #include <memory>
@@ -24,14 +26,14 @@ class LayeredResList;
 class CAnswerStatePopup;
 class CLayeredFrame;
 class CLayeredWidget;
-class COPenResWnd;
+class OverlaidWindow;
 class OverlayHost;
 class CWdtXsdaDlg;
 class CRacingDlg;
 class CTimerSettingPopup;
 enum class CoursePopupKind;
 
-class CInteractWnd : public Utils::CLayeredWnd {
+class CInteractWnd : public Utils::CLayeredWnd, public FrameHost {
 public:
     enum Kind { kDocument = 0, kExercise = 1, kExerciseGroup = 2 };
     // How long an entry point called from another thread waits for the UI thread.
@@ -43,7 +45,7 @@ public:
     // Makes the frames of new overlays; without one an overlay gets the base frame.
     static void SetOverlayFrameFactory(FrameFactory factory);
 
-    CInteractWnd(COPenResWnd* owner, int kind, CourseResPtr resource);
+    CInteractWnd(OverlaidWindow* owner, int kind, CourseResPtr resource);
     ~CInteractWnd() override;
 
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -62,6 +64,18 @@ public:
     BOOL OnMouseWheel(UINT flags, int x, int y) override;
     BOOL OnTimer(UINT_PTR id) override;
 
+    // The widgets' and the frame's window (WidgetHost, FrameHost), answered by the layered window.
+    HWND GetHwnd() const override { return CLayeredWnd::GetHwnd(); }
+    RECT GetClientRect() const override { return CLayeredWnd::GetClientRect(); }
+    bool WaitsForShow() const override { return CLayeredWnd::WaitsForShow(); }
+    BOOL RedrawRects(const std::vector<RECT>& areas, HDC source) override
+    {
+        return CLayeredWnd::RedrawRects(areas, source);
+    }
+    CourseResPtr GetResource() const override { return m_resource; }
+    // The page model of the exercise window under the overlay; null over any other window.
+    XtParserPtr GetExerciseParser() const override;
+
     virtual void OnHostHidden();
     virtual void OnHostRestored();
     virtual void OnAnswerTimeUp(WPARAM wParam, LPARAM lParam);
@@ -72,8 +86,8 @@ public:
     // current resource window and the lesson window gets the resource to open.
     virtual void OnOpenResource(WPARAM wParam, std::unique_ptr<CourseResPtr> res);
     // UI thread; under the answering lock.
-    virtual bool StartAnswering();
-    virtual bool StopAnswering();
+    bool StartAnswering() override;
+    bool StopAnswering() override;
     // UI thread, before the window hides: the answering run, race and random pick this overlay shows end,
     // each saved as its stop saves it. Hidden, nobody sees them count, and another window's run would
     // share the class's phones and receivers with them.
@@ -136,21 +150,17 @@ public:
     LayeredResList* GetResList() const;
     // The controller's students of the current class, once their loading has ended.
     StudentList GetClassStudents();
-    std::string GetCurrentClassId() const;
-    // True when phones have sent pictures to project: the projection button works only then.
-    bool HasPhotosToProject() const;
+    std::string GetCurrentClassId() const override;
+    bool HasPhotosToProject() const override;
     // The controller, through the list that holds the resource window; null for an overlay of its own.
-    OverlayHost* GetOverlayHost() const;
+    OverlayHost* GetOverlayHost() const override;
 
     // "in" 0, "out" 1, "fitwidth" 2, "fitpage" 3, "scale" 4, "90" 5, "-90" 6, "180" 7; else -1.
     static int ParseImageOp(const std::string& word);
 
-    // Gives the keyboard to the window under the overlay's centre (normally the resource's viewer).
-    void FocusWindowAtCentre() const;
+    void FocusWindowAtCentre() const override;
     CLayeredFrame* GetFrame() const { return m_frame.get(); }
-    // The resource window under the overlay; null for an overlay of its own.
-    COPenResWnd* GetOwner() const { return m_owner; }
-    CourseResPtr GetResource() const { return m_resource; }
+    OverlaidWindow* GetOwner() const override { return m_owner; }
     int GetKind() const { return m_kind; }
     bool IsAnswering() const { return m_answering != 0; }
 
@@ -199,7 +209,7 @@ private:
     // UI thread did not take it within kEntryPointWaitMs.
     bool OnWindowThread(const std::function<bool()>& fn) const;
 
-    COPenResWnd* m_owner;
+    OverlaidWindow* m_owner;
     std::unique_ptr<CLayeredFrame> m_frame;
     int m_kind;
     Utils::CriticalSection m_lock;

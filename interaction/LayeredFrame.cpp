@@ -4,10 +4,11 @@
 #include "interaction/ImgButton.h"
 #include "interaction/ImgProjectDlg.h"
 #include "interaction/InteractSkinImages.h"
-#include "interaction/InteractWnd.h"
+#include "interaction/FrameHost.h"
 #include "interaction/LayeredMsg.h"
 #include "interaction/LayeredTooltip.h"
-#include "interaction/OpenResWnd.h"
+#include "interaction/OverlaidWindow.h"
+#include "interaction/ResWndOwner.h"
 #include "interaction/OverlayHost.h"
 #include "interaction/PopupDlg.h"
 #include "interaction/RaceContext.h"
@@ -39,11 +40,16 @@ void CLayeredFrame::AddButtons(const ButtonLayout* layouts, size_t count)
     }
 }
 
-CLayeredFrame::CLayeredFrame(CInteractWnd* host) : CLWidgetContainer(nullptr), m_host(host)
+CLayeredFrame::CLayeredFrame(FrameHost* host) : CLWidgetContainer(nullptr), m_host(host)
 {
 }
 
 CLayeredFrame::~CLayeredFrame() = default;
+
+WidgetHost* CLayeredFrame::GetHost() const
+{
+    return m_host;
+}
 
 void CLayeredFrame::Init()
 {
@@ -280,7 +286,7 @@ void CLayeredFrame::CreatePopups()
 {
     CreateCoursePopup(CoursePopupKind::kRace, [this] { return new CRacingDlg(this, MakeRaceContext()); });
     CreateCoursePopup(CoursePopupKind::kRandom, [this] { return new CRandomDlg(this, MakeRaceContext()); });
-    CreateCoursePopup(CoursePopupKind::kResList, [this] { return new CResListDlg(this); });
+    CreateCoursePopup(CoursePopupKind::kResList, [this] { return new CResListDlg(this, IsGroup()); });
 }
 
 std::shared_ptr<RaceContext> CLayeredFrame::MakeRaceContext() const
@@ -356,7 +362,7 @@ void CLayeredFrame::RefreshNavButtons()
 
 ResWndOwner* CLayeredFrame::WindowList() const
 {
-    COPenResWnd* window = m_host ? m_host->GetOwner() : nullptr;
+    OverlaidWindow* window = m_host ? m_host->GetOwner() : nullptr;
     return window ? window->GetOwner() : nullptr;
 }
 
@@ -541,7 +547,7 @@ bool CLayeredFrame::OnToolbarCommand(int id)
         ShowProjection(anchor, true, true);
         break;
     case ID_BTN_MINIMIZE:
-        if (COPenResWnd* window = m_host->GetOwner())
+        if (OverlaidWindow* window = m_host->GetOwner())
             window->Hide();
         break;
     case ID_BTN_CLOSE:

@@ -3,11 +3,14 @@
 // The root widget of an overlay: the four tool bars along the screen edges, the hide-all toggle, the
 // popups (one shown at a time, addressed by id), the message banner and the tooltip, and the tool-bar
 // commands common to every kind of opened resource. The frames of each kind derive from it and fill in
-// their buttons and popups through the build operations.
+// their buttons and popups through the build operations. Its popups and buttons see it as their
+// PopupFrame; it sees its overlay window as its FrameHost.
 
 #include "datastore/DbRecords.h"
 #include "interaction/CoursePopups.h"
 #include "interaction/LayeredWidget.h"
+#include "interaction/OverlayCommands.h"
+#include "interaction/PopupFrame.h"
 
 #include <functional>
 #include <map>
@@ -16,39 +19,13 @@
 #include <vector>
 
 class CImgButton;
+class FrameHost;
 class CLayeredMsg;
 class CLayeredTooltip;
 class CPopupDlg;
 class CStudentShow;
 class ResWndOwner;
 class RaceContext;
-
-// Command ids of the overlay: 2000 + the index of the button's picture.
-enum OverlayCommandId {
-    ID_BTN_POPUP_CLOSE = 2000,
-    ID_BTN_CLOSE = 2001,
-    ID_BTN_MINIMIZE = 2002,
-    ID_BTN_ANSWER_STAT = 2003,
-    ID_BTN_ANSWER_CHART = 2004,
-    ID_BTN_WDT_DAJX = 2005,
-    ID_BTN_WDT_XSDA = 2006,
-    ID_BTN_WDT_ZQDA = 2007,
-    ID_BTN_RES_LIST = 2008,
-    ID_BTN_PROJECTION = 2009,
-    ID_BTN_PREV = 2024,
-    ID_BTN_POSITION = 2025,
-    ID_BTN_NEXT = 2027,
-    ID_BTN_ANSWER_TIME = 2028,
-    ID_BTN_MUSIC = 2029,
-    ID_BTN_RACE = 2030,
-    ID_BTN_RANDOM = 2031,
-    ID_BTN_STUDENT_ANSWERS = 2032,
-    ID_BTN_RACE_START = 2033,
-    ID_BTN_RACE_STOP = 2034,
-    ID_BTN_HIDE_ALL = 2036,
-    ID_BTN_ZOOM_IN = 2037,
-    ID_BTN_ZOOM_OUT = 2038,
-};
 
 struct ToolBtnInfo {
     enum Alignment { kStart = 0, kCentre = 1, kEnd = 2 };
@@ -75,20 +52,20 @@ struct ButtonLayout {
     const wchar_t* tooltip;
 };
 
-class CLayeredFrame : public CLWidgetContainer {
+class CLayeredFrame : public CLWidgetContainer, public PopupFrame {
 public:
     static const int kMargin = 16;
     static const int kSpacing = 2;
     // The popup area lies this far inside the content rectangle, above and below.
     static const int kPopupInset = 40;
 
-    explicit CLayeredFrame(CInteractWnd* host);
+    explicit CLayeredFrame(FrameHost* host);
     ~CLayeredFrame() override;
 
     void Draw(HDC target) override;
     void SetRect(int x, int y, int w, int h) override;
     bool OnSetCursor(int x, int y) override;
-    CInteractWnd* GetHost() const override { return m_host; }
+    WidgetHost* GetHost() const override;
 
     virtual void Init();
     virtual int AddButton(int id, const ToolBtnInfo& info);
@@ -100,8 +77,8 @@ public:
     // with their own frames.
     virtual void CreatePopups();
     virtual void CreateBanner();
-    virtual bool HasStoredAnswers() const { return false; }
-    virtual bool IsGroup() const { return false; }
+    bool HasStoredAnswers() const override { return false; }
+    bool IsGroup() const override { return false; }
     virtual void RefreshButtons();
     // Previous, position and next of the host's resource in its course tab, as the open-resource list
     // tells them, each redrawn when it changed; nothing for the exercise group, which has no such buttons.
@@ -124,7 +101,7 @@ public:
     virtual bool StopAnswering() { return false; }
     virtual RECT GetContentRect();
     virtual RECT GetInnerRect() const;
-    virtual RECT GetPopupArea();
+    RECT GetPopupArea() override;
     virtual void OnHostClose() { }
     // UWM_ANSWERS_SAVED: `sender` saved an answer of the student.
     virtual void OnAnswersSaved(WPARAM sender, const StudentInfo& student) { }
@@ -139,7 +116,7 @@ public:
     virtual void BuildTimeButton();
 
     // The lesson key of the host's resource.
-    std::string GetCourseKey() const;
+    std::string GetCourseKey() const override;
     int GetResListPopupId() const;
     void HideAllButtons();
     void ShowAllButtons();
@@ -147,7 +124,13 @@ public:
     // Repaints the bar buttons whose flag it changes.
     void SetBarsEnabled(bool enabled);
     // A direct child that is an image button, or null.
-    CImgButton* FindButton(int id) const;
+    CImgButton* FindButton(int id) const override;
+    CLayeredMsg* GetBanner() const override { return m_banner; }
+    CLayeredTooltip* GetTooltip() const override { return m_tooltip; }
+    // The exercise frames answer these; the base frame has no run.
+    XtGrpParserPtr GetGroupParser() const override { return nullptr; }
+    CAnswerStatePopup* GetAnswerStatePopup() const override { return nullptr; }
+    CCommitPanel* GetClock() const override { return nullptr; }
     const std::vector<std::shared_ptr<ToolBtnInfo>>& GetBar(int side) const;
 
     std::map<int, int> m_modalFlags;
@@ -169,7 +152,7 @@ protected:
     // Index by ToolBtnInfo::Side.
     std::vector<std::shared_ptr<ToolBtnInfo>> m_bars[4];
     std::map<int, RECT> m_savedLayout;
-    CInteractWnd* m_host;
+    FrameHost* m_host;
 
 private:
     void LayoutVertical(const std::vector<std::shared_ptr<ToolBtnInfo>>& bar, bool right);

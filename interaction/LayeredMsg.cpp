@@ -2,7 +2,7 @@
 
 #include "foundation/SystemFonts.h"
 #include "foundation/WidgetIdCounter.h"
-#include "interaction/InteractWnd.h"
+#include "interaction/WidgetHost.h"
 #include "interaction/WidgetResources.h"
 
 #include <algorithm>
@@ -20,11 +20,11 @@ CLayeredMsg::~CLayeredMsg()
 
 void CLayeredMsg::KillTimers()
 {
-    CInteractWnd* host = GetInteractWnd();
-    if (!host || !host->IsWindow())
+    WidgetHost* host = GetWidgetHost();
+    if (!host || !::IsWindow(host->GetHwnd()))
         return;
-    host->KillTimer(m_tickTimerId);
-    host->KillTimer(m_hideTimerId);
+    ::KillTimer(host->GetHwnd(), m_tickTimerId);
+    ::KillTimer(host->GetHwnd(), m_hideTimerId);
 }
 
 void CLayeredMsg::SetFont(const LOGFONTW& font)
@@ -40,9 +40,9 @@ void CLayeredMsg::SetFontScale(double scale)
 void CLayeredMsg::Show(int countdown)
 {
     m_countdown = countdown;
-    if (CInteractWnd* host = GetInteractWnd()) {
-        host->SetTimer(m_tickTimerId, m_tick);
-        host->SetTimer(m_hideTimerId, static_cast<UINT>((m_displaySeconds + countdown) * 1000));
+    if (WidgetHost* host = GetWidgetHost()) {
+        ::SetTimer(host->GetHwnd(), m_tickTimerId, m_tick, nullptr);
+        ::SetTimer(host->GetHwnd(), m_hideTimerId, static_cast<UINT>((m_displaySeconds + countdown) * 1000), nullptr);
     }
     CLayeredWidget::Show(true);
     m_textOn = 1;
@@ -79,10 +79,11 @@ void CLayeredMsg::Draw(HDC target)
 {
     if (!m_textOn)
         return;
-    CInteractWnd* host = GetInteractWnd();
+    WidgetHost* host = GetWidgetHost();
     if (!host)
         return;
-    const RECT client = host->GetClientRect();
+    RECT client = {};
+    ::GetClientRect(host->GetHwnd(), &client);
     LOGFONTW font = m_font;
     font.lfHeight = static_cast<LONG>(font.lfHeight * m_fontScale);
     Gdiplus::Font gdiFont(target, &font);

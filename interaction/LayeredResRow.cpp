@@ -1,8 +1,7 @@
 #include "interaction/LayeredResRow.h"
 
 #include "foundation/OwnedMessage.h"
-#include "interaction/InteractWnd.h"
-#include "interaction/LayeredResView.h"
+#include "interaction/WidgetHost.h"
 #include "shell/AppMessages.h"
 #include "shell/DocIconCache.h"
 #include "shell/ResPaneStyle.h"
@@ -26,7 +25,7 @@ int Height(const std::shared_ptr<Gdiplus::Bitmap>& image)
 
 } // namespace
 
-CLayeredResInfoPane::CLayeredResInfoPane(CLayeredResView* view, CourseResPtr res)
+CLayeredResInfoPane::CLayeredResInfoPane(CLWidgetContainer* view, CourseResPtr res)
     : CLayeredWidget(view), m_view(view), m_resource(std::move(res))
 {
     const ResPaneStyle& style = ResPaneStyle::Get();
@@ -172,7 +171,7 @@ void CLayeredResInfoPane::OnMouseLeave()
 
 void CLayeredResInfoPane::OpenResource() const
 {
-    CInteractWnd* overlay = GetInteractWnd();
+    WidgetHost* overlay = GetWidgetHost();
     if (!overlay || !m_resource)
         return;
     // A copy of the pointer travels with the message: the overlay passes it on to the lesson window by

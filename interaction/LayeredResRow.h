@@ -16,8 +16,6 @@
 #include <memory>
 #include <string>
 
-class CLayeredResView;
-
 class CLayeredResInfoPane : public CLayeredWidget {
 public:
     static constexpr int kIndicatorWidth = 30;
@@ -25,7 +23,8 @@ public:
     static constexpr Gdiplus::ARGB kHoverColour = 0xFE4D8DF4;
     static constexpr Gdiplus::ARGB kSeparatorColour = 0xFEF9F9F9;
 
-    CLayeredResInfoPane(CLayeredResView* view, CourseResPtr res);
+    // A row of `view`, the resource list's scrolled view, which it repaints whole.
+    CLayeredResInfoPane(CLWidgetContainer* view, CourseResPtr res);
 
     void OnSize(int x, int y, int w, int h) override;
     void Invalidate() override;
@@ -64,7 +63,7 @@ private:
     // Posts the resource to the overlay, which has it opened.
     void OpenResource() const;
 
-    CLayeredResView* m_view;
+    CLWidgetContainer* m_view;
     CourseResPtr m_resource;
     std::shared_ptr<Gdiplus::Bitmap> m_icon;
     std::shared_ptr<Gdiplus::Bitmap> m_doneImage;

@@ -3,8 +3,7 @@
 #include "foundation/MemDC.h"
 #include "foundation/WidgetIdCounter.h"
 #include "framework/DC.h"
-#include "interaction/ImgButton.h"
-#include "interaction/InteractWnd.h"
+#include "interaction/WidgetHost.h"
 
 #include <algorithm>
 #include <cstring>
@@ -127,7 +126,7 @@ void CLayeredWidget::InvalidateAreas(const std::vector<RECT>& changed)
     CLayeredWidget* root = GetRoot();
     if (!root)
         return;
-    CInteractWnd* host = root->GetHost();
+    WidgetHost* host = root->GetHost();
     // An overlay that draws itself whole as it shows takes nothing before.
     if (host && host->WaitsForShow())
         return;
@@ -393,7 +392,7 @@ CLayeredWidget* CLayeredWidget::GetRoot() const
     return top->GetHost() ? const_cast<CLayeredWidget*>(top) : nullptr;
 }
 
-CInteractWnd* CLayeredWidget::GetInteractWnd() const
+WidgetHost* CLayeredWidget::GetWidgetHost() const
 {
     CLayeredWidget* root = GetRoot();
     return root ? root->GetHost() : nullptr;
@@ -401,8 +400,8 @@ CInteractWnd* CLayeredWidget::GetInteractWnd() const
 
 OverlayHost* CLayeredWidget::GetOverlayHost() const
 {
-    const CInteractWnd* overlay = GetInteractWnd();
-    return overlay ? overlay->GetOverlayHost() : nullptr;
+    const WidgetHost* host = GetWidgetHost();
+    return host ? host->GetOverlayHost() : nullptr;
 }
 
 void CLayeredWidget::Render(HDC target, const RECT& clip)
@@ -468,8 +467,7 @@ void CLayeredWidget::Show(bool shown)
     OnShow(shown);
 }
 
-CLWidgetContainer::CLWidgetContainer(CLWidgetContainer* parent)
-    : CLayeredWidget(parent), m_radioGroup(std::make_shared<CRadioGroup>())
+CLWidgetContainer::CLWidgetContainer(CLWidgetContainer* parent) : CLayeredWidget(parent)
 {
 }
 

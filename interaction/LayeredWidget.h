@@ -24,9 +24,9 @@ class MemDC;
 }
 
 class CLWidgetContainer;
-class CInteractWnd;
 class OverlayHost;
 class CRadioGroup;
+class WidgetHost;
 
 // The one lock over every child list of the process: add, find, remove, adopt.
 Utils::CriticalSection& WidgetTreeLock();
@@ -67,7 +67,8 @@ public:
     virtual void SaveChildRects(std::map<int, RECT>& rects) const;
     virtual void RestoreChildRects(const std::map<int, RECT>& rects);
     virtual bool IsScrollbar() const { return false; }
-    virtual CInteractWnd* GetHost() const { return nullptr; }
+    // The window the tree is drawn in: the root's answer, null for every other widget.
+    virtual WidgetHost* GetHost() const { return nullptr; }
 
     // Does nothing without a parent. Wraps `child` in a new owning shared_ptr in the parent's list.
     static void AddChild(CLWidgetContainer* parent, CLayeredWidget* child);
@@ -83,8 +84,9 @@ public:
 
     // The topmost ancestor when it has a host window, else null.
     CLayeredWidget* GetRoot() const;
-    CInteractWnd* GetInteractWnd() const;
-    // The controller of the overlay the widget is in (CInteractWnd::GetOverlayHost); null outside one.
+    // The window of the tree the widget is in; null outside one.
+    WidgetHost* GetWidgetHost() const;
+    // The controller of the overlay the widget is in (WidgetHost::GetOverlayHost); null outside one.
     OverlayHost* GetOverlayHost() const;
     // Draws this widget and its subtree; `clip` decides which widgets draw.
     void Render(HDC target, const RECT& clip);
@@ -156,5 +158,6 @@ public:
     explicit CLWidgetContainer(CLWidgetContainer* parent);
     ~CLWidgetContainer() override;
 
+    // Made by the first of its buttons that joins or selects in a group (CImgButton), empty before.
     std::shared_ptr<CRadioGroup> m_radioGroup;
 };

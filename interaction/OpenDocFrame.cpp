@@ -1,6 +1,6 @@
 #include "interaction/OpenDocFrame.h"
 
-COpenDocFrame::COpenDocFrame(CInteractWnd* host) : CLayeredFrame(host)
+COpenDocFrame::COpenDocFrame(FrameHost* host) : CLayeredFrame(host)
 {
 }
 

@@ -8,7 +8,7 @@
 
 class COpenDocFrame : public CLayeredFrame {
 public:
-    explicit COpenDocFrame(CInteractWnd* host);
+    explicit COpenDocFrame(FrameHost* host);
 
     void RefreshButtons() override;
     void BuildSideTabs() override;

@@ -13,6 +13,7 @@
 
 #include "datastore/CourseResInfo.h"
 #include "framework/Wnd.h"
+#include "interaction/OverlaidWindow.h"
 #include "interaction/ResWndOwner.h"
 
 #include <windows.h>
@@ -22,7 +23,7 @@
 class CInteractWnd;
 struct ViewerHandle;
 
-class COPenResWnd : public Win32xx::CWnd {
+class COPenResWnd : public Win32xx::CWnd, public OverlaidWindow {
 public:
     static constexpr wchar_t kClassName[] = L"VqOpenResWnd";
     // How long a close from another thread waits for the window's thread.
@@ -41,7 +42,7 @@ public:
     ~COPenResWnd() override;
 
     virtual bool IsGroupWindow() const { return false; }
-    virtual void Hide();
+    void Hide() override;
     virtual void Close();
     // Close once the message that is being handled is done: a handler of the window's own overlay or
     // page (the overlay's close button, a page row that opens another resource) must not destroy the
@@ -67,9 +68,14 @@ public:
     std::shared_ptr<CInteractWnd> GetOverlay() const { return m_overlay; }
     int GetOverlayKind() const { return m_overlayKind; }
     ViewerHandle* GetViewer() const { return m_viewer; }
-    ResWndOwner* GetOwner() const { return m_owner; }
-    // Read and cleared by the overlay: the next left-button release it gets is the restore's own click.
-    bool TakeSwallowClick();
+    ResWndOwner* GetOwner() const override { return m_owner; }
+    bool TakeSwallowClick() override;
+    // The exercise and group windows answer these (OverlaidWindow); this window has neither page.
+    XtParserPtr GetExerciseParser() const override { return nullptr; }
+    XtGrpParserPtr GetGroupParser() const override { return nullptr; }
+    void ZoomPage(double) override { }
+    void ShowResults() override { }
+    bool IsResultsShown() const override { return false; }
 
 protected:
     // How windows show themselves in this installation (GetShowMode, 0 to 3).

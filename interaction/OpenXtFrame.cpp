@@ -8,7 +8,7 @@
 #include "interaction/CommitPanel.h"
 #include "interaction/ImgButton.h"
 #include "interaction/InteractSkinImages.h"
-#include "interaction/InteractWnd.h"
+#include "interaction/FrameHost.h"
 #include "interaction/OverlayHost.h"
 #include "interaction/StatisticPopup.h"
 #include "interaction/WdtHtmlPopup.h"
@@ -35,7 +35,7 @@ CImgButton* NewFloatingButton(CLWidgetContainer* parent, unsigned image)
 
 } // namespace
 
-COpenXtFrame::COpenXtFrame(CInteractWnd* host, bool openQuestion, bool homeworkReq)
+COpenXtFrame::COpenXtFrame(FrameHost* host, bool openQuestion, bool homeworkReq)
     : COpenDocFrame(host), m_openQuestion(openQuestion), m_homeworkReq(homeworkReq)
 {
 }

@@ -24,7 +24,7 @@ class CTimerSettingPopup;
 class COpenXtFrame : public COpenDocFrame {
 public:
     // `openQuestion`: the exercise is a written one; `homeworkReq`: the window shows a homework requirement.
-    COpenXtFrame(CInteractWnd* host, bool openQuestion, bool homeworkReq);
+    COpenXtFrame(FrameHost* host, bool openQuestion, bool homeworkReq);
     ~COpenXtFrame() override;
 
     void BuildExtraButtons() override;
@@ -52,7 +52,8 @@ public:
     // The classroom server's thread: a phone's answer, for the answer-state popup.
     bool SubmitStudentAnswer(const std::string& uid, const std::string& answer, const std::string& kcid,
                              const std::string& xtid);
-    CAnswerStatePopup* GetAnswerStatePopup() const;
+    CAnswerStatePopup* GetAnswerStatePopup() const override;
+    CCommitPanel* GetClock() const override { return m_clock; }
     // The open question's students' answers, else null.
     CWdtXsdaDlg* GetStudentAnswersPopup() const { return m_studentAnswersPopup; }
     CTimerSettingPopup* GetAnswerTimePopup() const;

@@ -1,10 +1,10 @@
 #include "interaction/OpenXtGrpFrame.h"
 
 #include "interaction/ImgButton.h"
-#include "interaction/InteractWnd.h"
-#include "interaction/OpenXtGrpWnd.h"
+#include "interaction/FrameHost.h"
+#include "interaction/OverlaidWindow.h"
 
-COpenXtGrpFrame::COpenXtGrpFrame(CInteractWnd* host) : COpenXtFrame(host, false, false)
+COpenXtGrpFrame::COpenXtGrpFrame(FrameHost* host) : COpenXtFrame(host, false, false)
 {
 }
 
@@ -43,14 +43,14 @@ bool COpenXtGrpFrame::OnToolbarCommand(int id)
 
 XtGrpParserPtr COpenXtGrpFrame::GetGroupParser() const
 {
-    auto* window = dynamic_cast<COpenXtGrpWnd*>(m_host ? m_host->GetOwner() : nullptr);
-    return window ? window->GetParser() : nullptr;
+    OverlaidWindow* window = m_host ? m_host->GetOwner() : nullptr;
+    return window ? window->GetGroupParser() : nullptr;
 }
 
 void COpenXtGrpFrame::ZoomPage(double factor)
 {
-    if (auto* window = dynamic_cast<COpenXtGrpWnd*>(m_host ? m_host->GetOwner() : nullptr))
-        window->GetView().Zoom(factor);
+    if (OverlaidWindow* window = m_host ? m_host->GetOwner() : nullptr)
+        window->ZoomPage(factor);
 }
 
 bool COpenXtGrpFrame::StartAnswering()

@@ -9,7 +9,7 @@
 
 class COpenXtGrpFrame : public COpenXtFrame {
 public:
-    explicit COpenXtGrpFrame(CInteractWnd* host);
+    explicit COpenXtGrpFrame(FrameHost* host);
 
     bool IsGroup() const override { return true; }
     // The open question's popups too, though the group has no tabs that show them.
@@ -23,7 +23,7 @@ public:
 
     void MarkAnswered() { m_answered = 1; }
     // The exercises of the group window under the overlay, in group order; null over any other window.
-    virtual XtGrpParserPtr GetGroupParser() const;
+    XtGrpParserPtr GetGroupParser() const override;
 
     int m_answered = 0;
 

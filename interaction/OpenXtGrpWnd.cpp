@@ -36,6 +36,11 @@ BOOL COpenXtGrpWnd::OnSize(UINT, int cx, int cy)
     return TRUE;
 }
 
+void COpenXtGrpWnd::ZoomPage(double factor)
+{
+    m_view.Zoom(factor);
+}
+
 void COpenXtGrpWnd::ShowResults()
 {
     m_resultsShown = 1;

@@ -22,10 +22,12 @@ public:
     BOOL OnEraseBkgnd(Win32xx::CDC* dc) override;
 
     // Shows the group result page with the answers of the current class.
-    void ShowResults();
+    void ShowResults() override;
     // Any thread.
-    bool IsResultsShown() const { return m_resultsShown.load() != 0; }
+    bool IsResultsShown() const override { return m_resultsShown.load() != 0; }
     XtGrpParserPtr GetParser() const { return m_parser; }
+    XtGrpParserPtr GetGroupParser() const override { return m_parser; }
+    void ZoomPage(double factor) override;
     CXtHtmlView& GetView() { return m_view; }
 
 protected:

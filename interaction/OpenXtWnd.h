@@ -19,6 +19,7 @@ public:
 
     // Any thread: the parser is made with the window and never replaced.
     XtParserPtr GetParser() const { return m_parser; }
+    XtParserPtr GetExerciseParser() const override { return m_parser; }
     CXtHtmlView& GetView() { return m_view; }
 
 protected:

@@ -6,7 +6,7 @@
 #include "interaction/InteractionMessages.h"
 #include "interaction/LayeredFrame.h"
 #include "interaction/OpenXtFrame.h"
-#include "interaction/OpenXtGrpWnd.h"
+#include "interaction/OverlaidWindow.h"
 #include "interaction/RacingDlg.h"
 #include "interaction/ResListDlg.h"
 #include "interaction/StatisticPopup.h"
@@ -108,7 +108,7 @@ int GetAnsweringState(CInteractWnd& overlay, bool group)
 {
     const CLayeredFrame* frame = overlay.GetFrame();
     if (group) {
-        const auto* window = dynamic_cast<const COpenXtGrpWnd*>(overlay.GetOwner());
+        const OverlaidWindow* window = overlay.GetOwner();
         if (window && window->IsResultsShown())
             return 2;
     } else {

@@ -7,7 +7,7 @@
 #include "framework/GdiObject.h"
 #include "interaction/ImgButton.h"
 #include "interaction/InteractSkinImages.h"
-#include "interaction/LayeredFrame.h"
+#include "interaction/PopupFrame.h"
 #include "interaction/WidgetResources.h"
 
 #include <algorithm>
@@ -269,7 +269,7 @@ void CPopupDlg::SetAnchor(int anchor)
 {
     const int previous = m_anchor;
     m_anchor = anchor;
-    auto* frame = dynamic_cast<CLayeredFrame*>(GetParent());
+    PopupFrame* frame = ParentFrame(*this);
     if (anchor == previous || !frame)
         return;
     const int half = ImageHeight(m_arrowImage) / 2;

@@ -9,7 +9,7 @@
 #include "foundation/SystemFonts.h"
 #include "interaction/ImgButton.h"
 #include "interaction/InteractSkinImages.h"
-#include "interaction/InteractWnd.h"
+#include "interaction/WidgetHost.h"
 #include "interaction/InteractionMessages.h"
 #include "interaction/RaceContext.h"
 #include "interaction/RaceWinner.h"
@@ -129,7 +129,7 @@ bool CRacingDlg::OnShowing()
     // its receivers, timer and polls end with it.
     if (m_running)
         Stop();
-    if (CInteractWnd* host = GetInteractWnd())
+    if (WidgetHost* host = GetWidgetHost())
         m_hostWnd = host->GetHwnd();
     ShowRunning(false);
     m_display->m_student.reset();
@@ -197,7 +197,7 @@ void CRacingDlg::Start()
 {
     if (m_running)
         return;
-    if (CInteractWnd* host = GetInteractWnd())
+    if (WidgetHost* host = GetWidgetHost())
         m_hostWnd = host->GetHwnd();
     m_display->m_student.reset();
     m_display->Invalidate();

@@ -1,7 +1,7 @@
 #include "interaction/RandomDlg.h"
 
 #include "interaction/ImgButton.h"
-#include "interaction/InteractWnd.h"
+#include "interaction/WidgetHost.h"
 #include "interaction/RaceContext.h"
 #include "interaction/RandomWidget.h"
 
@@ -28,7 +28,7 @@ void CRandomDlg::Start()
     if (m_students.empty())
         return;
     HWND host = HostWnd();
-    if (CInteractWnd* overlay = GetInteractWnd())
+    if (WidgetHost* overlay = GetWidgetHost())
         host = overlay->GetHwnd();
     m_picked = -1;
     m_saved = false;

@@ -1,11 +1,10 @@
 #include "interaction/ResListDlg.h"
 
 #include "interaction/ImgButton.h"
-#include "interaction/LayeredFrame.h"
 #include "interaction/LayeredResView.h"
 
-CResListDlg::CResListDlg(CLayeredFrame* frame)
-    : CPopupDlg(frame), m_view(new CLayeredResView(this, frame != nullptr && frame->IsGroup()))
+CResListDlg::CResListDlg(CLWidgetContainer* frame, bool group)
+    : CPopupDlg(frame), m_view(new CLayeredResView(this, group))
 {
     m_removeOnHide = 1;
 }

@@ -6,13 +6,13 @@
 
 #include "interaction/PopupDlg.h"
 
-class CLayeredFrame;
 class CLayeredResView;
 
 class CResListDlg : public CPopupDlg {
 public:
-    // Filled with the exercise group's exercises for a group frame, else with the lesson's resources.
-    explicit CResListDlg(CLayeredFrame* frame);
+    // Filled with the exercise group's exercises for the group's frame (`group`), else with the lesson's
+    // resources.
+    CResListDlg(CLWidgetContainer* frame, bool group);
     ~CResListDlg() override;
 
     // The list fills the body, kept clear of the close button's width at the sides and below.

@@ -1,12 +1,12 @@
 #include "interaction/StoredAnswersView.h"
 
 #include "interaction/AnswerStatePopup.h"
-#include "interaction/OpenXtFrame.h"
+#include "interaction/PopupFrame.h"
 
 StoredAnswersView ReadStoredAnswers(const CLayeredWidget& popup)
 {
     StoredAnswersView view;
-    auto* frame = dynamic_cast<COpenXtFrame*>(popup.GetParent());
+    PopupFrame* frame = ParentFrame(popup);
     view.source = frame ? frame->GetAnswerStatePopup() : nullptr;
     if (!view.source)
         return view;

@@ -4,7 +4,7 @@
 #include "foundation/StringUtils.h"
 #include "interaction/ImgButton.h"
 #include "interaction/InteractSkinImages.h"
-#include "interaction/InteractWnd.h"
+#include "interaction/WidgetHost.h"
 #include "interaction/InteractionMessages.h"
 #include "interaction/StudentTileLook.h"
 #include "interaction/WidgetResources.h"
@@ -100,8 +100,8 @@ bool CStudentShow::OnLButtonUp(UINT, int x, int y)
 {
     if (!m_visible || !m_clickable || !HitTest(x, y))
         return false;
-    if (CInteractWnd* host = GetInteractWnd())
-        host->PostMessage(UWM_STUDENT_TILE_CLICKED, 0, reinterpret_cast<LPARAM>(this));
+    if (WidgetHost* host = GetWidgetHost())
+        ::PostMessage(host->GetHwnd(), UWM_STUDENT_TILE_CLICKED, 0, reinterpret_cast<LPARAM>(this));
     return true;
 }
 

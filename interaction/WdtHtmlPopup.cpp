@@ -1,7 +1,6 @@
 #include "interaction/WdtHtmlPopup.h"
 
-#include "interaction/InteractWnd.h"
-#include "interaction/OpenXtWnd.h"
+#include "interaction/WidgetHost.h"
 
 #include <cstring>
 
@@ -80,9 +79,8 @@ CWdtDajxDlg::~CWdtDajxDlg()
 
 XtParserPtr CWdtDajxDlg::GetPageModel() const
 {
-    CInteractWnd* host = GetInteractWnd();
-    auto* window = host ? dynamic_cast<COpenXtWnd*>(host->GetOwner()) : nullptr;
-    return window ? window->GetParser() : nullptr;
+    WidgetHost* host = GetWidgetHost();
+    return host ? host->GetExerciseParser() : nullptr;
 }
 
 void CWdtDajxDlg::LoadContent()
@@ -215,7 +213,7 @@ bool CWdtDajxDlg::OnTimer(UINT_PTR id)
 {
     if (id < kFirstEngineTimer || id > kLastEngineTimer)
         return false;
-    if (CInteractWnd* host = GetInteractWnd())
+    if (WidgetHost* host = GetWidgetHost())
         ::KillTimer(host->GetHwnd(), id);
     if (hLite) {
         HL_TIMER_PARAMS params = {};

@@ -7,7 +7,7 @@
 #include "interaction/ImgButton.h"
 #include "interaction/InteractSkinImages.h"
 #include "interaction/LayeredImgCtrl.h"
-#include "interaction/OpenXtFrame.h"
+#include "interaction/PopupFrame.h"
 #include "interaction/StudentShow.h"
 
 #include <algorithm>
@@ -53,7 +53,7 @@ void CWdtXsdaDlg::OnSize(int x, int y, int w, int h)
 
 AnswerList CWdtXsdaDlg::LoadAnswerRecords()
 {
-    auto* frame = dynamic_cast<COpenXtFrame*>(GetParent());
+    PopupFrame* frame = ParentFrame(*this);
     CAnswerStatePopup* answering = frame ? frame->GetAnswerStatePopup() : nullptr;
     if (!answering || !answering->HasStoredAnswers())
         return AnswerList();
@@ -62,7 +62,7 @@ AnswerList CWdtXsdaDlg::LoadAnswerRecords()
 
 std::shared_ptr<StudentInfo> CWdtXsdaDlg::FindClassStudent(const std::string& uid)
 {
-    auto* frame = dynamic_cast<COpenXtFrame*>(GetParent());
+    PopupFrame* frame = ParentFrame(*this);
     CAnswerStatePopup* answering = frame ? frame->GetAnswerStatePopup() : nullptr;
     return answering ? answering->FindStudent(uid) : nullptr;
 }

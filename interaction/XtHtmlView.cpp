@@ -4,7 +4,8 @@
 #include "foundation/DrawingHelpers.h"
 #include "interaction/AnswerChartPopup.h"
 #include "interaction/InteractWnd.h"
-#include "interaction/OpenXtGrpWnd.h"
+#include "interaction/OverlaidWindow.h"
+#include "interaction/ResWndOwner.h"
 #include "interaction/WdtXsdaDlg.h"
 
 #include <cstdio>
@@ -99,7 +100,7 @@ BOOL CXtHtmlView::OnButtonClick(HELEMENT element, HL_BEHAVIOR_EVENT_PARAMS&)
         return TRUE;
     }
     if (name.find(L"ret-button") != std::wstring::npos) {
-        auto* window = dynamic_cast<COPenResWnd*>(CWnd::GetCWndPtr(GetParent()));
+        auto* window = dynamic_cast<OverlaidWindow*>(CWnd::GetCWndPtr(GetParent()));
         if (window && window->GetOwner())
             window->GetOwner()->ActivateXtGroupWnd();
         return TRUE;
@@ -109,10 +110,11 @@ BOOL CXtHtmlView::OnButtonClick(HELEMENT element, HL_BEHAVIOR_EVENT_PARAMS&)
 
 int CXtHtmlView::OpenGroupEntry(int n, bool showStatistics)
 {
-    auto* group = dynamic_cast<COpenXtGrpWnd*>(CWnd::GetCWndPtr(GetParent()));
-    if (!group || n < 1)
+    auto* group = dynamic_cast<OverlaidWindow*>(CWnd::GetCWndPtr(GetParent()));
+    const XtGrpParserPtr parser = group ? group->GetGroupParser() : nullptr;
+    if (!parser || n < 1)
         return 0;
-    const auto& entries = group->GetParser()->GetEntries();
+    const auto& entries = parser->GetEntries();
     if (static_cast<size_t>(n) > entries.size() || !entries[n - 1] || !entries[n - 1]->res)
         return 0;
     ResWndOwner* owner = group->GetOwner();

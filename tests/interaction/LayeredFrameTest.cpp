@@ -316,7 +316,7 @@ TEST_F(LayeredFrameTest, ALessonsPopupOutlivesTheOverlayWhoseTimersItsButtonsUse
     }
     // The overlay is gone; the popup and its button live on in the lesson's store, detached.
     EXPECT_EQ(nullptr, list->GetParent());
-    EXPECT_EQ(nullptr, button->GetInteractWnd());
+    EXPECT_EQ(nullptr, button->GetWidgetHost());
     button->Invalidate();
     auto second = WidgetTest::MakeOverlay(nullptr, Lesson("lesson-2"));
     ASSERT_TRUE(second->GetFrame()->ShowResList(0, true, true));

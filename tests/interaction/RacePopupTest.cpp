@@ -612,7 +612,7 @@ TEST_F(RacePopupTest, ALessonsPopupIsHeldByOneWindowAtATime)
     // The second window takes it again and the first goes: the second's close still reaches it.
     ASSERT_TRUE(second->GetFrame()->OnToolbarCommand(ID_BTN_RACE));
     m_wnd.reset();
-    EXPECT_EQ(second.get(), m_race->GetInteractWnd());
+    EXPECT_EQ(second.get(), m_race->GetWidgetHost());
     ClickAt(*second, *m_race->GetCloseButton());
     EXPECT_FALSE(m_race->m_visible);
     EXPECT_EQ(nullptr, m_race->GetParent());
