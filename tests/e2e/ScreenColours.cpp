@@ -7,6 +7,13 @@
 
 namespace E2E {
 
+COLORREF StandInFaceColour(const std::string& uid)
+{
+    const long long seed = std::stoll(uid);
+    const auto channel = [seed](int factor) { return static_cast<BYTE>(seed * factor % 200 + 40); };
+    return RGB(channel(53), channel(97), channel(31));
+}
+
 std::string FlatBmp(int width, int height, COLORREF colour)
 {
     const int stride = (width * 3 + 3) & ~3;

@@ -13,6 +13,10 @@ namespace E2E {
 // Per channel: layered surfaces reach the screen as drawn, apart from rounding where they blend.
 constexpr int kColourTolerance = 6;
 
+// The stand-in service's face of a student: stripes of a colour that follows the uid
+// (tools/service/payloads.py).
+COLORREF StandInFaceColour(const std::string& uid);
+
 // A 24-bit BMP of one colour; the program decodes pictures by their contents, whatever the name says.
 std::string FlatBmp(int width, int height, COLORREF colour);
 

@@ -48,14 +48,6 @@ const int kLeastPicturePixels = 20000;
 // or a stray pixel of that colour elsewhere is far less.
 const int kLeastFacePixels = 400;
 
-// The stand-in's face of a student: stripes of a colour that follows the uid (tools/service/payloads.py).
-COLORREF FaceColour(const std::string& uid)
-{
-    const long long seed = std::stoll(uid);
-    const auto channel = [seed](int factor) { return static_cast<BYTE>(seed * factor % 200 + 40); };
-    return RGB(channel(53), channel(97), channel(31));
-}
-
 class WrittenAnswersTest : public E2E::LessonSession {
 protected:
     void SetUp() override
@@ -144,7 +136,7 @@ TEST_F(WrittenAnswersTest, PicturesPostedDuringARunOpenAtTheStopAndATileShowsIts
     for (const Student& student : kStudents)
         colours.push_back(student.picture);
     for (const Student& student : kStudents)
-        colours.push_back(FaceColour(student.uid));
+        colours.push_back(E2E::StandInFaceColour(student.uid));
     const size_t faces = std::size(kStudents);
 
     WinDriver::WindowQuery overlays;

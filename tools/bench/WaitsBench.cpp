@@ -12,11 +12,15 @@
 //   answers at once);
 // - the remote's stop of an answering run (twelve phones answered) to "dtstate" no longer collecting
 //   (goal 1 s), against the same round trip;
+// - the remote's stop of an open question's run (twelve phones posted pictures) to "dtstate" no longer
+//   collecting, and to the grid of the students' answers, which the stop opens, showing every tile with
+//   its student's face (goal 1 s);
 // - the exit after that lesson (the controller's exit request to the process's end), against the same
 //   request in the client dialog of a process that taught nothing, and against a bare dialog program
 //   (bare_dialog.exe) closed to its end.
 // With OLVIX_BENCH_SHOTS naming a folder, the first run keeps the screen as the first window after the
-// class choice is drawn (class-choice.bmp).
+// class choice is drawn (class-choice.bmp), and as the open question's tiles show their faces
+// (open-question-tiles.bmp).
 //
 // Run through the sandbox with the stand-in service, in a network namespace of its own, since the
 // program's classroom server takes port 8888: tools/bench/run_waits_bench.sh.
@@ -29,14 +33,17 @@
 #include "tests/e2e/LessonDriving.h"
 #include "tests/e2e/PhoneClient.h"
 #include "tests/e2e/ScreenCapture.h"
+#include "tests/e2e/ScreenColours.h"
 #include "tests/e2e/WindowDrawing.h"
 #include "tests/support/ServiceFixture.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/windriver/WinDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -71,6 +78,19 @@ const std::string kPdf = "m" + kPdfLesson + "1";
 const std::string kPictureLesson = kPdfLesson.substr(0, kPdfLesson.size() - 1) + "1";
 const std::string kPicture = "m" + kPictureLesson + "4";
 const std::string kChoice = "x" + kPdfLesson + "0";
+// Its fourth exercise is an open question.
+const std::string kOpenQuestion = "x" + kPdfLesson + "3";
+// A written answer's picture, which the tiles do not show: small, so that twelve posts are quick.
+const COLORREF kWrittenAnswerColour = RGB(201, 37, 163);
+const int kWrittenAnswerWidth = 320;
+const int kWrittenAnswerHeight = 240;
+// A tile draws its student's 64 x 64 face in a circle, half of it in the face's own colour; an edge or a
+// stray pixel of that colour elsewhere is far less.
+const int kLeastFacePixels = 400;
+// The screen is captured and searched between two looks: a look takes tens of milliseconds itself.
+const DWORD kScreenPollMs = 20;
+// Far past the seconds a loaded machine took; a program that never shows the faces is reported so.
+const DWORD kTilesLimitMs = 60000;
 
 int Runs()
 {
@@ -182,6 +202,30 @@ protected:
         ASSERT_TRUE(PostMessageW(controller, UWM_EXIT_REQUEST, 0, 0));
         ASSERT_NE(E2E::kNoExitCode, WaitExit(kExitLimitMs)) << "the program did not end";
         Figures::Get().Add(name, watch.ElapsedMs());
+    }
+
+    // The remote opens an exercise of the PDF's lesson, waits until its overlay takes a start and starts a
+    // run of a minute.
+    void StartRemoteRun(const std::string& xtid)
+    {
+        ASSERT_GE(TimeRemoteOpen(kPdfLesson, xtid), 0.0) << "the exercise's window";
+        const Bench::Stopwatch ready;
+        ASSERT_GE(TimeUntil(ready, [] { return Act("dtstate&stu=0") == "{\"status\":\"2\"}"; }), 0.0);
+        ASSERT_EQ(kTaken, E2E::Ask("/startset?time=1" + Teacher()).body);
+    }
+
+    // The remote stops the run: its stop taken to "dtstate" no longer collecting, or -1. The switch is
+    // refused while it comes too soon after the start: `watch` starts again at each ask, so that it runs
+    // from the one taken.
+    static double TimeRemoteStop(Bench::Stopwatch& watch)
+    {
+        for (const Bench::Stopwatch tries; tries.ElapsedMs() < kStepMs;) {
+            watch.Restart();
+            if (E2E::Ask("/startset?stop=1" + Teacher()).body == kTaken)
+                return TimeUntil(watch, [] { return Act("dtstate&stu=0") != kCollecting; });
+            Sleep(100);
+        }
+        return -1.0;
     }
 
     // The remote moves the lesson window to the Friday lesson `kcid`.
@@ -343,10 +387,9 @@ TEST_P(WaitsBench, RemoteOpensAndStopAndTheExitAfterARun)
     TimeSecondOpen(kPdfLesson, kPdf, "remote open of a one-page PDF to drawn");
 
     // A run of the single choice, answered by a few phones, stopped by the remote.
-    ASSERT_GE(TimeRemoteOpen(kPdfLesson, kChoice), 0.0) << "the exercise's window";
-    const Bench::Stopwatch ready;
-    ASSERT_GE(TimeUntil(ready, [] { return Act("dtstate&stu=0") == "{\"status\":\"2\"}"; }), 0.0);
-    ASSERT_EQ(kTaken, E2E::Ask("/startset?time=1" + Teacher()).body);
+    StartRemoteRun(kChoice);
+    if (HasFatalFailure())
+        return;
     const std::string answerRoute = "/myanswer?classid=7001&xtid=" + kChoice + "&kcid=" + kPdfLesson;
     for (int n = 1; n <= kAnsweringPhones; ++n) {
         const std::string phone =
@@ -354,18 +397,65 @@ TEST_P(WaitsBench, RemoteOpensAndStopAndTheExitAfterARun)
         const Bench::Stopwatch asked;
         ASSERT_GE(TimeUntil(asked, [&] { return E2E::Ask(phone).body == kTaken; }), 0.0) << n;
     }
-    double stopped = -1.0;
-    // The switch is refused while it comes too soon after the start: the clock starts at the one taken.
-    for (const Bench::Stopwatch tries; stopped < 0 && tries.ElapsedMs() < kStepMs;) {
-        const Bench::Stopwatch watch;
-        if (E2E::Ask("/startset?stop=1" + Teacher()).body == kTaken)
-            stopped = TimeUntil(watch, [] { return Act("dtstate&stu=0") != kCollecting; });
-        else
-            Sleep(100);
-    }
+    Bench::Stopwatch watch;
+    const double stopped = TimeRemoteStop(watch);
     ASSERT_GE(stopped, 0.0) << "the run did not stop";
     Figures::Get().Add("remote stop to no longer collecting", stopped);
     TimeExit("exit after a lesson with a run");
+}
+
+TEST_P(WaitsBench, RemoteStopOfAnOpenQuestionsRunToItsTiles)
+{
+    const HWND lesson = TeachTheClass();
+    ASSERT_NE(nullptr, lesson);
+    ASSERT_EQ(E2E::kOkStatusLine, E2E::AskUntilTaken("/tchinfo?classid=7001" + Teacher(), kStepMs).status);
+    ASSERT_EQ(E2E::kOkStatusLine, E2E::Ask("/getcourse?date=" + kDay + Teacher(), E2E::kLoadReplyWaitMs).status);
+    StartRemoteRun(kOpenQuestion);
+    if (HasFatalFailure())
+        return;
+    // Each phone posts the picture of its written answer until it is taken.
+    TestSupport::TempFolder phones;
+    ASSERT_TRUE(
+        phones.Write(L"answer.bmp", E2E::FlatBmp(kWrittenAnswerWidth, kWrittenAnswerHeight, kWrittenAnswerColour)));
+    std::vector<COLORREF> faces;
+    for (int n = 1; n <= kAnsweringPhones; ++n) {
+        const std::string uid = Utils::FormatString("70010%02d", n);
+        faces.push_back(E2E::StandInFaceColour(uid));
+        ASSERT_EQ(kTaken,
+                  E2E::PostFormUntil({{"cmd", "wdtda"},
+                                      {"xsbjid", "7001"},
+                                      {"uid", uid},
+                                      {"xtid", kOpenQuestion},
+                                      {"kcid", kPdfLesson},
+                                      {"sksylx", "2"}},
+                                     {{"img1", phones.File(L"answer.bmp")}}, kTaken, kStepMs))
+            << uid;
+    }
+    Bench::Stopwatch watch;
+    const double stopped = TimeRemoteStop(watch);
+    ASSERT_GE(stopped, 0.0) << "the run did not stop";
+    std::vector<E2E::ColourSpot> spots;
+    const double tiles = TimeUntil(
+        watch,
+        [&] {
+            Sleep(kScreenPollMs);
+            spots = E2E::FindScreenColours(faces);
+            return std::all_of(spots.begin(), spots.end(),
+                               [](const E2E::ColourSpot& spot) { return spot.count >= kLeastFacePixels; });
+        },
+        kTilesLimitMs);
+    Figures::Get().Add("open question's stop to no longer collecting", stopped);
+    if (tiles < 0) {
+        std::string shown;
+        for (size_t i = 0; i < spots.size(); ++i)
+            shown += Utils::FormatString(" 70010%02d:%d", static_cast<int>(i + 1), spots[i].count);
+        ADD_FAILURE() << "not every tile showed its face within " << kTilesLimitMs << " ms; face pixels:" << shown;
+        return;
+    }
+    Figures::Get().Add("open question's stop to its tiles shown with faces", tiles);
+    wchar_t shots[MAX_PATH] = {};
+    if (GetParam() == 0 && GetEnvironmentVariableW(L"OLVIX_BENCH_SHOTS", shots, MAX_PATH) != 0)
+        E2E::SaveScreen(std::wstring(shots) + L"\\open-question-tiles.bmp");
 }
 
 TEST_P(WaitsBench, BareDialogsExit)
