@@ -332,9 +332,7 @@ def main(argv):
         print(text)
         return 0 if len(records) == len(kinds) else 1
     finally:
-        if sandbox.poll() is None:
-            soak.end_sandbox(sandbox, control, [])
-        subprocess.run(["bash", soak.SERVICE_SCRIPT, "stop", service_state], capture_output=True, check=False)
+        soak.end_day(sandbox, control, [], service_state)
 
 
 if __name__ == "__main__":

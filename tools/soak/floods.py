@@ -275,9 +275,7 @@ def main(argv):
         lost = any(not taken(answers) for _, row in rows for answers in row["phones"])
         return 1 if lost else 0
     finally:
-        if sandbox.poll() is None:
-            soak.end_sandbox(sandbox, control, [])
-        subprocess.run(["bash", soak.SERVICE_SCRIPT, "stop", service_state], capture_output=True, check=False)
+        soak.end_day(sandbox, control, [], service_state)
 
 
 if __name__ == "__main__":

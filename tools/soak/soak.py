@@ -701,6 +701,18 @@ def end_sandbox(sandbox, control, hogs):
 
 
 SERVICE_SCRIPT = os.path.join(ROOT, "tools", "service", "service.sh")
+
+
+def stop_service(service_state):
+    """Stops the day's stand-in service, whatever state it is in."""
+    subprocess.run(["bash", SERVICE_SCRIPT, "stop", service_state], capture_output=True, check=False)
+
+
+def end_day(sandbox, control, hogs, service_state):
+    """What every day's end does, whatever ended it: the sandbox ended if it still runs, then the service."""
+    if sandbox.poll() is None:
+        end_sandbox(sandbox, control, hogs)
+    stop_service(service_state)
 DEVICE_SERVICE = os.path.join(ROOT, "tools", "devices", "device_service.py")
 # The devices answer once a second, as the sandbox's do.
 DEVICE_ROUND_S = 1
@@ -814,7 +826,7 @@ def main(argv):
         devices = start_devices(devices_state, int(args.minutes * 60 + START_LIMIT_S + 2 * END_LIMIT_S))
         if devices is None:
             log("the device service did not start (see %s)" % devices_state)
-            subprocess.run(["bash", SERVICE_SCRIPT, "stop", service_state], capture_output=True, check=False)
+            stop_service(service_state)
             return 1
     sandbox_log = os.path.join(args.out, "sandbox.log")
     sandbox = start_sandbox(build, entry, app, data_root, control, args.minutes + 30, service_state, devices_state,
@@ -877,9 +889,7 @@ def main(argv):
         return 0
     finally:
         stop.set()
-        if sandbox.poll() is None:
-            end_sandbox(sandbox, control, hogs)
-        subprocess.run(["bash", SERVICE_SCRIPT, "stop", service_state], capture_output=True, check=False)
+        end_day(sandbox, control, hogs, service_state)
         if devices is not None:
             devices.terminate()
             devices.wait(30)
