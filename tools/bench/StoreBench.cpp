@@ -120,6 +120,24 @@ struct Work {
     std::vector<AnswerInfo> takenAgain = LessonAnswers("lesson2", "AC", "0");
 };
 
+// Times the work's phases, in the same order on both sides, through that side's own way of saving an
+// answer, setting its flag and saving a taken one.
+template<typename Save, typename Flag, typename SaveTaken>
+void TimePhases(const Work& work, const Save& save, const Flag& flag, const SaveTaken& saveTaken, Figures& figures)
+{
+    const auto timed = [](const std::vector<AnswerInfo>& answers, const auto& step) {
+        Bench::Stopwatch watch;
+        for (const AnswerInfo& answer : answers)
+            step(answer);
+        return watch.ElapsedMs();
+    };
+    figures.insertMs = timed(work.first, save);
+    figures.replaceMs = timed(work.changed, save);
+    figures.flagMs = timed(work.flagged, flag);
+    figures.takenMs = timed(work.taken, saveTaken);
+    figures.takenAgainMs = timed(work.takenAgain, saveTaken);
+}
+
 Figures RunStore(const std::wstring& path, const Work& work)
 {
     Figures figures;
@@ -127,26 +145,10 @@ Figures RunStore(const std::wstring& path, const Work& work)
     if (!opened)
         return figures;
     CDbManager& store = *opened;
-    Bench::Stopwatch watch;
-    for (const AnswerInfo& answer : work.first)
-        store.SaveAnswer(answer, true);
-    figures.insertMs = watch.ElapsedMs();
-    watch.Restart();
-    for (const AnswerInfo& answer : work.changed)
-        store.SaveAnswer(answer, true);
-    figures.replaceMs = watch.ElapsedMs();
-    watch.Restart();
-    for (const AnswerInfo& answer : work.flagged)
-        store.SetAnswerFlag(answer);
-    figures.flagMs = watch.ElapsedMs();
-    watch.Restart();
-    for (const AnswerInfo& answer : work.taken)
-        store.SaveTakenAnswer(answer);
-    figures.takenMs = watch.ElapsedMs();
-    watch.Restart();
-    for (const AnswerInfo& answer : work.takenAgain)
-        store.SaveTakenAnswer(answer);
-    figures.takenAgainMs = watch.ElapsedMs();
+    TimePhases(
+        work, [&store](const AnswerInfo& answer) { store.SaveAnswer(answer, true); },
+        [&store](const AnswerInfo& answer) { store.SetAnswerFlag(answer); },
+        [&store](const AnswerInfo& answer) { store.SaveTakenAnswer(answer); }, figures);
     figures.saveMs = Bench::MedianMs(kSavesPerRun, [&store] { store.Save(); });
 
     int flagged = 0, total = 0;
@@ -290,30 +292,13 @@ Figures RunSqlite(const std::wstring& path, const Work& work)
             commit.Step();
         };
 
-        Bench::Stopwatch watch;
-        for (const AnswerInfo& answer : work.first)
-            save(answer);
-        figures.insertMs = watch.ElapsedMs();
-        watch.Restart();
-        for (const AnswerInfo& answer : work.changed)
-            save(answer);
-        figures.replaceMs = watch.ElapsedMs();
-        watch.Restart();
-        for (const AnswerInfo& a : work.flagged) {
+        auto setFlag = [&](const AnswerInfo& a) {
             const std::string* values[] = {&a.flag, &a.uid, &a.xtid, &a.bjid, &a.kcid, &a.sksylx};
             for (int i = 0; i < 6; ++i)
                 flag.Bind(i + 1, *values[i]);
             flag.Step();
-        }
-        figures.flagMs = watch.ElapsedMs();
-        watch.Restart();
-        for (const AnswerInfo& answer : work.taken)
-            saveTaken(answer);
-        figures.takenMs = watch.ElapsedMs();
-        watch.Restart();
-        for (const AnswerInfo& answer : work.takenAgain)
-            saveTaken(answer);
-        figures.takenAgainMs = watch.ElapsedMs();
+        };
+        TimePhases(work, save, setFlag, saveTaken, figures);
     }
     // Closed after its statements, which the block above finalised.
     sqlite3_close(journal);
